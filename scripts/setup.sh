@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian package Petrel needs to build, test and run.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # codec libraries and the command-line tool used for fixtures
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  # speed change, text encodings and regular expressions
+  libsonic-dev libicu-dev
+  # window, drawing, text, images
+  libsdl2-dev libcairo2-dev libpango1.0-dev librsvg2-dev
+  # OpenGL ES through EGL (Mesa; llvmpipe for the surfaceless platform)
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  # system player
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-libav
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # GLib / D-Bus, property lists, hashing, URL loading, XML, JSON, SQLite, sockets, Bonjour
+  libglib2.0-dev libplist-dev libsodium-dev libcurl4-openssl-dev libxml2-dev
+  nlohmann-json3-dev libsqlite3-dev libasio-dev libavahi-client-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fonts the drawing tests rely on, a display server and a message bus for headless runs
+  fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  # dpkg-query answers "install ok installed" only for a fully installed package
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "setup: installing ${#missing[@]} package(s): ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
