@@ -24,6 +24,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the drawing tests rely on, a display server and a message bus for headless runs
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
+  # locale sources, so tests can build a decimal-comma locale of their own
+  locales
 )
 
 missing=()

@@ -1,0 +1,78 @@
+#include "app/Launcher.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <cstdio>
+
+#include "app/LaunchOptions.h"
+#include "platform/base/AppPaths.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/Lifecycle.h"
+#include "platform/base/Logger.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/SignalWatcher.h"
+#include "platform/base/UserDefaults.h"
+
+namespace {
+
+const base::Logger log("app/launch");
+
+bool hasDisplay() { return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"); }
+
+}  // namespace
+
+int Launcher::run(int argc, const char* const* argv) {
+  std::string error;
+  auto options = LaunchOptions::parse(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "petrel: %s\nTry 'petrel --help'.\n", error.c_str());
+    return 2;
+  }
+  if (options->showHelp) {
+    std::fputs(LaunchOptions::usage().c_str(), stdout);
+    return 0;
+  }
+  if (options->showVersion) {
+    std::printf("petrel %s\n", PETREL_VERSION);
+    return 0;
+  }
+  base::Logger::setLevel(options->logLevel);
+  // Sockets report a closed peer as an error, never by killing the process.
+  signal(SIGPIPE, SIG_IGN);
+
+  // The loop and the signal mask come before any thread is started.
+  base::RunLoop loop;
+  loop.makeMain();
+  base::Lifecycle lifecycle(loop);
+  lifecycle.makeShared();
+  base::SignalWatcher signals(loop, {SIGINT, SIGTERM}, [&](int signo) {
+    log.info("%s received", strsignal(signo));
+    lifecycle.terminate(0);
+  });
+
+  const base::AppPaths paths =
+      options->home ? base::AppPaths::underHome(*options->home) : base::AppPaths::fromEnvironment();
+  if (!paths.createAll(&error)) {
+    std::fprintf(stderr, "petrel: cannot create folder %s\n", error.c_str());
+    return 1;
+  }
+  base::AppPaths::setCurrent(paths);
+  base::UserDefaults::setStandardPath(paths.defaultsFile());
+  if (!options->languages.empty()) base::Bundle::main().setPreferredLanguages(options->languages);
+
+  const bool headless = options->headless || !hasDisplay();
+  log.info("petrel %s: library %s, %s device at scale %d%s", PETREL_VERSION, paths.documents.c_str(),
+           options->device == LaunchOptions::Device::Pad ? "pad" : "phone", options->scale,
+           headless ? ", headless" : "");
+
+  lifecycle.onWillTerminate([] {
+    log.info("terminating");
+    base::UserDefaults::standard().synchronize();
+  });
+  log.debug("main loop running");
+  loop.run();
+  loop.shutdown();
+  return lifecycle.exitCode();
+}

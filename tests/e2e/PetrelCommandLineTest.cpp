@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <thread>
+
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
+
+using namespace std::chrono_literals;
+using testsupport::Subprocess;
+
+namespace {
+
+const std::string kPetrel = PETREL_EXECUTABLE;
+
+bool isDir(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TEST(PetrelCommandLine, HelpListsEveryOption) {
+  std::string out;
+  ASSERT_EQ(Subprocess::run({kPetrel, "--help"}, &out), 0);
+  for (const char* flag : {"Usage: petrel", "--home", "--device", "--scale", "--headless", "--lang", "--log-level",
+                           "--version"})
+    EXPECT_NE(out.find(flag), std::string::npos) << flag;
+}
+
+TEST(PetrelCommandLine, VersionPrintsTheBundleVersion) {
+  std::string out;
+  ASSERT_EQ(Subprocess::run({kPetrel, "--version"}, &out), 0);
+  EXPECT_TRUE(std::regex_match(out, std::regex("petrel [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
+}
+
+TEST(PetrelCommandLine, BadOptionsExitWithStatus2AndSayWhy) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Row rows[] = {
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"--device", "tablet"}, "--device must be phone or pad"},
+      {{"--scale=3"}, "--scale must be 1 or 2"},
+      {{"--log-level", "loud"}, "--log-level must be"},
+      {{"--home"}, "--home needs a value"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> argv{kPetrel};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    std::string err;
+    EXPECT_EQ(Subprocess::run(argv, nullptr, &err), 2) << row.args[0];
+    EXPECT_NE(err.find(row.said), std::string::npos) << err;
+  }
+}
+
+TEST(PetrelCommandLine, UnusableHomeExitsWithStatus1) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("plain-file"), "x");
+  std::string err;
+  EXPECT_EQ(Subprocess::run({kPetrel, "--headless", "--home", dir.file("plain-file")}, nullptr, &err), 1);
+  EXPECT_NE(err.find("plain-file"), std::string::npos) << err;
+}
+
+TEST(PetrelCommandLine, StartsHeadlessMakesItsFoldersAndLeavesCleanlyOnSignals) {
+  for (int signo : {SIGTERM, SIGINT}) {
+    testsupport::TempDir dir;
+    const std::string home = dir.file("home");
+    Subprocess petrel({kPetrel, "--headless", "--home", home, "--log-level", "debug"});
+    ASSERT_TRUE(petrel.started());
+    // Running means the main loop has started: it logs so once it is up.
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (petrel.err().find("main loop running") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_NE(petrel.err().find("main loop running"), std::string::npos) << petrel.err();
+    EXPECT_TRUE(isDir(home + "/Documents"));
+    EXPECT_TRUE(isDir(home + "/Caches"));
+    EXPECT_TRUE(isDir(home + "/Config"));
+    petrel.signal(signo);
+    EXPECT_EQ(petrel.wait(10s), 0) << "signal " << signo << "\n" << petrel.err();
+    EXPECT_NE(petrel.err().find("terminating"), std::string::npos) << petrel.err();
+  }
+}
