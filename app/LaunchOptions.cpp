@@ -1,23 +1,8 @@
 #include "app/LaunchOptions.h"
 
-#include <cstring>
 #include <string_view>
 
-namespace {
-
-std::vector<std::string> splitList(std::string_view text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of(",:", start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) parts.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
+#include "platform/base/StringUtil.h"
 
 std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* argv, std::string& error) {
   LaunchOptions options;
@@ -76,7 +61,7 @@ std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* a
       options.logLevel = *level;
     } else if (name == "--lang") {
       if (!takeValue()) return missing();
-      options.languages = splitList(value);
+      options.languages = base::str::split(value, ",:");
     } else {
       error = "unknown option \"" + std::string(arg) + "\"";
       return std::nullopt;

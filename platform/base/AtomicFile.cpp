@@ -9,27 +9,10 @@
 
 #include <utility>
 
+#include "platform/base/UniqueFd.h"
+
 namespace base {
 namespace {
-
-// Owns a file descriptor; close() reports the error that a plain destructor
-// would have to swallow (a failed close can mean lost data on NFS).
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 // Removes the temporary file unless the rename went through.
 class TempFileGuard {

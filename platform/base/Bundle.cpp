@@ -9,6 +9,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Logger.h"
 #include "platform/base/PropertyList.h"
+#include "platform/base/StringUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -28,23 +29,11 @@ std::string executablePath() {
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::vector<std::string> splitTag(std::string_view tag) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= tag.size()) {
-    size_t end = tag.find_first_of("-_", start);
-    if (end == std::string_view::npos) end = tag.size();
-    if (end > start) parts.emplace_back(tag.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 // "ZH_hans_cn" -> "zh-Hans-CN": language in lower case, a script in title
 // case, a region in upper case, as the .lproj folders are named.
 std::string canonicalTag(std::string_view tag) {
   std::string out;
-  std::vector<std::string> parts = splitTag(tag);
+  std::vector<std::string> parts = str::split(tag, "-_");
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string part = parts[i];
     std::transform(part.begin(), part.end(), part.begin(), asciiLower);
@@ -73,7 +62,7 @@ std::string chineseScriptFor(const std::vector<std::string>& parts) {
 
 // "de-DE" -> "de-DE", "de"; "zh-TW" -> "zh-TW", "zh-Hant", "zh".
 std::vector<std::string> fallbacksFor(const std::string& tag) {
-  std::vector<std::string> parts = splitTag(tag);
+  std::vector<std::string> parts = str::split(tag, "-_");
   std::vector<std::string> out;
   for (size_t n = parts.size(); n > 0; --n) {
     std::string prefix = parts[0];

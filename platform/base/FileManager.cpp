@@ -20,6 +20,7 @@
 
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"
+#include "platform/base/UniqueFd.h"
 
 namespace base {
 namespace {
@@ -28,25 +29,6 @@ const Logger log("base/files");
 
 // The freedesktop attribute backup tools read: "false" means "do not back up".
 constexpr const char* kBackupAttribute = "user.xdg.robots.backup";
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now, so a late write error (network file systems report them
-  // here) is not lost.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -229,11 +211,11 @@ class TreeCopier {
  private:
   bool copyFile(int srcDir, const std::string& srcName, int dstDir, const std::string& dstName,
                 const std::string& srcPath, const std::string& dstPath, bool& created) {
-    Fd in(openat(srcDir, srcName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd in(openat(srcDir, srcName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!in || fstat(in.get(), &st) != 0) return fail(error_, errno, "copy", srcPath);
     if (!S_ISREG(st.st_mode)) return fail(error_, ENOTSUP, "copy", srcPath);
-    Fd out(openat(dstDir, dstName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd out(openat(dstDir, dstName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out) return fail(error_, errno, "create", dstPath);
     created = true;
     if (!copyBytes(in.get(), out.get())) return fail(error_, errno, "copy", srcPath, dstPath);
@@ -243,14 +225,14 @@ class TreeCopier {
 
   bool copyFolder(int srcDir, const std::string& srcName, int dstDir, const std::string& dstName,
                   const std::string& srcPath, const std::string& dstPath, bool& created) {
-    Fd in(openat(srcDir, srcName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd in(openat(srcDir, srcName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!in || fstat(in.get(), &st) != 0) return fail(error_, errno, "copy", srcPath);
     // Owner-only until filled, so the copy can be written even when the
     // original is read-only.
     if (mkdirat(dstDir, dstName.c_str(), 0700) != 0) return fail(error_, errno, "create", dstPath);
     created = true;
-    Fd out(openat(dstDir, dstName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd out(openat(dstDir, dstName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!out) return fail(error_, errno, "copy", srcPath, dstPath);
     auto names = listNames(in.get());
     if (!names) return fail(error_, errno, "copy", srcPath);
@@ -339,7 +321,7 @@ class TreeCopier {
 // step is relative to an open folder and folders are opened with
 // O_NOFOLLOW, so a link, even one swapped in mid-walk, is only ever unlinked.
 bool removeTree(int parentDir, const std::string& name, const std::string& displayPath, FileError* error) {
-  Fd dir(openat(parentDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd dir(openat(parentDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir) {
     if (errno != ENOTDIR && errno != ELOOP) return fail(error, errno, "remove", displayPath);
     if (unlinkat(parentDir, name.c_str(), 0) == 0) return true;
@@ -386,7 +368,7 @@ FileManager::FileManager(RenameFunction renameNoReplace) : renameNoReplace_(rena
 
 std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const std::string& path,
                                                                          FileError* error) const {
-  Fd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) {
     fail(error, errno, "list the folder", path);
     return std::nullopt;
@@ -477,7 +459,7 @@ bool FileManager::removeItem(const std::string& path, FileError* error) const {
     if (unlink(target.c_str()) == 0) return true;
     return fail(error, errno, "remove", path);
   }
-  Fd parent(open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd parent(open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent) return fail(error, errno, "remove", path);
   return removeTree(parent.get(), name, target, error);
 }

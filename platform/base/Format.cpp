@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/base/Logger.h"
+#include "platform/base/ScopedCLocale.h"
 
 namespace base::format_detail {
 namespace {
@@ -27,24 +28,6 @@ struct Directive {
   int precision = -1;
   Length length = Length::None;
   char conversion = 0;  // 0 when the format ended inside the conversion
-};
-
-// uselocale() of a C locale for the lifetime of the object, so snprintf
-// writes '.' as the decimal point on this thread only.
-class ScopedCLocale {
- public:
-  ScopedCLocale() {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    if (cLocale) previous_ = uselocale(cLocale);
-  }
-  ~ScopedCLocale() {
-    if (previous_) uselocale(previous_);
-  }
-  ScopedCLocale(const ScopedCLocale&) = delete;
-  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
-
- private:
-  locale_t previous_ = locale_t(0);
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -12,6 +12,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/BinaryPropertyList.h"
+#include "platform/base/ScopedCLocale.h"
 
 namespace base {
 namespace {
@@ -38,25 +39,6 @@ constexpr std::string_view kBinaryMagic = "bplist00";
 // Deeper nesting than this is not something we write; refusing it keeps the
 // recursive readers (ours and the library's) off the end of the stack.
 constexpr int kMaxDepth = 512;
-
-// The library reads and writes reals with strtod and snprintf, which follow
-// the thread's locale; a comma-decimal locale would turn "1.5" into 1. Runs
-// the library in the C locale for the current thread only.
-class CLocaleScope {
- public:
-  CLocaleScope() {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (cLocale) previous_ = uselocale(cLocale);
-  }
-  ~CLocaleScope() {
-    if (previous_) uselocale(previous_);
-  }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
- private:
-  locale_t previous_ = nullptr;
-};
 
 // The library's XML reader recurses once per open <array> or <dict> and runs
 // out of stack on a crafted file nested a million deep. Counting the open
@@ -231,7 +213,8 @@ std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* er
   if (!xmlNestingWithin(bytes, kMaxDepth)) return failWith(error, "XML property list nested too deeply");
   plist_t raw = nullptr;
   {
-    CLocaleScope cLocale;
+    // The library reads and writes reals with strtod/snprintf.
+    ScopedCLocale cLocale;
     plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
   }
   PlistPtr root(raw);
@@ -246,7 +229,8 @@ std::string PropertyList::toXml(const Value& value) {
   char* raw = nullptr;
   uint32_t length = 0;
   {
-    CLocaleScope cLocale;
+    // The library reads and writes reals with strtod/snprintf.
+    ScopedCLocale cLocale;
     plist_to_xml(root.get(), &raw, &length);
   }
   std::unique_ptr<char, XmlDeleter> text(raw);

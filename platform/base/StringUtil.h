@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Small text helpers. The number parsing and formatting never depend on the
 // process or thread locale: the decimal mark is always '.', there is no digit
@@ -41,6 +42,9 @@ std::optional<std::string> utf16ToUtf8(std::u16string_view units);
 // Whitespace in the sense of the parsers above: space, \t, \n, \v, \f, \r.
 bool isSpace(char c);
 std::string_view trim(std::string_view text);
+// The non-empty pieces of text between any of the separator characters:
+// split("a,,b:c", ",:") is {"a", "b", "c"}.
+std::vector<std::string> split(std::string_view text, std::string_view separators);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace base::str

@@ -169,3 +169,12 @@ TEST(StringUtil, TrimAndCaselessComparisonUseAsciiOnly) {
   EXPECT_FALSE(str::equalsIgnoringCase("true", "tru"));
   EXPECT_FALSE(str::equalsIgnoringCase("\xC3\x89", "\xC3\xA9"));  // É and é: not ASCII, compared exactly
 }
+
+TEST(StringUtil, SplitKeepsOnlyNonEmptyPieces) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(str::split("a,,b:c", ",:"), (V{"a", "b", "c"}));
+  EXPECT_EQ(str::split("zh-Hans_CN", "-_"), (V{"zh", "Hans", "CN"}));
+  EXPECT_EQ(str::split("", ","), V{});
+  EXPECT_EQ(str::split(",,", ","), V{});
+  EXPECT_EQ(str::split("solo", ","), V{"solo"});
+}
