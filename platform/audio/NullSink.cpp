@@ -1,0 +1,36 @@
+#include "platform/audio/NullSink.h"
+
+namespace audio {
+
+bool NullSink::open(const StreamFormat& format) {
+  format_ = format;
+  restart_ = true;
+  return format.valid();
+}
+
+size_t NullSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
+  using namespace std::chrono;
+  if (restart_) {
+    // After a pause or a starved queue the device played silence; the next
+    // sound starts now, it does not catch up.
+    start_ = steady_clock::now();
+    bytesSinceStart_ = 0;
+    restart_ = false;
+  }
+  const auto timeOf = [&](uint64_t bytes) {
+    return start_ + microseconds(int64_t(bytes * 1'000'000 / uint64_t(format_.bytesPerSecond())));
+  };
+  if (interrupter.waitUntil(timeOf(bytesSinceStart_ + size))) {
+    bytesSinceStart_ += size;
+    return size;
+  }
+  // Interrupted: count what had been played by now, in whole frames.
+  const auto elapsed = duration_cast<microseconds>(steady_clock::now() - start_).count();
+  uint64_t played = uint64_t(std::max<int64_t>(0, elapsed)) * uint64_t(format_.bytesPerSecond()) / 1'000'000;
+  played = std::min<uint64_t>(played, bytesSinceStart_ + size) - bytesSinceStart_;
+  played -= played % uint64_t(format_.bytesPerFrame());
+  bytesSinceStart_ += played;
+  return size_t(played);
+}
+
+}  // namespace audio

@@ -1,0 +1,84 @@
+#include "platform/audio/SdlSink.h"
+
+#include <SDL.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "platform/base/Logger.h"
+
+namespace audio {
+namespace {
+
+const base::Logger log("audio/sdl");
+
+bool exists(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool SdlSink::soundLikelyAvailable() {
+  if (exists("/dev/snd")) return true;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime && (exists(std::string(runtime) + "/pulse/native") || exists(std::string(runtime) + "/pipewire-0")))
+    return true;
+  return getenv("PULSE_SERVER") != nullptr;
+}
+
+SdlSink::~SdlSink() {
+  if (device_) SDL_CloseAudioDevice(device_);
+  if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlSink::open(const StreamFormat& format) {
+  if (!format.valid() || !soundLikelyAvailable()) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log.debug("no SDL audio: %s", SDL_GetError());
+    return false;
+  }
+  subsystemStarted_ = true;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  // The dummy driver's clock drifts and the disk driver writes files: the
+  // null sink does their job better.
+  if (!driver || !std::strcmp(driver, "dummy") || !std::strcmp(driver, "disk")) return false;
+  SDL_AudioSpec want{};
+  want.freq = format.sampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = uint8_t(format.channels);
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!device_) {
+    log.debug("no SDL audio device: %s", SDL_GetError());
+    return false;
+  }
+  deviceBufferBytes_ = have.size;
+  log.info("playing through %s at %d Hz, %d channels", driver, have.freq, int(have.channels));
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+size_t SdlSink::play(const uint8_t* data, size_t size, Interrupter& interrupter) {
+  if (SDL_QueueAudio(device_, data, uint32_t(size)) != 0) {
+    log.warn("queueing audio failed: %s", SDL_GetError());
+    return size;  // dropped, but the queue keeps its pace
+  }
+  // Keep about one buffer waiting in SDL: return once the one before it is heard.
+  while (SDL_GetQueuedAudioSize(device_) > size) {
+    if (!interrupter.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(2))) break;
+  }
+  return size;
+}
+
+void SdlSink::pause() { SDL_PauseAudioDevice(device_, 1); }
+void SdlSink::resume() { SDL_PauseAudioDevice(device_, 0); }
+void SdlSink::discard() { SDL_ClearQueuedAudio(device_); }
+
+uint64_t SdlSink::latencyBytes() const { return uint64_t(SDL_GetQueuedAudioSize(device_)) + deviceBufferBytes_; }
+
+}  // namespace audio

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/audio/AudioSink.h"
+
+namespace audio {
+
+// A real sound device through SDL2's queued audio. open() fails (and the
+// queue falls back to the null sink) when there is no sound device or
+// server, or when SDL would only offer its dummy or disk drivers.
+class SdlSink : public AudioSink {
+ public:
+  ~SdlSink() override;
+
+  bool open(const StreamFormat& format) override;
+  size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) override;
+  void pause() override;
+  void resume() override;
+  void discard() override;
+  uint64_t latencyBytes() const override;
+  const char* name() const override { return "sdl"; }
+
+  // Whether a sound device or server looks reachable; cheap, and it keeps
+  // SDL (and the ALSA library's complaints) out of machines with neither.
+  static bool soundLikelyAvailable();
+
+ private:
+  uint32_t device_ = 0;
+  uint32_t deviceBufferBytes_ = 0;
+  bool subsystemStarted_ = false;
+};
+
+}  // namespace audio
