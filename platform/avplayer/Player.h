@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/avplayer/VideoFrame.h"
+#include "platform/base/FdWatch.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+
+namespace base {
+class RunLoop;
+}
+
+namespace avplayer {
+
+// A media player for one item over GStreamer's playbin. Frames are decoded
+// to RGBA into an appsink; the view that shows the player draws the latest
+// one. Status and end-of-item reach their observers on the main run loop.
+//
+// The item prerolls (paused) as soon as the player is made; when that is
+// done the status becomes ReadyToPlay and the duration is known. A seek or
+// rate asked before then is applied when ready.
+class Player {
+ public:
+  enum class Status { Unknown, ReadyToPlay, Failed };
+
+  // `address` is checked by UriPolicy::shared(); a refused one gives a
+  // player whose status is Failed.
+  static std::shared_ptr<Player> create(const std::string& address);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  Status status() const { return status_.load(); }
+  const std::string& error() const { return error_; }
+  void setStatusObserver(std::function<void(Status)> observer);
+  // Called once when the item plays to its end.
+  void setEndObserver(std::function<void()> observer);
+  // Called on a streaming thread for each new picture; keep it short.
+  void setFrameObserver(std::function<void()> observer);
+
+  void play();   // at the last non-zero rate (1.0 at first)
+  void pause();  // rate 0
+  // 0 pauses; any other rate plays at that speed with the pitch kept.
+  void setRate(float rate);
+  float rate() const { return rate_.load(); }
+
+  void seekTo(double seconds);
+  double currentTime() const;
+  // Seconds; 0 while unknown and for live streams.
+  double duration() const;
+
+  bool hasVideo() const;
+  void setVideoEnabled(bool enabled);
+  VideoFramePtr latestFrame() const;
+
+ private:
+  explicit Player(std::string uri);
+  void start();
+  void handleBusMessages();
+  void becameReady();
+  void applyRate(float rate, std::optional<double> position);
+  void postToMain(std::function<void()> fn);
+
+  const std::string uri_;
+  std::string error_;
+  GstElement* pipeline_ = nullptr;
+  GstElement* videoSink_ = nullptr;
+  GstBus* bus_ = nullptr;
+  base::FdWatch busWatch_;
+  std::weak_ptr<Player> self_;
+
+  std::atomic<Status> status_{Status::Unknown};
+  std::atomic<float> rate_{0.0f};
+  float playRate_ = 1.0f;                    // the rate play() resumes at
+  std::optional<double> pendingSeek_;        // asked before ready
+  bool pendingPlay_ = false;
+  bool endReported_ = false;
+
+  mutable std::mutex mutex_;  // guards the observers and the latest frame
+  std::function<void(Status)> statusObserver_;
+  std::function<void()> endObserver_;
+  std::function<void()> frameObserver_;
+  VideoFramePtr latestFrame_;
+};
+
+}  // namespace avplayer
