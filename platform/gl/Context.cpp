@@ -1,0 +1,121 @@
+#include "platform/gl/Context.h"
+
+#include <EGL/eglext.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/Logger.h"
+#include "platform/gl/Layer.h"
+
+namespace gl {
+namespace {
+
+const base::Logger log("gl/context");
+thread_local Context* tCurrent = nullptr;
+
+// One display for the process, on the surfaceless platform when the EGL
+// library offers it (no window system needed), else the default one.
+EGLDisplay sharedDisplay(std::string* error) {
+  static std::once_flag once;
+  static EGLDisplay display = EGL_NO_DISPLAY;
+  static std::string failure;
+  std::call_once(once, [] {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay) display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+      failure = "no EGL display";
+      display = EGL_NO_DISPLAY;
+      return;
+    }
+    log.debug("EGL %d.%d: %s", major, minor, eglQueryString(display, EGL_VENDOR));
+  });
+  if (display == EGL_NO_DISPLAY && error) *error = failure;
+  return display;
+}
+
+}  // namespace
+
+std::unique_ptr<Context> Context::create(std::string* error) {
+  EGLDisplay display = sharedDisplay(error);
+  if (display == EGL_NO_DISPLAY) return nullptr;
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+    if (error) *error = "EGL cannot bind OpenGL ES";
+    return nullptr;
+  }
+  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  eglChooseConfig(display, configAttributes, &config, 1, &count);
+  const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  EGLContext context = eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
+                                        contextAttributes);
+  if (context == EGL_NO_CONTEXT) {
+    if (error) *error = "no OpenGL ES 2.0 context (EGL error " + std::to_string(eglGetError()) + ")";
+    return nullptr;
+  }
+  return std::unique_ptr<Context>(new Context(display, context));
+}
+
+Context::~Context() {
+  if (tCurrent == this) clearCurrent();
+  eglDestroyContext(display_, context_);
+}
+
+bool Context::makeCurrent() {
+  if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+    log.warn("cannot make the context current (EGL error %d)", int(eglGetError()));
+    return false;
+  }
+  tCurrent = this;
+  return true;
+}
+
+void Context::clearCurrent() {
+  if (tCurrent) eglMakeCurrent(tCurrent->display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  tCurrent = nullptr;
+}
+
+Context* Context::current() { return tCurrent; }
+
+bool Context::renderbufferStorage(GLenum target, Layer& layer) {
+  GLint name = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &name);
+  const int width = layer.pixelWidth(), height = layer.pixelHeight();
+  if (name == 0 || width <= 0 || height <= 0) return false;
+  glRenderbufferStorage(target, GL_RGBA8_OES, width, height);
+  if (glGetError() != GL_NO_ERROR) return false;
+  layers_[GLuint(name)] = &layer;
+  return true;
+}
+
+bool Context::presentRenderbuffer(GLenum) {
+  GLint name = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &name);
+  auto it = layers_.find(GLuint(name));
+  if (it == layers_.end()) return false;
+  GLint width = 0, height = 0;
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+  if (width <= 0 || height <= 0) return false;
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  std::vector<uint8_t> bottomUp(size_t(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  // GL's first row is the bottom one; pictures are stored top row first.
+  picture.rgba.resize(bottomUp.size());
+  const size_t row = size_t(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(picture.rgba.data() + size_t(y) * row, bottomUp.data() + size_t(height - 1 - y) * row, row);
+  it->second->present(std::move(picture));
+  return true;
+}
+
+}  // namespace gl
