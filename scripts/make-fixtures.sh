@@ -9,7 +9,8 @@
 # name. tests/support/Fixtures.h names every file below; keep the two in step.
 #
 #   h264_aac.mp4          H.264 High with B-frames + AAC-LC, 320x240, 2 s, moov first
-#   h264_ac3_subs.mkv     H.264 + AC-3 + ASS track (eng) + SRT track (chi), 2 s
+#   h264_ac3_subs.mkv     H.264 + AC-3 + ASS track (eng) + SRT track (chi), 2 s,
+#                         key frames at 0 s and 1 s
 #   h264_aac_movtext.mp4  H.264 + AAC + mov_text subtitle track (eng, two cues), 2 s
 #   mpeg4_mp3.avi         MPEG-4 Visual (Advanced Simple) with B-frames + MP3, 2 s
 #   vp8_vorbis.webm       VP8 + Vorbis, 2 s
@@ -24,7 +25,8 @@
 #                         program config element, 1 s
 #   aac_quad.m4a          AAC-LC quad: FL FR BL BR, program config element, 1 s
 #   ac3_5_0_side.mka      AC-3 3/2, decoded as 5.0(side), one tone per channel, 1 s
-#   late_start.ts         MPEG-TS H.264 + AAC whose timestamps start after 3700 s
+#   late_start.ts         MPEG-TS H.264 + AAC whose timestamps start after 3700 s,
+#                         key frames at 0 s and 1 s of the clip
 #   odd_642x362.mp4       H.264 at 642x362 (chroma planes 321x181), 1 s
 #   h264_1080p.mp4        H.264 + AAC at 1920x1080, exactly 2 s
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
@@ -71,6 +73,9 @@ tone() { echo "sine=frequency=$1:sample_rate=$2:duration=$3"; }
 # libx264 with two B-frames between references. The veryfast preset keeps CABAC
 # and the High profile, which is what real files mostly look like.
 x264_with_bframes=(-c:v libx264 -preset veryfast -bf 2 -pix_fmt yuv420p)
+# A key frame every second exactly, so seeking and segment copies have a
+# key frame to land on inside a two-second clip.
+one_second_gop=(-g 25 -keyint_min 25 -sc_threshold 0)
 
 write_subtitle_sources() {
   cat >"$work/subs_eng.ass" <<'EOF'
@@ -123,7 +128,7 @@ make_h264_ac3_subs_mkv() {
     -f lavfi -i "$(video 320x240 25 2)" -f lavfi -i "$(tone 440 48000 2)" \
     -i "$work/subs_eng.ass" -i "$work/subs_chi.srt" \
     -map 0:v -map 1:a -map 2:s -map 3:s \
-    "${x264_with_bframes[@]}" -c:a ac3 -b:a 96k -c:s copy \
+    "${x264_with_bframes[@]}" "${one_second_gop[@]}" -c:a ac3 -b:a 96k -c:s copy \
     -metadata:s:a:0 language=eng \
     -metadata:s:s:0 language=eng -metadata:s:s:0 title="English (ASS)" \
     -metadata:s:s:1 language=chi -metadata:s:s:1 title="Chinese (SRT)"
@@ -210,7 +215,7 @@ make_aac_multichannel() {
 make_late_start_ts() {
   encode late_start.ts \
     -f lavfi -i "$(video 320x240 25 2)" -f lavfi -i "$(tone 440 48000 2)" \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 96k \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p "${one_second_gop[@]}" -c:a aac -b:a 96k \
     -output_ts_offset 3700
 }
 
