@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   # codec libraries and the command-line tool used for fixtures
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  ca-certificates  # the system CA file the engine verifies TLS peers against
   # speed change, text encodings and regular expressions
   libsonic-dev libicu-dev
   # window, drawing, text, images
