@@ -1,0 +1,543 @@
+#include "library/MediaFactory.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "app/DataHelper.h"
+#include "app/FileBrowserState.h"
+#include "platform/base/FileManager.h"
+#include "platform/base/Format.h"
+#include "platform/base/Logger.h"
+#include "platform/base/Path.h"
+#include "platform/base/PropertyList.h"
+#include "platform/base/StringUtil.h"
+
+namespace {
+
+const base::Logger log("library/media");
+
+// The favourites file's scrambling mask. Below 0x20, so printable ASCII
+// stays printable ASCII and an ordinary address stays a plain text value.
+constexpr unsigned char kStreamMask = 0x1A;
+
+// Names the library itself keeps in the root.
+constexpr std::string_view kRecordName = "record";
+constexpr std::string_view kFavouritesName = "savedstream";
+
+bool endsWithIgnoringCase(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() &&
+         base::str::equalsIgnoringCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
+bool hasExtension(std::string_view name, std::initializer_list<std::string_view> extensions) {
+  for (std::string_view ext : extensions)
+    if (name.size() > ext.size() && name[name.size() - ext.size() - 1] == '.' && endsWithIgnoringCase(name, ext))
+      return true;
+  return false;
+}
+
+std::optional<std::string> realPathOf(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+enum class EntryKind { Directory, File };
+
+struct Entry {
+  EntryKind kind;
+  bool isLink;
+  base::FileAttributes attributes;
+};
+
+// The entry at path as the library sees it: lstat, and a link only when
+// it resolves to something inside the library root (then as its target).
+std::optional<Entry> inspect(const std::string& path, const std::string& rootReal) {
+  const base::FileManager& fm = base::FileManager::defaultManager();
+  std::optional<base::FileAttributes> attributes = fm.attributesOfItem(path);
+  if (!attributes) return std::nullopt;
+  bool isLink = false;
+  if (attributes->type == base::FileType::Symlink) {
+    const std::optional<std::string> target = realPathOf(path);
+    if (!target || !base::path::isInside(*target, rootReal)) return std::nullopt;
+    attributes = fm.attributesOfItem(*target);
+    if (!attributes) return std::nullopt;
+    isLink = true;
+  }
+  return Entry{attributes->type == base::FileType::Directory ? EntryKind::Directory : EntryKind::File, isLink,
+               *attributes};
+}
+
+std::string libraryRootReal() {
+  const std::string home = DataHelper::getHomeDirectory();
+  return realPathOf(home).value_or(home);
+}
+
+// Case-folded UTF-16 form of a name, so that comparisons ignore case the
+// way the list's users expect, beyond ASCII too.
+std::u16string foldedName(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  std::u16string units(utf8.size(), u'\0');  // never more units than bytes
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return std::u16string(utf8.begin(), utf8.end());
+  std::u16string folded(static_cast<size_t>(length) * 3 + 1, u'\0');  // folding can triple a unit
+  status = U_ZERO_ERROR;
+  const int32_t foldedLength = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), units.data(), length,
+                                             U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return units.substr(0, static_cast<size_t>(length));
+  folded.resize(static_cast<size_t>(foldedLength));
+  return folded;
+}
+
+// Well-formed UTF-8 without control characters: what a text value of the
+// favourites file can carry through XML and back.
+bool isStorableText(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      if (c < 0x20) return false;
+      ++i;
+      continue;
+    }
+    size_t extra;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes.size()) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const unsigned char cc = static_cast<unsigned char>(bytes[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+      return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- rules -----------------------------------------------------------------
+
+MediaFactory::FileKind MediaFactory::fileKindForName(std::string_view name) {
+  if (hasExtension(name, {"mov"})) return {8, "Iconmov.png"};
+  if (hasExtension(name, {"mp4"})) return {5, "Iconmp4.png"};
+  if (hasExtension(name, {"rmvb", "rm"})) return {4, "Iconrmvb.png"};
+  if (hasExtension(name, {"avi"})) return {3, "Iconavi.png"};
+  if (hasExtension(name, {"wmv"})) return {6, "Iconwmv.png"};
+  if (hasExtension(name, {"mp3"})) return {7, "Iconmp3.png"};
+  if (isSubtitleName(name)) return {9, "Iconfile.png"};
+  return {10, "Iconfile.png"};
+}
+
+bool MediaFactory::isHiddenName(std::string_view name) {
+  return hasExtension(name, {"sqlite", "rsub", "plist"}) || name == "tvdata" || name == "radiodata" ||
+         name == kFavouritesName || name == kRecordName || (!name.empty() && name.front() == '.');
+}
+
+bool MediaFactory::isSubtitleName(std::string_view name) { return hasExtension(name, {"srt", "ass", "ssa"}); }
+
+std::string MediaFactory::sizeLabel(float bytes) {
+  const double s = bytes;
+  if (s < 1024.0) return base::stringWithFormat("%.0f B", s);
+  if (s < 1048576.0) return base::stringWithFormat("%.0f K", s / 1024.0);
+  if (s < 1073741824.0) return base::stringWithFormat("%.0f M", s / 1048576.0);
+  return base::stringWithFormat("%.2f G", s / 1073741824.0);
+}
+
+int MediaFactory::fileSizeValue(std::uint64_t bytes) {
+  const float f = static_cast<float>(bytes);
+  if (f >= 2147483648.0f) return INT_MAX;
+  return static_cast<int>(f);
+}
+
+bool MediaFactory::isSafeEntryName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+void MediaFactory::sortItems(ItemList& items, int sortType) {
+  if (items.size() < 2 || sortType < 0 || sortType > 3) return;
+  struct Keyed {
+    std::u16string text;
+    std::shared_ptr<MediaItem> item;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(items.size());
+  for (auto& item : items) {
+    std::u16string text;
+    if (sortType == 0 || sortType == 2) {
+      const std::string name = item->itemName().value_or(std::string());
+      text = foldedName(sortType == 0 ? name : base::path::pathExtension(name));
+    }
+    keyed.push_back({std::move(text), std::move(item)});
+  }
+  // Stable: equal entries keep the directory's order.
+  std::stable_sort(keyed.begin(), keyed.end(), [sortType](const Keyed& a, const Keyed& b) {
+    switch (sortType) {
+      case 1:
+        return a.item->fileSize() < b.item->fileSize();
+      case 3: {
+        const auto& da = a.item->modifiedDate();
+        const auto& db = b.item->modifiedDate();
+        if (!db) return false;
+        return !da || *da < *db;
+      }
+      default:
+        return a.text < b.text;
+    }
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) items[i] = std::move(keyed[i].item);
+}
+
+std::string MediaFactory::scrambleAddress(std::string_view address) {
+  std::string out(address);
+  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) ^ kStreamMask);
+  return out;
+}
+
+std::string MediaFactory::favouritesFilePath() {
+  return base::path::appendingPathComponent(DataHelper::getHomeDirectory(), kFavouritesName);
+}
+
+// ---- records ---------------------------------------------------------------
+
+void MediaFactory::setMediaInfos(std::vector<std::string> records) {
+  mediaInfos_ = std::move(records);
+  recordsLoaded_ = true;
+  invalidateRecordIndex();
+}
+
+void MediaFactory::ensureRecordsLoaded() {
+  if (recordsLoaded_) return;
+  DataHelper::fetchMediaInfo(mediaInfos_);
+  recordsLoaded_ = true;
+  invalidateRecordIndex();
+}
+
+const std::string* MediaFactory::recordForKey(const std::string& key) const {
+  if (!recordIndexValid_) {
+    recordIndex_.clear();
+    recordIndex_.reserve(mediaInfos_.size());
+    for (size_t i = 0; i < mediaInfos_.size(); ++i) {
+      std::optional<MediaItem::Record> record = MediaItem::parseInfoString(mediaInfos_[i]);
+      if (record) recordIndex_.emplace(std::move(record->key), i);  // keeps the first
+    }
+    recordIndexValid_ = true;
+  }
+  const auto it = recordIndex_.find(key);
+  return it == recordIndex_.end() ? nullptr : &mediaInfos_[it->second];
+}
+
+bool MediaFactory::saveMediaInfos() {
+  ensureRecordsLoaded();
+  std::vector<std::string> records = std::move(mediaInfos_);
+  std::vector<char> alive(records.size(), 1);
+  // Positions of the records of each key, in list order; a record of fewer
+  // than 9 fields has no key and is simply kept.
+  std::unordered_map<std::string, std::vector<size_t>> byKey;
+  byKey.reserve(records.size() + usedMediaItems_.size());
+  for (size_t i = 0; i < records.size(); ++i)
+    if (std::optional<std::string> key = MediaItem::keyOfInfoString(records[i])) byKey[*key].push_back(i);
+
+  for (const auto& item : usedMediaItems_) {
+    if (!item || (item->spItem() != 0 && item->spItem() != 2)) continue;
+    const auto found = byKey.find(item->key());
+    if (found != byKey.end()) {
+      const std::vector<size_t>& positions = found->second;
+      const auto first = std::find_if(positions.begin(), positions.end(), [&](size_t p) { return alive[p]; });
+      if (first != positions.end()) {
+        // The first record of the key goes, and any identical copy of it.
+        const std::string victim = records[*first];
+        for (size_t p : positions)
+          if (alive[p] && records[p] == victim) alive[p] = 0;
+      }
+    }
+    std::string text = item->getInfoString();
+    if (std::optional<std::string> key = MediaItem::keyOfInfoString(text)) byKey[*key].push_back(records.size());
+    records.push_back(std::move(text));
+    alive.push_back(1);
+  }
+
+  mediaInfos_.clear();
+  mediaInfos_.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i)
+    if (alive[i]) mediaInfos_.push_back(std::move(records[i]));
+  invalidateRecordIndex();
+  return DataHelper::saveMediaInfo(mediaInfos_);
+}
+
+// ---- favourites ------------------------------------------------------------
+
+void MediaFactory::readFavedStreamFromFile() {
+  savedStreams_.clear();
+  const std::string path = favouritesFilePath();
+  if (!base::FileManager::defaultManager().attributesOfItem(path)) return;
+  std::string error;
+  const std::optional<base::Value> value = base::PropertyList::readFile(path, &error);
+  const base::Value::Dictionary* dictionary = value ? value->asDictionary() : nullptr;
+  if (!dictionary) {
+    log.warn("favourites file %s is damaged (%s); no favourites", path.c_str(),
+             value ? "not a dictionary" : error.c_str());
+    return;
+  }
+  for (const auto& [name, stored] : *dictionary) {
+    if (const std::string* text = stored.asString()) {
+      savedStreams_[name] = scrambleAddress(*text);
+    } else if (const base::Value::Data* data = stored.asData()) {
+      savedStreams_[name] =
+          scrambleAddress(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    } else {
+      log.warn("favourite '%s' has no address; skipped", name.c_str());
+    }
+  }
+}
+
+bool MediaFactory::saveFavedStreamToFile() {
+  base::Value::Dictionary stored;
+  for (const auto& [name, address] : savedStreams_) {
+    std::string scrambled = scrambleAddress(address);
+    if (isStorableText(scrambled)) {
+      stored.emplace(name, base::Value(std::move(scrambled)));
+    } else {
+      // Some characters outside ASCII scramble into bytes that are not
+      // text; those addresses are kept as data, which reads back the same.
+      stored.emplace(name, base::Value(base::Value::Data(scrambled.begin(), scrambled.end())));
+    }
+  }
+  const std::string path = favouritesFilePath();
+  std::string error;
+  if (!base::PropertyList::writeFile(path, base::Value(std::move(stored)), 0644, &error)) {
+    log.error("cannot write favourites file %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// ---- scanning --------------------------------------------------------------
+
+bool MediaFactory::addSkipBackupAttributeToItemAtURL(const std::string& path) const {
+  return base::FileManager::defaultManager().setExcludedFromBackup(path, !DataHelper::useBackup());
+}
+
+void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::string>& directory) {
+  readFavedStreamFromFile();
+  ensureRecordsLoaded();
+
+  const std::string home = DataHelper::getHomeDirectory();
+  const std::string dir = directory.value_or(home);
+  mediaItems_.clear();
+  usedMediaItems_.clear();
+  if (dir != home) parentDirectoryPath = base::path::deletingLastPathComponent(dir);
+  stFiles_.clear();
+  preDirectory_ = dir;
+  curDirectoryPath = dir;
+  log.debug("scanning %s", dir.c_str());
+
+  const base::FileManager& fm = base::FileManager::defaultManager();
+  const std::vector<std::string> names = fm.contentsOfDirectory(dir).value_or(std::vector<std::string>());
+  const std::string rootReal = libraryRootReal();
+  const bool excludeFromBackup = !DataHelper::useBackup();
+  mediaItems_.reserve(names.size());
+
+  for (const std::string& name : names) {
+    const std::string path = base::path::appendingPathComponent(dir, name);
+    const std::optional<Entry> entry = inspect(path, rootReal);
+    if (!entry) continue;  // vanished, or a link leading out of the library
+    if (!entry->isLink) fm.setExcludedFromBackup(path, excludeFromBackup);
+    const auto modified = entry->attributes.modificationDate;
+
+    auto item = std::make_shared<MediaItem>();
+    if (entry->kind == EntryKind::Directory) {
+      item->setSpItem(2);
+      item->setItemName(name);
+      item->setMediaPath(path);
+      item->setIsPrivate(item->hasSetPrivate() ? 1 : 0);
+      item->setFileSize(0);
+      item->setItemImage("Iconfolder.png");
+      item->setAudioInfo(std::string());
+      item->setVideoInfo(std::string());
+      item->setModifiedDate(modified);
+      getInfoOfSubItems(*item);
+      mediaItems_.push_back(std::move(item));
+      continue;
+    }
+
+    if (isSubtitleName(name)) stFiles_.push_back(path);  // hidden ones too
+    if (isHiddenName(name)) continue;
+    const FileKind kind = fileKindForName(name);
+    item->setItemName(name);
+    item->setItemIndex(static_cast<int>(mediaItems_.size()));
+    item->setMediaPath(path);
+    item->setSpItem(0);
+    item->setAudioInfo(std::string());
+    item->setVideoInfo(std::string());
+    item->setEncoding(std::string("Auto"));
+    item->setVideoIndex(-1);
+    item->setSubtitleIndex(-1);
+    item->setAudioIndex(-1);
+    item->setIshw(-1);
+    item->setSubtitleDelay(0);
+    item->setModifiedDate(modified);
+    item->setFileSize(fileSizeValue(entry->attributes.size));
+    item->setMediaSize(sizeLabel(static_cast<float>(entry->attributes.size)));
+    item->setCurrentTime(0);
+    item->setTotalTime(0);
+    item->setFileType(kind.fileType);
+    item->setItemImage(std::string(kind.icon));
+    mediaItems_.push_back(std::move(item));
+  }
+
+  sortItems(mediaItems_, DataHelper::getSortType());
+  startDecodeImages(flag);
+}
+
+void MediaFactory::startDecodeImages(int /*flag*/) {
+  for (const auto& item : mediaItems_)
+    if (item->spItem() == 0) item->getInfoFromStorage(*this);
+  if (mfDel_) mfDel_->MediaDataUpdated();
+}
+
+void MediaFactory::getInfoOfSubItems(MediaItem& folder) const {
+  if (!folder.mediaPath()) return;
+  const base::FileManager& fm = base::FileManager::defaultManager();
+  const auto names = fm.contentsOfDirectory(*folder.mediaPath());
+  if (!names) return;
+  int files = 0;
+  int folders = 0;
+  for (const std::string& name : *names) {
+    const auto attributes = fm.attributesOfItem(base::path::appendingPathComponent(*folder.mediaPath(), name));
+    if (attributes && attributes->type == base::FileType::Directory)
+      ++folders;
+    else
+      ++files;
+  }
+  folder.setNumberOfFiles(files);
+  folder.setNumberOfFolders(folders);
+}
+
+void MediaFactory::scanAllFolders_withLevel(const std::string& directory, int level) {
+  if (level == 1) {
+    folderItems_.clear();
+    const std::string home = DataHelper::getHomeDirectory();
+    auto root = std::make_shared<MediaFolder>();
+    root->setItemName(base::path::lastPathComponent(home));
+    root->setMediaPath(home);
+    root->setItemImage(std::string("Iconfolder.png"));
+    root->setIndexLevel(0);
+    folderItems_.push_back(std::move(root));
+  }
+  if (level > 4 || folderItems_.size() > 50) return;
+  const base::FileManager& fm = base::FileManager::defaultManager();
+  const auto names = fm.contentsOfDirectory(directory);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    const std::string path = base::path::appendingPathComponent(directory, name);
+    // Real folders only: a link is never a move target.
+    const auto attributes = fm.attributesOfItem(path);
+    if (!attributes || attributes->type != base::FileType::Directory) continue;
+    auto folder = std::make_shared<MediaFolder>();
+    folder->setItemName(name);
+    folder->setMediaPath(path);
+    folder->setItemImage(std::string("Iconfolder.png"));
+    folder->setIndexLevel(level);
+    folderItems_.push_back(std::move(folder));
+    scanAllFolders_withLevel(path, level + 1);
+  }
+}
+
+// ---- file operations -------------------------------------------------------
+
+bool MediaFactory::insideLibrary(const std::string& path, std::string* realPath) const {
+  const std::optional<std::string> real = realPathOf(path);
+  if (!real || !base::path::isInside(*real, libraryRootReal())) return false;
+  if (realPath) *realPath = *real;
+  return true;
+}
+
+bool MediaFactory::createDirectory(const std::string& name) {
+  std::string parentReal;
+  if (!isSafeEntryName(name) || !insideLibrary(preDirectory_, &parentReal)) {
+    log.warn("refusing to create folder '%s' in %s", name.c_str(), preDirectory_.c_str());
+    return false;
+  }
+  if (parentReal == libraryRootReal() && (name == kRecordName || name == kFavouritesName)) {
+    log.warn("refusing to create folder '%s': the library keeps a file of that name", name.c_str());
+    return false;
+  }
+  base::FileError error;
+  const std::string path = base::path::appendingPathComponent(parentReal, name);
+  if (!base::FileManager::defaultManager().createDirectory(path, false, 0755, &error)) {
+    log.warn("%s", error.message.c_str());
+    return false;
+  }
+  initMedias_withDirectory(0, preDirectory_);
+  return true;
+}
+
+bool MediaFactory::moveFile_to_deleteSource(const std::string& source, const std::string& targetFolder,
+                                            bool deleteSource) {
+  const std::string name = base::path::lastPathComponent(source);
+  std::string targetReal;
+  if (!isSafeEntryName(name) || !insideLibrary(targetFolder, &targetReal)) {
+    log.warn("refusing to put %s into %s", source.c_str(), targetFolder.c_str());
+    return false;
+  }
+  if (targetReal == libraryRootReal() && (name == kRecordName || name == kFavouritesName)) {
+    log.warn("refusing to put %s into the library root: the library keeps a file of that name", source.c_str());
+    return false;
+  }
+  const base::FileManager& fm = base::FileManager::defaultManager();
+  const auto attributes = fm.attributesOfItem(source);
+  if (!attributes) return false;
+  if (attributes->type == base::FileType::Directory) {
+    const std::optional<std::string> sourceReal = realPathOf(source);
+    if (!sourceReal || base::path::isInside(targetReal, *sourceReal)) {
+      log.warn("refusing to put folder %s into itself", source.c_str());
+      return false;
+    }
+  }
+  const std::string destination = base::path::appendingPathComponent(targetReal, name);
+  base::FileError error;
+  const bool done = deleteSource ? fm.moveItem(source, destination, &error) : fm.copyItem(source, destination, &error);
+  if (!done) log.warn("%s", error.message.c_str());
+  return done;
+}
+
+void MediaFactory::refreshCurrentDirectory() { initMedias_withDirectory(1, curDirectoryPath); }
+
+bool MediaFactory::createNewFile_deleteSource(const std::string& source, bool deleteSource) {
+  const bool done = moveFile_to_deleteSource(source, preDirectory_, deleteSource);
+  refreshCurrentDirectory();
+  return done;
+}
+
+void MediaFactory::moveFileFromFolder_toFolder(const std::string& fromFolder, const std::string& toFolder) {
+  const auto names = base::FileManager::defaultManager().contentsOfDirectory(fromFolder);
+  if (!names) return;
+  for (const std::string& name : *names)
+    moveFile_to_deleteSource(base::path::appendingPathComponent(fromFolder, name), toFolder, true);
+}
