@@ -7,8 +7,10 @@
 #include <cstdio>
 
 #include "app/LaunchOptions.h"
+#include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Bundle.h"
+#include "platform/base/Device.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
@@ -20,6 +22,17 @@ namespace {
 const base::Logger log("app/launch");
 
 bool hasDisplay() { return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"); }
+
+// The device the program presents, and the user's languages when given.
+void applyDeviceFacts(const LaunchOptions& options) {
+  base::Device& device = base::Device::current();
+  device.setKind(options.device == LaunchOptions::Device::Pad ? base::Device::Kind::Pad : base::Device::Kind::Phone);
+  device.setScale(options.scale);
+  if (!options.languages.empty()) {
+    device.setPreferredLanguages(options.languages);
+    base::Bundle::main().setPreferredLanguages(options.languages);
+  }
+}
 
 }  // namespace
 
@@ -60,7 +73,9 @@ int Launcher::run(int argc, const char* const* argv) {
   }
   base::AppPaths::setCurrent(paths);
   base::UserDefaults::setStandardPath(paths.defaultsFile());
-  if (!options->languages.empty()) base::Bundle::main().setPreferredLanguages(options->languages);
+  applyDeviceFacts(*options);
+  // The system player opens files of the library and the caches only.
+  avplayer::UriPolicy::shared().setAllowedFolders({paths.documents, paths.caches});
 
   const bool headless = options->headless || !hasDisplay();
   log.info("petrel %s: library %s, %s device at scale %d%s", PETREL_VERSION, paths.documents.c_str(),
