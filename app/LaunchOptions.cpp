@@ -32,6 +32,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* a
       options.showVersion = true;
     } else if (name == "--headless") {
       options.headless = true;
+    } else if (name == "--ui-selftest") {
+      options.uiSelfTest = true;
     } else if (name == "--home") {
       if (!takeValue()) return missing();
       options.home = std::string(value);
@@ -80,6 +82,7 @@ std::string LaunchOptions::usage() {
          "  --device phone|pad     the device kind to present (default pad)\n"
          "  --scale 1|2            the screen scale (default 1)\n"
          "  --headless             run without a window\n"
+         "  --ui-selftest          show the interface toolkit's test picture\n"
          "  --lang LANG[,LANG...]  preferred languages, most preferred first\n"
          "                         (default: from LANGUAGE and LANG)\n"
          "  --log-level LEVEL      error, warn, info, debug or trace (default info)\n";

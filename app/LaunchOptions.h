@@ -16,6 +16,7 @@ struct LaunchOptions {
   Device device = Device::Pad;
   int scale = 1;
   bool headless = false;
+  bool uiSelfTest = false;  // show the toolkit's plain test tree in the window
   base::LogLevel logLevel = base::LogLevel::Info;
   std::vector<std::string> languages;  // --lang, most preferred first
 

@@ -16,10 +16,11 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/WindowHost.h"
 
 namespace {
 
-const base::Logger log("app/launch");
+const base::Logger logger("app/launch");
 
 bool hasDisplay() { return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"); }
 
@@ -61,7 +62,7 @@ int Launcher::run(int argc, const char* const* argv) {
   base::Lifecycle lifecycle(loop);
   lifecycle.makeShared();
   base::SignalWatcher signals(loop, {SIGINT, SIGTERM}, [&](int signo) {
-    log.info("%s received", strsignal(signo));
+    logger.info("%s received", strsignal(signo));
     lifecycle.terminate(0);
   });
 
@@ -78,15 +79,24 @@ int Launcher::run(int argc, const char* const* argv) {
   avplayer::UriPolicy::shared().setAllowedFolders({paths.documents, paths.caches});
 
   const bool headless = options->headless || !hasDisplay();
-  log.info("petrel %s: library %s, %s device at scale %d%s", PETREL_VERSION, paths.documents.c_str(),
-           options->device == LaunchOptions::Device::Pad ? "pad" : "phone", options->scale,
-           headless ? ", headless" : "");
+  const bool pad = options->device == LaunchOptions::Device::Pad;
+  logger.info("petrel %s: library %s, %s device at scale %d%s", PETREL_VERSION, paths.documents.c_str(),
+           pad ? "pad" : "phone", options->scale, headless ? ", headless" : "");
+
+  // Closing the window ends the program through the lifecycle.
+  ui::WindowHost::Options windowOptions;
+  windowOptions.size = pad ? ui::Size{768, 1024} : ui::Size{320, 480};
+  windowOptions.scale = options->scale;
+  windowOptions.headless = headless;
+  windowOptions.selfTest = options->uiSelfTest;
+  ui::WindowHost window(loop, lifecycle, windowOptions);
+  window.open();
 
   lifecycle.onWillTerminate([] {
-    log.info("terminating");
+    logger.info("terminating");
     base::UserDefaults::standard().synchronize();
   });
-  log.debug("main loop running");
+  logger.debug("main loop running");
   loop.run();
   loop.shutdown();
   return lifecycle.exitCode();

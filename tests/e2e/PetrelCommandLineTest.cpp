@@ -7,6 +7,7 @@
 
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 
 using namespace std::chrono_literals;
 using testsupport::Subprocess;
@@ -83,4 +84,21 @@ TEST(PetrelCommandLine, StartsHeadlessMakesItsFoldersAndLeavesCleanlyOnSignals) 
     EXPECT_EQ(petrel.wait(10s), 0) << "signal " << signo << "\n" << petrel.err();
     EXPECT_NE(petrel.err().find("terminating"), std::string::npos) << petrel.err();
   }
+}
+
+TEST(PetrelWindow, OpensAWindowOnADisplayAndLeavesCleanly) {
+  testsupport::XvfbServer xvfb;
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  testsupport::TempDir dir;
+  Subprocess petrel({"env", "DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", kPetrel, "--home", dir.file("home"),
+                     "--device", "phone", "--ui-selftest"});
+  ASSERT_TRUE(petrel.started());
+  auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (petrel.err().find("window 320x480") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+         !petrel.wait(0ms))
+    std::this_thread::sleep_for(20ms);
+  ASSERT_NE(petrel.err().find("window 320x480"), std::string::npos) << petrel.err();
+  EXPECT_EQ(petrel.err().find("headless"), std::string::npos) << petrel.err();
+  petrel.signal(SIGTERM);
+  EXPECT_EQ(petrel.wait(10s), 0) << petrel.err();
 }

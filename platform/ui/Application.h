@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
+enum InterfaceOrientationMask : unsigned {
+  InterfaceOrientationMaskPortrait = 1 << 1,
+  InterfaceOrientationMaskPortraitUpsideDown = 1 << 2,
+  InterfaceOrientationMaskLandscapeRight = 1 << 3,
+  InterfaceOrientationMaskLandscapeLeft = 1 << 4,
+  InterfaceOrientationMaskLandscape = (1 << 3) | (1 << 4),
+  InterfaceOrientationMaskAll = (1 << 1) | (1 << 2) | (1 << 3) | (1 << 4),
+};
+enum class StatusBarStyle { Default = 0, BlackTranslucent = 1, BlackOpaque = 2 };
+
+// The running application's flags and services. Main thread only.
+class Application {
+ public:
+  static Application& sharedApplication();
+
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+  StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+  void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+  // Height of the status bar while shown, in points.
+  double statusBarHeight() const { return statusBarHidden_ ? 0 : 20; }
+
+  bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+  void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+
+  // Counted: input is ignored until every begin has its end.
+  void beginIgnoringInteractionEvents() { ++ignoring_; }
+  void endIgnoringInteractionEvents() {
+    if (ignoring_ > 0) --ignoring_;
+  }
+  bool isIgnoringInteractionEvents() const { return ignoring_ > 0; }
+
+  // Records the address and hands it to the opener (a window host sets one
+  // that starts the desktop's handler). Answers false for an empty address.
+  bool openURL(const std::string& url);
+  const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+  void setURLOpener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
+
+  // The interface's orientation; setting it turns the key window's content.
+  InterfaceOrientation statusBarOrientation() const { return orientation_; }
+  void setStatusBarOrientation(InterfaceOrientation orientation);
+
+  bool isReceivingRemoteControlEvents() const { return remoteControl_; }
+  void beginReceivingRemoteControlEvents() { remoteControl_ = true; }
+  void endReceivingRemoteControlEvents() { remoteControl_ = false; }
+
+  // Back to the state of a new process (tests).
+  void reset();
+
+ private:
+  bool statusBarHidden_ = false;
+  StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+  bool idleTimerDisabled_ = false;
+  int ignoring_ = 0;
+  std::vector<std::string> openedURLs_;
+  std::function<bool(const std::string&)> opener_;
+  InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
+  bool remoteControl_ = false;
+};
+
+// The rotation, in radians, that shows content upright in `orientation`.
+double rotationAngleFor(InterfaceOrientation orientation);
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+struct ScreenMode {
+  Size size;  // pixels
+  double pixelAspectRatio = 1;
+  bool operator==(const ScreenMode&) const = default;
+};
+
+// A display: the device's own (main) screen, or an external one that tests
+// (or a second monitor) connect. Connecting and disconnecting post
+// kDidConnectNotification / kDidDisconnectNotification with the Screen*.
+class Screen {
+ public:
+  static constexpr const char* kDidConnectNotification = "UIScreenDidConnectNotification";
+  static constexpr const char* kDidDisconnectNotification = "UIScreenDidDisconnectNotification";
+  static constexpr const char* kModeDidChangeNotification = "UIScreenModeDidChangeNotification";
+
+  static Screen& mainScreen();
+  // The main screen first, then the external ones in connection order.
+  static std::vector<Screen*> screens();
+  static Screen* connectExternalScreen(std::vector<ScreenMode> modes);
+  static void disconnectExternalScreen(Screen* screen);
+  static void disconnectAllExternalScreens();
+
+  Rect bounds() const { return bounds_; }
+  void setBounds(const Rect& bounds) { bounds_ = bounds; }
+  double scale() const { return scale_; }
+  void setScale(double s) { scale_ = s > 0 ? s : 1; }
+  double brightness() const { return brightness_; }
+  void setBrightness(double b);
+
+  const std::vector<ScreenMode>& availableModes() const { return modes_; }
+  const ScreenMode& currentMode() const { return current_; }
+  void setCurrentMode(const ScreenMode& mode);
+
+ private:
+  Rect bounds_{0, 0, 768, 1024};
+  double scale_ = 1;
+  double brightness_ = 0.5;
+  std::vector<ScreenMode> modes_;
+  ScreenMode current_;
+};
+
+}  // namespace ui

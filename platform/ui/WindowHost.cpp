@@ -1,0 +1,371 @@
+#include "platform/ui/WindowHost.h"
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <cairo.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <functional>
+#include <vector>
+
+#include "platform/base/FdWatch.h"
+#include "platform/base/Lifecycle.h"
+#include "platform/base/Logger.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
+#include "platform/ui/AnimationClock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SelfTestTree.h"
+#include "platform/ui/Window.h"
+
+extern char** environ;
+
+namespace ui {
+
+namespace {
+
+const base::Logger log("ui/window");
+
+constexpr int kMouseTouch = 1;
+constexpr double kWheelStep = 10;  // points per wheel notch
+
+const char* kVertexShader =
+    "attribute vec2 pos;\n"
+    "attribute vec2 uv;\n"
+    "varying vec2 vUv;\n"
+    "void main() { vUv = uv; gl_Position = vec4(pos, 0.0, 1.0); }\n";
+// Cairo keeps pixels as premultiplied BGRA bytes; swap to RGBA here.
+const char* kFragmentShader =
+    "precision mediump float;\n"
+    "varying vec2 vUv;\n"
+    "uniform sampler2D tex;\n"
+    "void main() { gl_FragColor = texture2D(tex, vUv).bgra; }\n";
+
+GLuint compile(GLenum type, const char* source) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char info[512] = {};
+    glGetShaderInfoLog(s, sizeof(info), nullptr, info);
+    log.error("shader: %s", info);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+// Hands an address to the desktop's handler: an argument vector, no shell.
+bool openWithDesktop(const std::string& url) {
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    log.warn("cannot start xdg-open");
+    return false;
+  }
+  // Reap it without blocking the loop.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+}  // namespace
+
+struct WindowHost::Sdl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  GLuint program = 0, texture = 0, buffer = 0;
+  GLint posAttr = -1, uvAttr = -1;
+  int texWidth = 0, texHeight = 0;
+  base::FdWatch watch;
+  std::shared_ptr<base::Timer> pollTimer;
+  bool renderPosted = false;
+  bool mouseDown = false;
+  long frames = 0;
+
+  ~Sdl() {
+    if (pollTimer) pollTimer->invalidate();
+    if (context) {
+      if (texture) glDeleteTextures(1, &texture);
+      if (buffer) glDeleteBuffers(1, &buffer);
+      if (program) glDeleteProgram(program);
+      SDL_GL_DeleteContext(context);
+    }
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+WindowHost::WindowHost(base::RunLoop& loop, base::Lifecycle& lifecycle, Options options)
+    : loop_(loop), lifecycle_(lifecycle), options_(std::move(options)) {
+  window_ = std::make_shared<Window>(Rect(0, 0, options_.size.width, options_.size.height));
+  window_->setBackgroundColor(Color::blackColor());
+}
+
+WindowHost::~WindowHost() {
+  AnimationClock::setPresented(false);
+  if (sdl_) window_->setRedrawRequestHandler({});
+  sdl_.reset();
+}
+
+bool WindowHost::isHeadless() const { return !sdl_; }
+Window& WindowHost::window() const { return *window_; }
+long WindowHost::framesPresented() const { return sdl_ ? sdl_->frames : 0; }
+
+void WindowHost::open() {
+  Screen& screen = Screen::mainScreen();
+  screen.setBounds(Rect(0, 0, options_.size.width, options_.size.height));
+  screen.setScale(options_.scale);
+  window_->setScreen(&screen);
+  window_->setContentScaleFactor(options_.scale);
+  window_->makeKeyAndVisible();
+  if (!options_.headless) openOnScreen();
+  // Added last, so that whatever animates in it sees the window on screen.
+  if (options_.selfTest) window_->addSubview(SelfTestTree::build(options_.size));
+}
+
+void WindowHost::openOnScreen() {
+  // SDL would fall back to a driver that shows nothing; without a display
+  // (and no driver asked for) stay headless.
+  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) {
+    log.info("no display; running headless");
+    return;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log.warn("no display (%s); running headless", SDL_GetError());
+    return;
+  }
+  auto sdl = std::make_unique<Sdl>();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  const int w = static_cast<int>(options_.size.width * options_.scale);
+  const int h = static_cast<int>(options_.size.height * options_.scale);
+  sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!sdl->window) {
+    log.warn("cannot open a window (%s); running headless", SDL_GetError());
+    return;
+  }
+  sdl->context = SDL_GL_CreateContext(sdl->window);
+  if (!sdl->context) {
+    log.warn("no OpenGL ES 2.0 context (%s); running headless", SDL_GetError());
+    return;
+  }
+  sdl_ = std::move(sdl);
+  if (!initGl()) {
+    log.warn("OpenGL ES set-up failed; running headless");
+    sdl_.reset();
+    return;
+  }
+  SDL_GL_SetSwapInterval(1);
+  SDL_StartTextInput();
+  window_->setComposited(true);
+  AnimationClock::setPresented(true);
+  Application::sharedApplication().setURLOpener(openWithDesktop);
+
+  // Redraw once per burst of changes, after the handlers that made them.
+  window_->setRedrawRequestHandler([this] {
+    if (!sdl_ || sdl_->renderPosted) return;
+    sdl_->renderPosted = true;
+    loop_.post([this] {
+      if (!sdl_) return;
+      sdl_->renderPosted = false;
+      renderFrame();
+    });
+  });
+
+  // Events: wake on the X connection's descriptor so an idle window costs
+  // nothing; drivers without one are polled.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  int fd = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (SDL_GetWindowWMInfo(sdl_->window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    fd = ConnectionNumber(info.info.x11.display);
+  }
+#endif
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (fd >= 0) {
+    sdl_->watch = loop_.watchFd(fd, POLLIN, [this](unsigned) { pumpEvents(); });
+  } else if (driver != "offscreen") {  // the offscreen driver has no input to wait for
+    sdl_->pollTimer =
+        loop_.scheduleTimer(std::chrono::milliseconds(16), true, [this](base::Timer&) { pumpEvents(); });
+  }
+  log.info("window %dx%d (%s, %s)", w, h, SDL_GetCurrentVideoDriver(),
+           reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  pumpEvents();
+  window_->setNeedsFullRepaint();
+  renderFrame();
+}
+
+bool WindowHost::initGl() {
+  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (!vs || !fs) return false;
+  sdl_->program = glCreateProgram();
+  glAttachShader(sdl_->program, vs);
+  glAttachShader(sdl_->program, fs);
+  glLinkProgram(sdl_->program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(sdl_->program, GL_LINK_STATUS, &ok);
+  if (!ok) return false;
+  sdl_->posAttr = glGetAttribLocation(sdl_->program, "pos");
+  sdl_->uvAttr = glGetAttribLocation(sdl_->program, "uv");
+  // A quad over the whole framebuffer; texture rows run top to bottom.
+  const GLfloat quad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1};
+  glGenBuffers(1, &sdl_->buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, sdl_->buffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  glGenTextures(1, &sdl_->texture);
+  glBindTexture(GL_TEXTURE_2D, sdl_->texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void WindowHost::processEvents() {
+  if (!sdl_) return;
+  SDL_Event e;
+  while (sdl_ && SDL_PollEvent(&e)) handleEvent(&e);
+}
+
+void WindowHost::handleEvent(const void* raw) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+  const double k = options_.scale;
+  const double t = loop_.now().count() / 1e6;
+  switch (e.type) {
+    case SDL_QUIT: lifecycle_.terminate(0); break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) lifecycle_.terminate(0);
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) window_->setNeedsFullRepaint();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        sdl_->mouseDown = true;
+        window_->touchBegan(kMouseTouch, {e.button.x / k, e.button.y / k}, std::max<int>(1, e.button.clicks), t);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (sdl_->mouseDown) window_->touchMoved(kMouseTouch, {e.motion.x / k, e.motion.y / k}, t);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && sdl_->mouseDown) {
+        sdl_->mouseDown = false;
+        window_->touchEnded(kMouseTouch, {e.button.x / k, e.button.y / k}, t);
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      window_->scrollWheel({x / k, y / k}, e.wheel.x * kWheelStep, e.wheel.y * kWheelStep);
+      break;
+    }
+    case SDL_TEXTINPUT: window_->typeText(e.text.text); break;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_BACKSPACE) window_->pressBackspace();
+      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) window_->pressReturn();
+      break;
+    default: break;
+  }
+}
+
+void WindowHost::renderFrame() {
+  if (!sdl_) return;
+  int fbw = 0, fbh = 0;
+  composite(fbw, fbh);
+  SDL_GL_SwapWindow(sdl_->window);
+  ++sdl_->frames;
+  // Swapping may have read events off the connection into SDL's queue,
+  // where the descriptor no longer shows them.
+  loop_.post([this] { processEvents(); });
+}
+
+bool WindowHost::capture(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!sdl_) return false;
+  window_->setNeedsFullRepaint();
+  composite(width, height);
+  rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // GL rows run bottom to top.
+  for (int y = 0; y < height / 2; ++y) {
+    uint8_t* a = &rgba[static_cast<size_t>(y) * width * 4];
+    uint8_t* b = &rgba[static_cast<size_t>(height - 1 - y) * width * 4];
+    std::copy(a, a + row.size(), row.data());
+    std::copy(b, b + row.size(), a);
+    std::copy(row.data(), row.data() + row.size(), b);
+  }
+  return glGetError() == GL_NO_ERROR;
+}
+
+void WindowHost::composite(int& fbw, int& fbh) {
+  const int scale = std::max(1, options_.scale);
+  const std::vector<Rect> changed = window_->renderChanges(scale);
+  cairo_surface_t* store = window_->backingStore();
+  const int w = cairo_image_surface_get_width(store), h = cairo_image_surface_get_height(store);
+  SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
+  glBindTexture(GL_TEXTURE_2D, sdl_->texture);
+  const uint8_t* data = cairo_image_surface_get_data(store);
+  const int stride = cairo_image_surface_get_stride(store);
+  if (sdl_->texWidth != w || sdl_->texHeight != h || stride != w * 4) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    sdl_->texWidth = w, sdl_->texHeight = h;
+  } else {
+    // Only the rows that changed go up (GLES2 cannot skip columns).
+    for (const Rect& r : changed) {
+      const int y0 = static_cast<int>(r.minY()), y1 = static_cast<int>(r.maxY());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      data + static_cast<size_t>(y0) * stride);
+    }
+  }
+  SDL_GL_GetDrawableSize(sdl_->window, &fbw, &fbh);
+  glViewport(0, 0, fbw, fbh);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Views with pixels of their own first, in tree order...
+  std::function<void(View&)> external = [&](View& v) {
+    if (v.isHidden() || v.alpha() <= 0) return;
+    if (v.hasExternalContent()) {
+      const Rect r = v.convertRect_toView(v.bounds(), nullptr);
+      v.drawExternalContentGL(Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale),
+                              Size{double(fbw), double(fbh)});
+    }
+    for (auto& sub : v.subviews()) external(*sub);
+  };
+  external(*window_);
+  // ...then the drawn tree over them.
+  glViewport(0, 0, fbw, fbh);
+  glUseProgram(sdl_->program);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sdl_->texture);
+  glBindBuffer(GL_ARRAY_BUFFER, sdl_->buffer);
+  glEnableVertexAttribArray(sdl_->posAttr);
+  glEnableVertexAttribArray(sdl_->uvAttr);
+  glVertexAttribPointer(sdl_->posAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), nullptr);
+  glVertexAttribPointer(sdl_->uvAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat),
+                        reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace ui

@@ -1,0 +1,201 @@
+// The on-screen window: SDL's offscreen driver (GL without a display) and a
+// real X server (Xvfb started here).
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/XvfbServer.h"
+#include "platform/base/Lifecycle.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
+#include "tests/support/Subprocess.h"
+
+namespace {
+
+using namespace ui;
+
+// Stands in for a video view: paints its pixels green with GL.
+class GreenSurface : public View {
+ public:
+  using View::View;
+  bool hasExternalContent() const override { return true; }
+  void drawExternalContentGL(const Rect& px, Size fb) override {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<int>(px.x()), static_cast<int>(fb.height - px.maxY()), static_cast<int>(px.width()),
+              static_cast<int>(px.height()));
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ++draws;
+  }
+  int draws = 0;
+};
+
+struct Pixel {
+  int r, g, b;
+};
+
+class WindowedFixture : public ::testing::Test {
+ protected:
+  WindowedFixture() { loop.makeMain(); }
+  ~WindowedFixture() override {
+    host.reset();
+    Application::sharedApplication().reset();
+  }
+  void openHost(Size size, int scale) {
+    WindowHost::Options o;
+    o.size = size;
+    o.scale = scale;
+    host = std::make_unique<WindowHost>(loop, lifecycle, o);
+    host->open();
+    ASSERT_FALSE(host->isHeadless()) << "no OpenGL ES window from SDL driver " << (SDL_GetCurrentVideoDriver() ?: "?");
+  }
+  Pixel at(const std::vector<uint8_t>& rgba, int w, int x, int y) {
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  void runFor(std::chrono::milliseconds d) {
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) loop.runOnce(std::chrono::milliseconds(10));
+  }
+  void push(SDL_Event e) {
+    SDL_PushEvent(&e);
+    host->processEvents();
+  }
+  SDL_Event mouse(Uint32 type, int x, int y, int clicks = 1) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x, e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT, e.button.x = x, e.button.y = y, e.button.clicks = static_cast<Uint8>(clicks);
+    }
+    return e;
+  }
+
+  base::RunLoop loop;
+  base::Lifecycle lifecycle{loop};
+  std::unique_ptr<WindowHost> host;
+};
+
+class OffscreenWindow : public WindowedFixture {
+ protected:
+  OffscreenWindow() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  ~OffscreenWindow() override { unsetenv("SDL_VIDEODRIVER"); }
+};
+
+TEST_F(OffscreenWindow, ExternalPixelsGoUnderTheDrawnTree) {
+  openHost({40, 30}, 2);
+  Window& w = host->window();
+  auto video = std::make_shared<GreenSurface>(Rect(20, 0, 20, 30));
+  auto bar = std::make_shared<View>(Rect(0, 0, 40, 10));
+  bar->setBackgroundColor(Color::colorWithRed_green_blue_alpha(1, 0, 0, 0.5));  // over the video too
+  auto left = std::make_shared<View>(Rect(0, 10, 20, 20));
+  left->setBackgroundColor(Color::blueColor());
+  w.addSubview(video);
+  w.addSubview(bar);
+  w.addSubview(left);
+  std::vector<uint8_t> px;
+  int width = 0, height = 0;
+  ASSERT_TRUE(host->capture(px, width, height));
+  ASSERT_EQ(width, 80);
+  ASSERT_EQ(height, 60);
+  auto near = [](Pixel p, Pixel q) { return std::abs(p.r - q.r) <= 2 && std::abs(p.g - q.g) <= 2 && std::abs(p.b - q.b) <= 2; };
+  EXPECT_TRUE(near(at(px, width, 10, 40), {0, 0, 255}));     // drawn view, colours in order
+  EXPECT_TRUE(near(at(px, width, 60, 40), {0, 255, 0}));     // the video through the hole
+  EXPECT_TRUE(near(at(px, width, 60, 5), {128, 127, 0}));    // half red over the video
+  EXPECT_TRUE(near(at(px, width, 10, 5), {128, 0, 0}));      // half red over black
+  EXPECT_GE(video->draws, 1);
+}
+
+TEST_F(OffscreenWindow, AnIdleWindowPresentsNoFramesAndAChangePresentsOne) {
+  openHost({40, 30}, 1);
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  host->window().addSubview(v);
+  runFor(std::chrono::milliseconds(100));
+  const long settled = host->framesPresented();
+  runFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(host->framesPresented(), settled);
+  v->setBackgroundColor(Color::redColor());
+  v->setCenter({20, 20});  // two changes, one frame
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(host->framesPresented(), settled + 1);
+}
+
+TEST_F(OffscreenWindow, MouseIsOneTouchKeysTypeAndQuitTerminates) {
+  openHost({200, 100}, 2);
+  auto button = Button::buttonWithType(ButtonType::Custom);
+  button->setFrame(Rect(0, 0, 100, 50));
+  std::vector<int> taps;
+  button->addTarget_action_forControlEvents(nullptr, [&](Control*, Event* e) {
+    taps.push_back(e->allTouches().front()->tapCount());
+  }, ControlEventTouchUpInside);
+  auto field = std::make_shared<TextField>(Rect(100, 0, 100, 50));
+  host->window().addSubview(button);
+  host->window().addSubview(field);
+  // Pixels are halved into points: (100,50) px is (50,25) pt, inside the button.
+  push(mouse(SDL_MOUSEBUTTONDOWN, 100, 50));
+  push(mouse(SDL_MOUSEMOTION, 120, 60));
+  push(mouse(SDL_MOUSEBUTTONUP, 120, 60));
+  push(mouse(SDL_MOUSEBUTTONDOWN, 100, 50, 2));
+  push(mouse(SDL_MOUSEBUTTONUP, 100, 50, 2));
+  EXPECT_EQ(taps, (std::vector<int>{1, 2}));
+  // Motion without a press is no touch.
+  push(mouse(SDL_MOUSEMOTION, 10, 10));
+  EXPECT_EQ(host->window().activeTouchCount(), 0u);
+
+  ASSERT_TRUE(field->becomeFirstResponder());
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof(text.text.text), "%s", "hé");
+  push(text);
+  SDL_Event back{};
+  back.type = SDL_KEYDOWN;
+  back.key.keysym.sym = SDLK_BACKSPACE;
+  push(back);
+  EXPECT_EQ(field->text(), "h");
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  EXPECT_TRUE(lifecycle.isTerminating());
+}
+
+TEST_F(WindowedFixture, RealXWindowOpensAndShowsTheTree) {
+  testsupport::XvfbServer xvfb;
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  const char* oldDisplay = getenv("DISPLAY");
+  const std::string saved = oldDisplay ? oldDisplay : "";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+
+  openHost({60, 40}, 1);
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+  auto v = std::make_shared<View>(Rect(0, 0, 30, 40));
+  v->setBackgroundColor(Color::whiteColor());
+  host->window().addSubview(v);
+  runFor(std::chrono::milliseconds(200));
+  EXPECT_GE(host->framesPresented(), 1);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(host->capture(px, w, h));
+  EXPECT_EQ(at(px, w, 10, 10).r, 255);
+  EXPECT_EQ(at(px, w, 50, 10).r, 0);
+  host.reset();
+
+  unsetenv("SDL_VIDEODRIVER");
+  if (oldDisplay) setenv("DISPLAY", saved.c_str(), 1);
+  else unsetenv("DISPLAY");
+}
+
+}  // namespace
