@@ -185,7 +185,9 @@ void convertPicture(const uint8_t* const planes[3], int stride, uint8_t* destina
 
 // On x86-64 the common path is built twice, for the baseline and for AVX2,
 // and the loader picks the one the processor runs; elsewhere once.
-#if defined(__x86_64__) && defined(__GNUC__)
+// Load-time dispatch (an ifunc resolver) runs before the thread sanitizer is
+// ready, so thread-sanitizer builds keep the one baseline version.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default"), flatten))
 #endif
 void convertBiased(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,

@@ -25,6 +25,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the drawing tests rely on, a display server and a message bus for headless runs
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
+  # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
+  python3 openssl
   # locale sources, so tests can build a decimal-comma locale of their own
   locales
 )

@@ -1,0 +1,6 @@
+#include "engine/TAVDecoderShared.h"
+
+uint8_t* pcm_ring_base(uint8_t* buffer) {
+  const auto address = reinterpret_cast<uintptr_t>(buffer);
+  return buffer + (16 - address % 16);
+}

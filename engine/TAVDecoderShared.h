@@ -1,0 +1,190 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/DecoderPacket.h"
+#include "engine/PacketQueue.h"
+#include "engine/SharedField.h"
+#include "engine/SnapshotMutex.h"
+#include "engine/TPcmEntryQueue.h"
+
+struct TAVDecoderContext;
+
+// Facts of the open media, filled by avdecoder_open.
+struct TVideoProperties {
+  TAVDecoderContext* AVDecoderHnd = nullptr;  // the open decoder context, null when closed
+  int32_t iHasVideo = 0;
+  int32_t iHasAudio = 0;
+  int32_t iHasSubTitle = 0;
+  const char* iVideoCodecName = nullptr;  // codec-library constant, not owned
+  const char* iAudioCodecName = nullptr;
+  int32_t total_stream = 0;
+  int32_t total_video_stream = 0;
+  int32_t total_audio_stream = 0;
+  int32_t total_subtitle_stream = 0;
+  int32_t iVideoStreamNum = -1;
+  int32_t iAudioStreamNum = -1;
+  int32_t iSubTitleStreamNum = -1;
+  uint32_t iDuration = 0;    // ms; 0 when unknown or out of range
+  int32_t iTotalbitrate = 0;  // bits per second, 0 when unknown
+  uint32_t iStartTime = 0;   // ms
+  int32_t yuvtype = 0;       // pixel format of the opened video decoder (AVPixelFormat)
+  int32_t iWidth = 0;
+  int32_t iHeight = 0;
+  int32_t iFps = 0;          // whole frames per second, 0 when unknown
+  uint32_t iSampleRate = 0;
+  uint32_t iChannels = 0;
+  uint32_t iDecodeChannels = 0;  // 1 gives mono output, anything else stereo
+  uint32_t iBitsPerSample = 0;   // the opened audio decoder's AVSampleFormat, not a bit count
+  uint32_t iAudioFrameSize = 0;
+  int32_t is_mp4 = 0;            // opened by the MP4/QuickTime demuxer
+  // Values an H.264 decoder could leave behind while probing; this engine
+  // never fills them, so they stay at their cleared values.
+  int32_t max_ref_frames = -1;
+  uint8_t* h264_extradata_buf = nullptr;
+  int32_t h264_extradata_size = 0;
+  int32_t avctx_pix_fmt = 0;  // pixel format of the video stream before its decoder opened
+};
+
+// The last decoded picture. The planes belong to the decoder and stay valid
+// until the next decode call on the same context.
+struct yuv2rgb {
+  int32_t got_yuvframe = 0;
+  int32_t pix_fmt = 0;  // AVPixelFormat
+  uint8_t* ybuf = nullptr;
+  uint8_t* ubuf = nullptr;
+  uint8_t* vbuf = nullptr;
+  // 1 when the decoder handed over the newest picture it still held
+  // (avdecoder_export_next_picture); its planes are future_*.
+  int32_t got_future = 0;
+  uint8_t* future_ybuf = nullptr;
+  uint8_t* future_ubuf = nullptr;
+  uint8_t* future_vbuf = nullptr;
+  int32_t cur_pic_ts = 0;  // time of the picture found by avdecoder_first_video_frame
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int32_t ylinesize = 0;
+  // Chroma line stride. Decoders align each plane on its own, so this is
+  // not always half of ylinesize (it equals it for 4:4:4 pictures).
+  int32_t uvlinesize = 0;
+};
+
+// Result of the last audio decode call.
+struct sample {
+  int32_t outsize = 0;    // bytes of 16-bit PCM produced
+  int32_t usedbytes = 0;  // bytes of the packet consumed
+};
+
+// One frame slot of the picture ring.
+struct YUV_frame_info {
+  uint8_t* y = nullptr;
+  uint8_t* u = nullptr;
+  uint8_t* v = nullptr;
+  uint32_t pts = 0;
+};
+
+// Kinds of a StreamTitle entry.
+enum : int32_t { kStreamKindOther = -1, kStreamKindVideo = 0, kStreamKindAudio = 1, kStreamKindSubtitle = 2 };
+
+// One stream of the open container, in stream order.
+struct StreamTitle {
+  int32_t kind = kStreamKindOther;
+  std::optional<std::string> language;  // the stream's "language" metadata
+  std::optional<std::string> title;     // its "title" metadata
+  const char* codecname = nullptr;      // codec-library constant, not owned; null without a codec id
+};
+
+// The PCM ring: a main area a decode round always starts in, followed by a
+// spare area it may run on into.
+inline constexpr uint32_t kPcmRingMainBytes = 409600;
+inline constexpr uint32_t kPcmRingSpareBytes = 307200;
+inline constexpr uint32_t kPcmRingBytes = kPcmRingMainBytes + kPcmRingSpareBytes;
+// The ring starts 1 to 16 bytes into its buffer (the next multiple of 16
+// strictly above the buffer address), so the buffer carries 16 bytes more.
+inline constexpr size_t kPcmOutBufBytes = kPcmRingBytes + 16;
+
+// Start of the PCM ring inside a buffer of kPcmOutBufBytes: the buffer
+// address rounded up to a multiple of 16, moved a full 16 bytes when it is
+// already aligned.
+uint8_t* pcm_ring_base(uint8_t* buffer);
+
+// The record through which the engine's threads, the player screen and the
+// video view share the state of a play. Fields written by one thread and
+// read by another without a lock are SharedField; the clock anchors are
+// guarded by Sync_Value_Lock, the queues by their own mutexes.
+//
+// A copy is a snapshot for reading: its locks are fresh and its queues hold
+// nothing. Assigning a fresh record to the live one (the probe's reset)
+// frees whatever the queues still held.
+struct TAVDecoderShared {
+  TVideoProperties iVideoProperties;
+  yuv2rgb yuv_2_rgb;
+  sample s;
+  int32_t yuvnum = 0;                        // frame slots: 4
+  YUV_frame_info* sharedyuv = nullptr;
+  int32_t hasvtb = 0;
+  float iosversion = 0;
+  SharedField<int64_t> display_pts;          // time of the frame most recently drawn
+  int32_t needtrancode = 0;
+  SharedField<int32_t> isusing_sysplay;
+  int32_t need_sw_video = 0;
+  int32_t need_sw_audio = 0;
+  int32_t need_sw_subtitle = 0;
+  int32_t want_videonum = 0;
+  int32_t want_audionum = 0;
+  int32_t want_subtitlenum = 0;
+  SharedField<int32_t> audio_lr_channel;     // 0 normal, 1 left, 2 right, 3 silence
+  int32_t bitsPerChannel = 0;
+  int32_t real_channel = 0;
+  int32_t pcm_num_unit = 0;
+  SharedField<float> fvolume;
+  SharedField<float> fspeed;
+  SharedField<int32_t> shifhtvalue;
+  SharedField<int32_t> iPlaying;             // 1 running, 2 paused, 3 stopped
+  int32_t need_start_queue = 0;
+  int32_t widthmod8 = 0;
+  int32_t heightmod2 = 0;
+  int32_t is_rmvb = 0;
+  int32_t iMaxVideoPacketNum = 0;
+  int32_t iMaxAudioPacketNum = 0;
+  uint8_t* iPcmBufBase = nullptr;
+  SharedField<uint32_t> iPcmDecodePos;
+  SharedField<uint32_t> iPcmRenderPos;
+  SharedField<uint32_t> iPcmLastPos;
+  SharedField<TPcmEntry*> iCurPcmBuf;
+  TPcmEntryQueue iPcmQueue;
+  SharedField<int32_t> decode_videobuf_index;  // slots filled since the last start
+  SharedField<int32_t> render_videobuf_index;  // slots shown since the last start
+  int64_t lastflashtime = 0;
+  int64_t lastflashpts = 0;
+  SnapshotMutex ffmpeg_read_lock;            // held around each packet read
+  PacketQueue iAudioPktQueue;
+  PacketQueue iVideoPktQueue;
+  PacketQueue iSubTitlePktQueue;
+  int64_t nearkeyts = 0;                     // ms of the next queued video key frame
+  int32_t needfirstframekey = 0;
+  SharedField<int32_t> seektime;
+  std::string filename;
+  SharedField<int32_t> stopsonic;
+  void* sstream = nullptr;
+  uint8_t* sonicbufbase = nullptr;
+  int32_t sonicbufsize = 0;
+  SnapshotMutex Sync_Value_Lock;             // guards the clock anchors below
+  uint64_t AvSyncTime = 0;
+  int64_t AvSyncPts = 0;
+  SharedField<int32_t> VideoStartPlay;
+  SharedField<int32_t> AudioStartPlay;
+  SharedField<int64_t> iAudioRefPts;         // the audio clock
+  SharedField<int32_t> iFirst_Audio_Pcm;
+  SharedField<int32_t> AudioPktDecodedNum;
+  DecoderPacket* iAudioPkt = nullptr;
+  SharedField<int32_t> iNeedNextAudioPacket;
+  int32_t iPktDecodedPcm = 0;
+  uint8_t* pktdatasave = nullptr;
+  SharedField<int32_t> quit_outside;
+  SharedField<int32_t> iEof;
+  int32_t livestream = 0;
+};
