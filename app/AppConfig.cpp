@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/AppDelegate_Pad.h"
+#include "app/AppDelegate_Phone.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Device.h"
 #include "platform/base/StringUtil.h"
@@ -44,4 +46,14 @@ int AppConfig::getAvailableMemoryInKB() {
   const std::uint64_t kb = *bytes / 1024;
   return kb > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                                           : static_cast<int>(kb);
+}
+
+AppHub* AppConfig::getCurrentInstance() {
+  if (isPad()) return AppDelegate_Pad::getInstance();
+  return AppDelegate_Phone::getInstance();
+}
+
+AvDecoderLib* AppConfig::getDecoder() {
+  AppHub* hub = getCurrentInstance();
+  return hub ? hub->avDecoder().get() : nullptr;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+class AppHub;
+class AvDecoderLib;
+
 // Device facts for screens and the engine, read from base::Device. No
 // instances and no state of its own.
 class AppConfig {
@@ -20,4 +23,10 @@ class AppConfig {
   static float getTotalDiskSpaceInBytes();
   // Free memory in KiB (clamped to the int range); -1 when unknown.
   static int getAvailableMemoryInKB();
+
+  // The launched hub: AppDelegate_Pad's instance on a pad, else
+  // AppDelegate_Phone's; null before launch.
+  static AppHub* getCurrentInstance();
+  // The hub's player core; null without a hub.
+  static AvDecoderLib* getDecoder();
 };

@@ -10,7 +10,12 @@ function(petrel_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} petrel_testsupport GTest::gmock GTest::gtest_main)
+  set(env "")
+  if(PETREL_TSAN)
+    # FFmpeg and GStreamer are not built with the sanitizer; see the file.
+    set(env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL})
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env}")
 endfunction()

@@ -19,13 +19,6 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
-// The codec libraries are not built with ThreadSanitizer: their decoding
-// threads hand buffers over through reference counts TSan cannot see, so
-// frees and allocations inside those libraries are not reported.
-extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libavutil.so.57\ncalled_from_lib:libavcodec.so.59\n";
-}
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "app/AppHub.h"
+
+namespace ui {
+class ImageView;
+}
+
+// The hub on a pad: the background picture is the image of a view of its
+// own behind the screens.
+class AppDelegate_Pad : public AppHub {
+ public:
+  AppDelegate_Pad() = default;
+  ~AppDelegate_Pad() override;
+
+  // The delegate stored at launch; null when the program runs as a phone.
+  static AppDelegate_Pad* getInstance() { return instance_.load(); }
+  static void setInstance(AppDelegate_Pad* delegate);
+
+  const std::shared_ptr<ui::ImageView>& imgBgView() const { return imgBgView_; }
+  void setImgBgView(std::shared_ptr<ui::ImageView> view) { imgBgView_ = std::move(view); }
+
+ protected:
+  void showBackground() override;
+
+ private:
+  static std::atomic<AppDelegate_Pad*> instance_;
+  std::shared_ptr<ui::ImageView> imgBgView_;
+};

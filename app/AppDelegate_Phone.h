@@ -1,0 +1,23 @@
+#pragma once
+
+#include <atomic>
+
+#include "app/AppHub.h"
+
+// The hub on a phone: the background picture tiles the main window.
+class AppDelegate_Phone : public AppHub {
+ public:
+  AppDelegate_Phone() = default;
+  ~AppDelegate_Phone() override;
+
+  // The delegate stored at launch; null when the program runs as a pad.
+  static AppDelegate_Phone* getInstance() { return instance_.load(); }
+  // Start-up stores the launched delegate (null forgets it).
+  static void setInstance(AppDelegate_Phone* delegate);
+
+ protected:
+  void showBackground() override;
+
+ private:
+  static std::atomic<AppDelegate_Phone*> instance_;
+};

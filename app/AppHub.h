@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+class AvDecoderLib;
+class MediaFactory;
+class VideoDisplayViewController;
+namespace ui {
+class Image;
+class NavigationController;
+class View;
+class Window;
+}  // namespace ui
+
+// The application-wide objects every screen reaches: the one player core,
+// the one media library, the current background picture and the player
+// screen that registered last. It also moves the video onto an external
+// screen and back. AppDelegate_Phone and AppDelegate_Pad are the two
+// device kinds of it; AppConfig::getCurrentInstance() answers the one that
+// was launched. Main thread only, except the stored rotation.
+class AppHub {
+ public:
+  virtual ~AppHub();
+
+  // The application-wide objects; start-up sets them.
+  const std::shared_ptr<MediaFactory>& mediaFactory() const { return mediaFactory_; }
+  void setMediaFactory(std::shared_ptr<MediaFactory> factory) { mediaFactory_ = std::move(factory); }
+  const std::shared_ptr<AvDecoderLib>& avDecoder() const { return avDecoder_; }
+  void setAvDecoder(std::shared_ptr<AvDecoderLib> decoder) { avDecoder_ = std::move(decoder); }
+  const std::shared_ptr<ui::Window>& window() const { return window_; }
+  void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
+  const std::shared_ptr<ui::NavigationController>& navigationController() const { return navigationController_; }
+  void setNavigationController(std::shared_ptr<ui::NavigationController> nav) {
+    navigationController_ = std::move(nav);
+  }
+  const std::shared_ptr<ui::Window>& externalWindow() const { return externalWindow_; }
+  void setExternalWindow(std::shared_ptr<ui::Window> window) { externalWindow_ = std::move(window); }
+  float freeSpace() const { return freeSpace_; }
+  void setFreeSpace(float gib) { freeSpace_ = gib; }
+
+  // The player screen registers itself each time a playback starts (not
+  // only when its view loads), so the life-cycle handling always reaches
+  // the screen that plays. Kept for the rest of the run.
+  const std::shared_ptr<VideoDisplayViewController>& videoController() const { return videoController_; }
+  void setVideoController(std::shared_ptr<VideoDisplayViewController> controller) {
+    videoController_ = std::move(controller);
+  }
+
+  // The device orientation the video view stores while it draws (any
+  // thread), and the one the player screen stores when it locks rotation.
+  int curRotatation() const { return curRotatation_.load(); }
+  void setCurRotatation(int orientation) { curRotatation_ = orientation; }
+  int prevRotatation() const { return prevRotatation_.load(); }
+  void setPrevRotatation(int orientation) { prevRotatation_ = orientation; }
+  bool shouldAutorotateToInterfaceOrientation(int orientation);
+  bool shouldAutorotate() const { return true; }
+
+  // The background picture of index 0 to 6 ("Background<n>.png"), or none
+  // for any other index, made current and shown.
+  void selectBgByIndex(int index);
+  const std::shared_ptr<ui::Image>& appBg() const { return appBg_; }
+
+  // Rescans a directory (the library's home for nullopt).
+  void refreshMediaDataWithDirectory(const std::optional<std::string>& directory);
+  // The same, skipped while a file plays or is paused.
+  void reloadMediaDataWithDirectory(const std::optional<std::string>& directory);
+
+  // Moves `view` onto the second screen: its whole mode with `useDefault`,
+  // else a standard size for the mode's width. False (nothing changed)
+  // with a single screen.
+  bool activateTVOut_withDefault(const std::shared_ptr<ui::View>& view, bool useDefault);
+  // Takes `view` back to the main window, full size, under the screens.
+  void activateDeviceScreen(const std::shared_ptr<ui::View>& view);
+  // Fills the second screen's widest mode with `view`, turned for the
+  // landscape device orientations.
+  void refreshFrames(const std::shared_ptr<ui::View>& view);
+
+  std::string applicationDocumentsDirectory() const;
+
+  // Points DataHelper's media-library hand-out at the launched hub.
+  static void installHandOuts();
+
+ protected:
+  AppHub() = default;
+  // Shows the current background picture (or none) the way the device
+  // kind does.
+  virtual void showBackground() = 0;
+
+ private:
+  std::shared_ptr<MediaFactory> mediaFactory_;
+  std::shared_ptr<AvDecoderLib> avDecoder_;
+  std::shared_ptr<ui::Window> window_;
+  std::shared_ptr<ui::NavigationController> navigationController_;
+  std::shared_ptr<ui::Window> externalWindow_;
+  std::shared_ptr<VideoDisplayViewController> videoController_;
+  std::shared_ptr<ui::Image> appBg_;
+  std::atomic<int> curRotatation_{0};
+  std::atomic<int> prevRotatation_{0};
+  float freeSpace_ = 0;
+};

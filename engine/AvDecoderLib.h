@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/DecoderPacket.h"
+#include "engine/TAVDecoderShared.h"
+
+class AvDecoderParent;
+class MediaItem;
+class ThreadVideo;
+
+// Frees a packet handed out by Read_Subtitle_Packet.
+struct DecoderPacketFree {
+  void operator()(DecoderPacket* packet) const { avdecoder_packet_free(packet); }
+};
+using SubtitlePacketPtr = std::unique_ptr<DecoderPacket, DecoderPacketFree>;
+
+// The player core: the one object through which the program uses the
+// playback engine. It owns the shared record and the PCM ring, probes
+// media items, starts a play by creating the video worker, forwards the
+// player screen's controls to it and reads embedded subtitle packets.
+// Every operation is called on the main thread.
+class AvDecoderLib {
+ public:
+  AvDecoderLib();
+  ~AvDecoderLib();
+  AvDecoderLib(const AvDecoderLib&) = delete;
+  AvDecoderLib& operator=(const AvDecoderLib&) = delete;
+
+  void setInitMediaInfo();
+  TAVDecoderShared* get_shareinfo() { return &sharedinfo_; }
+  // A snapshot of the record for reading (its locks and queues are empty).
+  TAVDecoderShared sharedinfo() const { return sharedinfo_; }
+
+  AvDecoderParent* videoParent() const { return videoParent_.load(); }
+  void setVideoParent(AvDecoderParent* parent) { videoParent_ = parent; }
+  const std::vector<StreamTitle>& FileStreamInfo() const { return FileStreamInfo_; }
+  void setFileStreamInfo(std::vector<StreamTitle> titles) { FileStreamInfo_ = std::move(titles); }
+  int32_t totalstreamnum() const { return totalstreamnum_; }
+  void setTotalstreamnum(int32_t count) { totalstreamnum_ = count; }
+
+  // Probes the item: stream list, size, duration, texts and validity.
+  // Only while no play runs. Returns 0.
+  int codec_get_preview(MediaItem& item);
+  // Prepares a play of the parent's item and creates the video worker,
+  // which opens the media and starts at the item's current time.
+  void codec_init(AvDecoderParent* parent);
+  void codec_start(int32_t ms);
+  void codec_pause();
+  void codec_continue();
+  void codec_seek_prepare();
+  void codec_stop();
+  void setChannel(int32_t channel);
+  void setVolume(float volume);
+  // The embedded subtitle packet due at `ms` (within 200 ms), or none.
+  SubtitlePacketPtr Read_Subtitle_Packet(int32_t ms);
+  // Remuxes the video of `inname` from `start` to `end` seconds into
+  // `outname`: the time in ms of the first packet copied, or -1.
+  int64_t TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(int32_t start, int32_t end,
+                                                                        const char* inname, const char* outname,
+                                                                        int32_t wantvideo, int32_t wantaudio);
+
+  // The video worker of the current play, or null.
+  ThreadVideo* videoThread() const { return vthread_.get(); }
+  // Tells posted main-thread work whether this object still exists.
+  std::weak_ptr<int> aliveToken() const { return alive_; }
+  // Stops the play only when `worker` is still the current one (a late
+  // report of an earlier play must not stop the next).
+  void codec_stop_if_current(const ThreadVideo* worker);
+
+ private:
+  TAVDecoderShared sharedinfo_;
+  std::vector<StreamTitle> FileStreamInfo_;
+  int32_t totalstreamnum_ = 0;
+  std::unique_ptr<ThreadVideo> vthread_;
+  std::vector<uint8_t> Pcm_Out_Buf_;
+  std::atomic<AvDecoderParent*> videoParent_{nullptr};
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

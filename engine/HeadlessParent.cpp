@@ -1,0 +1,47 @@
+#include "engine/HeadlessParent.h"
+
+#include "engine/AvDecoderLib.h"
+#include "engine/FrameSlots.h"
+#include "engine/TAVDecoderShared.h"
+#include "platform/base/Clock.h"
+
+HeadlessParent::HeadlessParent(AvDecoderLib* lib, std::shared_ptr<MediaItem> item)
+    : lib_(lib), item_(std::move(item)) {}
+
+void HeadlessParent::drawToScreen(int slot) {
+  TAVDecoderShared* sh = lib_->get_shareinfo();
+  Draw draw;
+  draw.atUs = base::monotonicUs();
+  draw.pts = sh->sharedyuv[slot].pts;
+  if (checksum_) {
+    // FNV-1a over the luma plane.
+    uint64_t h = 1469598103934665603ull;
+    const size_t bytes = static_cast<size_t>(sh->widthmod8) * static_cast<size_t>(sh->heightmod2);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ sh->sharedyuv[slot].y[i]) * 1099511628211ull;
+    draw.checksum = h;
+  }
+  std::lock_guard lock(mutex_);
+  draws_.push_back(draw);
+}
+
+void HeadlessParent::Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) {
+  frame_slots_alloc(lib->get_shareinfo());
+  ++allocations_;
+}
+
+void HeadlessParent::Opengl_Release_Yuvbuf_VC(AvDecoderLib* lib) {
+  frame_slots_free(lib->get_shareinfo());
+  ++releases_;
+}
+
+void HeadlessParent::StopPlayAndSwitchView() { ++stops_; }
+
+void HeadlessParent::pausePlay() {
+  ++pauses_;
+  if (lib_->get_shareinfo()->iPlaying == 1) lib_->codec_pause();
+}
+
+std::vector<HeadlessParent::Draw> HeadlessParent::draws() const {
+  std::lock_guard lock(mutex_);
+  return draws_;
+}

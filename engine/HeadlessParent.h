@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/AvDecoderParent.h"
+
+// A player screen with no screen: keeps the frame slots in memory and
+// records what the engine asks of it (each picture drawn with its time,
+// the reports on the main thread). Used by the tests and the headless
+// harness.
+class HeadlessParent : public AvDecoderParent {
+ public:
+  struct Draw {
+    int64_t pts = 0;        // the slot's time, ms
+    int64_t atUs = 0;       // monotonic time of the draw
+    uint64_t checksum = 0;  // of the slot's Y plane, when pictures are checked
+  };
+
+  explicit HeadlessParent(AvDecoderLib* lib, std::shared_ptr<MediaItem> item);
+
+  void drawToScreen(int slot) override;
+  void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override;
+  void Opengl_Release_Yuvbuf_VC(AvDecoderLib* lib) override;
+  void StopPlayAndSwitchView() override;
+  void loadStreamMediaStart() override { ++loadStarts_; }
+  void loadStreamMediaSucceed() override { ++loadSucceeds_; }
+  void fillMediaInfo() override { ++fills_; }
+  // Pauses the engine as the player screen does (when it is running).
+  void pausePlay() override;
+
+  std::shared_ptr<MediaItem> mediaItem() const override { return item_; }
+  float playSpeed() const override { return speed_.load(); }
+  bool loadingViewIsHidden() const override { return true; }
+
+  void setPlaySpeed(float speed) { speed_ = speed; }
+  // Checksums every drawn picture (costs a pass over the Y plane).
+  void setChecksumPictures(bool on) { checksum_ = on; }
+
+  std::vector<Draw> draws() const;
+  int stopReports() const { return stops_.load(); }
+  int pauseRequests() const { return pauses_.load(); }
+  int fills() const { return fills_.load(); }
+  int loadStarts() const { return loadStarts_.load(); }
+  int slotAllocations() const { return allocations_.load(); }
+  int slotReleases() const { return releases_.load(); }
+
+ private:
+  AvDecoderLib* lib_;
+  std::shared_ptr<MediaItem> item_;
+  std::atomic<float> speed_{1.0f};
+  std::atomic<bool> checksum_{false};
+  mutable std::mutex mutex_;
+  std::vector<Draw> draws_;
+  std::atomic<int> stops_{0}, pauses_{0}, fills_{0}, loadStarts_{0}, loadSucceeds_{0};
+  std::atomic<int> allocations_{0}, releases_{0};
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/AudioQueue.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/base/Value.h"
+
+class AvDecoderLib;
+struct DecoderPacket;
+struct TAVDecoderShared;
+
+// The audio worker and its output. The worker decodes audio packets into
+// the PCM ring in rounds, changes the speed through sonic when it is not
+// 1.0, and cuts each round into PCM entries carrying their media time. The
+// audio queue's callback plays the entries through the channel setting and
+// the software gain, keeps the audio clock and anchors the picture clock at
+// the moment the sound is heard.
+class ThreadAudio {
+ public:
+  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
+
+  // Buffers of the audio queue.
+  static constexpr int kQueueBuffers = 3;
+  static constexpr uint32_t kQueueBufferBytes = 16384;
+  // A round decodes at least this much, room permitting.
+  static constexpr uint32_t kRoundBytes = 8192;
+  // Size of the PCM entries a round is cut into.
+  static constexpr int32_t kPcmEntryBytes = 8192;
+  // sonic's input is fed in chunks of at most this many bytes.
+  static constexpr uint32_t kSonicChunkBytes = 4096;
+  // sonic's output is collected in a buffer of this size.
+  static constexpr uint32_t kSonicBufferBytes = 921600;
+  // Every this many filled buffers the clock re-anchors on the sound.
+  static constexpr int32_t kReanchorEvery = 100;
+  static constexpr float kMaxGain = 10.0f;
+
+  ThreadAudio() = default;
+  ~ThreadAudio();
+  ThreadAudio(const ThreadAudio&) = delete;
+  ThreadAudio& operator=(const ThreadAudio&) = delete;
+
+  // Sets up the session, the output queue and its buffers and starts the
+  // worker, paused: Thread_Audio_Start makes it play. False when no output
+  // could be opened.
+  bool Thread_Audio_Init(AvDecoderLib* lib);
+  // Plays (again). The queue is primed first when a flush emptied it.
+  void Thread_Audio_Start();
+  // Forgets the PCM and speed-change state of the previous position; only
+  // while paused, before the Start of a new position.
+  void resetPcmState();
+  void Thread_Audio_Pause();
+  // Pauses and drops the sound already queued for the output.
+  void Thread_Audio_Flush();
+  void Thread_Audio_ChangeRate(float speed);
+  // Stops the output at once, disposes of it and joins the worker.
+  void Thread_Audio_Stop();
+
+  bool isHeadsetPluggedIn() const;
+  int32_t status() const { return status_.load(); }
+  // True once the output has played out everything decoded: it has filled
+  // several buffers in a row with silence and no PCM waits.
+  bool playedOut() const;
+
+  // The output filter: channel setting and software gain from `source` (in
+  // the ring) into `destination`, `n` bytes of 16-bit PCM with `channels`
+  // channels.
+  static void pcm_output_filter(uint8_t* destination, uint8_t* source, int32_t n, TAVDecoderShared* shared,
+                                int32_t channels);
+
+ private:
+  void Thread_Audio_Loop();
+  // One round; false when it wrote nothing (no room or no sound to be had).
+  bool audio_decode_step();
+  DecoderPacket* audio_packet_fetch();
+  void audio_queue_output_callback(audio::AudioQueue& queue, audio::AudioQueueBuffer* buffer);
+  void audio_route_change_listener(const base::Value::Dictionary& info);
+  void releaseAudioPacket();
+  void prime();
+  // Takes decoded or sped-up PCM waiting to go into the ring; false when
+  // no more can be had now.
+  bool refillCarry();
+  int64_t packetTimeMs(DecoderPacket* packet);
+
+  AvDecoderLib* avlib_ = nullptr;
+  TAVDecoderShared* ishared_ = nullptr;
+  std::mutex mutex_;
+  std::atomic<int32_t> status_{kStopped};
+  std::thread threadid_;
+  std::unique_ptr<audio::AudioQueue> playQueue_;
+  audio::AudioQueueBuffer* playQueueBuffers_[kQueueBuffers] = {};
+  audio::AudioSession::ListenerId routeListener_ = 0;
+  std::shared_ptr<ThreadAudio*> self_;  // the route listener's way back; cleared at stop
+  int64_t bytesPerSecond_ = 0;
+  int32_t channels_ = 2;
+  bool needsPrime_ = true;
+  std::atomic<int32_t> silentFills_{0};
+
+  // Worker state, under mutex_.
+  std::vector<uint8_t> decodeBuf_;  // one decoded frame as 16-bit PCM
+  const uint8_t* carry_ = nullptr;  // PCM not yet in the ring: decodeBuf_ or the sonic buffer
+  uint32_t carryBytes_ = 0;
+  double carryPts_ = 0;             // media ms of the carry's first byte
+  double sonicOutPts_ = 0;          // media ms of sonic's next output sample
+  bool sonicPtsValid_ = false;
+  bool sonicFlushed_ = false;
+  int64_t nextPieceMs_ = 0;         // where the following piece starts when a packet has no time
+};

@@ -1,0 +1,110 @@
+#include "engine/ThreadDisplay.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/AvClock.h"
+#include "engine/AvDecoderLib.h"
+#include "engine/AvDecoderParent.h"
+#include "engine/TAVDecoderShared.h"
+#include "platform/base/Clock.h"
+
+namespace {
+
+constexpr auto kPausedPoll = std::chrono::milliseconds(15);
+constexpr auto kEmptyPoll = std::chrono::milliseconds(1);
+// Shortest and longest wait for a picture that is not yet due: waking
+// exactly when it falls due keeps the pacing tight without spinning.
+constexpr int64_t kMinWaitUs = 100;
+constexpr int64_t kMaxWaitUs = 8000;
+constexpr int64_t kMinDrawIntervalMs = 16;  // at most about 62 pictures a second
+
+}  // namespace
+
+ThreadDisplay::~ThreadDisplay() { Thread_Display_Stop(); }
+
+void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
+  avlib_ = lib;
+  ishared_ = lib->get_shareinfo();
+  status_ = kPaused;
+  threadid_ = std::thread([this] { Thread_Display_Loop(); });
+}
+
+void ThreadDisplay::Thread_Display_Start() {
+  std::lock_guard lock(mutex_);
+  if (status_ != kStopped) status_ = kRunning;
+}
+
+void ThreadDisplay::Thread_Display_Pause() {
+  std::lock_guard lock(mutex_);
+  if (status_ != kStopped) status_ = kPaused;
+  std::lock_guard sync(ishared_->Sync_Value_Lock);
+  ishared_->VideoStartPlay = 0;
+}
+
+void ThreadDisplay::Thread_Display_Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    status_ = kStopped;
+  }
+  if (threadid_.joinable()) threadid_.join();
+}
+
+void ThreadDisplay::Thread_Display_Loop() {
+  pthread_setname_np(pthread_self(), "petrel-display");
+  ishared_->lastflashtime = 0;
+  ishared_->lastflashpts = -1;
+  for (;;) {
+    if (status_ == kPaused) {
+      std::this_thread::sleep_for(kPausedPoll);
+      continue;
+    }
+    std::lock_guard lock(mutex_);
+    if (status_ == kStopped) return;
+    if (status_ == kRunning) displayPass();
+  }
+}
+
+void ThreadDisplay::displayPass() {
+  TAVDecoderShared* sh = ishared_;
+  const int32_t shown = sh->render_videobuf_index;
+  if (sh->decode_videobuf_index <= shown || sh->sharedyuv == nullptr || sh->yuvnum <= 0) {
+    std::this_thread::sleep_for(kEmptyPoll);
+    return;
+  }
+  const int32_t slot = shown % sh->yuvnum;
+  const int64_t f = sh->sharedyuv[slot].pts;
+  const int64_t now = base::monotonicMs();
+  {
+    std::lock_guard sync(sh->Sync_Value_Lock);
+    if (sh->VideoStartPlay == 0) {
+      // A running audio anchor says when the sound is heard; replacing it
+      // with this picture's own time would put the picture ahead of the
+      // sound by whatever audio is still queued.
+      const bool audioAnchored = sh->iVideoProperties.iHasAudio != 0 && sh->AudioStartPlay == 1;
+      if (!audioAnchored) {
+        sh->AvSyncTime = static_cast<uint64_t>(now);
+        sh->AvSyncPts = f;
+      }
+      sh->VideoStartPlay = 1;
+    }
+  }
+  const int64_t clock = av_clock_ms(sh, now);
+  if (f >= clock) {
+    const int64_t waitUs = std::clamp<int64_t>((f - clock) * 1000, kMinWaitUs, kMaxWaitUs);
+    std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+    return;
+  }
+  if (sh->lastflashtime > 0 && now - sh->lastflashtime < kMinDrawIntervalMs) {
+    const int64_t waitUs = std::clamp<int64_t>((kMinDrawIntervalMs - (now - sh->lastflashtime)) * 1000, kMinWaitUs,
+                                               kMaxWaitUs);
+    std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+    return;
+  }
+  sh->lastflashtime = now;
+  sh->display_pts = f;
+  if (AvDecoderParent* parent = avlib_->videoParent()) parent->drawToScreen(slot);
+  ++sh->render_videobuf_index;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class AvDecoderLib;
+struct TAVDecoderShared;
+
+// The display worker: shows the oldest filled frame slot once the clock has
+// reached its time, at most one picture per 16 ms, never dropping one. It
+// anchors the clock on the first picture after each start, pause or
+// continue, unless the audio output already holds a valid anchor.
+class ThreadDisplay {
+ public:
+  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
+
+  ThreadDisplay() = default;
+  ~ThreadDisplay();
+  ThreadDisplay(const ThreadDisplay&) = delete;
+  ThreadDisplay& operator=(const ThreadDisplay&) = delete;
+
+  // Keeps the player core and starts the thread, paused.
+  void Thread_Display_Init(AvDecoderLib* lib);
+  void Thread_Display_Start();
+  // Pauses; the clock re-anchors on the next picture shown.
+  void Thread_Display_Pause();
+  // Ends the loop and joins its thread.
+  void Thread_Display_Stop();
+
+  int32_t status() const { return status_.load(); }
+
+ private:
+  void Thread_Display_Loop();
+  void displayPass();
+
+  AvDecoderLib* avlib_ = nullptr;
+  TAVDecoderShared* ishared_ = nullptr;
+  std::mutex mutex_;
+  std::atomic<int32_t> status_{kPaused};
+  std::thread threadid_;
+};

@@ -1,0 +1,576 @@
+#include "engine/ThreadVideo.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "app/AppConfig.h"
+#include "app/DataHelper.h"
+#include "engine/AvClock.h"
+#include "engine/AvDecoderLib.h"
+#include "engine/AvDecoderParent.h"
+#include "engine/MainThreadCall.h"
+#include "engine/PacketQueue.h"
+#include "engine/PacketRouting.h"
+#include "engine/TAVDecoderContext.h"
+#include "engine/TAVDecoderShared.h"
+#include "engine/TPcmEntryQueue.h"
+#include "engine/ThreadAudio.h"
+#include "engine/ThreadDisplay.h"
+#include "library/MediaItem.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Logger.h"
+
+namespace {
+
+const base::Logger kLog("engine/video");
+
+constexpr auto kPausedPoll = std::chrono::milliseconds(10);
+constexpr auto kRingFullPoll = std::chrono::milliseconds(10);
+constexpr auto kStarvedPoll = std::chrono::milliseconds(10);
+constexpr auto kAfterFetch = std::chrono::microseconds(50);
+// Without video a pass has nothing to do but watch for the end.
+constexpr auto kAudioOnlyPoll = std::chrono::milliseconds(10);
+// How long the end of the input waits for the last pictures and sound.
+constexpr int64_t kPlayOutLimitMs = 3000;
+// Late-picture margins: B pictures are skipped under 25 ms of lead,
+// deblocking under 50 ms.
+constexpr int64_t kBFrameMarginMs = 25;
+constexpr int64_t kDeblockMarginMs = 50;
+constexpr int32_t kStreamVideoPackets = 10;
+constexpr int32_t kStreamAudioPackets = 10;
+constexpr int32_t kFileVideoPackets = 150;
+constexpr int32_t kApeAudioPackets = 7;
+constexpr int32_t kFileAudioPackets = 50;
+constexpr int kItemStream = 3;
+
+bool is_plain_yuv420(int fmt) { return fmt == AV_PIX_FMT_YUV420P || fmt == AV_PIX_FMT_YUVJ420P; }
+
+void copy_plane(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int rows) {
+  for (int i = 0; i < rows; ++i) std::memcpy(dst + i * dstStride, src + i * srcStride, static_cast<size_t>(width));
+}
+
+}  // namespace
+
+ThreadVideo::ThreadVideo() = default;
+ThreadVideo::~ThreadVideo() { Thread_Video_Stop(); }
+
+bool ThreadVideo::stopRequested() const { return stop_.load() || ishared_->quit_outside != 0; }
+
+void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
+  avlib_ = lib;
+  ishared_ = lib->get_shareinfo();
+  parent_ = lib->videoParent();
+  item_ = parent_ != nullptr ? parent_->mediaItem() : nullptr;
+  isStream_ = item_ != nullptr && item_->spItem() == kItemStream;
+  itemWidth_ = item_ ? item_->width() : 0;
+  itemHeight_ = item_ ? item_->height() : 0;
+  audioIndex_ = item_ ? item_->audioIndex() : -1;
+  ishw_ = item_ ? item_->ishw() : 0;
+  // Settings and device facts are read here, on the main thread.
+  cores_ = AppConfig::getNumberOfCores();
+  iosVersion_ = AppConfig::getIOSVersion();
+  chinese_ = AppConfig::isChinese();
+  useDeblock_ = DataHelper::useDeblock();
+  ishared_->quit_outside = 0;
+  inloop_ = 0;
+  status_ = kStopped;
+  threadid_ = std::thread([this] { Thread_Video_Loop(); });
+}
+
+bool ThreadVideo::openMedia() {
+  TAVDecoderShared* sh = ishared_;
+  TVideoProperties& vp = sh->iVideoProperties;
+  if (item_ && item_->mediaPath()) sh->filename = *item_->mediaPath();
+
+  if (vp.AVDecoderHnd != nullptr) avdecoder_close(vp.AVDecoderHnd, sh);
+  std::vector<StreamTitle> titles;
+  const int ret = avdecoder_open(sh->filename.c_str(), sh, &titles, 0, sh->want_videonum, sh->want_audionum,
+                                 sh->want_subtitlenum, cores_);
+  if (stopRequested()) return false;
+
+  const int32_t count = static_cast<int32_t>(titles.size());
+  const bool handed = call_on_main_unless_stopped(
+      [this, &titles, count, &vp] {
+        avlib_->setFileStreamInfo(std::move(titles));
+        avlib_->setTotalstreamnum(count);
+        // A stream's size is only known now; the item belongs to the main thread.
+        if (isStream_ && item_) {
+          item_->setWidth(vp.iWidth);
+          item_->setHeight(vp.iHeight);
+        }
+      },
+      [this] { return stopRequested(); });
+  if (!handed) return false;
+
+  if (ret < 0) vp.iHasVideo = vp.iHasAudio = vp.iHasSubTitle = 0;
+  if (!vp.iHasVideo && !vp.iHasAudio && !vp.iHasSubTitle) {
+    sh->iPlaying = 3;
+    return false;
+  }
+  const std::vector<StreamTitle>& streams = avlib_->FileStreamInfo();  // set above; only the main thread replaces it
+  const int audioIndex = audioIndex_;
+  const char* audioCodec =
+      audioIndex >= 0 && audioIndex < static_cast<int>(streams.size()) ? streams[audioIndex].codecname : nullptr;
+  if (isStream_) {
+    sh->iMaxVideoPacketNum = kStreamVideoPackets;
+    sh->iMaxAudioPacketNum = kStreamAudioPackets;
+  } else {
+    sh->iMaxVideoPacketNum = kFileVideoPackets;
+    if (vp.iHasAudio)
+      sh->iMaxAudioPacketNum =
+          audioCodec != nullptr && std::strcmp(audioCodec, "ape") == 0 ? kApeAudioPackets : kFileAudioPackets;
+  }
+
+  sh->nearkeyts = 0;
+  int width = itemWidth_;
+  int height = itemHeight_;
+  if (width <= 0 || height <= 0) {
+    width = vp.iWidth;
+    height = vp.iHeight;
+  }
+  sh->widthmod8 = width - width % 8;
+  sh->heightmod2 = height - height % 2;
+  if (vp.iHasVideo && (sh->widthmod8 < 8 || sh->heightmod2 < 2)) {
+    kLog.info("picture of %dx%d is too small to show; playing without video", width, height);
+    vp.iHasVideo = 0;
+  }
+  sh->hasvtb = 0;
+  sh->iosversion = iosVersion_;
+  avdecoder_flush(vp.AVDecoderHnd);
+
+  if (vp.iHasAudio && !isStream_ && audioCodec != nullptr &&
+      (std::strcmp(audioCodec, "ac3") == 0 || std::strcmp(audioCodec, "eac3") == 0) && !chinese_)
+    vp.iHasAudio = 0;
+
+  sh->yuvnum = kFrameSlots;
+  if (vp.iHasVideo) {
+    const bool allocated = call_on_main_unless_stopped(
+        [this] {
+          if (AvDecoderParent* parent = avlib_->videoParent()) parent->Opengl_Init_Yuvbuf_VC(avlib_);
+        },
+        [this] { return stopRequested(); });
+    if (!allocated || stopRequested()) return false;
+    if (sh->sharedyuv == nullptr) {
+      kLog.warn("no frame slots were given; playing without video");
+      vp.iHasVideo = 0;
+    } else {
+      dthread_ = std::make_unique<ThreadDisplay>();
+      dthread_->Thread_Display_Init(avlib_);
+    }
+  }
+  if (vp.iHasAudio) {
+    athread_ = std::make_unique<ThreadAudio>();
+    if (!athread_->Thread_Audio_Init(avlib_)) {
+      athread_.reset();
+      vp.iHasAudio = 0;
+    }
+  }
+  if (!vp.iHasVideo && !vp.iHasAudio && !vp.iHasSubTitle) {
+    sh->iPlaying = 3;
+    return false;
+  }
+  sh->fspeed = 1.0f;
+  return !stopRequested();
+}
+
+void ThreadVideo::Thread_Video_Loop() {
+  const bool ready = openMedia();
+  // Named after the open: the decoder's own threads, made by the open,
+  // would otherwise inherit the name.
+  pthread_setname_np(pthread_self(), "petrel-video");
+  if (ready) {
+    opened_ = true;
+    Thread_Video_Start(ishared_->seektime);
+    if (!stopRequested()) {
+      status_ = kRunning;
+      inloop_ = 1;
+    }
+    while (status_ != kStopped && !stopRequested()) {
+      if (status_ == kPaused) {
+        ishared_->iPlaying = 2;
+        std::this_thread::sleep_for(kPausedPoll);
+        continue;
+      }
+      std::unique_lock lock(mutex_);
+      if (status_ != kRunning) continue;
+      if (!videoPass()) break;
+    }
+  }
+  ishared_->iPlaying = 3;
+  reportEnd(!ready);
+  inloop_ = 0;
+  finished_ = true;
+}
+
+void ThreadVideo::reportEnd(bool failedOpen) {
+  // Reports are posted, not awaited: a stop from the main thread joins
+  // this thread, so it must never wait for the main thread on its way out.
+  const bool stoppedOutside = stopRequested();
+  const bool sysplay = ishared_->isusing_sysplay != 0;
+  const bool hw = ishw_ != 0;
+  std::weak_ptr<int> alive = avlib_->aliveToken();
+  AvDecoderLib* lib = avlib_;
+  const ThreadVideo* self = this;
+  const bool stopCore = !stoppedOutside && !failedOpen;
+  const bool leave = failedOpen ? !sysplay : !sysplay && !hw;
+  post_to_main([alive, lib, self, stopCore, leave] {
+    if (alive.expired()) return;
+    if (stopCore) lib->codec_stop_if_current(self);
+    if (leave)
+      if (AvDecoderParent* parent = lib->videoParent()) parent->StopPlayAndSwitchView();
+  });
+}
+
+DecoderPacket* ThreadVideo::video_packet_fetch() {
+  TAVDecoderShared* sh = ishared_;
+  while (packet_queue_count(&sh->iVideoPktQueue) < sh->iMaxVideoPacketNum && !sh->iEof && !packet_queues_full(sh)) {
+    if (read_and_route_packet(sh) < 0) break;
+  }
+  return video_queue_get_find_key(sh);
+}
+
+bool ThreadVideo::outputDone() {
+  TAVDecoderShared* sh = ishared_;
+  const bool picturesShown = !sh->iVideoProperties.iHasVideo || !dthread_ ||
+                             (drained_ && sh->render_videobuf_index >= sh->decode_videobuf_index);
+  const bool soundPlayed = !athread_ || athread_->playedOut();
+  if (picturesShown && soundPlayed) return true;
+  if (drainedAtMs_ == 0) drainedAtMs_ = base::monotonicMs();
+  return base::monotonicMs() - drainedAtMs_ > kPlayOutLimitMs;
+}
+
+bool ThreadVideo::videoPass() {
+  TAVDecoderShared* sh = ishared_;
+  const TVideoProperties& vp = sh->iVideoProperties;
+  sh->iPlaying = 1;
+
+  const int32_t videoCount = packet_queue_count(&sh->iVideoPktQueue);
+  const int32_t audioCount = packet_queue_count(&sh->iAudioPktQueue);
+  const int32_t pcmCount = pcm_queue_count(&sh->iPcmQueue);
+  if (videoCount > 0 || audioCount > 0 || pcmCount > 0) {
+    buffering_ = false;
+    if (isStream_ && !succeedPosted_ && parent_ != nullptr && !parent_->loadingViewIsHidden()) {
+      succeedPosted_ = true;
+      std::weak_ptr<int> alive = avlib_->aliveToken();
+      AvDecoderLib* lib = avlib_;
+      post_to_main([alive, lib] {
+        if (alive.expired()) return;
+        if (AvDecoderParent* parent = lib->videoParent()) parent->loadStreamMediaSucceed();
+      });
+    }
+  } else {
+    if (isStream_ && !sh->iEof && !buffering_) {
+      buffering_ = true;
+      succeedPosted_ = false;
+      std::weak_ptr<int> alive = avlib_->aliveToken();
+      AvDecoderLib* lib = avlib_;
+      post_to_main([alive, lib] {
+        if (alive.expired()) return;
+        if (AvDecoderParent* parent = lib->videoParent()) parent->loadStreamMediaStart();
+      });
+    }
+    if (sh->iEof && (!vp.iHasVideo || drained_) && outputDone()) {
+      sh->quit_outside = 0;
+      return false;
+    }
+  }
+
+  if (parent_ != nullptr) {
+    const float speed = parent_->playSpeed();
+    if (speed != sh->fspeed.load()) {
+      sh->fspeed = speed;
+      if (athread_) athread_->Thread_Audio_ChangeRate(speed);
+    }
+  }
+
+  if (!vp.iHasVideo) {
+    if (!athread_) {
+      // Subtitles alone: nothing reads, so read here to see the end.
+      if (!sh->iEof && !packet_queues_full(sh)) read_and_route_packet(sh);
+    }
+    std::this_thread::sleep_for(kAudioOnlyPoll);
+    return true;
+  }
+  if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) {
+    std::this_thread::sleep_for(kRingFullPoll);
+    return true;
+  }
+
+  DecoderPacket* pkt = video_packet_fetch();
+  std::this_thread::sleep_for(kAfterFetch);
+  if (pkt == nullptr) {
+    if (sh->iEof) {
+      if (!drained_) drained_ = !drainDecoder();
+      else std::this_thread::sleep_for(kStarvedPoll);
+      return true;
+    }
+    std::this_thread::sleep_for(kStarvedPoll);
+    // The input stalls: keep showing the last picture.
+    if (sh->yuv_2_rgb.got_yuvframe) {
+      Copy_YUV_ToBuf(static_cast<uint32_t>(sh->iAudioRefPts.load()));
+      ++sh->decode_videobuf_index;
+    }
+    return true;
+  }
+  drained_ = false;
+  decodePacket(pkt);
+  inloop_ = 1;
+  return true;
+}
+
+bool ThreadVideo::drainDecoder() {
+  TAVDecoderShared* sh = ishared_;
+  TAVDecoderContext* ctx = sh->iVideoProperties.AVDecoderHnd;
+  // No packet: the decoder gives up the pictures it still holds.
+  avdecoder_decode_video(ctx, nullptr, &sh->yuv_2_rgb);
+  if (!sh->yuv_2_rgb.got_yuvframe) return false;
+  const int64_t raw = ctx->video_frame->best_effort_timestamp;
+  int64_t ms = lastPictureMs_;
+  if (raw != AV_NOPTS_VALUE) avdecoder_pts_to_ms(ctx, raw, &ms, kAVDecoderVideo);
+  lastPictureMs_ = ms;
+  Copy_YUV_ToBuf(static_cast<uint32_t>(ms));
+  ++sh->decode_videobuf_index;
+  return true;
+}
+
+void ThreadVideo::decodePacket(DecoderPacket* pkt) {
+  TAVDecoderShared* sh = ishared_;
+  TAVDecoderContext* ctx = sh->iVideoProperties.AVDecoderHnd;
+  const bool key = ((*pkt)->flags & AV_PKT_FLAG_KEY) != 0;
+  if (sh->needfirstframekey) {
+    if (!key) {
+      avdecoder_packet_free(pkt);
+      return;
+    }
+    sh->needfirstframekey = 0;
+  }
+  int64_t t = 0;
+  avdecoder_packet_time_ms(ctx, pkt, &t, kAVDecoderVideo);
+
+  const bool anchored = sh->VideoStartPlay != 0;
+  const int64_t clock = anchored ? av_clock_ms(sh, base::monotonicMs()) : 0;
+  if (!anchored) {
+    pkt->decodebframe = 1;
+    pkt->deblockenabled = 1;
+  } else {
+    pkt->decodebframe = t > clock + kBFrameMarginMs ? 1 : 0;
+    pkt->deblockenabled = t > clock + kDeblockMarginMs ? 1 : 0;
+  }
+  if (useDeblock_) pkt->deblockenabled = 1;
+  if (sh->livestream) pkt->decodebframe = pkt->deblockenabled = 1;
+
+  if (anchored && !key && t < sh->nearkeyts && clock + kDeblockMarginMs >= sh->nearkeyts) {
+    // Even the key frame ahead would be late: skip the group up to it and
+    // show the newest picture the decoder still holds.
+    video_queue_drop_before_key(sh);
+    avdecoder_packet_free(pkt);
+    if (avdecoder_export_next_picture(ctx, &sh->yuv_2_rgb) > 0 && sh->yuv_2_rgb.got_future) {
+      Copy_YUV_ToBuf(static_cast<uint32_t>(t));
+      ++sh->decode_videobuf_index;
+    }
+    return;
+  }
+
+  const int64_t dts = (*pkt)->dts;
+  avdecoder_decode_video(ctx, pkt, &sh->yuv_2_rgb);
+  if (sh->yuv_2_rgb.got_yuvframe) {
+    // The picture's own time, else the packet's decoding time, else the
+    // previous picture's.
+    int64_t raw = (*pkt)->pts;
+    if (raw == AV_NOPTS_VALUE) raw = dts;
+    int64_t ms = lastPictureMs_;
+    if (raw != AV_NOPTS_VALUE) avdecoder_pts_to_ms(ctx, raw, &ms, kAVDecoderVideo);
+    lastPictureMs_ = ms;
+    Copy_YUV_ToBuf(static_cast<uint32_t>(ms));
+    ++sh->decode_videobuf_index;
+  }
+  avdecoder_packet_free(pkt);
+}
+
+void ThreadVideo::Copy_YUV_ToBuf(uint32_t ms) {
+  TAVDecoderShared* sh = ishared_;
+  if (sh->sharedyuv == nullptr || sh->yuvnum <= 0) return;
+  YUV_frame_info& slot = sh->sharedyuv[sh->decode_videobuf_index % sh->yuvnum];
+  slot.pts = ms;
+  const yuv2rgb& yuv = sh->yuv_2_rgb;
+  const TAVDecoderContext* ctx = sh->iVideoProperties.AVDecoderHnd;
+  const AVFrame* frame = ctx != nullptr && ctx->video_frame ? ctx->video_frame.get() : nullptr;
+  const int W = sh->widthmod8;
+  const int H = sh->heightmod2;
+  const int fw = frame != nullptr && frame->width > 0 ? frame->width : static_cast<int>(yuv.width);
+  const int fh = frame != nullptr && frame->height > 0 ? frame->height : static_cast<int>(yuv.height);
+  if (yuv.ybuf == nullptr || fw <= 0 || fh <= 0) return;
+
+  if (is_plain_yuv420(yuv.pix_fmt)) {
+    // The picture's own size and strides; a slot larger than the picture
+    // keeps its grey margin.
+    const int w = std::min(W, fw) & ~1;
+    const int h = std::min(H, fh) & ~1;
+    copy_plane(slot.y, W, yuv.ybuf, yuv.ylinesize, w, h);
+    if (yuv.ubuf != nullptr) copy_plane(slot.u, W / 2, yuv.ubuf, yuv.uvlinesize, w / 2, h / 2);
+    if (yuv.vbuf != nullptr) copy_plane(slot.v, W / 2, yuv.vbuf, yuv.uvlinesize, w / 2, h / 2);
+    return;
+  }
+  // Any other layout or depth is converted to 8-bit 4:2:0 at the slot's size.
+  SwsContext* sws = sws_getCachedContext(sws_.release(), fw, fh, static_cast<AVPixelFormat>(yuv.pix_fmt), W, H,
+                                         AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  sws_ = std::unique_ptr<SwsContext, void (*)(SwsContext*)>(sws, sws_freeContext);
+  if (sws == nullptr || frame == nullptr) return;
+  uint8_t* dst[4] = {slot.y, slot.u, slot.v, nullptr};
+  const int dstStride[4] = {W, W / 2, W / 2, 0};
+  // The planes exported with a next picture are the current frame's too.
+  sws_scale(sws, frame->data, frame->linesize, 0, fh, dst, dstStride);
+}
+
+void ThreadVideo::Thread_Video_Start(int32_t ms) {
+  std::lock_guard lock(mutex_);
+  TAVDecoderShared* sh = ishared_;
+  TVideoProperties& vp = sh->iVideoProperties;
+  if (!opened_) return;  // not open yet: the loop starts itself once it is
+  status_ = kPaused;
+  if (!vp.iHasAudio && !vp.iHasVideo && !vp.iHasSubTitle) return;
+  // Quiet the other workers first: what follows resets state they use.
+  if (dthread_) dthread_->Thread_Display_Pause();
+  if (athread_) athread_->Thread_Audio_Flush();
+
+  sh->seektime = ms;
+  sh->display_pts = ms;
+  sh->needfirstframekey = 0;
+  if (vp.iDuration != 0 && !isStream_) {
+    if (static_cast<uint32_t>(sh->seektime) > vp.iDuration) sh->seektime = static_cast<int32_t>(vp.iDuration) - 100;
+    std::lock_guard read(sh->ffmpeg_read_lock);
+    avdecoder_seek_ms(vp.AVDecoderHnd, static_cast<uint32_t>(std::max<int32_t>(sh->seektime, 0)));
+    sh->needfirstframekey = 1;
+  }
+  avdecoder_flush(vp.AVDecoderHnd);
+  if (vp.AVDecoderHnd != nullptr) vp.AVDecoderHnd->last_video_ts = 0;  // the VP8 time rule starts afresh
+  if (TPcmEntry* entry = sh->iCurPcmBuf) pcm_entry_free(entry);
+  sh->iCurPcmBuf = nullptr;
+  if (athread_) athread_->resetPcmState();
+  sh->iPcmDecodePos = 0;
+  sh->iPcmRenderPos = kPcmRingMainBytes;
+  sh->iPcmLastPos = kPcmRingMainBytes + 1;
+  sh->iNeedNextAudioPacket = 1;
+  sh->decode_videobuf_index = 0;
+  sh->render_videobuf_index = 0;
+  sh->yuv_2_rgb.got_yuvframe = 0;
+  drained_ = false;
+  drainedAtMs_ = 0;
+  lastPictureMs_ = ms;
+  {
+    std::lock_guard sync(sh->Sync_Value_Lock);
+    sh->VideoStartPlay = 0;
+    sh->AudioStartPlay = 0;
+  }
+  packet_queue_destroy(&sh->iAudioPktQueue);
+  packet_queue_init(&sh->iAudioPktQueue);
+  packet_queue_destroy(&sh->iVideoPktQueue);
+  packet_queue_init(&sh->iVideoPktQueue);
+  packet_queue_destroy(&sh->iSubTitlePktQueue);
+  packet_queue_init(&sh->iSubTitlePktQueue);
+  pcm_queue_destroy(&sh->iPcmQueue);
+  pcm_queue_init(&sh->iPcmQueue);
+  sh->iEof = 0;
+  if (vp.iHasVideo && dthread_) dthread_->Thread_Display_Start();
+  if (vp.iHasAudio && athread_) athread_->Thread_Audio_Start();
+  status_ = kRunning;
+}
+
+void ThreadVideo::Thread_Video_Pause() {
+  std::lock_guard lock(mutex_);
+  if (status_ == kStopped) return;
+  status_ = kPaused;
+  {
+    std::lock_guard sync(ishared_->Sync_Value_Lock);
+    ishared_->VideoStartPlay = 0;
+  }
+  if (dthread_) dthread_->Thread_Display_Pause();
+  if (athread_) athread_->Thread_Audio_Pause();
+}
+
+void ThreadVideo::Thread_Video_Continue() {
+  std::lock_guard lock(mutex_);
+  if (status_ == kStopped) return;
+  status_ = kPaused;
+  if (dthread_) {
+    {
+      std::lock_guard sync(ishared_->Sync_Value_Lock);
+      ishared_->VideoStartPlay = 0;
+    }
+    dthread_->Thread_Display_Start();
+  }
+  if (athread_) athread_->Thread_Audio_Start();
+  status_ = kRunning;
+}
+
+void ThreadVideo::Thread_Video_Flush() {
+  if (status_ == kStopped) return;
+  std::lock_guard lock(mutex_);
+  status_ = kPaused;
+  if (dthread_) dthread_->Thread_Display_Pause();
+  if (athread_) athread_->Thread_Audio_Flush();
+  TAVDecoderShared* sh = ishared_;
+  packet_queue_flush(&sh->iVideoPktQueue);
+  packet_queue_flush(&sh->iAudioPktQueue);
+  packet_queue_flush(&sh->iSubTitlePktQueue);
+  if (TPcmEntry* entry = sh->iCurPcmBuf) pcm_entry_free(entry);
+  sh->iCurPcmBuf = nullptr;
+  pcm_queue_flush(&sh->iPcmQueue);
+}
+
+void ThreadVideo::Thread_Video_Stop() {
+  if (ishared_ == nullptr) return;
+  // Announced before any lock is taken, so a pass, a blocking read, an open
+  // or a wait for the main thread in progress ends.
+  avdecoder_set_abort(1);
+  stop_ = true;
+  status_ = kStopped;
+  ishared_->quit_outside = 1;
+  if (threadid_.joinable()) threadid_.join();
+
+  TAVDecoderShared* sh = ishared_;
+  std::lock_guard lock(mutex_);
+  if (parent_ != nullptr) parent_->setIdleTimerDisabled(false);
+  if (dthread_) {
+    dthread_->Thread_Display_Stop();
+    dthread_.reset();
+  }
+  if (sh->sharedyuv != nullptr) {
+    call_on_main_unless_stopped(
+        [this] {
+          if (AvDecoderParent* parent = avlib_->videoParent()) parent->Opengl_Release_Yuvbuf_VC(avlib_);
+        },
+        [] { return false; });
+  }
+  if (athread_) {
+    athread_->Thread_Audio_Stop();
+    athread_.reset();
+  }
+  packet_queue_destroy(&sh->iVideoPktQueue);
+  packet_queue_destroy(&sh->iAudioPktQueue);
+  packet_queue_destroy(&sh->iSubTitlePktQueue);
+  if (TPcmEntry* entry = sh->iCurPcmBuf) pcm_entry_free(entry);
+  sh->iCurPcmBuf = nullptr;
+  pcm_queue_destroy(&sh->iPcmQueue);
+  if (sh->iAudioPkt != nullptr) {
+    avdecoder_packet_free(sh->iAudioPkt);
+    sh->iAudioPkt = nullptr;
+  }
+  TAVDecoderContext* ctx = sh->iVideoProperties.AVDecoderHnd;
+  if (ctx != nullptr) {
+    avdecoder_close_video(ctx);
+    avdecoder_close_audio(ctx);
+    avdecoder_close(ctx, sh);
+  }
+  sh->iVideoProperties.AVDecoderHnd = nullptr;
+  avdecoder_set_abort(0);
+  ishared_ = nullptr;
+}

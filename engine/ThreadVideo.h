@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct SwsContext;
+class AvDecoderLib;
+class AvDecoderParent;
+class MediaItem;
+class ThreadAudio;
+class ThreadDisplay;
+struct DecoderPacket;
+struct TAVDecoderShared;
+
+// The engine's master worker: opens the media, creates the display and
+// audio workers, reads packets on demand, decodes video into the frame-slot
+// ring with late-picture control, follows the playback speed and ends the
+// play at the end of the input. Its control operations run on the main
+// thread and drive the other two workers.
+class ThreadVideo {
+ public:
+  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
+  static constexpr int32_t kFrameSlots = 4;
+
+  ThreadVideo();
+  ~ThreadVideo();
+  ThreadVideo(const ThreadVideo&) = delete;
+  ThreadVideo& operator=(const ThreadVideo&) = delete;
+
+  // Keeps the player core and starts the thread, which opens the media and
+  // starts at `seektime`.
+  void Thread_Video_Init(AvDecoderLib* lib);
+  // (Re)starts at `ms`: seek, flush everything, start the workers.
+  void Thread_Video_Start(int32_t ms);
+  void Thread_Video_Pause();
+  void Thread_Video_Continue();
+  // Empties every queue; stays paused.
+  void Thread_Video_Flush();
+  // Stops every worker, releases the frame slots and closes the media.
+  void Thread_Video_Stop();
+  // Copies the last decoded picture into the next frame slot with time `ms`.
+  void Copy_YUV_ToBuf(uint32_t ms);
+
+  int32_t status() const { return status_.load(); }
+  // The media is open and the workers exist (the subtitle read may go on).
+  bool opened() const { return opened_.load(); }
+  // The thread has finished.
+  bool finished() const { return finished_.load(); }
+  ThreadDisplay* displayThread() const { return dthread_.get(); }
+  ThreadAudio* audioThread() const { return athread_.get(); }
+
+ private:
+  void Thread_Video_Loop();
+  bool openMedia();
+  // One pass; false once the input is exhausted and everything was shown.
+  bool videoPass();
+  DecoderPacket* video_packet_fetch();
+  void decodePacket(DecoderPacket* pkt);
+  bool drainDecoder();
+  bool outputDone();
+  void reportEnd(bool failedOpen);
+  bool stopRequested() const;
+
+  AvDecoderLib* avlib_ = nullptr;
+  TAVDecoderShared* ishared_ = nullptr;
+  std::shared_ptr<MediaItem> item_;
+  AvDecoderParent* parent_ = nullptr;
+  std::mutex mutex_;
+  std::atomic<int32_t> status_{kStopped};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> opened_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<int32_t> inloop_{0};
+  std::unique_ptr<ThreadDisplay> dthread_;
+  std::unique_ptr<ThreadAudio> athread_;
+  std::thread threadid_;
+  bool isStream_ = false;
+  int itemWidth_ = 0;
+  int itemHeight_ = 0;
+  int audioIndex_ = -1;
+  int ishw_ = 0;
+  int cores_ = 1;
+  float iosVersion_ = 0;
+  bool chinese_ = false;
+  bool useDeblock_ = false;
+  bool buffering_ = false;
+  bool succeedPosted_ = false;
+  bool drained_ = false;
+  int64_t drainedAtMs_ = 0;
+  int64_t lastPictureMs_ = 0;
+  std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws_{nullptr, nullptr};
+};

@@ -1,0 +1,206 @@
+#include "app/AppHub.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/AppConfig.h"
+#include "app/AppDelegate_Pad.h"
+#include "app/AppDelegate_Phone.h"
+#include "app/DataHelper.h"
+#include "engine/AvDecoderLib.h"
+#include "library/MediaFactory.h"
+#include "platform/base/Device.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "tests/app/TestHome.h"
+
+namespace {
+
+struct AppHubTest : ::testing::Test {
+  testsupport::TestHome home;
+  AppDelegate_Phone phone;
+  AppDelegate_Pad pad;
+  void TearDown() override {
+    AppDelegate_Phone::setInstance(nullptr);
+    AppDelegate_Pad::setInstance(nullptr);
+    ui::Screen::disconnectAllExternalScreens();
+  }
+};
+
+TEST_F(AppHubTest, HandOutsReachTheHubOfTheDeviceKind) {
+  auto decoder = std::make_shared<AvDecoderLib>();
+  auto factory = std::make_shared<MediaFactory>();
+  phone.setAvDecoder(decoder);
+  phone.setMediaFactory(factory);
+  AppDelegate_Phone::setInstance(&phone);
+
+  base::Device::current().setKind(base::Device::Kind::Phone);
+  EXPECT_EQ(AppConfig::getCurrentInstance(), &phone);
+  EXPECT_EQ(AppConfig::getDecoder(), decoder.get());
+  EXPECT_EQ(DataHelper::getMediaFactory(), factory.get());
+
+  // On a pad the phone's hub is not the launched one: nothing is handed out.
+  base::Device::current().setKind(base::Device::Kind::Pad);
+  EXPECT_EQ(AppDelegate_Pad::getInstance(), nullptr);
+  EXPECT_EQ(AppConfig::getCurrentInstance(), nullptr);
+  EXPECT_EQ(AppConfig::getDecoder(), nullptr);
+  EXPECT_EQ(DataHelper::getMediaFactory(), nullptr);
+}
+
+TEST_F(AppHubTest, AHubThatGoesAwayIsNoLongerHandedOut) {
+  base::Device::current().setKind(base::Device::Kind::Pad);
+  {
+    AppDelegate_Pad shortLived;
+    AppDelegate_Pad::setInstance(&shortLived);
+    EXPECT_EQ(AppConfig::getCurrentInstance(), &shortLived);
+  }
+  EXPECT_EQ(AppConfig::getCurrentInstance(), nullptr);
+}
+
+TEST_F(AppHubTest, BackgroundIndexChoosesThePictureOrNone) {
+  auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+  phone.setWindow(window);
+  auto imageView = std::make_shared<ui::ImageView>();
+  pad.setImgBgView(imageView);
+  const struct {
+    int index;
+    bool picture;
+  } cases[] = {{0, true}, {3, true}, {6, true}, {7, false}, {-1, false}, {100, false}};
+  for (const auto& c : cases) {
+    phone.selectBgByIndex(c.index);
+    pad.selectBgByIndex(c.index);
+    EXPECT_EQ(bool(phone.appBg()), c.picture) << "index " << c.index;
+    EXPECT_EQ(phone.appBg(), pad.appBg()) << "index " << c.index;
+    EXPECT_EQ(imageView->image(), pad.appBg()) << "pad shows it in its image view";
+    if (c.picture) {
+      EXPECT_EQ(window->backgroundColor().patternImage(), phone.appBg()) << "phone tiles it";
+    } else {
+      EXPECT_TRUE(window->backgroundColor().isClear()) << "index " << c.index;
+    }
+  }
+  phone.selectBgByIndex(0);
+  auto first = phone.appBg();
+  phone.selectBgByIndex(6);
+  EXPECT_NE(first, phone.appBg()) << "each index has its own picture";
+}
+
+struct TvOutCase {
+  const char* name;
+  std::vector<ui::Size> modes;
+  bool useDefault;
+  int cores;
+  ui::Rect want;
+  ui::Size mode;  // the external screen's mode afterwards
+};
+
+TEST_F(AppHubTest, TvOutSizesAndCentresTheVideoOnTheWidestMode) {
+  const TvOutCase cases[] = {
+      {"720p, standard size", {{800, 600}, {1280, 720}, {1024, 768}}, false, 1, {128, -24, 1024, 768}, {1280, 720}},
+      {"720p, whole mode", {{800, 600}, {1280, 720}}, true, 1, {0, 0, 1280, 720}, {1280, 720}},
+      {"720p, dual core", {{1280, 720}}, false, 2, {0, 0, 1280, 720}, {1280, 720}},
+      {"720p, quad core keeps the standard size", {{1280, 720}}, false, 4, {128, -24, 1024, 768}, {1280, 720}},
+      {"800 wide", {{800, 600}}, false, 1, {0, 0, 800, 600}, {800, 600}},
+      {"800x480", {{640, 480}, {800, 480}}, false, 1, {0, -60, 800, 600}, {800, 480}},
+      {"640 wide", {{640, 480}}, false, 1, {0, 0, 640, 480}, {640, 480}},
+      {"first of equally wide modes", {{1280, 720}, {1280, 1024}}, true, 1, {0, 0, 1280, 720}, {1280, 720}},
+      {"no modes", {}, false, 1, {-320, -240, 640, 480}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    ui::Screen::disconnectAllExternalScreens();
+    std::vector<ui::ScreenMode> modes;
+    for (ui::Size s : c.modes) modes.push_back({s, 1});
+    ui::Screen* external = ui::Screen::connectExternalScreen(modes);
+    base::Device::current().setProcessorCount(c.cores);
+    auto video = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 240));
+    ASSERT_TRUE(phone.activateTVOut_withDefault(video, c.useDefault)) << c.name;
+    EXPECT_EQ(video->frame(), c.want) << c.name;
+    EXPECT_EQ(external->currentMode().size, c.mode) << c.name;
+    ASSERT_TRUE(phone.externalWindow()) << c.name;
+    EXPECT_EQ(phone.externalWindow()->frame(), ui::Rect(0, 0, c.mode.width, c.mode.height)) << c.name;
+    EXPECT_EQ(phone.externalWindow()->screen(), external) << c.name;
+    EXPECT_EQ(video->superview(), phone.externalWindow().get()) << c.name;
+    EXPECT_EQ(video->autoresizingMask(), 18u) << c.name;
+    EXPECT_FALSE(phone.externalWindow()->isHidden()) << c.name;
+  }
+}
+
+TEST_F(AppHubTest, TvOutWithOneScreenChangesNothingAndTheVideoComesBack) {
+  auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 768, 1024));
+  phone.setWindow(window);
+  auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  phone.setNavigationController(nav);
+  window->addSubview(nav->view());
+  auto holder = std::make_shared<ui::View>(ui::Rect(0, 0, 100, 100));
+  auto video = std::make_shared<ui::View>(ui::Rect(10, 10, 50, 50));
+  holder->addSubview(video);
+
+  EXPECT_FALSE(phone.activateTVOut_withDefault(video, true));
+  EXPECT_EQ(video->superview(), holder.get());
+  EXPECT_EQ(video->frame(), ui::Rect(10, 10, 50, 50));
+
+  ui::Screen::connectExternalScreen({{{1280, 720}, 1}});
+  ASSERT_TRUE(phone.activateTVOut_withDefault(video, true));
+  phone.activateDeviceScreen(video);
+  EXPECT_TRUE(phone.externalWindow()->isHidden());
+  EXPECT_EQ(video->superview(), window.get());
+  EXPECT_EQ(video->frame(), ui::Rect(0, 0, 768, 1024));
+  ASSERT_FALSE(window->subviews().empty());
+  EXPECT_EQ(window->subviews().back(), nav->view()) << "the screens stay on top of the video";
+  EXPECT_TRUE(window->isKeyWindow());
+}
+
+TEST_F(AppHubTest, ReloadIsSkippedWhileAFilePlaysButRefreshIsNot) {
+  std::ofstream(home.doc("clip.mp4")) << "x";
+  auto factory = std::make_shared<MediaFactory>();
+  auto decoder = std::make_shared<AvDecoderLib>();
+  pad.setMediaFactory(factory);
+  pad.setAvDecoder(decoder);
+  const struct {
+    int playing;
+    bool scans;
+  } cases[] = {{1, false}, {2, false}, {3, true}, {0, true}};
+  for (const auto& c : cases) {
+    factory->setMediaItems({});
+    decoder->get_shareinfo()->iPlaying = c.playing;
+    pad.reloadMediaDataWithDirectory(std::nullopt);
+    EXPECT_EQ(factory->mediaItems().size(), c.scans ? 1u : 0u) << "iPlaying " << c.playing;
+    factory->setMediaItems({});
+    pad.refreshMediaDataWithDirectory(std::nullopt);
+    EXPECT_EQ(factory->mediaItems().size(), 1u) << "refresh always scans, iPlaying " << c.playing;
+  }
+}
+
+TEST_F(AppHubTest, RefreshFramesFillsTheWidestModeTurnedForLandscape) {
+  auto lone = std::make_shared<ui::View>(ui::Rect(0, 0, 10, 10));
+  phone.refreshFrames(lone);
+  EXPECT_EQ(lone->superview(), nullptr) << "one screen: nothing to do";
+  EXPECT_EQ(lone->frame(), ui::Rect(0, 0, 10, 10));
+  ui::Screen::connectExternalScreen({{{1024, 768}, 1}, {{1920, 1080}, 1}});
+  const struct {
+    int orientation;
+    double radians;
+  } cases[] = {{1, 0}, {3, 4.712389}, {4, -4.712389}};
+  for (const auto& c : cases) {
+    auto video = std::make_shared<ui::View>(ui::Rect(0, 0, 10, 10));
+    phone.setCurRotatation(c.orientation);
+    phone.refreshFrames(video);
+    EXPECT_EQ(video->bounds().size, (ui::Size{1920, 1080})) << c.orientation;
+    EXPECT_EQ(video->center(), (ui::Point{960, 540})) << c.orientation;
+    const ui::AffineTransform want = ui::AffineTransform::rotation(c.radians);
+    EXPECT_NEAR(video->transform().a, want.a, 1e-9) << c.orientation;
+    EXPECT_NEAR(video->transform().b, want.b, 1e-9) << c.orientation;
+    EXPECT_EQ(video->superview(), phone.externalWindow().get());
+  }
+}
+
+TEST_F(AppHubTest, RotationIsStoredByTheAutorotateQuestion) {
+  EXPECT_TRUE(phone.shouldAutorotateToInterfaceOrientation(4));
+  EXPECT_EQ(phone.curRotatation(), 4);
+  EXPECT_TRUE(phone.shouldAutorotate());
+}
+
+}  // namespace

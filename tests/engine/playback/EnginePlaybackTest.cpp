@@ -1,0 +1,500 @@
+// Real-time playback through the whole engine with a headless parent and a
+// recording audio sink.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "engine/TAVDecoderContext.h"
+#include "engine/ThreadVideo.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/base/Clock.h"
+#include "tests/engine/playback/PlaybackHarness.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Subprocess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using playtest::Player;
+namespace fx = testsupport::fixtures;
+
+int threadCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// Samples of the recorded sound that are not silence, from the first to the last.
+size_t audibleFrames(const std::vector<int16_t>& s, int channels) {
+  size_t first = s.size(), last = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != 0) {
+      first = std::min(first, i);
+      last = i;
+    }
+  return first > last ? 0 : (last - first + 1) / size_t(channels);
+}
+
+// A fixture of `seconds` with a key frame every 0.5 s, 25 fps H.264 with B
+// frames, and PCM sound that is silent but for a 20 ms 1 kHz beep at the
+// start of every second.
+std::string beepMovie(const testsupport::TempDir& dir, int seconds) {
+  const std::string d = std::to_string(seconds);
+  return playtest::makeMedia(
+      dir, "beeps.mkv",
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + d, "-f", "lavfi", "-i",
+       "aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=" + d, "-c:v", "libx264",
+       "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
+}
+
+struct FixtureCase {
+  const char* name;
+  bool video;
+  bool audio;
+};
+
+class PlaysToTheEnd : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(PlaysToTheEnd, ShowsItsPicturesPlaysItsSoundAndReportsTheEnd) {
+  const FixtureCase c = GetParam();
+  Player p;
+  p.play(testsupport::fixturePath(c.name));
+  const int durationMs = p.probedDurationMs();
+  ASSERT_GT(durationMs, 0);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, std::chrono::milliseconds(durationMs + 8000)));
+  EXPECT_EQ(p.shared().iPlaying, 3);
+  EXPECT_EQ(p.lib().videoThread(), nullptr) << "the end stops the core";
+  const auto draws = p.parent().draws();
+  if (c.video) {
+    const int fps = std::max(1, int(p.shared().iVideoProperties.iFps));  // read once the worker has ended
+    const int expected = std::min(fps, 62) * durationMs / 1000;
+    EXPECT_GE(int(draws.size()), expected * 8 / 10) << "pictures shown of about " << expected;
+    ASSERT_FALSE(draws.empty());
+    const int64_t first = draws.front().pts;
+    EXPECT_GE(draws.back().pts - first, durationMs - 2 * 1000 / fps - 100) << "the last pictures are shown";
+    EXPECT_EQ(p.parent().slotReleases(), 1);
+  } else {
+    EXPECT_TRUE(draws.empty());
+  }
+  if (c.audio) {
+    ASSERT_NE(p.sink(), nullptr);
+    const auto fmt = p.sink()->format();
+    const double heardMs = audibleFrames(p.sink()->samples(), fmt.channels) * 1000.0 / fmt.sampleRate;
+    EXPECT_NEAR(heardMs, durationMs, durationMs * 0.1 + 60);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysToTheEnd,
+                         ::testing::Values(FixtureCase{fx::kH264AacMp4, true, true},
+                                           FixtureCase{fx::kMpeg4Mp3Avi, true, true},
+                                           FixtureCase{fx::kVp8VorbisWebm, true, true},
+                                           FixtureCase{fx::kH264TenBitMkv, true, false},
+                                           FixtureCase{fx::kMjpeg444Avi, true, false},
+                                           FixtureCase{fx::kOddSizeMp4, true, false},
+                                           FixtureCase{fx::kLateStartTs, true, true},
+                                           FixtureCase{fx::kToneMp3, false, true},
+                                           FixtureCase{fx::kFlac32768, false, true},
+                                           FixtureCase{fx::kPcmU8Wav, false, true},
+                                           FixtureCase{fx::kPcmF64Wav, false, true},
+                                           FixtureCase{fx::kAac50SideM4a, false, true}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                           return n;
+                         });
+
+// The audio media time heard at monotonic time `us`, from the beeps: each
+// beep onset marks a whole second.
+struct BeepClock {
+  std::vector<std::pair<int64_t, int64_t>> onsets;  // (heard at us, media ms)
+  bool at(int64_t us, double* mediaMs) const {
+    for (size_t i = onsets.size(); i-- > 0;)
+      if (onsets[i].first <= us) {
+        *mediaMs = double(onsets[i].second) + double(us - onsets[i].first) / 1000.0;
+        return us - onsets[i].first < 1100'000;
+      }
+    return false;
+  }
+};
+
+BeepClock beepClock(const playtest::Recording& sink) {
+  BeepClock clock;
+  const auto s = sink.samples();
+  const auto fmt = sink.format();
+  const auto pieces = sink.pieces();
+  int64_t beep = 0;
+  size_t quietSince = 0;
+  for (size_t i = 0; i < s.size(); i += size_t(fmt.channels)) {
+    if (std::abs(s[i]) < 200) {
+      ++quietSince;
+      continue;
+    }
+    if (quietSince > size_t(fmt.sampleRate) / 4) {
+      const uint64_t byte = i * 2;
+      auto it = std::upper_bound(pieces.begin(), pieces.end(), byte,
+                                 [](uint64_t b, const auto& piece) { return b < piece.offset; });
+      --it;
+      const int64_t at = it->atUs + int64_t((byte - it->offset) / uint64_t(fmt.bytesPerFrame())) * 1'000'000 /
+                                        fmt.sampleRate;
+      clock.onsets.emplace_back(at, beep * 1000);
+      ++beep;
+    }
+    quietSince = 0;
+  }
+  return clock;
+}
+
+TEST(AvSync, PicturesFollowTheSoundAsHeard) {
+  testsupport::TempDir dir;
+  const std::string path = beepMovie(dir, 6);
+  Player p;
+  p.play(path);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 15s));
+  const BeepClock clock = beepClock(*p.sink());
+  ASSERT_GE(clock.onsets.size(), 5u);
+  std::vector<double> offsets;
+  for (const auto& d : p.parent().draws()) {
+    double heard = 0;
+    if (clock.at(d.atUs, &heard)) offsets.push_back(double(d.pts) - heard);
+  }
+  ASSERT_GT(offsets.size(), 100u);
+  std::vector<double> abs;
+  for (double o : offsets) abs.push_back(std::fabs(o));
+  std::sort(abs.begin(), abs.end());
+  const double p95 = abs[abs.size() * 95 / 100];
+  const double mean = std::accumulate(offsets.begin(), offsets.end(), 0.0) / double(offsets.size());
+  std::printf("A/V offset: mean %.1f ms, p95 |offset| %.1f ms, max %.1f ms over %zu pictures\n", mean, p95,
+              abs.back(), abs.size());
+  // Measured at 1-2 ms with the real-time null output; the bound leaves
+  // room for a loaded machine (a picture may wait up to 16 ms for a draw).
+  EXPECT_LT(p95, 40.0);
+}
+
+TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
+  testsupport::TempDir dir;
+  Player p;
+  p.play(beepMovie(dir, 4));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 25; }, 5s));
+  p.lib().codec_pause();
+  const auto atPause = p.parent().draws();
+  const int64_t pausedPts = p.shared().display_pts;
+  p.pumpFor(600ms);
+  EXPECT_EQ(p.parent().draws().size(), atPause.size()) << "nothing is drawn while paused";
+  EXPECT_EQ(p.shared().iPlaying, 2);
+  p.lib().codec_continue();
+  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() > atPause.size() + 5; }, 3s));
+  const auto after = p.parent().draws();
+  const auto& next = after[atPause.size()];
+  EXPECT_GT(next.pts, pausedPts);
+  EXPECT_LE(next.pts, pausedPts + 200) << "no picture is skipped on continuing";
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 8s));
+}
+
+TEST(Controls, SeekLandsOnAKeyFrameAndPlaysOnFromThere) {
+  testsupport::TempDir dir;
+  Player p;
+  p.play(beepMovie(dir, 6));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
+  p.lib().codec_seek_prepare();
+  const size_t before = p.parent().draws().size();
+  p.lib().codec_start(3100);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= before + 10; }, 5s));
+  const auto draws = p.parent().draws();
+  const int64_t first = draws[before].pts;
+  EXPECT_EQ(first % 480, 0) << "key frames are every 480 ms: " << first;
+  EXPECT_GE(first, 2880);
+  EXPECT_LE(first, 3360);
+  for (size_t i = before + 1; i < draws.size(); ++i) EXPECT_GT(draws[i].pts, draws[i - 1].pts);
+}
+
+TEST(Controls, ControlsWithoutAPlayDoNothing) {
+  Player p;
+  p.lib().codec_start(1000);
+  p.lib().codec_pause();
+  p.lib().codec_continue();
+  p.lib().codec_seek_prepare();
+  p.lib().codec_stop();
+  EXPECT_EQ(p.lib().videoThread(), nullptr);
+  EXPECT_EQ(p.lib().Read_Subtitle_Packet(0), nullptr);
+}
+
+TEST(Controls, StartBeyondTheEndStartsJustBeforeIt) {
+  Player p;
+  p.play(testsupport::fixturePath(fx::kH264AacMp4), false, 30);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 5s));
+  EXPECT_EQ(p.shared().iPlaying, 3);
+}
+
+struct SpeedCase {
+  const char* fixture;
+  float speed;
+  double lengthFactor;
+};
+
+class SpeedChange : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(SpeedChange, ChangesTheLengthOfTheSound) {
+  const SpeedCase c = GetParam();
+  Player p;
+  p.parent().setPlaySpeed(c.speed);
+  p.play(testsupport::fixturePath(c.fixture));
+  const int durationMs = p.probedDurationMs();
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, std::chrono::milliseconds(int(durationMs * c.lengthFactor) + 6000)));
+  const auto fmt = p.sink()->format();
+  const double heardMs = audibleFrames(p.sink()->samples(), fmt.channels) * 1000.0 / fmt.sampleRate;
+  EXPECT_NEAR(heardMs, durationMs * c.lengthFactor, durationMs * c.lengthFactor * 0.08);
+}
+
+// FLAC frames of 32768 samples at 0.3x make more sound per packet than the
+// ring has room for in one round.
+INSTANTIATE_TEST_SUITE_P(Speeds, SpeedChange,
+                         ::testing::Values(SpeedCase{fx::kToneMp3, 0.5f, 2.0}, SpeedCase{fx::kToneMp3, 2.0f, 0.5},
+                                           SpeedCase{fx::kFlac32768, 0.3f, 1.0 / 0.3}),
+                         [](const auto& info) { return "x" + std::to_string(int(info.param.speed * 10)); });
+
+TEST(AudioOnly, PlayingSoundAloneUsesLittleProcessorTime) {
+  Player p;
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  p.play(testsupport::fixturePath(fx::kToneMp3));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 8s));
+  getrusage(RUSAGE_SELF, &after);
+  const auto us = [](const rusage& r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1'000'000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+  };
+  // Two seconds of MP3 take a few ms to decode; a worker spinning on its
+  // lock would burn a whole core for the length of the play.
+  EXPECT_LT(us(after) - us(before), 600'000);
+}
+
+TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
+  testsupport::TempDir dir;
+  const std::string path = playtest::makeMedia(
+      dir, "tiny.mkv",
+      {"-f", "lavfi", "-i", "testsrc2=size=6x4:rate=10:duration=1", "-f", "lavfi", "-i", "sine=d=1", "-c:v",
+       "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
+  Player p;
+  p.play(path);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
+  EXPECT_EQ(p.parent().slotAllocations(), 0);
+  EXPECT_TRUE(p.parent().draws().empty());
+  EXPECT_GT(audibleFrames(p.sink()->samples(), p.sink()->format().channels), 30000u);
+}
+
+// A stereo file whose left side is a 440 Hz tone at amplitude 8000 and whose
+// right side is silent.
+std::string leftOnly(const testsupport::TempDir& dir) {
+  return playtest::makeMedia(dir, "left.wav",
+                             {"-f", "lavfi", "-i", "aevalsrc=8000/32768*sin(2*PI*440*t)|0:s=44100:d=1", "-c:a",
+                              "pcm_s16le"});
+}
+
+struct ChannelCase {
+  int channel;
+  float volume;
+  int leftPeak;   // expected, about
+  int rightPeak;
+};
+
+class OutputFilter : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(OutputFilter, ShowsInThePlayedSound) {
+  const ChannelCase c = GetParam();
+  testsupport::TempDir dir;
+  Player p;
+  p.play(leftOnly(dir));
+  p.lib().setChannel(c.channel);
+  p.lib().setVolume(c.volume);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
+  const auto s = p.sink()->samples();
+  int left = 0, right = 0;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) {
+    left = std::max(left, std::abs(int(s[i])));
+    right = std::max(right, std::abs(int(s[i + 1])));
+  }
+  EXPECT_NEAR(left, c.leftPeak, c.leftPeak / 50 + 2);
+  EXPECT_NEAR(right, c.rightPeak, c.rightPeak / 50 + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OutputFilter,
+                         ::testing::Values(ChannelCase{0, 1.0f, 8000, 0}, ChannelCase{1, 1.0f, 8000, 8000},
+                                           ChannelCase{2, 1.0f, 0, 0}, ChannelCase{3, 1.0f, 0, 0},
+                                           ChannelCase{0, 3.0f, 24000, 0}, ChannelCase{0, 12.0f, 32767, 0}),
+                         [](const auto& info) {
+                           return "channel" + std::to_string(info.param.channel) + "_gain" +
+                                  std::to_string(int(info.param.volume));
+                         });
+
+TEST(RouteChange, OldDeviceGoneAsksThePlayerToPause) {
+  testsupport::TempDir dir;
+  Player p;
+  p.play(beepMovie(dir, 4));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.shared().iPlaying == 1 && p.parent().draws().size() > 3; }, 5s));
+  audio::AudioSession::shared().routeChanged(audio::AudioSession::kReasonNewDeviceAvailable, "Speaker");
+  p.pumpFor(50ms);
+  EXPECT_EQ(p.parent().pauseRequests(), 0);
+  audio::AudioSession::shared().routeChanged(audio::AudioSession::kReasonOldDeviceUnavailable, "Headphone");
+  ASSERT_TRUE(p.pumpUntil([&] { return p.shared().iPlaying == 2; }, 2s));
+  EXPECT_EQ(p.parent().pauseRequests(), 1);
+}
+
+TEST(Probe, FillsTheItemsTexts) {
+  Player p;
+  MediaItem& item = p.item();
+  item.setMediaPath(testsupport::fixturePath(fx::kH264AacMp4));
+  p.lib().codec_get_preview(item);
+  EXPECT_EQ(p.parent().fills(), 1);
+  EXPECT_EQ(item.videoInfo().value_or(""), "h264 25 fps 373 Kbps");
+  EXPECT_EQ(item.audioInfo().value_or(""), "aac 48000 Hz 1 Ch");
+  EXPECT_EQ(item.videoValid(), 1);
+  EXPECT_EQ(item.audioValid(), 1);
+  EXPECT_EQ(item.totalTime(), 2);
+  EXPECT_EQ(item.width(), 320);
+  EXPECT_EQ(item.height(), 240);
+
+  MediaItem missing;
+  missing.setMediaPath("/nonexistent/file.mp4");
+  p.lib().codec_get_preview(missing);
+  EXPECT_EQ(missing.videoValid(), 0);
+  EXPECT_FALSE(missing.videoInfo().has_value());
+}
+
+TEST(Probe, OddSizedPictureKeepsWholeSlots) {
+  Player p;
+  p.play(testsupport::fixturePath(fx::kOddSizeMp4));
+  EXPECT_EQ(p.item().width(), 642);
+  EXPECT_EQ(p.shared().widthmod8, 640);
+  EXPECT_EQ(p.shared().heightmod2, 362);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
+}
+
+TEST(Open, UnreadableMediaEndsWithoutWorkers) {
+  Player p;
+  const int before = threadCount();
+  p.play("/nonexistent/file.mp4");
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 3s));
+  EXPECT_EQ(p.shared().iPlaying, 3);
+  EXPECT_EQ(p.parent().slotAllocations(), 0);
+  p.lib().codec_stop();
+  EXPECT_EQ(threadCount(), before);
+}
+
+// An HTTP server for the fixtures folder on 127.0.0.1.
+class LocalHttpServer {
+ public:
+  LocalHttpServer()
+      : proc_({"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", testsupport::fixtureDir(),
+               "0"}) {}
+  int port() {
+    for (int i = 0; i < 200; ++i) {
+      const std::string out = proc_.out();
+      const auto at = out.find(" port ");
+      if (at != std::string::npos) return std::atoi(out.c_str() + at + 6);
+      std::this_thread::sleep_for(20ms);
+    }
+    return 0;
+  }
+
+ private:
+  testsupport::Subprocess proc_;
+};
+
+TEST(Streams, PlaysAnHttpStreamFromTheLoopback) {
+  LocalHttpServer server;
+  const int port = server.port();
+  ASSERT_GT(port, 0);
+  Player p;
+  p.play("http://127.0.0.1:" + std::to_string(port) + "/" + fx::kH264AacMp4, true);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 10s));
+  EXPECT_GT(p.parent().draws().size(), 30u);
+  EXPECT_EQ(p.item().width(), 320) << "a stream's size is taken from the open";
+  EXPECT_EQ(p.shared().livestream, 1);
+}
+
+// A socket on 127.0.0.1 that accepts connections (through its backlog) and
+// never answers.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd_, 8);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x.mp4"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(Streams, AServerThatNeverAnswersIsGivenUpInBoundedTime) {
+  SilentServer server;
+  avdecoder_set_network_timeout_us(1'000'000);
+  Player p;
+  const int64_t start = base::monotonicMs();
+  p.play(server.url(), true);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
+  EXPECT_LT(base::monotonicMs() - start, 4000);
+  EXPECT_EQ(p.parent().slotAllocations(), 0);
+  avdecoder_set_network_timeout_us(10'000'000);
+}
+
+TEST(Streams, StopDuringASlowOpenLeaksNoThread) {
+  SilentServer server;
+  Player p;
+  const int before = threadCount();
+  p.play(server.url(), true);
+  p.pumpFor(200ms);
+  const int64_t start = base::monotonicMs();
+  p.lib().codec_stop();
+  EXPECT_LT(base::monotonicMs() - start, 1000) << "the stop cuts the open short";
+  EXPECT_EQ(threadCount(), before);
+  p.pumpFor(50ms);
+  EXPECT_EQ(p.parent().stopReports(), 1) << "the player screen is told once";
+}
+
+TEST(Subtitles, EmbeddedPacketsAreHandedOutOnlyWhenDue) {
+  Player p;
+  p.play(testsupport::fixturePath(fx::kH264AacMovTextMp4));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.lib().videoThread() && p.lib().videoThread()->opened(); }, 3s));
+  p.lib().codec_pause();
+  TAVDecoderContext* ctx = p.shared().iVideoProperties.AVDecoderHnd;
+  ASSERT_NE(ctx, nullptr);
+  int early = 0;
+  while (SubtitlePacketPtr pkt = p.lib().Read_Subtitle_Packet(0)) {
+    int64_t ms = 0;
+    avdecoder_pts_to_ms(ctx, (*pkt)->pts, &ms, kAVDecoderSubtitle);
+    EXPECT_LE(ms, 200);
+    ++early;
+  }
+  EXPECT_GE(early, 1) << "the cue at 200 ms is due at 0 ms";
+  SubtitlePacketPtr later = p.lib().Read_Subtitle_Packet(1000);
+  ASSERT_NE(later, nullptr);
+  int64_t ms = 0;
+  avdecoder_pts_to_ms(ctx, (*later)->pts, &ms, kAVDecoderSubtitle);
+  EXPECT_GT(ms, 200);
+  EXPECT_LE(ms, 1200);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "tests/engine/playback/PlaybackHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/audio/AudioQueue.h"
+#include "platform/base/Clock.h"
+#include "tests/support/Subprocess.h"
+
+namespace playtest {
+
+void Recording::setFormat(const audio::StreamFormat& format) {
+  std::lock_guard lock(mutex_);
+  format_ = format;
+}
+
+void Recording::add(int64_t atUs, const uint8_t* data, size_t size) {
+  std::lock_guard lock(mutex_);
+  pieces_.push_back({atUs, bytes_.size(), static_cast<uint32_t>(size)});
+  bytes_.insert(bytes_.end(), data, data + size);
+}
+
+audio::StreamFormat Recording::format() const {
+  std::lock_guard lock(mutex_);
+  return format_;
+}
+
+std::vector<int16_t> Recording::samples() const {
+  std::lock_guard lock(mutex_);
+  std::vector<int16_t> out(bytes_.size() / 2);
+  std::memcpy(out.data(), bytes_.data(), out.size() * 2);
+  return out;
+}
+
+std::vector<Recording::Piece> Recording::pieces() const {
+  std::lock_guard lock(mutex_);
+  return pieces_;
+}
+
+bool RecordingSink::open(const audio::StreamFormat& format) {
+  recording_->setFormat(format);
+  return inner_.open(format);
+}
+
+size_t RecordingSink::play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) {
+  const int64_t at = base::monotonicUs();
+  const size_t played = inner_.play(data, size, interrupter);
+  recording_->add(at, data, played);
+  return played;
+}
+
+Player::Player() : loop_(base::RunLoop::ClockKind::Real) {
+  loop_.makeMain();
+  defaults_ = std::make_unique<base::UserDefaults>(home_.file("defaults.plist"));
+  DataHelper::setUserDefaults(defaults_.get());
+  audio::AudioQueue::setDefaultSinkFactory([this]() -> std::unique_ptr<audio::AudioSink> {
+    auto recording = std::make_shared<Recording>();
+    std::lock_guard lock(sinkMutex_);
+    recording_ = recording;
+    return std::make_unique<RecordingSink>(recording);
+  });
+  item_ = std::make_shared<MediaItem>();
+  parent_ = std::make_unique<HeadlessParent>(&lib_, item_);
+  lib_.setVideoParent(parent_.get());
+}
+
+Player::~Player() {
+  lib_.codec_stop();
+  loop_.runPending();
+  audio::AudioQueue::setDefaultSinkFactory(nullptr);
+  DataHelper::setUserDefaults(nullptr);
+}
+
+void Player::play(const std::string& path, bool stream, int startSeconds) {
+  item_->setMediaPath(path);
+  item_->setSpItem(stream ? 3 : 0);
+  if (!stream) lib_.codec_get_preview(*item_);
+  // Read before the worker's own open rewrites the record.
+  probedDurationMs_ = int(lib_.get_shareinfo()->iVideoProperties.iDuration);
+  item_->setCurrentTime(startSeconds);
+  TAVDecoderShared& sh = *lib_.get_shareinfo();
+  sh.need_sw_video = sh.need_sw_audio = sh.need_sw_subtitle = 1;
+  const auto& streams = lib_.FileStreamInfo();
+  item_->setVideoIndex(-2);
+  item_->setAudioIndex(-2);
+  item_->setSubtitleIndex(-2);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    // The first stream of each kind, as the player screen chooses.
+    if (streams[i].kind == kStreamKindVideo && item_->videoIndex() == -2) item_->setVideoIndex(int(i));
+    if (streams[i].kind == kStreamKindAudio && item_->audioIndex() == -2) item_->setAudioIndex(int(i));
+    if (streams[i].kind == kStreamKindSubtitle && item_->subtitleIndex() == -2) item_->setSubtitleIndex(int(i));
+  }
+  lib_.codec_init(parent_.get());
+}
+
+std::shared_ptr<Recording> Player::sink() {
+  std::lock_guard lock(sinkMutex_);
+  return recording_;
+}
+
+bool Player::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const int64_t end = base::monotonicMs() + limit.count();
+  while (!done()) {
+    if (base::monotonicMs() > end) return false;
+    loop_.runOnce(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void Player::pumpFor(std::chrono::milliseconds span) {
+  pumpUntil([] { return false; }, span);
+}
+
+std::string makeMedia(const testsupport::TempDir& dir, const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const std::string path = dir.file(name);
+  argv.push_back(path);
+  std::string err;
+  const int status = testsupport::Subprocess::run(argv, nullptr, &err, std::chrono::seconds(60));
+  EXPECT_EQ(status, 0) << err;
+  return path;
+}
+
+}  // namespace playtest

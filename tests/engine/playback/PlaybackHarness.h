@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/DataHelper.h"
+#include "engine/AvDecoderLib.h"
+#include "engine/HeadlessParent.h"
+#include "library/MediaItem.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/NullSink.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "tests/support/TempDir.h"
+
+namespace playtest {
+
+// What a recording sink played, with the monotonic time at which each
+// piece started to be heard. Outlives the sink (which the queue owns).
+class Recording {
+ public:
+  struct Piece {
+    int64_t atUs = 0;
+    uint64_t offset = 0;  // bytes played before it
+    uint32_t size = 0;
+  };
+  void setFormat(const audio::StreamFormat& format);
+  void add(int64_t atUs, const uint8_t* data, size_t size);
+  audio::StreamFormat format() const;
+  std::vector<int16_t> samples() const;
+  std::vector<Piece> pieces() const;
+
+ private:
+  mutable std::mutex mutex_;
+  audio::StreamFormat format_;
+  std::vector<uint8_t> bytes_;
+  std::vector<Piece> pieces_;
+};
+
+// A real-time sink that keeps what it played in a Recording.
+class RecordingSink : public audio::AudioSink {
+ public:
+  explicit RecordingSink(std::shared_ptr<Recording> recording) : recording_(std::move(recording)) {}
+  bool open(const audio::StreamFormat& format) override;
+  size_t play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override;
+  void idle() override { inner_.idle(); }
+  void pause() override { inner_.pause(); }
+  const char* name() const override { return "recording"; }
+
+ private:
+  audio::NullSink inner_;
+  std::shared_ptr<Recording> recording_;
+  int probedDurationMs_ = 0;
+};
+
+// One engine, one headless parent, a main loop and a recording sink.
+class Player {
+ public:
+  Player();
+  ~Player();
+
+  // Probes `path` as a file (or a stream with spItem 3) and starts playing it.
+  void play(const std::string& path, bool stream = false, int startSeconds = 0);
+  // Turns the main loop until `done` answers true; false on time-out.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+  void pumpFor(std::chrono::milliseconds span);
+  bool ended() const { return parent_->stopReports() > 0; }
+  // The duration the probe of the last play() found, ms.
+  int probedDurationMs() const { return probedDurationMs_; }
+
+  AvDecoderLib& lib() { return lib_; }
+  HeadlessParent& parent() { return *parent_; }
+  MediaItem& item() { return *item_; }
+  TAVDecoderShared& shared() { return *lib_.get_shareinfo(); }
+  // What the last audio output opened played; null before one opened.
+  std::shared_ptr<Recording> sink();
+
+ private:
+  testsupport::TempDir home_;
+  std::unique_ptr<base::UserDefaults> defaults_;
+  base::RunLoop loop_;
+  AvDecoderLib lib_;
+  std::shared_ptr<MediaItem> item_;
+  std::unique_ptr<HeadlessParent> parent_;
+  std::shared_ptr<Recording> recording_;
+  int probedDurationMs_ = 0;
+  std::mutex sinkMutex_;
+};
+
+// Generates a media file with the ffmpeg tool into `dir`; fails the test
+// when it cannot.
+std::string makeMedia(const testsupport::TempDir& dir, const std::string& name, const std::vector<std::string>& args);
+
+}  // namespace playtest

@@ -1,0 +1,109 @@
+// A real play through the engine, drawn headless by the video view.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/AppDelegate_Pad.h"
+#include "app/DataHelper.h"
+#include "engine/NeonHelpers.h"
+#include "platform/audio/AudioQueue.h"
+#include "platform/audio/NullSink.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Device.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Screen.h"
+#include "tests/render/playback/ViewParent.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fx = testsupport::fixtures;
+
+struct EAGLViewPlaybackTest : ::testing::Test {
+  testsupport::TempDir home;
+  base::RunLoop loop{base::RunLoop::ClockKind::Real};
+  std::unique_ptr<base::UserDefaults> defaults;
+  AppDelegate_Pad hub;
+  std::shared_ptr<EAGLView> view;
+  std::unique_ptr<rendertest::ViewParent> parent;
+
+  void SetUp() override {
+    loop.makeMain();
+    defaults = std::make_unique<base::UserDefaults>(home.file("defaults.plist"));
+    DataHelper::setUserDefaults(defaults.get());
+    audio::AudioQueue::setDefaultSinkFactory([] { return std::make_unique<audio::NullSink>(); });
+    base::Device::current().setKind(base::Device::Kind::Pad);
+    ui::Screen::mainScreen().setScale(1);
+    hub.setAvDecoder(std::make_shared<AvDecoderLib>());
+    AppDelegate_Pad::setInstance(&hub);
+    hub.avDecoder()->setInitMediaInfo();
+    view = std::make_shared<EAGLView>(ui::Rect(0, 0, 320, 240));
+    ASSERT_TRUE(view->Opengl_Init_Context());
+    view->layoutIfNeeded();
+    parent = std::make_unique<rendertest::ViewParent>(hub.avDecoder().get(), view, std::make_shared<MediaItem>());
+  }
+  void TearDown() override {
+    hub.avDecoder()->codec_stop();
+    loop.runPending();
+    AppDelegate_Pad::setInstance(nullptr);
+    audio::AudioQueue::setDefaultSinkFactory(nullptr);
+    DataHelper::setUserDefaults(nullptr);
+    base::Device::current().reset();
+  }
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const int64_t end = base::monotonicMs() + limit.count();
+    while (!done()) {
+      if (base::monotonicMs() > end) return false;
+      loop.runOnce(5ms);
+    }
+    return true;
+  }
+};
+
+TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtTheEnd) {
+  parent->play(testsupport::fixturePath(fx::kH264AacMp4));
+  TAVDecoderShared& sh = *hub.avDecoder()->get_shareinfo();
+  ASSERT_TRUE(pumpUntil([&] { return parent->draws() >= 15; }, 10s)) << "draws " << parent->draws();
+  EXPECT_EQ(view->backingWidth(), 320);
+  EXPECT_EQ(view->backingHeight(), 240);
+
+  // Paused, the picture on screen is the last slot drawn, in the still
+  // image's colours (on average: filtering blends the test pattern's edges).
+  hub.avDecoder()->codec_pause();
+  ASSERT_TRUE(pumpUntil([&] { return sh.iPlaying == 2; }, 2s));
+  loop.runOnce(50ms);
+  view->refreshScreen();
+  auto picture = view->glLayer().presentedPicture();
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, 320);
+  ASSERT_EQ(picture->height, 240);
+  const YUV_frame_info& slot = sh.sharedyuv[view->curBufferType()];
+  std::vector<uint8_t> still(320 * 240 * 4);
+  const uint8_t* const planes[3] = {slot.y, slot.u, slot.v};
+  yuv_rgb888a_neon(planes, 320, still.data(), 320, 240, 0);
+  long difference = 0;
+  int distinct = 0;
+  for (size_t i = 0; i < still.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) difference += std::abs(int(picture->rgba[i + c]) - int(still[i + c]));
+    if (picture->rgba[i] != picture->rgba[0]) ++distinct;
+  }
+  EXPECT_LT(double(difference) / (320.0 * 240 * 3), 3.0);
+  EXPECT_GT(distinct, 1000) << "a real picture, not a uniform one";
+
+  hub.avDecoder()->codec_continue();
+  ASSERT_TRUE(pumpUntil([&] { return parent->stops() > 0; }, 10s));
+  ASSERT_TRUE(pumpUntil([&] { return parent->releases() > 0; }, 5s));
+  EXPECT_EQ(sh.sharedyuv, nullptr);
+  const int drawn = parent->draws();
+  EXPECT_GE(drawn, 40) << "about 50 pictures in two seconds";
+  auto last = view->glLayer().presentedPicture();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->rgba[(120 * 320 + 160) * 4], 0) << "cleared when the slots went";
+  view->Opengl_Draw_Buffer(0);
+  EXPECT_EQ(view->glLayer().presentedPicture()->serial, last->serial) << "no slots, no draw";
+}
+
+}  // namespace

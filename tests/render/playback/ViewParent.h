@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "engine/AvDecoderLib.h"
+#include "engine/AvDecoderParent.h"
+#include "library/MediaItem.h"
+#include "render/EAGLView.h"
+
+namespace rendertest {
+
+// The engine's parent for a play drawn through a real video view, as the
+// player screen does it: the view owns the frame slots and draws each
+// picture the display worker hands over.
+class ViewParent : public AvDecoderParent {
+ public:
+  ViewParent(AvDecoderLib* lib, std::shared_ptr<EAGLView> view, std::shared_ptr<MediaItem> item)
+      : lib_(lib), view_(std::move(view)), item_(std::move(item)) {}
+
+  void drawToScreen(int slot) override {
+    view_->Opengl_Draw_Buffer(slot);
+    ++draws_;
+  }
+  void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override { view_->Opengl_Init_Yuvbuf(lib->get_shareinfo()); }
+  void Opengl_Release_Yuvbuf_VC(AvDecoderLib* lib) override {
+    view_->Opengl_Release_Yuvbuf(lib->get_shareinfo());
+    ++releases_;
+  }
+  void StopPlayAndSwitchView() override { ++stops_; }
+  void loadStreamMediaStart() override {}
+  void loadStreamMediaSucceed() override {}
+  void fillMediaInfo() override {}
+  void pausePlay() override {
+    if (lib_->get_shareinfo()->iPlaying == 1) lib_->codec_pause();
+  }
+  std::shared_ptr<MediaItem> mediaItem() const override { return item_; }
+  float playSpeed() const override { return 1.0f; }
+  bool loadingViewIsHidden() const override { return true; }
+
+  int draws() const { return draws_.load(); }
+  int stops() const { return stops_.load(); }
+  int releases() const { return releases_.load(); }
+
+  // Probes `path` and starts it with the first stream of each kind.
+  void play(const std::string& path) {
+    item_->setMediaPath(path);
+    item_->setSpItem(0);
+    lib_->codec_get_preview(*item_);
+    item_->setCurrentTime(0);
+    TAVDecoderShared& sh = *lib_->get_shareinfo();
+    sh.need_sw_video = sh.need_sw_audio = sh.need_sw_subtitle = 1;
+    item_->setVideoIndex(-2);
+    item_->setAudioIndex(-2);
+    item_->setSubtitleIndex(-2);
+    lib_->setVideoParent(this);
+    lib_->codec_init(this);
+  }
+
+ private:
+  AvDecoderLib* lib_;
+  std::shared_ptr<EAGLView> view_;
+  std::shared_ptr<MediaItem> item_;
+  std::atomic<int> draws_{0}, stops_{0}, releases_{0};
+};
+
+}  // namespace rendertest
