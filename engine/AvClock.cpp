@@ -6,7 +6,12 @@
 
 int64_t av_clock_ms(TAVDecoderShared* shared, int64_t nowMs) {
   const bool hasAudio = shared->iVideoProperties.iHasAudio != 0;
-  if (hasAudio && (shared->livestream != 0 || shared->fspeed.load() != 1.0f)) return shared->iAudioRefPts.load();
+  if (hasAudio && shared->livestream != 0) return shared->iAudioRefPts.load();
+  // From the anchor (a piece of sound and when it is heard), media time runs
+  // `speed` times as fast as the wall clock. The time of the piece being
+  // filled would lead the sound by everything still queued ahead of it.
+  const double speed = hasAudio ? double(shared->fspeed.load()) : 1.0;
   std::lock_guard lock(shared->Sync_Value_Lock);
-  return shared->AvSyncPts + (nowMs - static_cast<int64_t>(shared->AvSyncTime));
+  const int64_t elapsed = nowMs - static_cast<int64_t>(shared->AvSyncTime);
+  return shared->AvSyncPts + static_cast<int64_t>(static_cast<double>(elapsed) * speed);
 }

@@ -119,13 +119,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysToTheEnd,
 
 // The audio media time heard at monotonic time `us`, from the beeps: each
 // beep onset marks a whole second.
+// At a playback speed other than 1 the sound covers `speed` ms of media per ms.
 struct BeepClock {
   std::vector<std::pair<int64_t, int64_t>> onsets;  // (heard at us, media ms)
+  double speed = 1.0;
   bool at(int64_t us, double* mediaMs) const {
     for (size_t i = onsets.size(); i-- > 0;)
       if (onsets[i].first <= us) {
-        *mediaMs = double(onsets[i].second) + double(us - onsets[i].first) / 1000.0;
-        return us - onsets[i].first < 1100'000;
+        *mediaMs = double(onsets[i].second) + double(us - onsets[i].first) / 1000.0 * speed;
+        return double(us - onsets[i].first) < 1100'000 / speed;
       }
     return false;
   }
@@ -143,7 +145,7 @@ BeepClock beepClock(const playtest::Recording& sink) {
       ++quietSince;
       continue;
     }
-    if (quietSince > size_t(fmt.sampleRate) / 4) {
+    if (quietSince > size_t(fmt.sampleRate) / 8) {
       const uint64_t byte = i * 2;
       auto it = std::upper_bound(pieces.begin(), pieces.end(), byte,
                                  [](uint64_t b, const auto& piece) { return b < piece.offset; });
@@ -158,31 +160,40 @@ BeepClock beepClock(const playtest::Recording& sink) {
   return clock;
 }
 
-TEST(AvSync, PicturesFollowTheSoundAsHeard) {
+class AvSync : public ::testing::TestWithParam<float> {};
+
+TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
+  const float speed = GetParam();
   testsupport::TempDir dir;
   const std::string path = beepMovie(dir, 6);
   Player p;
+  p.parent().setPlaySpeed(speed);
   p.play(path);
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 15s));
-  const BeepClock clock = beepClock(*p.sink());
+  BeepClock clock = beepClock(*p.sink());
+  clock.speed = speed;
   ASSERT_GE(clock.onsets.size(), 5u);
   std::vector<double> offsets;
   for (const auto& d : p.parent().draws()) {
     double heard = 0;
     if (clock.at(d.atUs, &heard)) offsets.push_back(double(d.pts) - heard);
   }
-  ASSERT_GT(offsets.size(), 100u);
+  ASSERT_GT(offsets.size(), size_t(100 / speed));
   std::vector<double> abs;
   for (double o : offsets) abs.push_back(std::fabs(o));
   std::sort(abs.begin(), abs.end());
   const double p95 = abs[abs.size() * 95 / 100];
   const double mean = std::accumulate(offsets.begin(), offsets.end(), 0.0) / double(offsets.size());
-  std::printf("A/V offset: mean %.1f ms, p95 |offset| %.1f ms, max %.1f ms over %zu pictures\n", mean, p95,
-              abs.back(), abs.size());
+  std::printf("A/V offset at %.1fx: mean %.1f ms, p95 |offset| %.1f ms, max %.1f ms over %zu pictures\n", speed,
+              mean, p95, abs.back(), abs.size());
   // Measured at 1-2 ms with the real-time null output; the bound leaves
   // room for a loaded machine (a picture may wait up to 16 ms for a draw).
-  EXPECT_LT(p95, 40.0);
+  // Offsets are in media time, so at 2x they count double.
+  EXPECT_LT(p95, 40.0 * speed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(1.0f, 2.0f),
+                         [](const auto& info) { return "x" + std::to_string(int(info.param * 10)); });
 
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
   testsupport::TempDir dir;
