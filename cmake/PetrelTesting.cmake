@@ -1,15 +1,29 @@
-# petrel_add_test(NAME <target> LABEL unit|integration|e2e SOURCES ... LIBS ...)
-# One GoogleTest executable; its tests are discovered by CTest and labelled.
+# petrel_add_test(NAME <target> LABEL unit|integration|e2e
+#                 [SOURCES files...] [GLOB patterns...] LIBS libs...)
+# One GoogleTest executable; GLOB patterns ("*Test.cpp", "playback/*.cpp")
+# are taken in the calling folder. Its tests are discovered by CTest and
+# labelled, and it is built after the media fixtures it may open.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(petrel_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;GLOB;LIBS" ${ARGN})
   if(NOT T_LABEL MATCHES "^(unit|integration|e2e)$")
     message(FATAL_ERROR "petrel_add_test(${T_NAME}): LABEL must be unit, integration or e2e")
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  set(sources ${T_SOURCES})
+  foreach(pattern ${T_GLOB})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    return()  # nothing to test here yet
+  endif()
+  add_executable(${T_NAME} ${sources})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} petrel_testsupport GTest::gmock GTest::gtest_main)
+  if(TARGET fixtures)
+    add_dependencies(${T_NAME} fixtures)
+  endif()
   set(env "")
   if(PETREL_TSAN)
     # FFmpeg and GStreamer are not built with the sanitizer; see the file.
