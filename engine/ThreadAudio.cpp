@@ -92,6 +92,12 @@ bool ThreadAudio::Thread_Audio_Init(AvDecoderLib* lib) {
   return true;
 }
 
+// The next buffer played sets the clock anchor again.
+void ThreadAudio::dropClockAnchor(TAVDecoderShared* shared) {
+  std::lock_guard sync(shared->Sync_Value_Lock);
+  shared->AudioStartPlay = 0;
+}
+
 void ThreadAudio::prime() {
   silentFills_ = 0;
   for (auto* buffer : playQueueBuffers_) audio_queue_output_callback(*playQueue_, buffer);
@@ -103,10 +109,7 @@ void ThreadAudio::Thread_Audio_Start() {
   std::lock_guard lock(mutex_);
   if (status_ == kStopped) return;
   status_ = kPaused;
-  {
-    std::lock_guard sync(ishared_->Sync_Value_Lock);
-    ishared_->AudioStartPlay = 0;
-  }
+  dropClockAnchor(ishared_);
   ishared_->iFirst_Audio_Pcm = 1;
   ishared_->AudioPktDecodedNum = 0;
   if (needsPrime_) prime();
@@ -139,10 +142,7 @@ void ThreadAudio::Thread_Audio_Pause() {
   std::lock_guard lock(mutex_);
   if (status_ == kStopped) return;
   status_ = kPaused;
-  {
-    std::lock_guard sync(ishared_->Sync_Value_Lock);
-    ishared_->AudioStartPlay = 0;
-  }
+  dropClockAnchor(ishared_);
   std::this_thread::sleep_for(kPauseSettle);
   playQueue_->pause();
 }
@@ -152,10 +152,7 @@ void ThreadAudio::Thread_Audio_Flush() {
   std::lock_guard lock(mutex_);
   if (status_ == kStopped) return;
   status_ = kPaused;
-  {
-    std::lock_guard sync(ishared_->Sync_Value_Lock);
-    ishared_->AudioStartPlay = 0;
-  }
+  dropClockAnchor(ishared_);
   // Stopping drops the buffers still queued (flushing linear PCM would
   // keep them); they are primed afresh on the next start.
   playQueue_->stop();
@@ -386,10 +383,7 @@ void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::A
     sh->iCurPcmBuf = entry;
   }
   if (entry == nullptr) {
-    {
-      std::lock_guard sync(sh->Sync_Value_Lock);
-      sh->AudioStartPlay = 0;
-    }
+    dropClockAnchor(sh);
     std::memset(buffer->audioData(), 0, buffer->audioDataBytesCapacity());
     buffer->audioDataByteSize = buffer->audioDataBytesCapacity();
     ++silentFills_;

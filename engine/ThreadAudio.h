@@ -82,6 +82,7 @@ class ThreadAudio {
   void audio_route_change_listener(const base::Value::Dictionary& info);
   void releaseAudioPacket();
   void prime();
+  static void dropClockAnchor(TAVDecoderShared* shared);
   // Takes decoded or sped-up PCM waiting to go into the ring; false when
   // no more can be had now.
   bool refillCarry();

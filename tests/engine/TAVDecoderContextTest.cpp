@@ -16,6 +16,7 @@
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
@@ -92,28 +93,6 @@ double tone_power(const std::string& pcm, int channel, double freq, int rate) {
   return (re * re + im * im) / (double(frames) * frames);
 }
 
-// A listening socket on 127.0.0.1 that never answers: the kernel completes
-// the connection and queues it, nobody reads the request.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 8);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 struct OpenCase {
   const char* name;
@@ -326,7 +305,7 @@ TEST(AvdecoderOpen, FailureLogLeavesOutCredentials) {
   // A port nobody listens on any more: the connection is refused at once.
   std::string url;
   {
-    SilentServer closed;
+    testsupport::SilentServer closed;
     url = closed.url("/x.ts");
   }
   url.replace(url.find("://") + 3, 0, "user:s3cret@");
@@ -338,7 +317,7 @@ TEST(AvdecoderOpen, FailureLogLeavesOutCredentials) {
 }
 
 TEST(AvdecoderOpen, SilentServerIsAbandonedOnAbort) {
-  SilentServer silent;
+  testsupport::SilentServer silent;
   std::thread stopper([] {
     std::this_thread::sleep_for(300ms);
     avdecoder_set_abort(1);
@@ -352,7 +331,7 @@ TEST(AvdecoderOpen, SilentServerIsAbandonedOnAbort) {
 }
 
 TEST(AvdecoderOpen, SilentServerTimesOut) {
-  SilentServer silent;
+  testsupport::SilentServer silent;
   avdecoder_set_network_timeout_us(500'000);
   const auto start = std::chrono::steady_clock::now();
   Opened o(silent.url("/stream.ts"), -2, -2, -2);

@@ -20,6 +20,7 @@
 #include "platform/base/Clock.h"
 #include "tests/engine/playback/PlaybackHarness.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/Subprocess.h"
 
 namespace {
@@ -436,31 +437,9 @@ TEST(Streams, PlaysAnHttpStreamFromTheLoopback) {
   EXPECT_EQ(p.shared().livestream, 1);
 }
 
-// A socket on 127.0.0.1 that accepts connections (through its backlog) and
-// never answers.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 8);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x.mp4"; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 TEST(Streams, AServerThatNeverAnswersIsGivenUpInBoundedTime) {
-  SilentServer server;
+  testsupport::SilentServer server;
   avdecoder_set_network_timeout_us(1'000'000);
   Player p;
   const int64_t start = base::monotonicMs();
@@ -472,7 +451,7 @@ TEST(Streams, AServerThatNeverAnswersIsGivenUpInBoundedTime) {
 }
 
 TEST(Streams, StopDuringASlowOpenLeaksNoThread) {
-  SilentServer server;
+  testsupport::SilentServer server;
   Player p;
   const int before = threadCount();
   p.play(server.url(), true);
