@@ -17,6 +17,7 @@
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gl/Context.h"
+#include "platform/gl/Shader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
@@ -196,20 +197,9 @@ GLuint EAGLView::compileShader_withType(const char* name, GLenum type) {
     kLog.error("Error loading shader: %s (%s)", name, error.c_str());
     return 0;
   }
-  GLuint shader = glCreateShader(type);
-  const char* source = text->c_str();
-  const GLint length = GLint(text->size());
-  glShaderSource(shader, 1, &source, &length);
-  glCompileShader(shader);
-  GLint compiled = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-  if (!compiled) {
-    char info[256] = {};
-    glGetShaderInfoLog(shader, sizeof info, nullptr, info);
-    kLog.error("%s", info);
-    glDeleteShader(shader);
-    return 0;
-  }
+  std::string log;
+  const GLuint shader = gl::compileShader(type, *text, &log);
+  if (!shader) kLog.error("%s", log.c_str());
   return shader;
 }
 
@@ -220,20 +210,10 @@ bool EAGLView::compileShaders() {
     if (vertex) glDeleteShader(vertex);
     return false;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vertex);
-  glAttachShader(program_, fragment);
-  glLinkProgram(program_);
-  glDeleteShader(vertex);  // the program keeps them
-  glDeleteShader(fragment);
-  GLint linked = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char info[256] = {};
-    glGetProgramInfoLog(program_, sizeof info, nullptr, info);
-    kLog.error("%s", info);
-    glDeleteProgram(program_);
-    program_ = 0;
+  std::string log;
+  program_ = gl::linkProgram(vertex, fragment, &log);
+  if (!program_) {
+    kLog.error("%s", log.c_str());
     return false;
   }
   glUseProgram(program_);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/base/Logger.h"
+#include "platform/gl/Shader.h"
 
 namespace picture_drawing {
 
@@ -40,36 +41,12 @@ struct WindowQuad {
   GLint position = -1, coord = -1, sampler = -1;
 };
 
-GLuint compileShader(GLenum type, const char* source) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char info[256] = {};
-    glGetShaderInfoLog(shader, sizeof info, nullptr, info);
-    kLog.error("picture shader: %s", info);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 bool build(WindowQuad& q) {
-  GLuint vs = compileShader(GL_VERTEX_SHADER, kVertex);
-  GLuint fs = compileShader(GL_FRAGMENT_SHADER, kFragment);
-  if (!vs || !fs) return false;
-  q.program = glCreateProgram();
-  glAttachShader(q.program, vs);
-  glAttachShader(q.program, fs);
-  glLinkProgram(q.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(q.program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    kLog.error("picture program does not link");
+  std::string error;
+  q.program = gl::linkProgram(gl::compileShader(GL_VERTEX_SHADER, kVertex, &error),
+                              gl::compileShader(GL_FRAGMENT_SHADER, kFragment, &error), &error);
+  if (!q.program) {
+    kLog.error("picture shaders: %s", error.c_str());
     return false;
   }
   q.position = glGetAttribLocation(q.program, "Position");

@@ -1,5 +1,6 @@
 #include "platform/ui/WindowHost.h"
 
+
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -19,6 +20,7 @@
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
+#include "platform/gl/Shader.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -47,22 +49,6 @@ const char* kFragmentShader =
     "varying vec2 vUv;\n"
     "uniform sampler2D tex;\n"
     "void main() { gl_FragColor = texture2D(tex, vUv).bgra; }\n";
-
-GLuint compile(GLenum type, const char* source) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char info[512] = {};
-    glGetShaderInfoLog(s, sizeof(info), nullptr, info);
-    log.error("shader: %s", info);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
 
 // Hands an address to the desktop's handler: an argument vector, no shell.
 bool openWithDesktop(const std::string& url) {
@@ -212,17 +198,13 @@ void WindowHost::openOnScreen() {
 }
 
 bool WindowHost::initGl() {
-  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (!vs || !fs) return false;
-  sdl_->program = glCreateProgram();
-  glAttachShader(sdl_->program, vs);
-  glAttachShader(sdl_->program, fs);
-  glLinkProgram(sdl_->program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(sdl_->program, GL_LINK_STATUS, &ok);
-  if (!ok) return false;
+  std::string error;
+  sdl_->program = gl::linkProgram(gl::compileShader(GL_VERTEX_SHADER, kVertexShader, &error),
+                                  gl::compileShader(GL_FRAGMENT_SHADER, kFragmentShader, &error), &error);
+  if (!sdl_->program) {
+    log.error("window shaders: %s", error.c_str());
+    return false;
+  }
   sdl_->posAttr = glGetAttribLocation(sdl_->program, "pos");
   sdl_->uvAttr = glGetAttribLocation(sdl_->program, "uv");
   // A quad over the whole framebuffer; texture rows run top to bottom.
