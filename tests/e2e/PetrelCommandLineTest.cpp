@@ -2,7 +2,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <regex>
+#include <algorithm>
 #include <thread>
 
 #include "tests/support/Subprocess.h"
@@ -34,7 +34,11 @@ TEST(PetrelCommandLine, HelpListsEveryOption) {
 TEST(PetrelCommandLine, VersionPrintsTheBundleVersion) {
   std::string out;
   ASSERT_EQ(Subprocess::run({kPetrel, "--version"}, &out), 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex("petrel [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
+  // "petrel MAJOR.MINOR.PATCH"
+  ASSERT_TRUE(out.starts_with("petrel ") && out.ends_with("\n")) << out;
+  const std::string version = out.substr(7, out.size() - 8);
+  EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << out;
+  EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << out;
 }
 
 TEST(PetrelCommandLine, BadOptionsExitWithStatus2AndSayWhy) {

@@ -30,6 +30,13 @@ using playtest::Player;
 namespace fx = testsupport::fixtures;
 
 int threadCount() {
+  // A sanitizer runtime starts a helper thread of its own with the first
+  // thread a process makes; make that happen before anything is counted.
+  static const bool warmedUp = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmedUp;
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d))

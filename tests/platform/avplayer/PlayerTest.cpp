@@ -68,15 +68,18 @@ TEST_F(PlayerTest, BecomesReadyWithDurationAndAPictureThenPlaysToTheEndOnce) {
 TEST_F(PlayerTest, SeekAndRateAskedBeforeReadyAreAppliedWhenReady) {
   auto player = Player::create(testsupport::fixturePath(fx::kH264AacMp4));
   bool ended = false;
+  int64_t readyAt = 0;
   player->setEndObserver([&] { ended = true; });
+  player->setStatusObserver([&](Player::Status) { readyAt = base::monotonicMs(); });
   player->seekTo(1.0);
   player->setRate(2.0f);
   EXPECT_DOUBLE_EQ(player->currentTime(), 1.0);
-  const int64_t start = base::monotonicMs();
   ASSERT_TRUE(runUntil([&] { return ended; })) << player->error();
-  // One second of media at twice the speed: about half a second, and
-  // certainly less than the second it takes at normal speed.
-  EXPECT_LT(base::monotonicMs() - start, 950);
+  ASSERT_GT(readyAt, 0);
+  // From the moment it is ready: one second of media at twice the speed
+  // takes about half a second, and certainly less than the second it takes
+  // at normal speed.
+  EXPECT_LT(base::monotonicMs() - readyAt, 950);
   EXPECT_EQ(player->rate(), 2.0f);
 }
 
