@@ -321,6 +321,19 @@ bool RunLoop::runOnce(std::optional<Duration> timeout) {
   }
 }
 
+bool RunLoop::runUntil(const std::function<bool()>& done, Duration limit) {
+  constexpr Duration kRecheck = std::chrono::milliseconds(10);
+  const int64_t deadlineUs = monotonicUs() + limit.count();
+  while (!done()) {
+    const int64_t leftUs = deadlineUs - monotonicUs();
+    if (leftUs <= 0) return done();
+    runOnce(std::min(Duration(leftUs), kRecheck));
+  }
+  return true;
+}
+
+void RunLoop::runFor(Duration span) { runUntil([] { return false; }, span); }
+
 void RunLoop::run() {
   for (;;) {
     {

@@ -57,6 +57,12 @@ class RunLoop {
   bool runOnce(std::optional<Duration> timeout = std::nullopt);
   // Handles what is ready now without waiting; answers how many things ran.
   size_t runPending();
+  // Turns the loop until `done` holds, for at most `limit` of real time;
+  // answers whether it held. `done` is checked at least every 10 ms, so it
+  // may watch state other threads change.
+  bool runUntil(const std::function<bool()>& done, Duration limit);
+  // Turns the loop for `span` of real time.
+  void runFor(Duration span);
   // Runs until stop().
   void run();
   // Makes run() return after the current item; thread-safe.

@@ -34,14 +34,8 @@ struct AVPlayerViewTest : ::testing::Test {
     avplayer::UriPolicy::shared().setAllowedFolders({base::path::deletingLastPathComponent(any)});
     view->setDel(&ends);
   }
-  template <typename F>
-  bool runUntil(F done, std::chrono::milliseconds limit = 10s) {
-    const int64_t end = base::monotonicMs() + limit.count();
-    while (!done()) {
-      if (base::monotonicMs() > end) return false;
-      loop.runOnce(20ms);
-    }
-    return true;
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    return loop.runUntil(done, limit);
   }
   // Starts `fixture` and waits until it plays.
   void start(const char* fixture) {
@@ -71,8 +65,7 @@ TEST_F(AVPlayerViewTest, AfterStopTheEndIsNotReported) {
   view->continueAvPlay();  // saved rate 0: stays paused
   view->setPlaybackRate(1.0f);
   loop.runOnce(10ms);
-  const int64_t end = base::monotonicMs() + 800;
-  while (base::monotonicMs() < end) loop.runOnce(20ms);
+  loop.runFor(800ms);
   EXPECT_NEAR(view->getCurrentPlaybackTimeInSeconds(), 2.0f, 0.15f) << "it did play to the end";
   EXPECT_EQ(ends.count, 0);
 }
@@ -121,8 +114,7 @@ TEST_F(AVPlayerViewTest, WithoutAPlayerEverythingAnswersZero) {
 TEST_F(AVPlayerViewTest, RefusedAddressPlaysNothingAndReportsNothing) {
   view->setUrl("ftp://example.invalid/a.mp4");
   view->initAndPlay();
-  const int64_t end = base::monotonicMs() + 300;
-  while (base::monotonicMs() < end) loop.runOnce(20ms);
+  loop.runFor(300ms);
   EXPECT_FALSE(view->isPlaying());
   EXPECT_EQ(ends.count, 0);
 }

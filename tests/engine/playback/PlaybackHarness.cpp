@@ -101,17 +101,10 @@ std::shared_ptr<Recording> Player::sink() {
 }
 
 bool Player::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const int64_t end = base::monotonicMs() + limit.count();
-  while (!done()) {
-    if (base::monotonicMs() > end) return false;
-    loop_.runOnce(std::chrono::milliseconds(5));
-  }
-  return true;
+  return loop_.runUntil(done, limit);
 }
 
-void Player::pumpFor(std::chrono::milliseconds span) {
-  pumpUntil([] { return false; }, span);
-}
+void Player::pumpFor(std::chrono::milliseconds span) { loop_.runFor(span); }
 
 std::string makeMedia(const testsupport::TempDir& dir, const std::string& name, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};

@@ -26,15 +26,8 @@ struct PlayerTest : ::testing::Test {
     const std::string any = testsupport::fixturePath(fx::kH264AacMp4);
     avplayer::UriPolicy::shared().setAllowedFolders({base::path::deletingLastPathComponent(any)});
   }
-  // Turns the main loop until `done` holds or `limit` passes.
-  template <typename F>
-  bool runUntil(F done, std::chrono::milliseconds limit = 10s) {
-    const int64_t end = base::monotonicMs() + limit.count();
-    while (!done()) {
-      if (base::monotonicMs() > end) return false;
-      loop.runOnce(20ms);
-    }
-    return true;
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    return loop.runUntil(done, limit);
   }
 };
 

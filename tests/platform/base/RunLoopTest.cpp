@@ -175,3 +175,21 @@ TEST(RealRunLoop, StopFromAnotherThreadEndsRun) {
   stopper.join();
   EXPECT_GT(ticks, 0);
 }
+
+TEST(RealRunLoop, RunUntilWatchesStateOtherThreadsChangeAndGivesUpAtItsLimit) {
+  RunLoop loop;
+  std::atomic<bool> flag{false};
+  std::thread setter([&] {
+    std::this_thread::sleep_for(20ms);
+    flag = true;  // no task is posted: only the periodic re-check sees it
+  });
+  EXPECT_TRUE(loop.runUntil([&] { return flag.load(); }, 2s));
+  setter.join();
+  const auto before = loop.now();
+  EXPECT_FALSE(loop.runUntil([] { return false; }, 30ms));
+  EXPECT_GE(loop.now() - before, 30ms);
+  int fired = 0;
+  loop.dispatchAfter(5ms, [&] { ++fired; });
+  loop.runFor(20ms);
+  EXPECT_EQ(fired, 1);
+}

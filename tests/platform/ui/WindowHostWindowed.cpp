@@ -64,10 +64,7 @@ class WindowedFixture : public ::testing::Test {
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
     return {p[0], p[1], p[2]};
   }
-  void runFor(std::chrono::milliseconds d) {
-    const auto end = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < end) loop.runOnce(std::chrono::milliseconds(10));
-  }
+  void runFor(std::chrono::milliseconds d) { loop.runFor(d); }
   void push(SDL_Event e) {
     SDL_PushEvent(&e);
     host->processEvents();

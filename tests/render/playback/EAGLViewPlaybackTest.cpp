@@ -54,12 +54,7 @@ struct EAGLViewPlaybackTest : ::testing::Test {
     base::Device::current().reset();
   }
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const int64_t end = base::monotonicMs() + limit.count();
-    while (!done()) {
-      if (base::monotonicMs() > end) return false;
-      loop.runOnce(5ms);
-    }
-    return true;
+    return loop.runUntil(done, limit);
   }
 };
 

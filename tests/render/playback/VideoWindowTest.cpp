@@ -130,9 +130,8 @@ TEST_F(VideoWindowTest, SystemPlayerPictureFilledIntoItsViewStaysInsideIt) {
   player->setFillMode(2);  // the 4:3 picture is wider than the square view: cropped at the sides
   player->setUrl(file);
   player->initAndPlay();
-  const int64_t end = base::monotonicMs() + 10000;
-  while (!(player->isPlaying() && player->mPlayer()->latestFrame()) && base::monotonicMs() < end)
-    loop.runOnce(std::chrono::milliseconds(20));
+  loop.runUntil([&] { return player->isPlaying() && player->mPlayer()->latestFrame() != nullptr; },
+                std::chrono::seconds(10));
   ASSERT_TRUE(player->isPlaying());
   player->pauseAvplayer();
 
