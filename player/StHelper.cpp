@@ -126,7 +126,7 @@ bool StHelper::parseSubtitle(const std::string& path) {
     return false;
   }
   fileLength_ = bytes->size();
-  std::optional<std::string> text = SubtitleTextDecoder::decode(*bytes, stEncoding_);
+  std::optional<std::string> text = SubtitleTextDecoder::decode(std::move(*bytes), stEncoding_);
   if (!text) logger.warn("subtitle file %s is not valid %s text: no cues", path.c_str(), stEncoding_.c_str());
   stBuf_ = text ? std::move(*text) : std::string();
   stPos_ = 0;
@@ -166,6 +166,8 @@ bool StHelper::fillSubTitleArray() {
 // A cue: an optional number line, a timing line "start --> end", text lines
 // up to a blank line or the end of the text.
 void StHelper::fillSubTitleArray_Srt(size_t limit) {
+  // A cue takes 30 bytes or more: room for the batch, within its limit.
+  subTitleArray_.reserve(subTitleArray_.size() + std::min(limit, (stBuf_.size() - stPos_) / 30 + 1));
   size_t taken = 0;
   std::string_view line;
   while (taken < limit && nextLine(line)) {

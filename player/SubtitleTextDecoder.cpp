@@ -38,14 +38,15 @@ const char* SubtitleTextDecoder::autoConverter(std::string_view bytes) {
   if (startsWith(bytes, "\xFF\xFE"sv)) return "UTF-16";  // honours the mark: little-endian
   if (startsWith(bytes, "\xFE\xFF"sv)) return "UTF-16BE";
   if (startsWith(bytes, "\xEF\xBB\xBF"sv)) return "UTF-8";
+  return isValidUtf8(bytes) ? "UTF-8" : "gb18030";
+}
+
+bool SubtitleTextDecoder::isValidUtf8(std::string_view bytes) {
+  if (bytes.size() > INT32_MAX) return false;
   UErrorCode status = U_ZERO_ERROR;
-  // A valid UTF-8 text is taken as UTF-8: checking is cheaper than decoding.
-  if (bytes.size() <= INT32_MAX) {
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) return "UTF-8";
-  }
-  return "gb18030";
+  int32_t length = 0;
+  u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
 }
 
 std::optional<std::string> SubtitleTextDecoder::decodeWithConverter(std::string_view bytes, const char* converter) {
@@ -56,41 +57,52 @@ std::optional<std::string> SubtitleTextDecoder::decodeWithConverter(std::string_
     logger.error("no converter %s: %s", converter, u_errorName(status));
     return std::nullopt;
   }
+  // Valid UTF-8 is already the text: checking it is all the work.
+  if (ucnv_getType(cnv.get()) == UCNV_UTF8) {
+    if (!isValidUtf8(bytes)) return std::nullopt;
+    return std::string(bytes);
+  }
   ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   // One byte gives at most two UTF-16 units in every converter used here;
-  // a larger need is met by a second pass below.
-  std::vector<UChar> units(bytes.size() * 2 + 1);
+  // a larger need is met by a second pass below. Left uninitialised: the
+  // converter writes what is read.
+  int32_t capacity = static_cast<int32_t>(bytes.size()) * 2 + 1;
+  std::unique_ptr<UChar[]> units(new UChar[static_cast<size_t>(capacity)]);
   const auto length = static_cast<int32_t>(bytes.size());
-  int32_t n = ucnv_toUChars(cnv.get(), units.data(), static_cast<int32_t>(units.size()), bytes.data(), length,
-                            &status);
+  int32_t n = ucnv_toUChars(cnv.get(), units.get(), capacity, bytes.data(), length, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
-    units.resize(static_cast<size_t>(n) + 1);
-    n = ucnv_toUChars(cnv.get(), units.data(), static_cast<int32_t>(units.size()), bytes.data(), length, &status);
+    capacity = n + 1;
+    units.reset(new UChar[static_cast<size_t>(capacity)]);
+    n = ucnv_toUChars(cnv.get(), units.get(), capacity, bytes.data(), length, &status);
   }
   if (U_FAILURE(status)) return std::nullopt;
-  // Each UTF-16 unit makes at most three UTF-8 bytes.
-  std::string text(static_cast<size_t>(n) * 3, '\0');
-  int32_t written = 0;
-  u_strToUTF8(text.data(), static_cast<int32_t>(text.size()), &written, units.data(), n, &status);
+  int32_t utf8Length = 0;
+  u_strToUTF8(nullptr, 0, &utf8Length, units.get(), n, &status);  // measures; fails on a lone surrogate
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+  status = U_ZERO_ERROR;
+  std::string text(static_cast<size_t>(utf8Length), '\0');
+  u_strToUTF8(text.data(), utf8Length, nullptr, units.get(), n, &status);
   if (U_FAILURE(status)) return std::nullopt;
-  text.resize(static_cast<size_t>(written));
   return text;
 }
 
-std::optional<std::string> SubtitleTextDecoder::decode(std::string_view bytes, std::string_view encodingName) {
+std::optional<std::string> SubtitleTextDecoder::decode(std::string bytes, std::string_view encodingName) {
   const TextEncoding* encoding = SharedFields::encodingNamed(encodingName);
   if (!encoding && !encodingName.empty())
     logger.warn("unknown encoding \"%.*s\": detecting it", static_cast<int>(encodingName.size()),
                 encodingName.data());
   std::optional<std::string> text;
-  if (!encoding || encoding->converter.empty()) {
-    text = decodeWithConverter(bytes, autoConverter(bytes));
-  } else if (encoding->macTable) {
+  if (encoding && encoding->macTable) {
     const MacEncodingTable* table = MacEncodingTable::named(encoding->converter);
     if (table) text = table->decode(bytes);
   } else {
-    text = decodeWithConverter(bytes, encoding->converter.c_str());
+    const char* converter =
+        encoding && !encoding->converter.empty() ? encoding->converter.c_str() : autoConverter(bytes);
+    if (std::string_view(converter) == "UTF-8")
+      text = isValidUtf8(bytes) ? std::optional<std::string>(std::move(bytes)) : std::nullopt;  // no copy
+    else
+      text = decodeWithConverter(bytes, converter);
   }
   if (!text) return std::nullopt;
   return cleaned(std::move(*text));

@@ -18,7 +18,7 @@ class SubtitleTextDecoder {
   // empty name and a name not in the list detect it (autoConverter). A
   // leading byte-order mark and NUL characters are dropped. nullopt when the
   // bytes cannot be decoded.
-  static std::optional<std::string> decode(std::string_view bytes, std::string_view encodingName);
+  static std::optional<std::string> decode(std::string bytes, std::string_view encodingName);
 
   // What "Auto" decodes with: the byte-order marks FF FE 00 00 and 00 00 FE FF
   // (UTF-32), FF FE (UTF-16 little-endian), FE FF (UTF-16 big-endian),
@@ -29,4 +29,8 @@ class SubtitleTextDecoder {
   // Strict decoding with one ICU converter; nullopt on any invalid or
   // truncated sequence, or an unknown converter.
   static std::optional<std::string> decodeWithConverter(std::string_view bytes, const char* converter);
+
+  // Well-formed UTF-8: no overlong forms, surrogates or code points past
+  // U+10FFFF.
+  static bool isValidUtf8(std::string_view bytes);
 };

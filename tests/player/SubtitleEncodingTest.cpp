@@ -112,7 +112,7 @@ TEST(SubtitleEncodings, CodePageEntriesUseTheFullWindowsTables) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
-    EXPECT_EQ(SubtitleTextDecoder::decode(c.bytes, c.encoding), std::optional<std::string>(c.text));
+    EXPECT_EQ(SubtitleTextDecoder::decode(std::string(c.bytes), c.encoding), std::optional<std::string>(c.text));
   }
 }
 
@@ -131,7 +131,7 @@ TEST(SubtitleEncodings, BytesInvalidInTheEncodingGiveNoText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
-    EXPECT_EQ(SubtitleTextDecoder::decode(c.bytes, c.encoding), std::nullopt);
+    EXPECT_EQ(SubtitleTextDecoder::decode(std::string(c.bytes), c.encoding), std::nullopt);
   }
 }
 
