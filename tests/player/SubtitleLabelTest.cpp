@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/LayoutLoader.h"
 #include "platform/ui/Renderer.h"
 
 namespace {
@@ -137,6 +138,29 @@ TEST(SubtitleLabel, TheSameTextIsLaidOutOnce) {
   label->setFrame(ui::Rect(0, 0, 200, 60));
   render(*label);
   EXPECT_EQ(label->layoutCount(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The main menu's captions are outlined labels made from its layout.
+struct CaptionOwner : ui::LayoutOwner {
+  std::shared_ptr<SubtitleLabel> lbDoc;
+  CaptionOwner() { outlet("lbDoc", lbDoc); }
+};
+
+TEST(SubtitleLabel, LayoutsMakeThemByClassName) {
+  SubtitleLabel::registerLayoutClass();
+  CaptionOwner owner;
+  std::string error;
+  const auto view = ui::LayoutLoader::loadString(
+      R"({"view": {"subviews": [{"class": "SubtitleLabel", "outlet": "lbDoc", "frame": [0, 0, 80, 20],
+                                 "text": "Files", "textAlignment": "center"}]}})",
+      "Menu.json", owner, &error);
+  ASSERT_NE(view, nullptr) << error;
+  ASSERT_NE(owner.lbDoc, nullptr);
+  EXPECT_EQ(owner.lbDoc->text(), "Files");
 }
 
 }  // namespace
