@@ -33,7 +33,8 @@ struct Picture {
 
 // Toolbar and HUD glyphs are 24-point line icons; the transport glyphs are
 // 32; bars are 4-point tracks stretchable with caps of 5; the knob is 22
-// points with room for its shadow; the audio-only pictures fill their view.
+// points with room for its shadow; the audio-only pictures fill their view;
+// the back button shared by the layouts is 85 x 34.
 const Picture kPictures[] = {
     {"HUDPlay.png", 32, Ink::White},     {"HUDPause.png", 32, Ink::White},    {"HUDForward.png", 32, Ink::White},
     {"HUDBackward.png", 32, Ink::White}, {"fullscreen.png", 24, Ink::White},  {"normalscreen.png", 24, Ink::White},
@@ -42,7 +43,7 @@ const Picture kPictures[] = {
     {"leftmute.png", 24, Ink::White},    {"rightmute.png", 24, Ink::White},   {"audiotrack.png", 24, Ink::White},
     {"subtitle.png", 24, Ink::White},    {"speedup.png", 24, Ink::White},     {"speeddown.png", 24, Ink::White},
     {"knob.png", 24, Ink::Any},          {"bluebar.png", 11, Ink::Accent},    {"whitebar.png", 11, Ink::White},
-    {"audioonly.png", 160, Ink::Any},    {"radio.png", 160, Ink::Any},
+    {"audioonly.png", 160, Ink::Any},    {"radio.png", 160, Ink::Any},    {"btnback.png", 85, Ink::Any},
 };
 
 std::shared_ptr<ui::Image> load(const Picture& p) { return ui::Image::imageNamed(p.name); }
@@ -54,8 +55,8 @@ TEST(PlayerImages, EachIsAnSvgOfTheSizeItsPlaceNeeds) {
     ASSERT_TRUE(image);
     EXPECT_TRUE(image->isVector());
     EXPECT_EQ(image->size().width, p.size);
-    const bool bar = p.size == 11;
-    EXPECT_EQ(image->size().height, bar ? 4 : p.size);
+    const double height = p.size == 11 ? 4 : p.size == 85 ? 34 : p.size;  // bars; the back button
+    EXPECT_EQ(image->size().height, height);
   }
 }
 
@@ -154,6 +155,14 @@ TEST(PlayerImages, ContactSheet) {
     button->setHighlighted(i == 1);
     picture->addSubview(button);
   }
+  auto back = ui::Button::buttonWithType(ui::ButtonType::Custom);
+  back->setFrame(ui::Rect(500, hud->frame().maxY() + 15, 85, 34));
+  back->setBackgroundImage_forState(ui::Image::imageNamed("btnback.png"), ui::ControlStateNormal);
+  back->setTitle_forState("Back", ui::ControlStateNormal);
+  back->setTitleColor_forState(ui::Color::lightGrayColor(), ui::ControlStateNormal);
+  back->titleLabel()->setFont(ui::Font::systemFontOfSize(12));
+  back->setTitleEdgeInsets({0, 10, 0, 2});
+  picture->addSubview(back);
   sheet->setFrame(ui::Rect(0, 0, kWidth, picture->frame().maxY()));
   sheet->addSubview(window);
   sheet->addSubview(picture);
