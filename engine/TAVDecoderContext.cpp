@@ -175,7 +175,8 @@ int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<Strea
   ctx->format_ctx.reset(ic);
 
   ret = avformat_find_stream_info(ic, nullptr);
-  if (ret < 0) kLog.warn("incomplete stream facts for %s: %s", InputOpener::loggable(path).c_str(), error_text(ret).c_str());
+  if (ret < 0)
+    kLog.warn("incomplete stream facts for %s: %s", InputOpener::loggable(path).c_str(), error_text(ret).c_str());
 
   std::vector<StreamTitle> list(ic->nb_streams);
   bool hasTimedStream = false;

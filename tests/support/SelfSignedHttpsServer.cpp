@@ -1,7 +1,6 @@
 #include "tests/support/SelfSignedHttpsServer.h"
 
 #include <chrono>
-#include <thread>
 
 namespace testsupport {
 namespace {
@@ -26,10 +25,12 @@ SelfSignedHttpsServer::SelfSignedHttpsServer(std::string folder) {
                       nullptr, &error_) != 0)
     return;
   writeFile(keys_.file("serve.py"), kServeScript);
-  server_ = std::make_unique<Subprocess>(std::vector<std::string>{"python3", keys_.file("serve.py"), keys_.path(), folder});
-  // The script prints its port once it listens (bounded wait).
-  for (int i = 0; i < 200 && port_ == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  server_ = std::make_unique<Subprocess>(
+      std::vector<std::string>{"python3", keys_.file("serve.py"), keys_.path(), std::move(folder)});
+  // The script prints its port once it listens. A loaded machine can take
+  // many seconds to start Python with its TLS module; the wait is bounded.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (port_ == 0 && std::chrono::steady_clock::now() < limit && !server_->wait(std::chrono::milliseconds(50))) {
     const std::string out = server_->out();
     if (out.find('\n') != std::string::npos) port_ = std::stoi(out);
   }
