@@ -11,8 +11,10 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Path.h"
 #include "platform/base/RunLoop.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
 using avplayer::Player;
@@ -121,6 +123,24 @@ TEST_F(PlayerTest, RefusedAddressFailsAndSaysSo) {
   EXPECT_FALSE(player->error().empty());
   EXPECT_EQ(player->duration(), 0.0);
   EXPECT_EQ(player->currentTime(), 0.0);
+}
+
+TEST_F(PlayerTest, APipeInTheLibraryFailsWithoutBeingOpened) {
+  testsupport::TempDir dir;
+  testsupport::Fifo fifo(dir.file("fifo.mp4"));
+  ASSERT_TRUE(fifo.created());
+  struct Folders {
+    explicit Folders(const std::string& folder) { avplayer::UriPolicy::shared().setAllowedFolders({folder}); }
+    ~Folders() { avplayer::UriPolicy::shared().setAllowedFolders({}); }
+  } folders(dir.path());
+  auto player = Player::create(fifo.path());
+  std::optional<Player::Status> seen;
+  player->setStatusObserver([&](Player::Status s) { seen = s; });
+  ASSERT_TRUE(runUntil([&] { return seen.has_value(); }));
+  EXPECT_EQ(*seen, Player::Status::Failed);
+  EXPECT_EQ(player->error(), "not a regular file");
+  EXPECT_FALSE(avplayer::ImageGenerator::copyImageAtTime(fifo.path(), 0.0));
+  EXPECT_FALSE(fifo.wasOpened()) << "the pipe was opened: the player blocked until the test freed it";
 }
 
 TEST_F(PlayerTest, StillImageIsThePictureAtThatTime) {
