@@ -22,14 +22,15 @@ class PropertyList {
  public:
   PropertyList() = delete;
 
-  // Reads an XML or a binary ("bplist00", see BinaryPropertyList.h) property
-  // list. Damaged, truncated or foreign bytes give nullopt and a reason in
-  // error.
+  // Reads an XML (see XmlPropertyList.h) or a binary ("bplist00", see
+  // BinaryPropertyList.h) property list. Damaged, truncated or foreign bytes
+  // give nullopt and a reason in error. Containers nest at most 200 deep.
   static std::optional<Value> parse(std::string_view bytes, std::string* error = nullptr);
 
   static std::string toXml(const Value& value);
   static std::string toBinary(const Value& value);
 
+  // Files above 32 MB are refused unread.
   static std::optional<Value> readFile(const std::string& path, std::string* error = nullptr);
   // Writes the XML form, replacing path atomically (see AtomicFile.h).
   static bool writeFile(const std::string& path, const Value& value, mode_t mode = 0644,
