@@ -113,7 +113,17 @@ std::string PropertyList::toXml(const Value& value) {
     plist_to_xml(root.get(), &raw, &length);
   }
   std::unique_ptr<char, XmlDeleter> text(raw);
-  return text ? std::string(text.get(), length) : std::string();
+  if (!text) return std::string();
+  // The library writes a carriage return as it is, and XML readers turn it
+  // into a line feed; in the library's output one stands only in a string.
+  std::string xml;
+  xml.reserve(length);
+  for (std::string_view rest(text.get(), length); !rest.empty(); rest.remove_prefix(1))
+    if (rest.front() == '\r')
+      xml += "&#13;";
+    else
+      xml += rest.front();
+  return xml;
 }
 
 std::string PropertyList::toBinary(const Value& value) {

@@ -129,9 +129,82 @@ std::optional<Value::Data> base64From(std::string_view text) {
   return out;
 }
 
+// Text that XML cannot hold (control characters, bytes that are not UTF-8)
+// is written raw by the plist library, as by other writers of the format;
+// strings in settings and records are bytes (file names need not be UTF-8).
+// Before parsing, each such byte becomes a code point of the last private
+// use block, U+10FF00 + byte, and strings are mapped back afterwards. A
+// real U+10FFxx in the input is carried the same way, byte by byte, so
+// every string reads back exactly.
+constexpr char32_t kCarrierBase = 0x10FF00;
+
+void appendCarrier(std::string& out, std::uint8_t byte) {
+  const char32_t cp = kCarrierBase + byte;
+  out += static_cast<char>(0xF0 | (cp >> 18));
+  out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+// The length of the well-formed UTF-8 sequence at pos that XML allows,
+// or 0.
+size_t xmlCharLength(std::string_view bytes, size_t pos) {
+  const auto at = [&](size_t i) { return static_cast<std::uint8_t>(bytes[pos + i]); };
+  const std::uint8_t lead = at(0);
+  size_t length = 0;
+  char32_t cp = 0;
+  if (lead < 0x80) return (lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r') ? 1 : 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07;
+  else return 0;
+  if (pos + length > bytes.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (at(i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+  const bool notXml = (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF || cp > 0x10FFFF;
+  if (overlong || notXml || cp >= kCarrierBase) return 0;
+  return length;
+}
+
+std::string carryForeignBytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t pos = 0; pos < bytes.size();) {
+    if (const size_t length = xmlCharLength(bytes, pos)) {
+      out.append(bytes.substr(pos, length));
+      pos += length;
+    } else {
+      appendCarrier(out, static_cast<std::uint8_t>(bytes[pos++]));
+    }
+  }
+  return out;
+}
+
+// The reverse of carryForeignBytes, on a string value or key.
+std::string restoreForeignBytes(std::string text) {
+  if (text.find('\xF4') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const auto at = [&](size_t i) { return static_cast<std::uint8_t>(text[pos + i]); };
+    if (pos + 4 <= text.size() && at(0) == 0xF4 && at(1) == 0x8F && at(2) >= 0xBC && at(2) <= 0xBF &&
+        (at(3) & 0xC0) == 0x80) {
+      out += static_cast<char>(((at(2) & 0x03) << 6) | (at(3) & 0x3F));
+      pos += 4;
+    } else {
+      out += text[pos++];
+    }
+  }
+  return out;
+}
+
 class Reader {
  public:
-  std::optional<Value> run(std::string_view bytes, std::string* error) {
+  std::optional<Value> run(std::string_view raw, std::string* error) {
+    const std::string bytes = carryForeignBytes(raw);
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
     std::optional<Value> root;
@@ -142,7 +215,7 @@ class Reader {
       // its own and may not pull anything else in. The parser refuses
       // elements nested deeper than 256 by itself.
       DocumentPtr document{xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                             nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};
+                                             "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};
       if (document)
         root = fromDocument(document.get());
       else
@@ -261,7 +334,7 @@ class Reader {
     if (tag == "key") {
       if (stack_.empty() || !stack_.back().container.isDictionary() || stack_.back().key)
         return refuse("<key> outside a dictionary's key position");
-      stack_.back().key = std::move(content);
+      stack_.back().key = restoreForeignBytes(std::move(*content));
       return true;
     }
     std::optional<Value> scalar = scalarValue(std::string(tag), std::move(*content));
@@ -276,7 +349,7 @@ class Reader {
   }
 
   std::optional<Value> scalarValue(const std::string& tag, std::string content) {
-    if (tag == "string") return Value(std::move(content));
+    if (tag == "string") return Value(restoreForeignBytes(std::move(content)));
     if (tag == "true" || tag == "false") {
       if (!trimmed(content).empty()) return fail("<" + tag + "> with content");
       return Value(tag == "true");
@@ -341,7 +414,7 @@ class Reader {
 }  // namespace
 
 std::optional<Value> XmlPropertyList::parse(std::string_view bytes, std::string* error) {
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+  if (bytes.size() > static_cast<size_t>(INT_MAX) / 4) {  // each byte may grow to four
     if (error) *error = "XML property list too large";
     return std::nullopt;
   }

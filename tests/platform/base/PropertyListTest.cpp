@@ -227,6 +227,25 @@ TEST(PropertyList, ReadsXmlMarkupAndRefusesEntitiesFromOutside) {
   }
 }
 
+// Strings are bytes (a file name need not be UTF-8, a title may hold control
+// characters): whatever the writer puts in a file reads back the same.
+TEST(PropertyList, StringsOfAnyBytesRoundTripThroughXml) {
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+  const std::string texts[] = {
+      everyByte,
+      "line\r\nbreaks\r",
+      "]]> and <![CDATA[",
+      "\xC3(\xE2\x82\xF0\x9F\x98\xC0\xAF\xED\xA0\x80",  // broken, overlong and surrogate sequences
+      "\xF4\x8F\xBD\x81 \xEF\xBF\xBE",                      // U+10FF41 and U+FFFE as themselves
+  };
+  for (const std::string& text : texts) {
+    const Value value(Value::Dictionary{{text, Value::Array{text}}});
+    std::string error;
+    EXPECT_EQ(PropertyList::parse(PropertyList::toXml(value), &error), value) << error;
+  }
+}
+
 TEST(PropertyList, RealsIgnoreTheThreadLocale) {
   testsupport::ScopedCommaDecimalLocale comma;
   if (!comma.active()) {
