@@ -49,44 +49,50 @@ plist_t newDate(Date date) {
   return plist_new_date(static_cast<int32_t>(whole), std::min(micros, 999999));
 }
 
-plist_t toNode(const Value& value);
+plist_t toNode(const Value& value, bool xml);
 
-plist_t newArray(const Value::Array& array) {
+// Strings go to the library as C strings; to XML they go carried (see
+// XmlPropertyList::carryForeignBytes), so that no byte is lost.
+std::string stringFor(const std::string& bytes, bool xml) {
+  return xml ? XmlPropertyList::carryForeignBytes(bytes, true) : bytes;
+}
+
+plist_t newArray(const Value::Array& array, bool xml) {
   plist_t node = plist_new_array();
   for (const Value& item : array)
-    if (plist_t child = toNode(item)) plist_array_append_item(node, child);
+    if (plist_t child = toNode(item, xml)) plist_array_append_item(node, child);
   return node;
 }
 
-plist_t newDictionary(const Value::Dictionary& dict) {
+plist_t newDictionary(const Value::Dictionary& dict, bool xml) {
   plist_t node = plist_new_dict();
   for (const auto& [key, item] : dict)
-    if (plist_t child = toNode(item)) plist_dict_set_item(node, key.c_str(), child);
+    if (plist_t child = toNode(item, xml)) plist_dict_set_item(node, stringFor(key, xml).c_str(), child);
   return node;
 }
 
 // nullptr for null, which has no encoding.
-plist_t toNode(const Value& value) {
+plist_t toNode(const Value& value, bool xml) {
   switch (value.type()) {
     case Value::Type::Null: return nullptr;
     case Value::Type::Bool: return plist_new_bool(*value.asBool() ? 1 : 0);
     // The library keeps integers as 64 raw bits and prints them signed.
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(*value.asInteger()));
     case Value::Type::Real: return plist_new_real(*value.asReal());
-    case Value::Type::String: return plist_new_string(value.asString()->c_str());
+    case Value::Type::String: return plist_new_string(stringFor(*value.asString(), xml).c_str());
     case Value::Type::Data: {
       const Value::Data& data = *value.asData();
       return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
     }
     case Value::Type::Date: return newDate(*value.asDate());
-    case Value::Type::Array: return newArray(*value.asArray());
-    case Value::Type::Dictionary: return newDictionary(*value.asDictionary());
+    case Value::Type::Array: return newArray(*value.asArray(), xml);
+    case Value::Type::Dictionary: return newDictionary(*value.asDictionary(), xml);
   }
   return nullptr;
 }
 
-PlistPtr rootNode(const Value& value) {
-  plist_t node = toNode(value);
+PlistPtr rootNode(const Value& value, bool xml) {
+  plist_t node = toNode(value, xml);
   return PlistPtr(node ? node : plist_new_dict());
 }
 
@@ -104,7 +110,7 @@ std::optional<Value> PropertyList::parse(std::string_view bytes, std::string* er
 }
 
 std::string PropertyList::toXml(const Value& value) {
-  PlistPtr root = rootNode(value);
+  PlistPtr root = rootNode(value, true);
   char* raw = nullptr;
   uint32_t length = 0;
   {
@@ -113,21 +119,11 @@ std::string PropertyList::toXml(const Value& value) {
     plist_to_xml(root.get(), &raw, &length);
   }
   std::unique_ptr<char, XmlDeleter> text(raw);
-  if (!text) return std::string();
-  // The library writes a carriage return as it is, and XML readers turn it
-  // into a line feed; in the library's output one stands only in a string.
-  std::string xml;
-  xml.reserve(length);
-  for (std::string_view rest(text.get(), length); !rest.empty(); rest.remove_prefix(1))
-    if (rest.front() == '\r')
-      xml += "&#13;";
-    else
-      xml += rest.front();
-  return xml;
+  return text ? std::string(text.get(), length) : std::string();
 }
 
 std::string PropertyList::toBinary(const Value& value) {
-  PlistPtr root = rootNode(value);
+  PlistPtr root = rootNode(value, false);
   char* raw = nullptr;
   uint32_t length = 0;
   plist_to_bin(root.get(), &raw, &length);

@@ -14,7 +14,8 @@ namespace base {
 //
 // What the formats cannot hold: null has no encoding, so null dictionary
 // entries and array elements are left out and a null root is written as an
-// empty dictionary; strings end at their first NUL byte; integers above
+// empty dictionary; in the binary form strings end at their first NUL byte
+// and must be UTF-8 (the XML form keeps any bytes); integers above
 // INT64_MAX read back as negative numbers; dates are kept to the microsecond
 // in the binary form but to the whole second in XML, and only within about
 // 68 years of 2001 (later ones are clamped).

@@ -165,15 +165,24 @@ size_t xmlCharLength(std::string_view bytes, size_t pos) {
   }
   const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
   const bool notXml = (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF || cp > 0x10FFFF;
-  if (overlong || notXml || cp >= kCarrierBase) return 0;
+  if (overlong || notXml) return 0;
   return length;
 }
 
-std::string carryForeignBytes(std::string_view bytes) {
+bool isCarrier(std::string_view bytes, size_t pos) {
+  const auto at = [&](size_t i) { return static_cast<std::uint8_t>(bytes[pos + i]); };
+  return pos + 4 <= bytes.size() && at(0) == 0xF4 && at(1) == 0x8F && at(2) >= 0xBC && at(2) <= 0xBF &&
+         (at(3) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string XmlPropertyList::carryForeignBytes(std::string_view bytes, bool forWriting) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t pos = 0; pos < bytes.size();) {
-    if (const size_t length = xmlCharLength(bytes, pos)) {
+    const size_t length = xmlCharLength(bytes, pos);
+    if (length && !(forWriting && (bytes[pos] == '\r' || isCarrier(bytes, pos)))) {
       out.append(bytes.substr(pos, length));
       pos += length;
     } else {
@@ -183,15 +192,13 @@ std::string carryForeignBytes(std::string_view bytes) {
   return out;
 }
 
-// The reverse of carryForeignBytes, on a string value or key.
-std::string restoreForeignBytes(std::string text) {
+std::string XmlPropertyList::restoreForeignBytes(std::string text) {
   if (text.find('\xF4') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
-    const auto at = [&](size_t i) { return static_cast<std::uint8_t>(text[pos + i]); };
-    if (pos + 4 <= text.size() && at(0) == 0xF4 && at(1) == 0x8F && at(2) >= 0xBC && at(2) <= 0xBF &&
-        (at(3) & 0xC0) == 0x80) {
+    if (isCarrier(text, pos)) {
+      const auto at = [&](size_t i) { return static_cast<std::uint8_t>(text[pos + i]); };
       out += static_cast<char>(((at(2) & 0x03) << 6) | (at(3) & 0x3F));
       pos += 4;
     } else {
@@ -201,10 +208,12 @@ std::string restoreForeignBytes(std::string text) {
   return out;
 }
 
+namespace {
+
 class Reader {
  public:
   std::optional<Value> run(std::string_view raw, std::string* error) {
-    const std::string bytes = carryForeignBytes(raw);
+    const std::string bytes = XmlPropertyList::carryForeignBytes(raw, false);
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
     std::optional<Value> root;
@@ -334,7 +343,7 @@ class Reader {
     if (tag == "key") {
       if (stack_.empty() || !stack_.back().container.isDictionary() || stack_.back().key)
         return refuse("<key> outside a dictionary's key position");
-      stack_.back().key = restoreForeignBytes(std::move(*content));
+      stack_.back().key = XmlPropertyList::restoreForeignBytes(std::move(*content));
       return true;
     }
     std::optional<Value> scalar = scalarValue(std::string(tag), std::move(*content));
@@ -349,7 +358,7 @@ class Reader {
   }
 
   std::optional<Value> scalarValue(const std::string& tag, std::string content) {
-    if (tag == "string") return Value(restoreForeignBytes(std::move(content)));
+    if (tag == "string") return Value(XmlPropertyList::restoreForeignBytes(std::move(content)));
     if (tag == "true" || tag == "false") {
       if (!trimmed(content).empty()) return fail("<" + tag + "> with content");
       return Value(tag == "true");

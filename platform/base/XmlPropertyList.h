@@ -29,6 +29,18 @@ class XmlPropertyList {
   XmlPropertyList() = delete;
 
   static std::optional<Value> parse(std::string_view bytes, std::string* error = nullptr);
+
+  // Strings are bytes (a file name need not be UTF-8, a title may hold a
+  // control character or a NUL), and XML cannot hold every byte. Each byte
+  // that is not part of a character XML allows becomes the code point
+  // U+10FF00 + byte, so that every string reads back exactly. The writer
+  // does this to strings and keys, and also to carriage returns (XML readers
+  // turn a raw one into a line feed) and to the bytes of a real U+10FFxx.
+  // The reader does it to the whole document before parsing (other writers
+  // put such bytes in raw) and undoes it in strings and keys, so a U+10FFxx
+  // in a file always stands for a byte.
+  static std::string carryForeignBytes(std::string_view bytes, bool forWriting);
+  static std::string restoreForeignBytes(std::string text);
 };
 
 }  // namespace base

@@ -10,6 +10,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/Logger.h"
 #include "platform/base/PropertyList.h"
+#include "platform/base/XmlPropertyList.h"
 
 namespace fuzz {
 
@@ -19,6 +20,30 @@ void require(bool ok, const char* what) {
   std::abort();
 }
 
+namespace {
+
+// UTF-8 without NUL or other control characters (tab, line feed and
+// carriage return aside): what the XML reader takes as it stands.
+bool isUtf8WithoutNul(const std::string& text) {
+  return base::XmlPropertyList::carryForeignBytes(text, false) == text;
+}
+
+// The binary form holds only such strings (see PropertyList.h).
+bool binaryCanHold(const base::Value& value) {
+  if (const std::string* text = value.asString()) return isUtf8WithoutNul(*text);
+  if (const base::Value::Array* array = value.asArray()) {
+    for (const base::Value& item : *array)
+      if (!binaryCanHold(item)) return false;
+  }
+  if (const base::Value::Dictionary* dict = value.asDictionary()) {
+    for (const auto& [key, item] : *dict)
+      if (!isUtf8WithoutNul(key) || !binaryCanHold(item)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void requireRoundTrips(const base::Value& value) {
   const std::string xml = base::PropertyList::toXml(value);
   std::string error;
@@ -26,6 +51,7 @@ void requireRoundTrips(const base::Value& value) {
   if (!fromXml) std::fprintf(stderr, "%s\n", error.c_str());
   require(fromXml.has_value(), "the XML we write reads back");
   require(base::PropertyList::toXml(*fromXml) == xml, "the XML form is stable");
+  if (!binaryCanHold(value)) return;
   const auto fromBinary = base::PropertyList::parse(base::PropertyList::toBinary(value), &error);
   if (!fromBinary) std::fprintf(stderr, "%s\n", error.c_str());
   require(fromBinary.has_value(), "the binary form we write reads back");

@@ -235,6 +235,7 @@ TEST(PropertyList, StringsOfAnyBytesRoundTripThroughXml) {
   const std::string texts[] = {
       everyByte,
       "line\r\nbreaks\r",
+      std::string("nul\0inside", 11),
       "]]> and <![CDATA[",
       "\xC3(\xE2\x82\xF0\x9F\x98\xC0\xAF\xED\xA0\x80",  // broken, overlong and surrogate sequences
       "\xF4\x8F\xBD\x81 \xEF\xBF\xBE",                      // U+10FF41 and U+FFFE as themselves
