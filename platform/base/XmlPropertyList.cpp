@@ -129,13 +129,8 @@ std::optional<Value::Data> base64From(std::string_view text) {
   return out;
 }
 
-// Text that XML cannot hold (control characters, bytes that are not UTF-8)
-// is written raw by the plist library, as by other writers of the format;
-// strings in settings and records are bytes (file names need not be UTF-8).
-// Before parsing, each such byte becomes a code point of the last private
-// use block, U+10FF00 + byte, and strings are mapped back afterwards. A
-// real U+10FFxx in the input is carried the same way, byte by byte, so
-// every string reads back exactly.
+// Bytes XML cannot hold travel as code points of the last private use
+// block (see carryForeignBytes in the header).
 constexpr char32_t kCarrierBase = 0x10FF00;
 
 void appendCarrier(std::string& out, std::uint8_t byte) {
