@@ -12,7 +12,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"
-#include "platform/base/PropertyList.h"
+#include "platform/base/PropertyListFile.h"
 #include "platform/base/StringUtil.h"
 
 namespace {
@@ -235,19 +235,20 @@ std::string DataHelper::recordFilePath() { return getHomeDirectory() + "/record"
 
 void DataHelper::fetchMediaInfo(std::vector<std::string>& records) {
   const std::string path = recordFilePath();
-  if (!base::FileManager::defaultManager().attributesOfItem(path)) return;
-  std::string error;
-  const std::optional<base::Value> value = base::PropertyList::readFile(path, &error);
-  const base::Value::Array* array = value ? value->asArray() : nullptr;
+  base::Value list;
+  std::string why;
+  const base::PropertyListFile::Outcome outcome =
+      base::PropertyListFile::load(path, base::Value::Type::Array, list, why);
+  if (outcome == base::PropertyListFile::Outcome::Missing) return;
   records.clear();
-  if (!array) {
-    log.warn("records file %s is damaged (%s); starting with no records", path.c_str(),
-             value ? "not an array" : error.c_str());
+  if (outcome != base::PropertyListFile::Outcome::Loaded) {
+    log.warn("records file %s cannot be read (%s); starting with no records", path.c_str(), why.c_str());
     return;
   }
-  records.reserve(array->size());
+  const base::Value::Array& array = *list.asArray();
+  records.reserve(array.size());
   size_t skipped = 0;
-  for (const base::Value& entry : *array) {
+  for (const base::Value& entry : array) {
     if (const std::string* text = entry.asString())
       records.push_back(*text);
     else
@@ -262,7 +263,7 @@ bool DataHelper::saveMediaInfo(const std::vector<std::string>& records) {
   for (const std::string& record : records) array.emplace_back(record);
   const std::string path = recordFilePath();
   std::string error;
-  if (!base::PropertyList::writeFile(path, base::Value(std::move(array)), 0644, &error)) {
+  if (!base::PropertyListFile::write(path, base::Value(std::move(array)), 0644, &error)) {
     log.error("cannot write records file %s: %s", path.c_str(), error.c_str());
     return false;
   }

@@ -11,6 +11,16 @@ add_compile_options(-Wall -Wextra)
 if(PETREL_ASAN AND PETREL_TSAN)
   message(FATAL_ERROR "PETREL_ASAN and PETREL_TSAN cannot be combined")
 endif()
+if(PETREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR PETREL_TSAN)
+    message(FATAL_ERROR "PETREL_FUZZ needs clang (CC=clang CXX=clang++) and no ThreadSanitizer")
+  endif()
+  # Everything is instrumented for coverage; only the fuzz targets get
+  # libFuzzer's main (tests/fuzz).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(PETREL_ASAN)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

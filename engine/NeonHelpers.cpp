@@ -186,8 +186,9 @@ void convertPicture(const uint8_t* const planes[3], int stride, uint8_t* destina
 // On x86-64 the common path is built twice, for the baseline and for AVX2,
 // and the loader picks the one the processor runs; elsewhere once.
 // Load-time dispatch (an ifunc resolver) runs before the thread sanitizer is
-// ready, so thread-sanitizer builds keep the one baseline version.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+// ready, so thread-sanitizer builds keep the one baseline version. clang
+// cannot combine the clones with flatten; its builds keep the baseline too.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default"), flatten))
 #endif
 void convertBiased(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,

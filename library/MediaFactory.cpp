@@ -14,7 +14,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"
-#include "platform/base/PropertyList.h"
+#include "platform/base/PropertyListFile.h"
 #include "platform/base/StringUtil.h"
 
 namespace {
@@ -299,16 +299,16 @@ bool MediaFactory::saveMediaInfos() {
 void MediaFactory::readFavedStreamFromFile() {
   savedStreams_.clear();
   const std::string path = favouritesFilePath();
-  if (!base::FileManager::defaultManager().attributesOfItem(path)) return;
-  std::string error;
-  const std::optional<base::Value> value = base::PropertyList::readFile(path, &error);
-  const base::Value::Dictionary* dictionary = value ? value->asDictionary() : nullptr;
-  if (!dictionary) {
-    log.warn("favourites file %s is damaged (%s); no favourites", path.c_str(),
-             value ? "not a dictionary" : error.c_str());
+  base::Value value;
+  std::string why;
+  const base::PropertyListFile::Outcome outcome =
+      base::PropertyListFile::load(path, base::Value::Type::Dictionary, value, why);
+  if (outcome == base::PropertyListFile::Outcome::Missing) return;
+  if (outcome != base::PropertyListFile::Outcome::Loaded) {
+    log.warn("favourites file %s cannot be read (%s); no favourites", path.c_str(), why.c_str());
     return;
   }
-  for (const auto& [name, stored] : *dictionary) {
+  for (const auto& [name, stored] : *value.asDictionary()) {
     if (const std::string* text = stored.asString()) {
       savedStreams_[name] = scrambleAddress(*text);
     } else if (const base::Value::Data* data = stored.asData()) {
@@ -334,7 +334,7 @@ bool MediaFactory::saveFavedStreamToFile() {
   }
   const std::string path = favouritesFilePath();
   std::string error;
-  if (!base::PropertyList::writeFile(path, base::Value(std::move(stored)), 0644, &error)) {
+  if (!base::PropertyListFile::write(path, base::Value(std::move(stored)), 0644, &error)) {
     log.error("cannot write favourites file %s: %s", path.c_str(), error.c_str());
     return false;
   }

@@ -83,8 +83,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
   return true;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::string* error) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> readWholeFile(const std::string& path, std::string* error, std::uint64_t maxSize) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) {
     fail(error, "cannot open");
     return std::nullopt;
@@ -96,6 +97,11 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* e
   }
   if (!S_ISREG(st.st_mode)) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    fail(error, "cannot read");
+    return std::nullopt;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxSize) {
+    errno = EFBIG;
     fail(error, "cannot read");
     return std::nullopt;
   }
@@ -111,6 +117,11 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* e
       return std::nullopt;
     }
     bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > maxSize) {  // grew while being read
+      errno = EFBIG;
+      fail(error, "cannot read");
+      return std::nullopt;
+    }
   }
   return bytes;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
                          std::string* error = nullptr);
 
 // The whole contents of a regular file; nullopt and the reason in error
-// (without the path) when it cannot be read.
-std::optional<std::string> readWholeFile(const std::string& path, std::string* error = nullptr);
+// (without the path) when it cannot be read or is larger than maxSize. A
+// FIFO or device is refused without waiting for a writer.
+std::optional<std::string> readWholeFile(const std::string& path, std::string* error = nullptr,
+                                         std::uint64_t maxSize = UINT64_MAX);
 
 }  // namespace base

@@ -17,15 +17,21 @@ namespace {
 // with the length follows).
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
-constexpr int kMaxDepth = 512;
-// Shared objects are expanded into copies; a few hundred bytes of references
-// to references could otherwise ask for billions of values. Real lists stay
-// far below one value per input byte.
-constexpr std::uint64_t kMaxValuesPerByte = 64;
+constexpr int kMaxDepth = 200;  // as the XML reader
+// Shared objects are expanded into copies, so a small file can describe a
+// huge tree: a few hundred bytes of references to references ask for
+// billions of values, and a 60 KB file of references to one long string for
+// gigabytes. Every value is charged (its own size and the bytes it holds)
+// before it is made, against a budget proportional to the file. Real lists
+// use a small part of it.
+constexpr std::uint64_t kBudgetPerByte = 64;
+constexpr std::uint64_t kBudgetSlack = 1 << 20;
+constexpr std::uint64_t kValueCost = sizeof(Value);
+constexpr std::uint64_t kEntryCost = 64;  // a dictionary node besides its key and value
 
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes), maxValues_(kMaxValuesPerByte * bytes.size()) {}
+  explicit Reader(std::string_view bytes) : bytes_(bytes), budget_(kBudgetPerByte * bytes.size() + kBudgetSlack) {}
 
   std::optional<Value> run(std::string* error) {
     std::optional<Value> root;
@@ -46,6 +52,13 @@ class Reader {
 
   // True when width bytes from pos lie inside the object area.
   bool fits(size_t pos, std::uint64_t width) const { return pos <= objectsEnd_ && width <= objectsEnd_ - pos; }
+
+  // Takes cost from the budget; false once the expansion would go past it.
+  bool charge(std::uint64_t cost) {
+    if (cost > budget_) return fail("too many or too large values when expanded");
+    budget_ -= cost;
+    return true;
+  }
 
   bool fail(const char* why) {
     if (!why_[0]) why_ = why;
@@ -93,7 +106,7 @@ class Reader {
   std::optional<Value> object(std::uint64_t ref, int depth) {
     if (ref >= numObjects_) return reject("reference out of range");
     if (depth > kMaxDepth) return reject("nested too deeply");
-    if (++values_ > maxValues_) return reject("too many values");
+    if (!charge(kValueCost)) return std::nullopt;
     if (active_[ref]) return reject("an object contains itself");
     const std::uint64_t offset = bigEndian(tableOffset_ + ref * offsetSize_, offsetSize_);
     if (offset < kHeaderSize || offset >= objectsEnd_) return reject("object offset out of range");
@@ -160,6 +173,8 @@ class Reader {
     std::uint64_t n = 0;
     if (!length(pos, info, n)) return std::nullopt;
     if (n > (objectsEnd_ - pos) / unitSize) return reject("truncated data or string");
+    // UTF-16 is held twice while it is converted, at up to 3 bytes a unit.
+    if (!charge(unitSize == 1 ? n : 5 * n)) return std::nullopt;
     const std::string_view raw = bytes_.substr(pos, n * unitSize);
     if (type == 0x4) return Value(Value::Data(raw.begin(), raw.end()));
     if (type == 0x5) return Value(std::string(raw));
@@ -180,6 +195,7 @@ class Reader {
   std::optional<Value> array(size_t pos, std::uint8_t info, int depth) {
     std::uint64_t n = 0;
     if (!references(pos, info, 1, n)) return std::nullopt;
+    if (!charge(n * kValueCost)) return std::nullopt;  // the slots, taken at once
     Value::Array items;
     items.reserve(n);
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -200,6 +216,7 @@ class Reader {
       if (!key) return std::nullopt;
       const std::string* name = key->asString();
       if (!name) return reject("dictionary key is not a string");
+      if (!charge(kEntryCost + name->size())) return std::nullopt;
       std::optional<Value> item = object(bigEndian(pos + (n + i) * refSize_, refSize_), depth + 1);
       if (!item) return std::nullopt;
       entries.insert_or_assign(*name, std::move(*item));
@@ -215,8 +232,7 @@ class Reader {
   std::uint64_t tableOffset_ = 0;
   size_t objectsEnd_ = 0;
   std::vector<bool> active_;  // objects being read, to catch cycles
-  std::uint64_t values_ = 0;
-  const std::uint64_t maxValues_;
+  std::uint64_t budget_;  // bytes the values may still take
   const char* why_ = "";
 };
 

@@ -14,8 +14,9 @@ namespace base {
 // disk and must never take the program down.
 //
 // Every offset, count and reference is checked against the input. Cycles,
-// nesting deeper than 512 and lists that expand (through shared objects) to
-// more than 64 values per input byte are rejected.
+// nesting deeper than 200 and lists whose values (shared objects are copied
+// for each reference) would take more than 64 bytes of memory per input byte
+// are rejected, before that memory is taken.
 class BinaryPropertyList {
  public:
   BinaryPropertyList() = delete;

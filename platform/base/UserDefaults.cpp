@@ -11,6 +11,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Logger.h"
 #include "platform/base/PropertyList.h"
+#include "platform/base/PropertyListFile.h"
 #include "platform/base/StringUtil.h"
 
 namespace base {
@@ -76,26 +77,18 @@ void UserDefaults::setStandardPath(std::string path) {
 
 void UserDefaults::load() {
   if (path_.empty()) return;
-  struct stat st {};
-  if (::lstat(path_.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;  // first run
-
-  std::string error;
-  if (std::optional<Value> value = PropertyList::readFile(path_, &error)) {
-    if (Value::Dictionary* dict = value->asDictionary()) {
-      values_ = std::move(*dict);
+  Value value;
+  std::string why;
+  switch (PropertyListFile::load(path_, Value::Type::Dictionary, value, why)) {
+    case PropertyListFile::Outcome::Missing: return;  // first run
+    case PropertyListFile::Outcome::Loaded: values_ = std::move(*value.asDictionary()); return;
+    // The old file is kept for the user to inspect; the next synchronize()
+    // writes a fresh one in its place.
+    case PropertyListFile::Outcome::MovedAside:
+    case PropertyListFile::Outcome::Blocked:
+      log.warn("cannot read settings %s: %s; starting with defaults", path_.c_str(), why.c_str());
       return;
-    }
-    error = std::string("the top level is a ") + Value::typeName(value->type()) + ", not a dictionary";
   }
-  // Keep the old file for the user to inspect; the next synchronize() writes
-  // a fresh one in its place.
-  const std::string aside = path_ + ".damaged";
-  if (::rename(path_.c_str(), aside.c_str()) == 0)
-    log.warn("cannot read settings %s: %s; moved it to %s and starting with defaults", path_.c_str(),
-             error.c_str(), aside.c_str());
-  else
-    log.warn("cannot read settings %s: %s; starting with defaults (cannot move it aside: %s)", path_.c_str(),
-             error.c_str(), strerror(errno));
 }
 
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {

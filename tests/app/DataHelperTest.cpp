@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/DataHelper.h"
 #include "platform/base/PropertyList.h"
 #include "tests/app/TestHome.h"
@@ -242,26 +244,40 @@ TEST_F(DataHelperTest, RecordsFileRoundTrip) {
   EXPECT_EQ(records, written);
 }
 
-TEST_F(DataHelperTest, ADamagedRecordsFileReadsEmptyAndIsLeftAlone) {
+// The records file sits beside the user's files: what is not a list of
+// records reads as none and is moved aside, never overwritten, under the
+// next free name.
+TEST_F(DataHelperTest, ADamagedRecordsFileReadsEmptyAndIsMovedAside) {
+  const std::string path = DataHelper::recordFilePath();
+  testsupport::writeFile(path + ".damaged", "an earlier one");
   const struct {
     const char* name;
     std::string bytes;
     std::vector<std::string> expected;
+    const char* asideAs;  // nullptr: read and left in place
   } cases[] = {
-      {"garbage", "<?xml version=\"1.0\"?><plist><array><string>x", {}},
-      {"not an array", base::PropertyList::toXml(base::Value(base::Value::Dictionary{{"a", "b"}})), {}},
+      {"garbage", "<?xml version=\"1.0\"?><plist><array><string>x", {}, ".damaged.2"},
+      {"not an array", base::PropertyList::toXml(base::Value(base::Value::Dictionary{{"a", "b"}})), {},
+       ".damaged.3"},
       {"mixed entries",
        base::PropertyList::toXml(base::Value(base::Value::Array{"a", std::int64_t{5}, "b"})),
-       {"a", "b"}},
+       {"a", "b"},
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::LogCapture logs;
-    testsupport::writeFile(DataHelper::recordFilePath(), c.bytes);
+    testsupport::writeFile(path, c.bytes);
     std::vector<std::string> records{"old"};
     DataHelper::fetchMediaInfo(records);
     EXPECT_EQ(records, c.expected);
-    EXPECT_TRUE(logs.contains("record"));
-    EXPECT_EQ(testsupport::readFile(DataHelper::recordFilePath()), c.bytes);
+    if (c.asideAs) {
+      EXPECT_TRUE(logs.contains("record"));
+      EXPECT_FALSE(std::filesystem::exists(path));
+      EXPECT_EQ(testsupport::readFile(path + c.asideAs), c.bytes);
+    } else {
+      EXPECT_EQ(testsupport::readFile(path), c.bytes);
+    }
   }
+  EXPECT_EQ(testsupport::readFile(path + ".damaged"), "an earlier one");
 }

@@ -365,21 +365,50 @@ TEST_F(MediaFactoryTest, DamagedRecordsNeverStopASave) {
   EXPECT_EQ(onDisk, library.mediaInfos());
 }
 
-TEST_F(MediaFactoryTest, ADamagedRecordsFileIsKeptUntilTheNextSave) {
-  testsupport::writeFile(DataHelper::recordFilePath(), "not a property list");
+// "record" and "savedstream" share the library's root with the user's files.
+// A file of the user's under either name (here a video) is moved aside,
+// never overwritten: when found at start-up and when it appears later.
+TEST_F(MediaFactoryTest, AUsersFileUnderTheRecordsOrFavouritesNameIsNeverOverwritten) {
+  std::string video("\0\0\0\x20" "ftypisom", 12);
+  for (int i = 0; i < 40000; ++i) video += static_cast<char>(i * 7919 >> 3);
+  const std::string records = DataHelper::recordFilePath();
+  const std::string favourites = MediaFactory::favouritesFilePath();
+  testsupport::writeFile(records, video);
+  testsupport::writeFile(favourites, video);
   touch("a.mkv");
   {
     testsupport::LogCapture logs;
     library.initMedias_withDirectory(0, std::nullopt);
-    EXPECT_TRUE(logs.contains("record"));
+    EXPECT_TRUE(logs.contains("record") && logs.contains("savedstream"));
   }
   EXPECT_TRUE(library.mediaInfos().empty());
-  EXPECT_EQ(testsupport::readFile(DataHelper::recordFilePath()), "not a property list");
+  EXPECT_TRUE(library.savedStreams().empty());
+  EXPECT_EQ(testsupport::readFile(records + ".damaged"), video);
+  EXPECT_EQ(testsupport::readFile(favourites + ".damaged"), video);
+
+  // Another copy arrives after start-up, as an upload might.
+  testsupport::writeFile(records, video + "2");
+  testsupport::writeFile(favourites, video + "2");
   library.setUsedMediaItems({itemNamed("a.mkv")});
+  library.setSavedStreams({{"Mine", "http://127.0.0.1/"}});
   ASSERT_TRUE(library.saveMediaInfos());
+  ASSERT_TRUE(library.saveFavedStreamToFile());
+  EXPECT_EQ(testsupport::readFile(records + ".damaged"), video);
+  EXPECT_EQ(testsupport::readFile(records + ".damaged.2"), video + "2");
+  EXPECT_EQ(testsupport::readFile(favourites + ".damaged.2"), video + "2");
   std::vector<std::string> onDisk;
   DataHelper::fetchMediaInfo(onDisk);
   EXPECT_EQ(onDisk.size(), 1u);
+  library.readFavedStreamFromFile();
+  EXPECT_EQ(library.savedStreams(), (MediaFactory::StreamMap{{"Mine", "http://127.0.0.1/"}}));
+
+  // A folder under the name is neither moved nor written over.
+  fs::remove(records);
+  mkdir("record");
+  testsupport::writeFile(home.doc("record/keep"), "mine");
+  testsupport::LogCapture logs;
+  EXPECT_FALSE(library.saveMediaInfos());
+  EXPECT_EQ(testsupport::readFile(home.doc("record/keep")), "mine");
 }
 
 TEST_F(MediaFactoryTest, RecordsFileIsReadableByPlistlibAndTheOtherWayRound) {
@@ -516,7 +545,7 @@ TEST_F(MediaFactoryTest, MissingOrDamagedFavouritesAreEmpty) {
   library.initMedias_withDirectory(0, std::nullopt);
   EXPECT_TRUE(library.savedStreams().empty());
   EXPECT_TRUE(logs.contains("savedstream"));
-  EXPECT_EQ(testsupport::readFile(MediaFactory::favouritesFilePath()), "\x01\x02garbage");
+  EXPECT_EQ(testsupport::readFile(MediaFactory::favouritesFilePath() + ".damaged"), "\x01\x02garbage");
 }
 
 // ---- folders and moves -----------------------------------------------------

@@ -123,4 +123,10 @@ TEST(AtomicFile, ReadsWholeFilesAndReportsWhatCannotBeRead) {
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
   EXPECT_EQ(base::readWholeFile(dir.path(), &error), std::nullopt);
   EXPECT_NE(error.find("directory"), std::string::npos) << error;
+  EXPECT_EQ(base::readWholeFile(dir.file("big"), &error, big.size() - 1), std::nullopt);
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  EXPECT_EQ(base::readWholeFile(dir.file("big"), &error, big.size()), big);
+  // A FIFO under a file's name is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(base::readWholeFile(dir.file("fifo"), &error), std::nullopt);
 }

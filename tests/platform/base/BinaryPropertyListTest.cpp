@@ -198,6 +198,19 @@ TEST(BinaryPropertyList, RejectsNestingAndExpansionBombs) {
   EXPECT_EQ(parse(bomb.build(level), &error), std::nullopt);
   EXPECT_NE(error.find("too many"), std::string::npos) << error;
 
+  // 15000 references to one 30 KB string: 60 KB asking for 450 MB of copies.
+  // Refused before they are made, whatever the count of values.
+  const std::string longText(30000, 'x');
+  Builder copies;
+  const size_t text = copies.add(Builder::ascii(longText));
+  const std::string manyCopies = copies.build(copies.add(Builder::array(std::vector<size_t>(15000, text))));
+  EXPECT_EQ(parse(manyCopies, &error), std::nullopt);
+  EXPECT_NE(error.find("too many or too large"), std::string::npos) << error;
+  Builder fewCopies;  // the same string a few times is an ordinary list
+  const size_t few = fewCopies.add(Builder::ascii(longText));
+  EXPECT_EQ(parse(fewCopies.build(fewCopies.add(Builder::array({few, few, few})))),
+            Value(Value::Array{longText, longText, longText}));
+
   Builder shared;  // sharing itself is fine: one string referenced three times
   const size_t s = shared.add(Builder::ascii("same"));
   EXPECT_EQ(parse(shared.build(shared.add(Builder::array({s, s, s})))), Value(Value::Array{"same", "same", "same"}));

@@ -139,15 +139,15 @@ TEST(PropertyList, SurvivesCorruptedBytesInsideValidLists) {
 
 TEST(PropertyList, RejectsXmlNestedDeeperThanAnyWrittenList) {
   auto nested = [](int levels) {
-    std::string xml = "<plist>";
+    std::string xml;
     for (int i = 0; i < levels; ++i) xml += "<array>";
     for (int i = 0; i < levels; ++i) xml += "</array>";
-    return xml + "</plist>";
+    return xml;
   };
-  EXPECT_TRUE(PropertyList::parse(nested(500)).has_value());
-  for (int levels : {600, 1000000}) {  // a million deep overflows the library's stack
+  EXPECT_TRUE(PropertyList::parse("<plist>" + nested(200) + "</plist>").has_value());
+  for (int levels : {201, 600, 1000000}) {
     std::string error;
-    EXPECT_EQ(PropertyList::parse(nested(levels), &error), std::nullopt) << levels;
+    EXPECT_EQ(PropertyList::parse("<plist>" + nested(levels) + "</plist>", &error), std::nullopt) << levels;
     EXPECT_NE(error.find("deep"), std::string::npos) << error;
   }
   std::string wide = "<plist><array>";
@@ -155,6 +155,96 @@ TEST(PropertyList, RejectsXmlNestedDeeperThanAnyWrittenList) {
   auto value = PropertyList::parse(wide + "</array></plist>");
   ASSERT_TRUE(value && value->isArray());
   EXPECT_EQ(value->asArray()->size(), 4000u);
+}
+
+// Closing tags that are not markup must not pay for real opening ones: a
+// file like this once took the process down on every start.
+TEST(PropertyList, ClosingTagsInsideCommentsAndTextDoNotHideDeepNesting) {
+  constexpr int kLevels = 200000;
+  std::string closers, escapedClosers;
+  for (int i = 0; i < kLevels; ++i) closers += "</array>";
+  for (int i = 0; i < kLevels; ++i) escapedClosers += "&lt;/array>";
+  std::string opened;
+  for (int i = 0; i < kLevels; ++i) opened += "<array>";
+  const struct {
+    const char* name;
+    std::string before;
+  } cases[] = {
+      {"comment", "<!-- " + closers + " -->"},
+      {"processing instruction", "<?note " + closers + " ?>"},
+      {"DOCTYPE internal subset", "<!DOCTYPE plist [ <!-- " + closers + " --> ]>"},
+      {"attribute value", "<plist note=\"" + escapedClosers + "\">"},
+  };
+  for (const auto& c : cases) {
+    std::string xml = c.before;
+    if (!xml.starts_with("<plist")) xml += "<plist>";
+    xml += opened + "</plist>";
+    std::string error;
+    EXPECT_EQ(PropertyList::parse(xml, &error), std::nullopt) << c.name;
+    EXPECT_NE(error.find("deep"), std::string::npos) << c.name << ": " << error;
+  }
+  std::string error;
+  EXPECT_EQ(PropertyList::parse("<plist><array><string><![CDATA[" + closers + "]]></string>" + opened, &error),
+            std::nullopt);
+  EXPECT_NE(error.find("deep"), std::string::npos) << error;
+}
+
+TEST(PropertyList, ReadsXmlMarkupAndRefusesEntitiesFromOutside) {
+  const struct {
+    const char* name;
+    std::string xml;
+    std::optional<Value> expected;
+  } cases[] = {
+      {"CDATA and comments inside a string", "<plist><string>a<!-- x --><![CDATA[<b>&]]></string></plist>",
+       Value("a<b>&")},
+      {"character references", "<plist><string>&#233;&#x4E2D;&lt;&gt;&quot;&apos;</string></plist>",
+       Value("\xC3\xA9\xE4\xB8\xAD<>\"'")},
+      {"bare value, no plist element", "<array><integer>0x10</integer><integer>+3</integer></array>",
+       Value(Value::Array{16, 3})},
+      {"whitespace around numbers and data", "<array><real> 1e3 </real><data>\n AAE=\n</data></array>",
+       Value(Value::Array{1000.0, Value::Data{0, 1}})},
+      {"duplicate key keeps the last", "<dict><key>k</key><true/><key>k</key><false/></dict>",
+       Value(Value::Dictionary{{"k", false}})},
+      {"external entity", "<!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><string>&x;</string>",
+       std::nullopt},
+      {"internal entity", "<!DOCTYPE plist [<!ENTITY x \"y\">]><string>&x;</string>", std::nullopt},
+      {"key without value", "<dict><key>k</key></dict>", std::nullopt},
+      {"value without key", "<dict><true/></dict>", std::nullopt},
+      {"two values at the top", "<plist><true/><false/></plist>", std::nullopt},
+      {"markup inside a string", "<string>a<b/></string>", std::nullopt},
+      {"unknown element", "<plist><set/></plist>", std::nullopt},
+      {"bad integer", "<integer>12ab</integer>", std::nullopt},
+      {"integer out of range", "<integer>-9223372036854775809</integer>", std::nullopt},
+      {"bad date", "<date>2001-13-01T00:00:00Z</date>", std::nullopt},
+      {"bad base64", "<data>AA*A</data>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(PropertyList::parse(c.xml, &error), c.expected) << c.name << ": " << error;
+    if (!c.expected) {
+      EXPECT_FALSE(error.empty()) << c.name;
+    }
+  }
+}
+
+// Strings are bytes (a file name need not be UTF-8, a title may hold control
+// characters): whatever the writer puts in a file reads back the same.
+TEST(PropertyList, StringsOfAnyBytesRoundTripThroughXml) {
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+  const std::string texts[] = {
+      everyByte,
+      "line\r\nbreaks\r",
+      std::string("nul\0inside", 11),
+      "]]> and <![CDATA[",
+      "\xC3(\xE2\x82\xF0\x9F\x98\xC0\xAF\xED\xA0\x80",  // broken, overlong and surrogate sequences
+      "\xF4\x8F\xBD\x81 \xEF\xBF\xBE",                      // U+10FF41 and U+FFFE as themselves
+  };
+  for (const std::string& text : texts) {
+    const Value value(Value::Dictionary{{text, Value::Array{text}}});
+    std::string error;
+    EXPECT_EQ(PropertyList::parse(PropertyList::toXml(value), &error), value) << error;
+  }
 }
 
 TEST(PropertyList, RealsIgnoreTheThreadLocale) {

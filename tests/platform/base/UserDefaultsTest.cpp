@@ -160,7 +160,6 @@ TEST_F(UserDefaultsFile, DamagedFileIsSetAsideAndReplacedOnTheNextWrite) {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"empty file", ""},
       {"truncated XML", goodXml.substr(0, goodXml.size() / 2)},
       {"truncated binary", goodBinary.substr(0, goodBinary.size() - 5)},
       {"random bytes", "\x93\x11garbage\xff"},
@@ -182,6 +181,11 @@ TEST_F(UserDefaultsFile, DamagedFileIsSetAsideAndReplacedOnTheNextWrite) {
     ASSERT_TRUE(defaults.synchronize()) << c.name;
     EXPECT_EQ(UserDefaults(path).doubleForKey("volume"), 0.25) << c.name;
   }
+  // An empty file has nothing to keep: it reads as a first run.
+  fs::remove(path + ".damaged");
+  testsupport::writeFile(path, "");
+  EXPECT_TRUE(UserDefaults(path).dictionaryRepresentation().empty());
+  EXPECT_FALSE(fs::exists(path + ".damaged"));
 }
 
 TEST_F(UserDefaultsFile, ReadsBinaryFiles) {

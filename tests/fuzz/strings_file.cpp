@@ -1,0 +1,16 @@
+// The reader of localized string tables (.strings files).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/base/StringsFile.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string error;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (!base::StringsFile::parse(bytes, &error)) fuzz::require(!error.empty(), "a refusal says why");
+  return 0;
+}
