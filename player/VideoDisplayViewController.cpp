@@ -29,6 +29,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Toolbar.h"
+#include "player/ControlView.h"
 #include "player/PlaybackSteps.h"
 #include "player/VideoDisplayDelegate.h"
 
@@ -87,6 +88,7 @@ bool isAddress(const std::string& path) { return path.find("://") != std::string
 void registerLayoutClasses() {
   static const bool done = [] {
     ui::LayoutLoader::registerClass("EAGLView", [] { return std::make_shared<EAGLView>(); });
+    ControlView::registerLayoutClass();
     return true;
   }();
   (void)done;
@@ -114,6 +116,7 @@ VideoDisplayViewController::~VideoDisplayViewController() {
     curDecoder_->setVideoParent(nullptr);
   }
   if (eview_) eview_->setControllerDel(nullptr);
+  if (controlView) controlView->setControllerDel(nullptr);
 }
 
 void VideoDisplayViewController::declareOutlets() {
@@ -350,6 +353,7 @@ void VideoDisplayViewController::PlayVideoInit() {
   leftMute_ = rightMute_ = false;
   showPlayPicture(true);
   if (eview_) eview_->setControllerDel(this);
+  if (controlView) controlView->setControllerDel(this);
   trackArray.clear();
   subtitleArray.clear();
   setPlaySpeed(1.0f);

@@ -10,6 +10,7 @@
 #include "engine/AvDecoderParent.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
+#include "player/ControlViewDelegate.h"
 #include "render/AVPlayerView.h"
 #include "render/EAGLView.h"
 
@@ -26,6 +27,7 @@ class Slider;
 class Toolbar;
 }  // namespace ui
 class AvDecoderLib;
+class ControlView;
 class MediaItem;
 class VideoDisplayDelegate;
 struct TAVDecoderShared;
@@ -50,7 +52,8 @@ class VideoDisplayViewController : public ui::ViewController,
                                    public AvDecoderParent,
                                    public EAGLViewController,
                                    public AVPlayerViewDelegate,
-                                   public ui::AlertViewDelegate {
+                                   public ui::AlertViewDelegate,
+                                   public ControlViewDelegate {
  public:
   using Clock = std::chrono::microseconds;
   static constexpr int kSegmentSeconds = 300;
@@ -110,8 +113,8 @@ class VideoDisplayViewController : public ui::ViewController,
 
   // --- Controls and on-screen display.
   void toggleControls();
-  void startHideTimer();
-  void stopHideTimer();
+  void startHideTimer() override;
+  void stopHideTimer() override;
   void setInfoLabelText_autoHide(const std::string& text, bool autoHide);
   void startInfoFadeTimer();
   void stopInfoFadeTimer();
@@ -121,10 +124,10 @@ class VideoDisplayViewController : public ui::ViewController,
   void speedUpClick();
   void speedDownClick();
   void setPlaySpeed(float speed);
-  void addVolume(float change);
+  void addVolume(float change) override;
   void volumeValueChanged();
   bool isUpDown() const { return isUpDown_; }
-  void setIsUpDown(bool upDown) { isUpDown_ = upDown; }
+  void setIsUpDown(bool upDown) override { isUpDown_ = upDown; }
   void btnBrightnessClick();
   void showbView(bool show);
   void brightnessValueChanged();
@@ -132,7 +135,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void leftChannelClick();
   void rightChannelClick();
   void btnZoomClick() { toggleZoom(); }
-  void toggleZoom();
+  void toggleZoom() override;
   void btnLockClick();
   void updateStatusIcon();
   bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) override;
@@ -156,9 +159,9 @@ class VideoDisplayViewController : public ui::ViewController,
   void SeekStart(ui::Control* sender);
   void SeekTimerCheck();
   void SeekEnd(ui::Control* sender);
-  void startSeeking();
-  void forwardByValue(float value);
-  void startPlayAfterForward();
+  void startSeeking() override;
+  void forwardByValue(float value) override;
+  void startPlayAfterForward() override;
 
   // --- State, for the hub and tests.
   bool showControl() const { return showControl_; }
@@ -183,8 +186,8 @@ class VideoDisplayViewController : public ui::ViewController,
 
   // Outlets (from the layout "VideoDisplayViewController").
   std::shared_ptr<EAGLView> eview_;
-  std::shared_ptr<ui::View> dview, topView, HUDView, toolView, leftPane, channelView, bView, controlView,
-      volumeView, audioImage;
+  std::shared_ptr<ui::View> dview, topView, HUDView, toolView, leftPane, channelView, bView, volumeView, audioImage;
+  std::shared_ptr<ControlView> controlView;
   std::shared_ptr<ui::Toolbar> toolbar;
   std::shared_ptr<ui::Label> nameLabel, playedTimeLabel, remainingTimeLabel, infoLabel, speedLabel;
   std::shared_ptr<ui::Slider> positionSlider, bSlider, volumeViewSlider;
