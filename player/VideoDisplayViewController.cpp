@@ -310,8 +310,7 @@ void VideoDisplayViewController::setLoadingShown(bool shown) {
     loadingView->stopAnimating();
 }
 
-std::string VideoDisplayViewController::fileUrlForItem() const {
-  const std::string path = mediaItem_ ? mediaItem_->mediaPath().value_or("") : "";
+std::string VideoDisplayViewController::systemPlayerUrlFor(const std::string& path) {
   return isAddress(path) ? path : fileUrl(path);
 }
 
@@ -465,7 +464,7 @@ void VideoDisplayViewController::StartPlayVideo() {
   if (ishared_->isusing_sysplay) {
     if (!ishared_->need_sw_video) setHidden(eview_, true);
     if (btnHW) btnHW->setTitle_forState("HW", ui::ControlStateNormal);
-    StartDefaultPlayer_starttime(fileUrlForItem(), item.currentTime());
+    StartDefaultPlayer_starttime(systemPlayerUrlFor(item.mediaPath().value_or("")), item.currentTime());
   }
   startPlaybackTicks();
   activateTVOut(ishared_->isusing_sysplay != 0);
@@ -591,10 +590,10 @@ void VideoDisplayViewController::StartPlayVideoTranCode() {
   if (First_Transcode) {
     First_Transcode = 0;
     if (softwareActive()) startSoftwareEngine();
-    StartDefaultPlayer_starttime(out, -1);
+    StartDefaultPlayer_starttime(systemPlayerUrlFor(out), -1);
   } else {
     if (softwareActive()) curDecoder_->codec_continue();
-    if (avplayer_) avplayer_->resetAndPlay(out);
+    if (avplayer_) avplayer_->resetAndPlay(systemPlayerUrlFor(out));
   }
   mp4_starttime = mp4_starttime_ms / 1000;
   int end = mp4_starttime + static_cast<int>(avplayer_ ? avplayer_->mediaItemDurationInSeconds() : 0.0f);

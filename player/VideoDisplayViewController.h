@@ -89,6 +89,9 @@ class VideoDisplayViewController : public ui::ViewController,
   void btnHWClick();
   void alertView_clickedButtonAtIndex(ui::AlertView* alert, int index) override;
   void updateWidth_andHeight(int width, int height);
+  // What the system player is given for an item's path: an address as it
+  // is, a file path as a percent-encoded file address.
+  static std::string systemPlayerUrlFor(const std::string& path);
   int getIs264() const { return is264; }
 
   // --- AvDecoderParent.
@@ -217,7 +220,6 @@ class VideoDisplayViewController : public ui::ViewController,
   void showPlayPicture(bool playing);
   void setPanelShown(const std::shared_ptr<ui::View>& panel, bool show);
   void setLoadingShown(bool shown);
-  std::string fileUrlForItem() const;
   Clock now() const;
   bool withinOneSecond(Clock since) const;
   std::shared_ptr<base::Timer> schedule(double seconds, bool repeats, void (VideoDisplayViewController::*fn)());

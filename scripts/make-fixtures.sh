@@ -33,6 +33,8 @@
 #   h264_aac.mkv          H.264 + AAC in Matroska, 320x240, 4 s, key frames every second
 #   long_h264_aac.mkv     H.264 + AAC in Matroska, 64x48 at 5 fps, 620 s (three
 #                         300-second segments), key frames every 5 s
+#   tiny_h264_aac.mkv     H.264 + AAC in Matroska, 32x32 solid blue at 2 fps, 3 s:
+#                         any copy of it stays under 10 KiB
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -246,6 +248,9 @@ make_player_paths() {
     -f lavfi -i "$(video 64x48 5 620)" -f lavfi -i "$(tone 440 8000 620)" \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 \
     -c:a aac -b:a 12k -ac 1
+  encode tiny_h264_aac.mkv \
+    -f lavfi -i "color=c=blue:size=32x32:rate=2:duration=3" -f lavfi -i "$(tone 440 8000 3)" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 2 -c:a aac -b:a 12k -ac 1
 }
 
 write_subtitle_sources

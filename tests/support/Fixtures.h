@@ -62,6 +62,9 @@ inline constexpr char kH264AacMkv[] = "h264_aac.mkv";
 // H.264 + AAC in Matroska, 64x48 at 5 fps, 620 s (three 300-second
 // segments, the last one 20 s), a key frame every 5 s.
 inline constexpr char kLongH264AacMkv[] = "long_h264_aac.mkv";
+// H.264 + AAC in Matroska, 32x32 solid blue at 2 fps, 3 s; any copy of
+// it stays under 10 KiB.
+inline constexpr char kTinyH264AacMkv[] = "tiny_h264_aac.mkv";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";
