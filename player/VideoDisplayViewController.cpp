@@ -1041,6 +1041,10 @@ void VideoDisplayViewController::playTimerCheck() {
   }
   MediaItem& item = *mediaItem_;
   const bool known = item.totalTime() > 0;
+  // While a seek button is held or the slider pressed, the position is the
+  // one being chosen, not the one playing.
+  const bool choosing = (seekTimer_ && seekTimer_->isValid()) || seekStarted_;
+  if (choosing) return;
   if (ishared_->isusing_sysplay && avplayer_ && avplayer_->isPlaying()) {
     ++tickCount_;
     if (!known || item.currentTime() < item.totalTime()) {
