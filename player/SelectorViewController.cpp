@@ -84,7 +84,9 @@ void SelectorViewController::tableView_didSelectRowAtIndexPath(ui::TableView* ta
     tableView->reloadData();
     return;
   }
-  if (selectorParent_) selectorParent_->selectorDidSelectString_subtitle(textForRow(indexPath.row), _isSubtitle, index);
+  // The "None" row reports the empty string, not its own text.
+  const std::string chosen = none ? std::string() : (*selectorArray_)[static_cast<size_t>(index)];
+  if (selectorParent_) selectorParent_->selectorDidSelectString_subtitle(chosen, _isSubtitle, index);
 }
 
 double SelectorViewController::tableView_heightForRowAtIndexPath(ui::TableView*, ui::IndexPath) { return kRowHeight; }

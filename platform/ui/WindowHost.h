@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Touch.h"
 
 namespace base {
 class Lifecycle;
@@ -14,6 +15,7 @@ class RunLoop;
 
 namespace ui {
 
+class AutoRotator;
 class Window;
 
 // Puts the program's window on screen: an SDL2 window with one OpenGL ES
@@ -23,7 +25,11 @@ class Window;
 //
 // Input becomes touches (mouse press, drag, release; double click has tap
 // count 2), typed text goes to the first responder, the wheel scrolls the
-// view under the pointer; closing the window terminates the program.
+// view under the pointer; closing the window terminates the program. The
+// keyboard's media keys become remote-control events; Ctrl+Left and
+// Ctrl+Right turn the device a quarter (the interface follows when the
+// visible controller allows it). While the application's idle timer is
+// disabled the desktop's screen saver is held off.
 // Nothing is drawn and no CPU is used while nothing changes.
 class WindowHost {
  public:
@@ -55,18 +61,26 @@ class WindowHost {
   // rows from the top, without showing it. False when headless.
   bool capture(std::vector<uint8_t>& rgba, int& width, int& height);
 
+  // The remote-control command of a media key (an SDL key code), None for
+  // any other key.
+  static EventSubtype remoteControlSubtypeForKey(int32_t sdlKeycode);
+  // Turns the window's interface as the device turns.
+  AutoRotator& autoRotator() const { return *rotator_; }
+
  private:
   struct Sdl;
   void openOnScreen();
   void composite(int& fbw, int& fbh);
   void pumpEvents() { processEvents(); }
   void handleEvent(const void* sdlEvent);
+  void handleKey(int32_t key, uint16_t mod, double timestamp);
   bool initGl();
 
   base::RunLoop& loop_;
   base::Lifecycle& lifecycle_;
   Options options_;
   std::shared_ptr<Window> window_;
+  std::unique_ptr<AutoRotator> rotator_;
   std::unique_ptr<Sdl> sdl_;
 };
 
