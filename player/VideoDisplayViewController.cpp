@@ -10,7 +10,9 @@
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
 #include "library/MediaItem.h"
+#include "platform/audio/OutputVolume.h"
 #include "platform/base/Bundle.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -104,6 +106,7 @@ VideoDisplayViewController::VideoDisplayViewController() : ui::ViewController("V
 
 VideoDisplayViewController::~VideoDisplayViewController() {
   alive_.reset();
+  base::NotificationCenter::defaultCenter().removeObserver(this);
   for (auto* timer : {&startTimer_, &restartTimer_, &playTimer_, &hideTimer_, &fadeTimer_, &seekTimer_})
     if (*timer) (*timer)->invalidate();
   if (confirmAlert_) confirmAlert_->setDelegate(nullptr);
@@ -171,7 +174,7 @@ void VideoDisplayViewController::declareActions() {
   on("speedDownClick:", &VideoDisplayViewController::speedDownClick);
   on("btnBrightnessClick:", &VideoDisplayViewController::btnBrightnessClick);
   on("brightnessValueChanged:", &VideoDisplayViewController::brightnessValueChanged);
-  on("volumeValueChanged:", &VideoDisplayViewController::volumeValueChanged);
+  on("volumeValueChanged:", &VideoDisplayViewController::volumeSliderMoved);
   on("ChannelClick:", &VideoDisplayViewController::ChannelClick);
   on("leftChannelClick:", &VideoDisplayViewController::leftChannelClick);
   on("rightChannelClick:", &VideoDisplayViewController::rightChannelClick);
@@ -197,6 +200,8 @@ void VideoDisplayViewController::viewDidLoad() {
     hub->setVideoController(std::static_pointer_cast<VideoDisplayViewController>(shared_from_this()));
   glReady_ = eview_ && eview_->Opengl_Init_Context();
   ui::Application::sharedApplication().beginReceivingRemoteControlEvents();
+  becomeFirstResponder();
+  observeSystemVolume();
   setAlpha(infoLabel, 1.0);
   styleSliders();
   // Room to hit the transport buttons: twice the play button's size.
@@ -248,6 +253,7 @@ void VideoDisplayViewController::viewDidUnload() {
 void VideoDisplayViewController::viewDidAppear(bool animated) {
   ui::ViewController::viewDidAppear(animated);
   ui::Application::sharedApplication().beginReceivingRemoteControlEvents();
+  becomeFirstResponder();
 }
 
 // ------------------------------------------------------------------ helpers
@@ -314,16 +320,28 @@ std::string VideoDisplayViewController::systemPlayerUrlFor(const std::string& pa
   return isAddress(path) ? path : fileUrl(path);
 }
 
-float VideoDisplayViewController::systemVolume() const {
-  return volumeViewSlider ? volumeViewSlider->value() : systemVolume_;
-}
+float VideoDisplayViewController::systemVolume() const { return audio::OutputVolume::shared().volume(); }
 
 void VideoDisplayViewController::setSystemVolume(float volume) {
-  systemVolume_ = volume;
-  if (volumeViewSlider) {
-    volumeViewSlider->setValue(volume);
-    volumeViewSlider->sendActionsForControlEvents(ui::ControlEventValueChanged);
-  }
+  audio::OutputVolume::shared().setVolume(volume);
+  // Unchanged values post nothing; the slider still shows the value.
+  if (volumeViewSlider) volumeViewSlider->setValue(systemVolume());
+}
+
+void VideoDisplayViewController::observeSystemVolume() {
+  if (volumeViewSlider) volumeViewSlider->setValue(systemVolume());
+  std::weak_ptr<int> alive = alive_;
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, audio::OutputVolume::kDidChangeNotification, [this, alive](const base::Notification& n) {
+        if (alive.expired()) return;
+        if (const float* v = std::any_cast<float>(&n.object)) systemVolumeChanged(*v);
+      });
+}
+
+// The system volume moved: by the user, another program or the code.
+void VideoDisplayViewController::systemVolumeChanged(float volume) {
+  if (volumeViewSlider) volumeViewSlider->setValue(volume);
+  volumeValueChanged();
 }
 
 void VideoDisplayViewController::setIdleTimerDisabled(bool disabled) {
@@ -929,6 +947,11 @@ void VideoDisplayViewController::volumeValueChanged() {
   if (!isUpDown_) curVolume_ = systemVolume();
 }
 
+// The volume slider on screen moved: it sets the system volume.
+void VideoDisplayViewController::volumeSliderMoved() {
+  if (volumeViewSlider) audio::OutputVolume::shared().setVolume(volumeViewSlider->value());
+}
+
 // --------------------------------------------------- brightness, channels
 
 void VideoDisplayViewController::setPanelShown(const std::shared_ptr<ui::View>& panel, bool show) {
@@ -1096,13 +1119,14 @@ void VideoDisplayViewController::updatePositionWithValue(float value) {
 
 // ----------------------------------------------------------- remote control
 
-void VideoDisplayViewController::remoteControlReceivedWithEvent(int subtype) {
-  switch (subtype) {
-    case 100: continuePlay(); break;
-    case 101: pausePlay(); break;
-    case 103: togglePlayOrPause(); break;
-    case 104: SeekEnd(forwardBtn.get()); break;
-    case 105: SeekEnd(backwardBtn.get()); break;
+void VideoDisplayViewController::remoteControlReceivedWithEvent(ui::Event* event) {
+  if (event == nullptr) return;
+  switch (event->subtype()) {
+    case ui::EventSubtype::RemoteControlPlay: continuePlay(); break;
+    case ui::EventSubtype::RemoteControlPause: pausePlay(); break;
+    case ui::EventSubtype::RemoteControlTogglePlayPause: togglePlayOrPause(); break;
+    case ui::EventSubtype::RemoteControlNextTrack: SeekEnd(forwardBtn.get()); break;
+    case ui::EventSubtype::RemoteControlPreviousTrack: SeekEnd(backwardBtn.get()); break;
     default: break;
   }
 }

@@ -129,6 +129,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void setPlaySpeed(float speed);
   void addVolume(float change) override;
   void volumeValueChanged();
+  void volumeSliderMoved();
   bool isUpDown() const { return isUpDown_; }
   void setIsUpDown(bool upDown) override { isUpDown_ = upDown; }
   void btnBrightnessClick();
@@ -151,9 +152,10 @@ class VideoDisplayViewController : public ui::ViewController,
   void stopPlayTimer();
   void updateMediaInfo();
   void updatePositionWithValue(float value);
-  // Remote-control events by subtype: 100 play, 101 pause, 102 stop,
-  // 103 toggle, 104 next (a step forward), 105 previous (a step back).
-  void remoteControlReceivedWithEvent(int subtype);
+  // Remote-control events by subtype: play, pause, stop (nothing), toggle,
+  // next (a step forward), previous (a step back).
+  bool canBecomeFirstResponder() override { return true; }
+  void remoteControlReceivedWithEvent(ui::Event* event) override;
 
   // --- Seeking.
   void positionStart();
@@ -183,7 +185,8 @@ class VideoDisplayViewController : public ui::ViewController,
   const std::shared_ptr<AVPlayerView>& avplayer() const { return avplayer_; }
   AvDecoderLib* curDecoder() const { return curDecoder_; }
   TAVDecoderShared* ishared() const { return ishared_; }
-  // The system volume (0 ... 1) the screen shows and sets.
+  // The system volume (0 ... 1) the screen shows and sets: the program's
+  // output volume.
   float systemVolume() const;
   void setSystemVolume(float volume);
 
@@ -203,6 +206,8 @@ class VideoDisplayViewController : public ui::ViewController,
  private:
   void declareOutlets();
   void declareActions();
+  void observeSystemVolume();
+  void systemVolumeChanged(float volume);
   void styleSliders();
   void styleButtons();
   bool softwareActive() const;
@@ -248,7 +253,6 @@ class VideoDisplayViewController : public ui::ViewController,
   bool showControl_ = false;
   bool leftMute_ = false, rightMute_ = false;
   float curVolume_ = 1.0f;
-  float systemVolume_ = 1.0f;  // until the platform's volume control is wired
   bool isUpDown_ = false;
   bool isForward_ = false;
   bool seekStarted_ = false;

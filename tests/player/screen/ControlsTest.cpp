@@ -23,6 +23,9 @@ class ControlsTest : public PlayerScreenFixture {
     EXPECT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
     return item;
   }
+  static bool remote(ui::EventSubtype subtype) {
+    return ui::Application::sharedApplication().deliverRemoteControlEvent(subtype);
+  }
   void showHud() {
     if (!screen->showControl()) screen->toggleControls();
     ASSERT_TRUE(screen->showControl());
@@ -112,7 +115,7 @@ TEST_F(ControlsTest, SleepTimerCountsPlayedSecondsOnly) {
   EXPECT_EQ(ends.count, 0);
   driver->advance(1);
   EXPECT_EQ(ends.count, 1) << "the sleep timer stops the play";
-  EXPECT_EQ(hub.avDecoder()->videoThread(), nullptr);
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
   EXPECT_EQ(screen->tickCount(), 600) << "the tick ends with the stop";
 }
 
@@ -171,14 +174,14 @@ TEST_F(ControlsTest, RemoteNextStepsAndKeepsTheSystemPlayerPlaying) {
   startPlay(item);
   ASSERT_NE(screen->avplayer(), nullptr);
   ASSERT_TRUE(waitFor([&] { return screen->avplayer()->isPlaying(); }));
-  screen->remoteControlReceivedWithEvent(104);
+  ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlNextTrack));
   EXPECT_EQ(item->currentTime(), 1);
   EXPECT_TRUE(screen->avplayer()->isPlaying()) << "a seek without a press resumes at a playing rate";
-  screen->remoteControlReceivedWithEvent(105);
+  ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlPreviousTrack));
   EXPECT_EQ(item->currentTime(), 0);
-  screen->remoteControlReceivedWithEvent(101);
+  ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlPause));
   EXPECT_FALSE(screen->avplayer()->isPlaying());
-  screen->remoteControlReceivedWithEvent(103);
+  ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlTogglePlayPause));
   EXPECT_TRUE(screen->avplayer()->isPlaying());
 }
 

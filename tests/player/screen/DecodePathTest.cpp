@@ -44,7 +44,7 @@ TEST_P(DecodePathTest, ChoosesThePathAndKeepsTheChoice) {
   // The engine runs exactly when it has something to decode, the system
   // player exactly on its paths.
   const bool software = sh.need_sw_video || sh.need_sw_audio || sh.need_sw_subtitle;
-  EXPECT_EQ(hub.avDecoder()->videoThread() != nullptr, software);
+  EXPECT_EQ(hub().avDecoder()->videoThread() != nullptr, software);
   EXPECT_EQ(screen->avplayer() != nullptr, c.sysplay == 1);
   EXPECT_EQ(screen->eview()->isHidden(), c.sysplay == 1) << "the video view shows on the software path only";
   EXPECT_EQ(ends.count, 0);
@@ -79,7 +79,7 @@ TEST_F(UnplayableTest, NeitherStreamValidEndsAtOnceWithoutMessage) {
   startPlay(itemFor(junk));
   EXPECT_EQ(ends.count, 1);
   EXPECT_EQ(ui::AlertView::visibleAlert(), nullptr);
-  EXPECT_EQ(hub.avDecoder()->videoThread(), nullptr);
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
 }
 
 TEST_F(UnplayableTest, Ac3OnlyOutsideChineseEndsWithAMessage) {
@@ -87,7 +87,7 @@ TEST_F(UnplayableTest, Ac3OnlyOutsideChineseEndsWithAMessage) {
   EXPECT_EQ(ends.count, 1) << "nothing to decode: the play ends instead of waiting for ever";
   ASSERT_NE(ui::AlertView::visibleAlert(), nullptr);
   EXPECT_EQ(ui::AlertView::visibleAlert()->message(), base::Bundle::main().localizedString("TxtNothingToPlay"));
-  EXPECT_EQ(hub.avDecoder()->videoThread(), nullptr);
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(PlaybackLifeTest, SegmentsFollowOnAndTheLastEndsThePlay) {
   const AVPlayerView* view = screen->avplayer().get();
   EXPECT_EQ(screen->mp4StartTime(), 0);
   EXPECT_EQ(screen->mp4EndTime(), 300);
-  EXPECT_NE(hub.avDecoder()->videoThread(), nullptr) << "the engine plays the sound";
+  EXPECT_NE(hub().avDecoder()->videoThread(), nullptr) << "the engine plays the sound";
 
   segmentEnds();
   EXPECT_EQ(screen->segmentsStarted(), 2);
@@ -77,7 +77,7 @@ TEST_F(PlaybackLifeTest, SegmentsFollowOnAndTheLastEndsThePlay) {
   segmentEnds();
   EXPECT_EQ(ends.count, 1);
   EXPECT_EQ(screen->segmentsStarted(), 3);
-  EXPECT_EQ(hub.avDecoder()->videoThread(), nullptr) << "the last segment stops the engine";
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr) << "the last segment stops the engine";
   EXPECT_EQ(screen->avplayer(), nullptr);
   EXPECT_EQ(item->currentTime(), 0) << "an item played to its end starts again from the beginning";
   loop.runFor(std::chrono::milliseconds(100));
@@ -103,7 +103,7 @@ TEST_F(PlaybackLifeTest, FailedRemuxFallsBackToSoftwareNextTime) {
   startPlay(item);
   EXPECT_EQ(ends.count, 1);
   EXPECT_EQ(item->ishw(), 0) << "the next play takes the software path";
-  EXPECT_EQ(hub.avDecoder()->videoThread(), nullptr);
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
 }
 
 TEST_F(PlaybackLifeTest, TinySegmentStopsAndKeepsTheChoice) {
@@ -200,7 +200,7 @@ TEST_F(PlaybackLifeTest, TheStoppedPlaysReportDoesNotEndTheNextPlay) {
   loop.runPending();
   EXPECT_EQ(chain.count, 1) << "the stopped play's report must not end the next one";
   driver->advance(0.5);
-  EXPECT_NE(hub.avDecoder()->videoThread(), nullptr) << "the next item plays";
+  EXPECT_NE(hub().avDecoder()->videoThread(), nullptr) << "the next item plays";
   screen->setVideoDelegate(&ends);
 }
 

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "app/AppDelegate_Pad.h"
+#include "app/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
 #include "library/MediaItem.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
+#include "platform/audio/OutputVolume.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Device.h"
@@ -62,18 +64,25 @@ class PlayerScreenFixture : public ::testing::Test {
     DataHelper::setUserDefaults(defaults.get());
     audio::AudioQueue::setDefaultSinkFactory([] { return std::make_unique<audio::NullSink>(); });
     avplayer::UriPolicy::shared().setAllowedFolders({testsupport::fixtureDir(), base::AppPaths::current().caches});
-    hub.setAvDecoder(std::make_shared<AvDecoderLib>());
-    AppDelegate_Pad::setInstance(&hub);
     const bool pad = kind == base::Device::Kind::Pad;
+    isPad = pad;
+    hub().setAvDecoder(std::make_shared<AvDecoderLib>());
+    if (pad)
+      AppDelegate_Pad::setInstance(&padHub);
+    else
+      AppDelegate_Phone::setInstance(&phoneHub);
     window = std::make_shared<ui::Window>(ui::Rect(0, 0, pad ? 768 : 320, pad ? 1024 : 480));
     window->makeKeyAndVisible();
     driver = std::make_unique<ui::TestDriver>(*window, &loop);
   }
 
+  // The window the screen is shown in.
+  virtual ui::Window& hostWindow() { return *window; }
+
   void SetUp() override {
     screen = std::make_shared<VideoDisplayViewController>();
     screen->setVideoDelegate(&ends);
-    ui::ViewController::setRootViewController(*window, screen);
+    ui::ViewController::setRootViewController(hostWindow(), screen);
     ASSERT_TRUE(screen->layoutError().empty()) << screen->layoutError();
     ASSERT_NE(screen->ishared(), nullptr) << "the screen registers with the player core";
   }
@@ -81,18 +90,20 @@ class PlayerScreenFixture : public ::testing::Test {
   void TearDown() override {
     while (auto* alert = ui::AlertView::visibleAlert()) alert->dismissWithClickedButtonIndex_animated(-1, false);
     if (screen) screen->stopPlayVideoByDismissing();
-    hub.avDecoder()->codec_stop();
+    hub().avDecoder()->codec_stop();
     loop.runPending();
-    ui::ViewController::setRootViewController(*window, nullptr);
-    hub.setVideoController(nullptr);
+    ui::ViewController::setRootViewController(hostWindow(), nullptr);
+    hub().setVideoController(nullptr);
     screen.reset();
     loop.runPending();
     AppDelegate_Pad::setInstance(nullptr);
+    AppDelegate_Phone::setInstance(nullptr);
     audio::AudioQueue::setDefaultSinkFactory(nullptr);
     DataHelper::setUserDefaults(nullptr);
     base::AppPaths::setCurrent(savedPaths);
     avplayer::UriPolicy::shared().setAllowedFolders({});
     base::Device::current().reset();
+    audio::OutputVolume::shared().setVolume(1.0f);
     ui::Application::sharedApplication().reset();
   }
 
@@ -120,7 +131,11 @@ class PlayerScreenFixture : public ::testing::Test {
   base::RunLoop loop;
   base::AppPaths savedPaths;
   std::unique_ptr<base::UserDefaults> defaults;
-  AppDelegate_Pad hub;
+  AppDelegate_Pad padHub;
+  AppDelegate_Phone phoneHub;
+  // The hub of the device kind: the launched one.
+  AppHub& hub() { return isPad ? static_cast<AppHub&>(padHub) : phoneHub; }
+  bool isPad = true;
   std::shared_ptr<ui::Window> window;
   std::unique_ptr<ui::TestDriver> driver;
   std::shared_ptr<VideoDisplayViewController> screen;
