@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,6 +15,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -37,6 +42,13 @@ class RecordingParent : public SelectorParent {
     choices.push_back({string, isSubtitle, index});
   }
 };
+
+// The red channel of a pixel of an ARGB32 surface over an opaque window.
+int pixel(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
+  return (reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xff;
+}
 
 class SelectorTest : public ::testing::Test {
  protected:
@@ -167,6 +179,25 @@ TEST_F(SelectorTest, AdjustFrameSizeKeepsTheOrigin) {
   chooser->adjustFrameSize({300, 150});
   EXPECT_EQ(chooser->view()->frame(), ui::Rect(12, 34, 300, 150));
   EXPECT_EQ(chooser->selectorTable()->frame().size, (ui::Size{300, 150}));  // the table follows
+}
+
+TEST_F(SelectorTest, RowsAreHalfWhiteGlassWithWhiteTextOverThePicture) {
+  *tracks = {"English (aac)", "日本語 (ac3)"};
+  chooser->setUseNoneOption(true);
+  window->setBackgroundColor(ui::Color::blackColor());
+  ui::TableView& table = show();
+  cairo_surface_t* s = ui::Renderer::renderToSurface(*window, 1);
+  ASSERT_TRUE(s);
+  const ui::Rect row = table.convertRect_toView(table.rectForRowAtIndexPath({0, 1}), nullptr);
+  const ui::Rect header = table.convertRect_toView(table.rectForHeaderInSection(0), nullptr);
+  // White 0.5 at alpha 0.5 over black; the header has no fill.
+  EXPECT_NEAR(pixel(s, int(row.maxX()) - 3, int(row.midY())), 64, 3);
+  EXPECT_EQ(pixel(s, int(header.maxX()) - 3, int(header.minY()) + 2), 0);
+  // Some text is white.
+  int brightest = 0;
+  for (int x = int(row.minX()); x < int(row.maxX()); ++x) brightest = std::max(brightest, pixel(s, x, int(row.midY())));
+  EXPECT_GT(brightest, 240);
+  cairo_surface_destroy(s);
 }
 
 TEST_F(SelectorTest, TurnsOnlyToPortrait) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/audio/OutputVolume.h"
 #include "platform/avplayer/ImageGenerator.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/avplayer/VideoGravity.h"
@@ -90,6 +91,24 @@ TEST_F(PlayerTest, PauseHoldsThePositionAndAudioOnlyItemsHaveNoVideo) {
   const double held = player->currentTime();
   loop.runOnce(300ms);
   EXPECT_NEAR(player->currentTime(), held, 0.02);
+}
+
+TEST_F(PlayerTest, TheItemsSoundFollowsTheOutputVolume) {
+  auto& output = audio::OutputVolume::shared();
+  output.setVolume(0.5f);
+  auto player = Player::create(testsupport::fixturePath(fx::kAacQuadM4a));
+  const double atStart = player->volume();
+  output.setVolume(1.0f);
+  const double afterChange = player->volume();
+  output.setVolume(0.0f);
+  const double muted = player->volume();
+  output.setVolume(1.0f);  // the process-wide value back as it was
+  EXPECT_DOUBLE_EQ(atStart, 0.125);
+  EXPECT_DOUBLE_EQ(afterChange, 1.0);
+  EXPECT_DOUBLE_EQ(muted, 0.0);
+  player.reset();
+  output.setVolume(0.3f);  // a player gone stops listening
+  output.setVolume(1.0f);
 }
 
 TEST_F(PlayerTest, RefusedAddressFailsAndSaysSo) {
