@@ -33,6 +33,8 @@
 #include "platform/ui/Toolbar.h"
 #include "player/ControlView.h"
 #include "player/PlaybackSteps.h"
+#include "player/StHelper.h"
+#include "player/SubtitleLabel.h"
 #include "player/VideoDisplayDelegate.h"
 
 namespace {
@@ -91,6 +93,7 @@ void registerLayoutClasses() {
   static const bool done = [] {
     ui::LayoutLoader::registerClass("EAGLView", [] { return std::make_shared<EAGLView>(); });
     ControlView::registerLayoutClass();
+    SubtitleLabel::registerLayoutClass();
     return true;
   }();
   (void)done;
@@ -132,6 +135,7 @@ void VideoDisplayViewController::declareOutlets() {
   outlet("channelView", channelView);
   outlet("bView", bView);
   outlet("controlView", controlView);
+  outlet("subtitleLabel", subtitleLabel);
   outlet("volumeView", volumeView);
   outlet("audioImage", audioImage);
   outlet("toolbar", toolbar);
@@ -462,6 +466,10 @@ void VideoDisplayViewController::StartPlayVideo() {
     return;
   }
   if (item.totalTime() > 0 && item.currentTime() >= item.totalTime()) item.setCurrentTime(0);
+  // Opened after the position is settled, so the cues start where the play does.
+  resetSubtitle();
+  if (sh_ && sh_->hasST()) ishared_->need_sw_subtitle = 0;
+  if (subtitleLabel) subtitleLabel->setText("");
   curVolume_ = systemVolume();
   curDecoder_->setVolume(std::max(curVolume_, 1.0f));
   if (btnHW && ishared_->need_sw_video) btnHW->setTitle_forState("SW", ui::ControlStateNormal);
@@ -714,6 +722,7 @@ void VideoDisplayViewController::endPlayback() {
   auto& app = ui::Application::sharedApplication();
   app.setStatusBarHidden(false);
   app.setStatusBarStyle(ui::StatusBarStyle::BlackOpaque);
+  sh_.reset();
   if (!isReInit_) reportEnd();
   if (AppHub* hub = AppConfig::getCurrentInstance(); hub && isTVOutting_) {
     if (eview_) hub->activateDeviceScreen(eview_);
@@ -1239,4 +1248,13 @@ void VideoDisplayViewController::applyPosition() {
     // saved rate to go back to: play at the screen's speed.
     if (!avplayer_->isPlaying()) avplayer_->setPlaybackRate(playSpeed_.load());
   }
+  resetSubtitle();
+}
+
+void VideoDisplayViewController::resetSubtitle() {
+  if (!DataHelper::useSubtitle() || !mediaItem_) return;
+  sh_ = std::make_unique<StHelper>();
+  sh_->setStEncoding(mediaItem_->encoding().value_or("Auto"));
+  const std::string name = mediaItem_->itemName().value_or(mediaItem_->mediaPath().value_or(""));
+  sh_->initSubTitle_withTime(name, mediaItem_->currentTime() * 1000);
 }

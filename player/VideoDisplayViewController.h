@@ -28,6 +28,8 @@ class Toolbar;
 }  // namespace ui
 class AvDecoderLib;
 class ControlView;
+class StHelper;
+class SubtitleLabel;
 class MediaItem;
 class VideoDisplayDelegate;
 struct TAVDecoderShared;
@@ -122,6 +124,10 @@ class VideoDisplayViewController : public ui::ViewController,
   void startInfoFadeTimer();
   void stopInfoFadeTimer();
   void FadeTimerCheck();
+  // (Re)opens the item's sidecar subtitle file at its position, when the
+  // setting "st" is on.
+  void resetSubtitle();
+  const StHelper* sidecarSubtitles() const { return sh_.get(); }
   void togglePlayOrPause();
   void continuePlay();
   void speedUpClick();
@@ -194,6 +200,7 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<EAGLView> eview_;
   std::shared_ptr<ui::View> dview, topView, HUDView, toolView, leftPane, channelView, bView, volumeView, audioImage;
   std::shared_ptr<ControlView> controlView;
+  std::shared_ptr<SubtitleLabel> subtitleLabel;
   std::shared_ptr<ui::Toolbar> toolbar;
   std::shared_ptr<ui::Label> nameLabel, playedTimeLabel, remainingTimeLabel, infoLabel, speedLabel;
   std::shared_ptr<ui::Slider> positionSlider, bSlider, volumeViewSlider;
@@ -237,6 +244,7 @@ class VideoDisplayViewController : public ui::ViewController,
   VideoDisplayDelegate* videoDelegate_ = nullptr;  // not retained
   std::shared_ptr<AVPlayerView> avplayer_;
   std::shared_ptr<ui::AlertView> confirmAlert_;
+  std::unique_ptr<StHelper> sh_;  // the sidecar subtitles of the play
 
   // Written by the main thread, read by the engine's workers.
   std::atomic<float> playSpeed_{1.0f};

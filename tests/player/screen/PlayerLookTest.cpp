@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/WindowHost.h"
+#include "player/SubtitleLabel.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 #include "tests/support/XvfbServer.h"
 
@@ -110,6 +111,10 @@ TEST_P(PlayerLookTest, ControlsShowWhereTheLayoutPutsThem) {
   ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
   loop.runFor(100ms);
   const Capture hidden = capture();
+  ASSERT_NE(screen->subtitleLabel, nullptr);
+  screen->subtitleLabel->setBorderSize(2);
+  screen->subtitleLabel->setBorderColor(ui::Color::blackColor());
+  screen->subtitleLabel->setText("An outlined subtitle");
   screen->toggleControls();
   loop.runFor(100ms);
   const Capture shown = capture();
@@ -125,13 +130,16 @@ TEST_P(PlayerLookTest, ControlsShowWhereTheLayoutPutsThem) {
       {"play/pause", screen->playOrPauseButton.get()}, {"forward", screen->forwardBtn.get()},
       {"backward", screen->backwardBtn.get()},         {"position", screen->positionSlider.get()},
       {"speed", screen->speedLabel.get()},             {"Done", screen->doneBtn.get()},
-      {"rotation lock", screen->btnRotate.get()},      {"brightness", screen->btnBrightness.get()}};
+      {"rotation lock", screen->btnRotate.get()},      {"brightness", screen->btnBrightness.get()},
+      {"subtitle", screen->subtitleLabel.get()}};
   for (const auto& [name, control] : controls) {
     ASSERT_NE(control, nullptr) << name;
     ui::Rect r = onWindow(*control);
     if (control == screen->playOrPauseButton.get() || control == screen->forwardBtn.get() ||
         control == screen->backwardBtn.get())
       r = ui::Rect(r.midX() - 11, r.midY() - 11, 22, 22);  // the glyph, not the enlarged touch area
+    if (control == screen->subtitleLabel.get())
+      r = ui::Rect(r.midX() - r.width() / 6, r.y(), r.width() / 3, r.height());  // the text's middle
     EXPECT_GT(meanDifference(hidden, shown, r), 12.0) << name << " is not drawn where the layout puts it";
   }
   // ... and the middle of the picture stays clear.
