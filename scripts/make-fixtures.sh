@@ -29,6 +29,12 @@
 #                         key frames at 0 s and 1 s of the clip
 #   odd_642x362.mp4       H.264 at 642x362 (chroma planes 321x181), 1 s
 #   h264_1080p.mp4        H.264 + AAC at 1920x1080, exactly 2 s
+#   h264_ac3.mp4          H.264 + AC-3 in MP4, 2 s
+#   h264_aac.mkv          H.264 + AAC in Matroska, 320x240, 4 s, key frames every second
+#   long_h264_aac.mkv     H.264 + AAC in Matroska, 64x48 at 5 fps, 620 s (three
+#                         300-second segments), key frames every 5 s
+#   tiny_h264_aac.mkv     H.264 + AAC in Matroska, 32x32 solid blue at 2 fps, 3 s:
+#                         any copy of it stays under 10 KiB
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -231,6 +237,22 @@ make_1080p_mp4() {
     -c:v libx264 -preset ultrafast -crf 30 -pix_fmt yuv420p -c:a aac -b:a 96k
 }
 
+make_player_paths() {
+  encode h264_ac3.mp4 \
+    -f lavfi -i "$(video 320x240 25 2)" -f lavfi -i "$(tone 440 48000 2)" \
+    "${x264_with_bframes[@]}" -c:a ac3 -b:a 96k -movflags +faststart
+  encode h264_aac.mkv \
+    -f lavfi -i "$(video 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" \
+    "${x264_with_bframes[@]}" "${one_second_gop[@]}" -c:a aac -b:a 96k
+  encode long_h264_aac.mkv \
+    -f lavfi -i "$(video 64x48 5 620)" -f lavfi -i "$(tone 440 8000 620)" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 \
+    -c:a aac -b:a 12k -ac 1
+  encode tiny_h264_aac.mkv \
+    -f lavfi -i "color=c=blue:size=32x32:rate=2:duration=3" -f lavfi -i "$(tone 440 8000 3)" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 2 -c:a aac -b:a 12k -ac 1
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -246,4 +268,5 @@ make_aac_multichannel
 make_late_start_ts
 make_odd_size_mp4
 make_1080p_mp4
+make_player_paths
 publish subs_eng.ass subs_chi.srt

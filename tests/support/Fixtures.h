@@ -55,6 +55,16 @@ inline constexpr char kLateStartTs[] = "late_start.ts";
 inline constexpr char kOddSizeMp4[] = "odd_642x362.mp4";
 // H.264 + AAC at 1920x1080, 2 s.
 inline constexpr char kH264_1080pMp4[] = "h264_1080p.mp4";
+// H.264 + AC-3 in MP4, 2 s.
+inline constexpr char kH264Ac3Mp4[] = "h264_ac3.mp4";
+// H.264 + AAC in Matroska, 320x240, 4 s, a key frame every second.
+inline constexpr char kH264AacMkv[] = "h264_aac.mkv";
+// H.264 + AAC in Matroska, 64x48 at 5 fps, 620 s (three 300-second
+// segments, the last one 20 s), a key frame every 5 s.
+inline constexpr char kLongH264AacMkv[] = "long_h264_aac.mkv";
+// H.264 + AAC in Matroska, 32x32 solid blue at 2 fps, 3 s; any copy of
+// it stays under 10 KiB.
+inline constexpr char kTinyH264AacMkv[] = "tiny_h264_aac.mkv";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";

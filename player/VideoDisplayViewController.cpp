@@ -1,0 +1,1260 @@
+#include "player/VideoDisplayViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "app/AppConfig.h"
+#include "app/AppHub.h"
+#include "app/DataHelper.h"
+#include "engine/AvDecoderLib.h"
+#include "engine/TAVDecoderShared.h"
+#include "library/MediaItem.h"
+#include "platform/audio/OutputVolume.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/FileManager.h"
+#include "platform/base/Format.h"
+#include "platform/base/Logger.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutLoader.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Toolbar.h"
+#include "player/ControlView.h"
+#include "player/PlaybackSteps.h"
+#include "player/StHelper.h"
+#include "player/SubtitleLabel.h"
+#include "player/VideoDisplayDelegate.h"
+
+namespace {
+
+constexpr int kItemStream = 3;
+constexpr double kPanelAnimation = 0.3;
+constexpr double kInfoFade = 1.0;
+constexpr int kResyncToleranceMs = 500;
+
+std::string L(const std::string& key) { return base::Bundle::main().localizedString(key); }
+
+std::shared_ptr<ui::Image> picture(const char* name) { return ui::Image::imageNamed(name); }
+
+void setButtonPicture(const std::shared_ptr<ui::Button>& button, const char* name) {
+  if (button) button->setImage_forState(picture(name), ui::ControlStateNormal);
+}
+
+void setText(const std::shared_ptr<ui::Label>& label, const std::string& text) {
+  if (label) label->setText(text);
+}
+
+void setAlpha(const std::shared_ptr<ui::View>& view, double alpha) {
+  if (view) view->setAlpha(alpha);
+}
+
+void setHidden(const std::shared_ptr<ui::View>& view, bool hidden) {
+  if (view) view->setHidden(hidden);
+}
+
+// A path as a file address: every byte outside the unreserved set and "/"
+// percent-encoded, so names with blanks, "#" or "?" stay one path.
+std::string fileUrl(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+void stopTimer(std::shared_ptr<base::Timer>& timer) {
+  if (timer && timer->isValid()) timer->invalidate();
+  timer.reset();
+}
+
+bool isAddress(const std::string& path) { return path.find("://") != std::string::npos; }
+
+// Registers the views the layout names that the toolkit does not know.
+void registerLayoutClasses() {
+  static const bool done = [] {
+    ui::LayoutLoader::registerClass("EAGLView", [] { return std::make_shared<EAGLView>(); });
+    ControlView::registerLayoutClass();
+    SubtitleLabel::registerLayoutClass();
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+VideoDisplayViewController::VideoDisplayViewController() : ui::ViewController("VideoDisplayViewController") {
+  registerLayoutClasses();
+  declareOutlets();
+  declareActions();
+}
+
+VideoDisplayViewController::~VideoDisplayViewController() {
+  alive_.reset();
+  base::NotificationCenter::defaultCenter().removeObserver(this);
+  for (auto* timer : {&startTimer_, &restartTimer_, &playTimer_, &hideTimer_, &fadeTimer_, &seekTimer_})
+    if (*timer) (*timer)->invalidate();
+  if (confirmAlert_) confirmAlert_->setDelegate(nullptr);
+  if (avplayer_) {
+    avplayer_->setDel(nullptr);
+    avplayer_->stopPlay();
+  }
+  if (curDecoder_ != nullptr && curDecoder_->videoParent() == this) {
+    curDecoder_->codec_stop();
+    curDecoder_->setVideoParent(nullptr);
+  }
+  if (eview_) eview_->setControllerDel(nullptr);
+  if (controlView) controlView->setControllerDel(nullptr);
+}
+
+void VideoDisplayViewController::declareOutlets() {
+  outlet("eview", eview_);
+  outlet("dview", dview);
+  outlet("topView", topView);
+  outlet("HUDView", HUDView);
+  outlet("toolView", toolView);
+  outlet("leftPane", leftPane);
+  outlet("channelView", channelView);
+  outlet("bView", bView);
+  outlet("controlView", controlView);
+  outlet("subtitleLabel", subtitleLabel);
+  outlet("volumeView", volumeView);
+  outlet("audioImage", audioImage);
+  outlet("toolbar", toolbar);
+  outlet("nameLabel", nameLabel);
+  outlet("playedTimeLabel", playedTimeLabel);
+  outlet("remainingTimeLabel", remainingTimeLabel);
+  outlet("infoLabel", infoLabel);
+  outlet("speedLabel", speedLabel);
+  outlet("positionSlider", positionSlider);
+  outlet("bSlider", bSlider);
+  outlet("volumeViewSlider", volumeViewSlider);
+  outlet("playOrPauseButton", playOrPauseButton);
+  outlet("forwardBtn", forwardBtn);
+  outlet("backwardBtn", backwardBtn);
+  outlet("speedUpBtn", speedUpBtn);
+  outlet("speedDownBtn", speedDownBtn);
+  outlet("doneBtn", doneBtn);
+  outlet("btnRotate", btnRotate);
+  outlet("btnBrightness", btnBrightness);
+  outlet("btnAudioTrack", btnAudioTrack);
+  outlet("btnSubtitle", btnSubtitle);
+  outlet("btnChannel", btnChannel);
+  outlet("btnHW", btnHW);
+  outlet("btnShare", btnShare);
+  outlet("btnFav", btnFav);
+  outlet("leftChannel", leftChannel);
+  outlet("rightChannel", rightChannel);
+  outlet("btnLoadSubtitle", btnLoadSubtitle);
+  outlet("btnZoom", btnZoom);
+  outlet("loadingView", loadingView);
+}
+
+void VideoDisplayViewController::declareActions() {
+  auto on = [this](const char* name, void (VideoDisplayViewController::*fn)()) {
+    action(name, [this, fn](ui::Control*, ui::Event*) { (this->*fn)(); });
+  };
+  on("dismiss:", &VideoDisplayViewController::dismiss);
+  on("togglePlayOrPause:", &VideoDisplayViewController::togglePlayOrPause);
+  on("speedUpClick:", &VideoDisplayViewController::speedUpClick);
+  on("speedDownClick:", &VideoDisplayViewController::speedDownClick);
+  on("btnBrightnessClick:", &VideoDisplayViewController::btnBrightnessClick);
+  on("brightnessValueChanged:", &VideoDisplayViewController::brightnessValueChanged);
+  on("volumeValueChanged:", &VideoDisplayViewController::volumeSliderMoved);
+  on("ChannelClick:", &VideoDisplayViewController::ChannelClick);
+  on("leftChannelClick:", &VideoDisplayViewController::leftChannelClick);
+  on("rightChannelClick:", &VideoDisplayViewController::rightChannelClick);
+  on("btnLockClick:", &VideoDisplayViewController::btnLockClick);
+  on("btnHWClick:", &VideoDisplayViewController::btnHWClick);
+  on("positionStart:", &VideoDisplayViewController::positionStart);
+  on("positionEnd:", &VideoDisplayViewController::positionEnd);
+  action("positionRepeat:", [](ui::Control*, ui::Event*) {});
+  action("SeekStart:", [this](ui::Control* sender, ui::Event*) { SeekStart(sender); });
+  action("SeekEnd:", [this](ui::Control* sender, ui::Event*) { SeekEnd(sender); });
+  itemAction("btnZoomClick:", [this](ui::BarButtonItem*) { btnZoomClick(); });
+}
+
+// --------------------------------------------------------------- view life
+
+void VideoDisplayViewController::viewDidLoad() {
+  curDecoder_ = AppConfig::getDecoder();
+  if (curDecoder_ != nullptr) {
+    curDecoder_->setVideoParent(this);
+    ishared_ = curDecoder_->get_shareinfo();
+  }
+  if (AppHub* hub = AppConfig::getCurrentInstance())
+    hub->setVideoController(std::static_pointer_cast<VideoDisplayViewController>(shared_from_this()));
+  glReady_ = eview_ && eview_->Opengl_Init_Context();
+  ui::Application::sharedApplication().beginReceivingRemoteControlEvents();
+  becomeFirstResponder();
+  observeSystemVolume();
+  setAlpha(infoLabel, 1.0);
+  styleSliders();
+  // Room to hit the transport buttons: twice the play button's size.
+  if (playOrPauseButton) {
+    const ui::Rect f = playOrPauseButton->frame();
+    const ui::Rect b(0, 0, f.width() * 2, f.height() * 2);
+    for (const auto& button : {playOrPauseButton, forwardBtn, backwardBtn})
+      if (button) button->setBounds(b);
+  }
+  setAlpha(bView, 0.0);
+}
+
+void VideoDisplayViewController::styleSliders() {
+  auto style = [](const std::shared_ptr<ui::Slider>& slider) {
+    if (!slider) return;
+    slider->setMinimumTrackImage_forState(picture("bluebar.png"), ui::ControlStateNormal);
+    slider->setMaximumTrackImage_forState(picture("whitebar.png"), ui::ControlStateNormal);
+    slider->setThumbImage_forState(picture("knob.png"), ui::ControlStateNormal);
+    slider->setMinimumValue(0.0f);
+    slider->setMaximumValue(1.0f);
+    slider->setContinuous(true);
+  };
+  style(positionSlider);
+  style(bSlider);
+  if (positionSlider) {
+    if (AppConfig::islongface()) {
+      ui::Rect f = positionSlider->frame();
+      positionSlider->setFrame(ui::Rect(f.x(), 8, f.width(), f.height()));
+    }
+    std::weak_ptr<ui::Slider> weakSlider = positionSlider;
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([this, weakSlider](ui::GestureRecognizer& g) {
+      if (auto slider = weakSlider.lock()) sliderTapped(static_cast<float>(g.locationInView(slider.get()).x));
+    });
+    tap->setCancelsTouchesInView(false);
+    positionSlider->addGestureRecognizer(tap);
+  }
+  if (bSlider) {
+    // Vertical: turned a quarter to the left, at the panel's left edge.
+    const ui::Rect f = bSlider->frame();
+    bSlider->setTransform(ui::AffineTransform::rotation(-M_PI / 2));
+    bSlider->setCenter(ui::Point(8 + f.height() / 2, f.width() / 2));
+  }
+}
+
+void VideoDisplayViewController::viewDidUnload() {
+  if (eview_) eview_->Opengl_Release_Context();
+}
+
+void VideoDisplayViewController::viewDidAppear(bool animated) {
+  ui::ViewController::viewDidAppear(animated);
+  ui::Application::sharedApplication().beginReceivingRemoteControlEvents();
+  becomeFirstResponder();
+}
+
+// ------------------------------------------------------------------ helpers
+
+VideoDisplayViewController::Clock VideoDisplayViewController::now() const {
+  base::RunLoop* loop = base::RunLoop::main();
+  return loop != nullptr ? loop->now() : Clock{0};
+}
+
+bool VideoDisplayViewController::withinOneSecond(Clock since) const {
+  return now() - since < std::chrono::seconds(1);
+}
+
+std::shared_ptr<base::Timer> VideoDisplayViewController::schedule(double seconds, bool repeats,
+                                                                  void (VideoDisplayViewController::*fn)()) {
+  base::RunLoop* loop = base::RunLoop::main();
+  if (loop == nullptr) return nullptr;
+  std::weak_ptr<int> alive = alive_;
+  return loop->scheduleTimer(Clock(static_cast<int64_t>(seconds * 1e6)), repeats, [this, alive, fn](base::Timer&) {
+    if (!alive.expired()) (this->*fn)();
+  });
+}
+
+bool VideoDisplayViewController::softwareActive() const {
+  return ishared_ != nullptr && (ishared_->need_sw_video || ishared_->need_sw_audio || ishared_->need_sw_subtitle);
+}
+
+std::shared_ptr<MediaItem> VideoDisplayViewController::mediaItem() const {
+  std::lock_guard lock(itemMutex_);
+  return engineItem_;
+}
+
+void VideoDisplayViewController::setMediaItem(std::shared_ptr<MediaItem> item) {
+  mediaItem_ = std::move(item);
+  publishItem();
+}
+
+void VideoDisplayViewController::publishItem() {
+  auto copy = mediaItem_ ? std::make_shared<MediaItem>(*mediaItem_) : nullptr;
+  std::lock_guard lock(itemMutex_);
+  engineItem_ = std::move(copy);
+}
+
+void VideoDisplayViewController::setPlaySpeed(float speed) {
+  playSpeed_ = speed;
+  setText(speedLabel, base::stringWithFormat("%.02fX", speed));
+}
+
+void VideoDisplayViewController::showPlayPicture(bool playing) {
+  setButtonPicture(playOrPauseButton, playing ? "HUDPause.png" : "HUDPlay.png");
+}
+
+void VideoDisplayViewController::setLoadingShown(bool shown) {
+  loadingHidden_ = !shown;
+  if (!loadingView) return;
+  loadingView->setHidden(!shown);
+  if (shown)
+    loadingView->startAnimating();
+  else
+    loadingView->stopAnimating();
+}
+
+std::string VideoDisplayViewController::systemPlayerUrlFor(const std::string& path) {
+  return isAddress(path) ? path : fileUrl(path);
+}
+
+float VideoDisplayViewController::systemVolume() const { return audio::OutputVolume::shared().volume(); }
+
+void VideoDisplayViewController::setSystemVolume(float volume) {
+  audio::OutputVolume::shared().setVolume(volume);
+  // Unchanged values post nothing; the slider still shows the value.
+  if (volumeViewSlider) volumeViewSlider->setValue(systemVolume());
+}
+
+void VideoDisplayViewController::observeSystemVolume() {
+  if (volumeViewSlider) volumeViewSlider->setValue(systemVolume());
+  std::weak_ptr<int> alive = alive_;
+  base::NotificationCenter::defaultCenter().addObserver(
+      this, audio::OutputVolume::kDidChangeNotification, [this, alive](const base::Notification& n) {
+        if (alive.expired()) return;
+        if (const float* v = std::any_cast<float>(&n.object)) systemVolumeChanged(*v);
+      });
+}
+
+// The system volume moved: by the user, another program or the code.
+void VideoDisplayViewController::systemVolumeChanged(float volume) {
+  if (volumeViewSlider) volumeViewSlider->setValue(volume);
+  volumeValueChanged();
+}
+
+void VideoDisplayViewController::setIdleTimerDisabled(bool disabled) {
+  ui::Application::sharedApplication().setIdleTimerDisabled(disabled);
+}
+
+// ------------------------------------------------------------ starting a play
+
+void VideoDisplayViewController::StartPlayvideoUsingTimer(std::shared_ptr<MediaItem> item) {
+  setMediaItem(std::move(item));
+  if (!isViewLoaded()) view();
+  PlayVideoInit();
+  stopTimer(startTimer_);
+  startTimer_ = schedule(0.5, false, &VideoDisplayViewController::PlayVideoTimerCheck);
+}
+
+void VideoDisplayViewController::PlayVideoTimerCheck() {
+  startTimer_.reset();
+  StartPlayVideo();
+}
+
+void VideoDisplayViewController::PlayVideoInit() {
+  endReported_ = false;
+  setLoadingShown(true);
+  setHidden(audioImage, true);
+  leftMute_ = rightMute_ = false;
+  showPlayPicture(true);
+  if (eview_) eview_->setControllerDel(this);
+  if (controlView) controlView->setControllerDel(this);
+  trackArray.clear();
+  subtitleArray.clear();
+  setPlaySpeed(1.0f);
+  for (const auto& v : {topView, HUDView, toolView, leftPane}) setAlpha(v, 0.0);
+  for (const auto& v : {channelView, bView}) {
+    setAlpha(v, 0.0);
+    setHidden(v, true);
+  }
+  setHidden(btnHW, true);
+  tickCount_ = 0;
+  showControl_ = false;
+  setButtonPicture(rightChannel, "right.png");
+  setButtonPicture(leftChannel, "left.png");
+  auto placeChannelPanel = [this](double dx) {
+    if (!channelView || !HUDView) return;
+    ui::Rect f = channelView->frame();
+    channelView->setFrame(ui::Rect(HUDView->frame().x() + dx, f.y(), f.width(), f.height()));
+  };
+  placeChannelPanel(0);
+  if (bSlider) bSlider->setValue(static_cast<float>(ui::Screen::mainScreen().brightness()));
+  if (topView) {
+    const ui::Rect f = topView->frame();
+    topView->setFrame(ui::Rect(f.x(), 20, f.width(), f.height()));
+  }
+  auto& app = ui::Application::sharedApplication();
+  app.setStatusBarHidden(true);
+  lockScreen_ = false;
+  setButtonPicture(btnRotate, "rotated.png");
+  if (eview_) eview_->setIsFull(0);
+  if (btnZoom) btnZoom->setImage(picture("fullscreen.png"));
+  if (mediaItem_ && !DataHelper::useRemember()) mediaItem_->setCurrentTime(0);
+  SeekfinishTime = defaultFinishTime = now();
+  AppHub* hub = AppConfig::getCurrentInstance();
+  if (hub) hub->setPrevRotatation(static_cast<int>(ui::Device::currentDevice().orientation()));
+  if (DataHelper::useScreenLock()) {
+    placeChannelPanel(AppConfig::isPad() ? 30 : 50);
+    const auto o = app.statusBarOrientation();
+    if (o == ui::InterfaceOrientation::Portrait || o == ui::InterfaceOrientation::PortraitUpsideDown)
+      app.setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
+  }
+}
+
+void VideoDisplayViewController::styleButtons() {
+  const ui::Color translucent = ui::Color::colorWithWhite_alpha(0.5, 0.5);
+  for (const auto& button : {btnShare, btnHW, btnFav}) {
+    if (!button) continue;
+    button->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+    button->setBackgroundColor(translucent);
+    button->layer().setCornerRadius(3.0);
+    button->layer().setMasksToBounds(true);
+  }
+  setHidden(btnShare, true);
+  setHidden(btnFav, true);
+  if (btnLoadSubtitle) {
+    btnLoadSubtitle->setTitleColor_forState(ui::Color::blackColor(), ui::ControlStateNormal);
+    btnLoadSubtitle->setBackgroundColor(ui::Color::colorWithWhite_alpha(0.6, 1.0));
+    btnLoadSubtitle->layer().setCornerRadius(3.0);
+    btnLoadSubtitle->setTitle_forState(L("TxtLoadSubtitle"), ui::ControlStateNormal);
+  }
+}
+
+void VideoDisplayViewController::StartPlayVideo() {
+  if (!mediaItem_ || curDecoder_ == nullptr || ishared_ == nullptr) return;
+  isTVOutting_ = false;
+  if (eview_) eview_->Opengl_Clear_Screen();
+  styleButtons();
+  showPlayPicture(true);
+  updateMediaInfo();
+
+  MediaItem& item = *mediaItem_;
+  curDecoder_->setVideoParent(this);
+  curDecoder_->codec_get_preview(item);
+  if (!item.videoValid() && !item.audioValid()) {
+    endPlayback();
+    return;
+  }
+  setHidden(audioImage, !(item.audioValid() && !item.videoValid()));
+  chooseDecodePath();
+  if (!glReady_ && ishared_->need_sw_video && !ishared_->needtrancode) {
+    // No picture without the video view: the sound still plays.
+    ishared_->need_sw_video = 0;
+    setHidden(audioImage, false);
+    auto alert = ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+        "", L("TxtVideoUnavailable"), nullptr, L("TxtOK"), {});
+    alert->show();
+  }
+  if (!softwareActive() && !ishared_->isusing_sysplay && !ishared_->needtrancode) {
+    finishUnplayable("TxtNothingToPlay");
+    return;
+  }
+  if (item.totalTime() > 0 && item.currentTime() >= item.totalTime()) item.setCurrentTime(0);
+  // Opened after the position is settled, so the cues start where the play does.
+  resetSubtitle();
+  if (sh_ && sh_->hasST()) ishared_->need_sw_subtitle = 0;
+  if (subtitleLabel) subtitleLabel->setText("");
+  curVolume_ = systemVolume();
+  curDecoder_->setVolume(std::max(curVolume_, 1.0f));
+  if (btnHW && ishared_->need_sw_video) btnHW->setTitle_forState("SW", ui::ControlStateNormal);
+  First_Transcode = 1;
+  publishItem();
+
+  if (ishared_->needtrancode) {
+    if (btnHW) btnHW->setTitle_forState("HW", ui::ControlStateNormal);
+    mp4_starttime = item.currentTime();
+    mp4_endtime = mp4_starttime + kSegmentSeconds;
+    StartPlayVideoTranCode();
+    return;
+  }
+  mp4_starttime_ms = 0;
+  mp4_starttime = 0;
+  mp4_endtime = item.totalTime();
+  if (softwareActive()) startSoftwareEngine();
+  if (ishared_->isusing_sysplay) {
+    if (!ishared_->need_sw_video) setHidden(eview_, true);
+    if (btnHW) btnHW->setTitle_forState("HW", ui::ControlStateNormal);
+    StartDefaultPlayer_starttime(systemPlayerUrlFor(item.mediaPath().value_or("")), item.currentTime());
+  }
+  startPlaybackTicks();
+  activateTVOut(ishared_->isusing_sysplay != 0);
+  setHidden(eview_, ishared_->isusing_sysplay != 0);
+  isReInit_ = false;  // the restarted play runs: its end is reported again
+}
+
+void VideoDisplayViewController::chooseDecodePath() {
+  MediaItem& item = *mediaItem_;
+  TAVDecoderShared& sh = *ishared_;
+  const bool useIpod = DataHelper::useIpod();
+  const auto& streams = curDecoder_->FileStreamInfo();
+  auto codecAt = [&](int index) -> std::string {
+    if (index < 0 || index >= static_cast<int>(streams.size()) || streams[index].codecname == nullptr) return "";
+    return streams[index].codecname;
+  };
+  is264 = ismpeg4 = showtranscode_ = 0;
+  sh.needtrancode = 0;
+  sh.isusing_sysplay = 0;
+  if (item.videoIndex() < 0) {
+    sh.need_sw_video = 0;
+  } else {
+    const std::string codec = codecAt(item.videoIndex());
+    is264 = codec == "h264" && sh.iVideoProperties.avctx_pix_fmt == 0;
+    ismpeg4 = codec == "mpeg4";
+    sh.need_sw_video = 1;
+  }
+  isaac = 0;
+  bool audioExcluded = false;
+  if (item.audioIndex() < 0) {
+    sh.need_sw_audio = 0;
+  } else {
+    const std::string codec = codecAt(item.audioIndex());
+    isaac = codec == "aac";
+    sh.need_sw_audio = 1;
+    if ((codec == "ac3" || codec == "eac3") && !AppConfig::isChinese()) {
+      sh.need_sw_audio = 0;
+      audioExcluded = true;
+    }
+  }
+  sh.need_sw_subtitle = item.subtitleIndex() >= 0 ? 1 : 0;
+  if (sh.iVideoProperties.is_mp4) {
+    sh.needtrancode = 0;
+    if (useIpod && is264) {
+      sh.isusing_sysplay = 1;
+      sh.need_sw_video = 0;
+      if (isaac) sh.need_sw_audio = 0;
+    }
+  } else if (audioExcluded) {
+    item.setIshw(0);
+  } else if (is264) {
+    showtranscode_ = 1;
+    if (item.ishw() != 0) {
+      sh.needtrancode = 1;
+      sh.isusing_sysplay = 0;
+      sh.need_sw_video = 0;
+    }
+  }
+}
+
+void VideoDisplayViewController::startSoftwareEngine() {
+  stopInfoFadeTimer();
+  setAlpha(infoLabel, 0.0);
+  if (ishared_->need_sw_video) setHidden(eview_, false);
+  publishItem();
+  curDecoder_->codec_init(this);
+  setLoadingShown(false);
+}
+
+void VideoDisplayViewController::startPlaybackTicks() {
+  tickCount_ = 0;
+  startPlayTimer();
+}
+
+void VideoDisplayViewController::activateTVOut(bool systemPlayer) {
+  AppHub* hub = AppConfig::getCurrentInstance();
+  if (hub == nullptr) return;
+  std::shared_ptr<ui::View> view = systemPlayer ? std::static_pointer_cast<ui::View>(avplayer_)
+                                                : std::static_pointer_cast<ui::View>(eview_);
+  if (view) isTVOutting_ = hub->activateTVOut_withDefault(view, systemPlayer);
+}
+
+void VideoDisplayViewController::finishUnplayable(const std::string& messageKey) {
+  auto alert = ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+      "", L(messageKey), nullptr, L("TxtOK"), {});
+  alert->show();
+  setLoadingShown(false);
+  endPlayback();
+}
+
+void VideoDisplayViewController::StartPlayVideoTranCode() {
+  MediaItem& item = *mediaItem_;
+  if (eview_) eview_->Opengl_Clear_Screen();
+  if (First_Transcode) {
+    ishared_->isusing_sysplay = 0;
+    mp4_starttime = item.currentTime();
+  } else {
+    mp4_starttime = mp4_endtime;
+  }
+  const std::string out = DataHelper::getHDFile0();
+  base::FileManager::defaultManager().removeItem(out);
+  if (item.totalTime() > 0 && mp4_starttime >= item.totalTime()) {
+    stopPlayVideoByDismissing();
+    return;
+  }
+  setInfoLabelText_autoHide(L("TxtSwitchingDecode"), false);
+  const std::string in = item.mediaPath().value_or("");
+  const int64_t firstMs = curDecoder_->TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(
+      mp4_starttime, mp4_starttime + kSegmentSeconds, in.c_str(), out.c_str(), item.videoIndex(), item.audioIndex());
+  setText(infoLabel, "");
+  if (firstMs < 0) {
+    item.setIshw(0);
+    stopPlayVideoByDismissing();
+    return;
+  }
+  mp4_starttime_ms = static_cast<int>(firstMs);
+  if (DataHelper::getFileSizeByName(out) < kMinRemuxBytes) {
+    stopPlayVideoByDismissing();
+    return;
+  }
+  ishared_->isusing_sysplay = 1;
+  ++segmentsStarted_;
+  if (First_Transcode) {
+    First_Transcode = 0;
+    if (softwareActive()) startSoftwareEngine();
+    StartDefaultPlayer_starttime(systemPlayerUrlFor(out), -1);
+  } else {
+    if (softwareActive()) curDecoder_->codec_continue();
+    if (avplayer_) avplayer_->resetAndPlay(systemPlayerUrlFor(out));
+  }
+  mp4_starttime = mp4_starttime_ms / 1000;
+  int end = mp4_starttime + static_cast<int>(avplayer_ ? avplayer_->mediaItemDurationInSeconds() : 0.0f);
+  if (end <= mp4_starttime) end = mp4_starttime + kSegmentSeconds;  // duration not known yet
+  mp4_endtime = item.totalTime() > 0 ? std::min(end, item.totalTime()) : end;
+  startPlaybackTicks();
+  activateTVOut(true);
+  isReInit_ = false;
+}
+
+void VideoDisplayViewController::StartDefaultPlayer_starttime(const std::string& url, int starttime) {
+  StopDefaultPlayer();
+  const ui::Rect frame = eview_ ? eview_->frame() : view()->bounds();
+  avplayer_ = std::make_shared<AVPlayerView>(frame);
+  avplayer_->setDel(this);
+  avplayer_->setUrl(url);
+  avplayer_->initAndPlay();
+  avplayer_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+  if (ui::Screen::screens().size() > 1) isTVOutting_ = true;
+  if (!isTVOutting_ && dview) dview->addSubview(avplayer_);
+  avplayer_->setFrame(frame);
+  setLoadingShown(false);
+  if (starttime >= 0) avplayer_->seekTo(starttime);
+  if (playSpeed_.load() != 1.0f) avplayer_->setPlaybackRate(playSpeed_.load());
+  setInfoLabelText_autoHide(L("TxtUseIpod"), true);
+  avplayer_->setHidden(false);
+  setHidden(eview_, true);
+}
+
+void VideoDisplayViewController::StopDefaultPlayer() {
+  if (!avplayer_) return;
+  avplayer_->setDel(nullptr);
+  avplayer_->stopPlay();
+  avplayer_->removeFromSuperview();
+  avplayer_.reset();
+}
+
+void VideoDisplayViewController::AvPlayerPlaybackDidFinish() {
+  if (withinOneSecond(defaultFinishTime)) return;
+  defaultFinishTime = now();
+  if (!mediaItem_) return;
+  MediaItem& item = *mediaItem_;
+  if (item.ishw()) {
+    if (item.totalTime() <= 0 || mp4_endtime < item.totalTime() - 5) {
+      if (softwareActive()) curDecoder_->codec_pause();
+      isReInit_ = true;
+      StartPlayVideoTranCode();
+      return;
+    }
+    // The last segment: the play is over, so the engine stops with it.
+    if (softwareActive()) stopEngine();
+    item.setCurrentTime(0);
+  } else {
+    item.setCurrentTime(0);
+    if (softwareActive()) stopEngine();
+    ishared_->iEof = 1;
+  }
+  isReInit_ = false;
+  StopDefaultPlayer();
+  endPlayback();
+}
+
+// ----------------------------------------------------- stopping and ending
+
+void VideoDisplayViewController::stopEngine() {
+  if (curDecoder_ == nullptr || curDecoder_->videoThread() == nullptr) return;
+  curDecoder_->codec_stop();
+  // The stopped worker's end report is queued by now; it runs before this
+  // marker and is recognised as stale.
+  ++staleReportBarriers_;
+  std::weak_ptr<int> alive = alive_;
+  if (base::RunLoop* loop = base::RunLoop::main())
+    loop->post([this, alive] {
+      if (!alive.expired()) --staleReportBarriers_;
+    });
+  else
+    --staleReportBarriers_;
+}
+
+void VideoDisplayViewController::stopPlayVideoByDismissing() {
+  isReInit_ = false;
+  lockScreen_ = false;
+  if (ishared_ != nullptr && ishared_->isusing_sysplay) StopDefaultPlayer();
+  if (softwareActive()) stopEngine();
+  endPlayback();
+}
+
+void VideoDisplayViewController::dismiss() { stopPlayVideoByDismissing(); }
+
+void VideoDisplayViewController::StopPlayAndSwitchView() {
+  if (staleReportBarriers_ > 0) return;  // from a play the screen stopped
+  if (ishared_ != nullptr && ishared_->iEof && mediaItem_) mediaItem_->setCurrentTime(0);  // played to its end
+  endPlayback();
+}
+
+void VideoDisplayViewController::endPlayback() {
+  stopPlayTimer();
+  stopTimer(seekTimer_);
+  setIdleTimerDisabled(false);
+  auto& app = ui::Application::sharedApplication();
+  app.setStatusBarHidden(false);
+  app.setStatusBarStyle(ui::StatusBarStyle::BlackOpaque);
+  sh_.reset();
+  if (!isReInit_) reportEnd();
+  if (AppHub* hub = AppConfig::getCurrentInstance(); hub && isTVOutting_) {
+    if (eview_) hub->activateDeviceScreen(eview_);
+    isTVOutting_ = false;
+  }
+}
+
+void VideoDisplayViewController::reportEnd() {
+  if (endReported_) return;
+  endReported_ = true;
+  const bool eof = ishared_ != nullptr && ishared_->iEof != 0;
+  if (videoDelegate_ != nullptr) videoDelegate_->playEnded(eof);
+}
+
+void VideoDisplayViewController::restartPlayback() {
+  isReInit_ = true;
+  if (ishared_->isusing_sysplay) StopDefaultPlayer();
+  if (softwareActive()) stopEngine();
+  StartPlayVideo();
+}
+
+bool VideoDisplayViewController::isVideoPlaying() const {
+  if (ishared_ != nullptr && ishared_->iPlaying == 1) return true;
+  return avplayer_ && avplayer_->isPlaying();
+}
+
+// ------------------------------------------------------------ decode switch
+
+void VideoDisplayViewController::btnHWClick() {
+  pausePlay();
+  if (!showtranscode_) return;
+  if (!confirmAlert_) {
+    confirmAlert_ = ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+        "", "", this, std::nullopt, {L("TxtYes"), L("TxtNo")});
+  }
+  confirmAlert_->setMessage(L("TxtSwitchDecoding"));
+  confirmAlert_->show();
+}
+
+void VideoDisplayViewController::alertView_clickedButtonAtIndex(ui::AlertView*, int index) {
+  if (index != 0 || !mediaItem_) return;
+  mediaItem_->setIshw(mediaItem_->ishw() == 0 ? 1 : 0);
+  isReInit_ = true;
+  if (ishared_->isusing_sysplay) StopDefaultPlayer();
+  if (softwareActive()) stopEngine();
+  toggleControls();
+  stopTimer(restartTimer_);
+  restartTimer_ = schedule(0.5, false, &VideoDisplayViewController::StartPlayVideo);
+}
+
+void VideoDisplayViewController::updateWidth_andHeight(int width, int height) {
+  if (!eview_) return;
+  eview_->setBackingWidth(width);
+  eview_->setBackingHeight(height);
+}
+
+// --------------------------------------------------------- engine callbacks
+
+void VideoDisplayViewController::drawToScreen(int slot) {
+  if (eview_) eview_->Opengl_Draw_Buffer(slot);
+}
+
+void VideoDisplayViewController::Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) {
+  if (eview_) eview_->Opengl_Init_Yuvbuf(lib->get_shareinfo());
+}
+
+void VideoDisplayViewController::Opengl_Release_Yuvbuf_VC(AvDecoderLib* lib) {
+  if (eview_) eview_->Opengl_Release_Yuvbuf(lib->get_shareinfo());
+}
+
+void VideoDisplayViewController::loadStreamMediaStart() { setLoadingShown(true); }
+
+void VideoDisplayViewController::loadStreamMediaSucceed() { setLoadingShown(false); }
+
+void VideoDisplayViewController::fillMediaInfo() {
+  if (!mediaItem_ || ishared_ == nullptr || curDecoder_ == nullptr) return;
+  MediaItem& item = *mediaItem_;
+  trackArray.clear();
+  subtitleArray.clear();
+  if (item.ishw() != 0 && item.ishw() != 1) item.setIshw(0);
+  item.setVideoIndex(-1);
+  if (ishared_->iVideoProperties.total_audio_stream <= 1) item.setAudioIndex(-1);
+  if (ishared_->iVideoProperties.total_subtitle_stream <= 1) item.setSubtitleIndex(-1);
+  const auto& streams = curDecoder_->FileStreamInfo();
+  for (int i = 0; i < static_cast<int>(streams.size()); ++i) {
+    const StreamTitle& s = streams[i];
+    if (s.kind == kStreamKindVideo) {
+      if (item.videoIndex() == -1) item.setVideoIndex(i);
+    } else if (s.kind == kStreamKindAudio) {
+      if (item.audioIndex() == -1) item.setAudioIndex(i);
+      trackArray.push_back(s.title.value_or("AudioTrack"));
+    } else if (s.kind == kStreamKindSubtitle) {
+      if (item.subtitleIndex() == -1) item.setSubtitleIndex(i);
+      subtitleArray.push_back(s.title.value_or("SubTitile"));
+    }
+  }
+}
+
+// ------------------------------------------------------------------- HUD
+
+void VideoDisplayViewController::toggleControls() {
+  if (showControl_) {
+    for (const auto& v : {topView, HUDView, toolView, leftPane}) setAlpha(v, 0.0);
+    setAlpha(std::static_pointer_cast<ui::View>(infoLabel), 0.0);
+    for (const auto& v : {channelView, bView}) setHidden(v, true);
+    for (const auto& b : {btnHW, btnShare, btnFav}) setHidden(b, true);
+    ui::Application::sharedApplication().setStatusBarHidden(true);
+    showControl_ = false;
+  } else {
+    for (const auto& v : {topView, HUDView, toolView, leftPane}) setAlpha(v, 1.0);
+    setHidden(btnShare, !DataHelper::useShare());
+    setHidden(btnFav, !(mediaItem_ && mediaItem_->spItem() == kItemStream));
+    ui::Application::sharedApplication().setStatusBarHidden(false);
+    if (auto root = view()) {
+      if (toolView) root->bringSubviewToFront(toolView.get());
+      if (topView) root->bringSubviewToFront(topView.get());
+    }
+    showControl_ = true;
+  }
+  setHidden(btnAudioTrack, trackArray.size() < 2);
+  setHidden(btnSubtitle, false);
+  setHidden(btnBrightness, false);
+  setHidden(btnHW, !(showtranscode_ && showControl_));
+}
+
+void VideoDisplayViewController::startHideTimer() {
+  stopHideTimer();
+  hideTimer_ = schedule(0.3, false, &VideoDisplayViewController::toggleControls);
+}
+
+void VideoDisplayViewController::stopHideTimer() { stopTimer(hideTimer_); }
+
+void VideoDisplayViewController::setInfoLabelText_autoHide(const std::string& text, bool autoHide) {
+  setAlpha(std::static_pointer_cast<ui::View>(infoLabel), 1.0);
+  setText(infoLabel, text);
+  if (autoHide) startInfoFadeTimer();
+}
+
+void VideoDisplayViewController::startInfoFadeTimer() {
+  stopInfoFadeTimer();
+  fadeTimer_ = schedule(3.0, false, &VideoDisplayViewController::FadeTimerCheck);
+}
+
+void VideoDisplayViewController::FadeTimerCheck() {
+  fadeTimer_.reset();
+  if (!infoLabel) return;
+  ui::View::beginAnimations_context("FadeAni", nullptr);
+  ui::View::setAnimationDuration(kInfoFade);
+  infoLabel->setAlpha(0.0);
+  ui::View::commitAnimations();
+}
+
+void VideoDisplayViewController::stopInfoFadeTimer() { stopTimer(fadeTimer_); }
+
+// ---------------------------------------------------------- play and pause
+
+void VideoDisplayViewController::togglePlayOrPause() {
+  if (ishared_ == nullptr) return;
+  if (ishared_->isusing_sysplay && avplayer_) {
+    if (avplayer_->isPlaying()) {
+      showPlayPicture(false);
+      avplayer_->pauseAvplayer();
+    } else {
+      showPlayPicture(true);
+      avplayer_->continueAvPlay();
+    }
+  }
+  if (!softwareActive()) return;
+  if (ishared_->iPlaying == 2) {
+    showPlayPicture(true);
+    curDecoder_->codec_continue();
+  } else if (ishared_->iPlaying == 1) {
+    showPlayPicture(false);
+    curDecoder_->codec_pause();
+  }
+}
+
+void VideoDisplayViewController::pausePlay() {
+  if (ishared_ == nullptr) return;
+  if (ishared_->isusing_sysplay && avplayer_ && avplayer_->isPlaying()) {
+    showPlayPicture(false);
+    avplayer_->pauseAvplayer();
+  }
+  if (softwareActive() && ishared_->iPlaying == 1) {
+    showPlayPicture(false);
+    curDecoder_->codec_pause();
+  }
+}
+
+void VideoDisplayViewController::continuePlay() {
+  if (ishared_ == nullptr) return;
+  if (ishared_->isusing_sysplay && avplayer_ && !avplayer_->isPlaying()) {
+    showPlayPicture(true);
+    avplayer_->continueAvPlay();
+  }
+  if (softwareActive() && ishared_->iPlaying == 2) {
+    showPlayPicture(true);
+    curDecoder_->codec_continue();
+  }
+}
+
+// ------------------------------------------------------------------- speed
+
+void VideoDisplayViewController::speedUpClick() {
+  setPlaySpeed(PlaybackSteps::speedUp(playSpeed_.load()));
+  if (ishared_ != nullptr && ishared_->isusing_sysplay && avplayer_) avplayer_->setPlaybackRate(playSpeed_.load());
+}
+
+void VideoDisplayViewController::speedDownClick() {
+  setPlaySpeed(PlaybackSteps::speedDown(playSpeed_.load()));
+  if (ishared_ != nullptr && ishared_->isusing_sysplay && avplayer_) avplayer_->setPlaybackRate(playSpeed_.load());
+}
+
+// ------------------------------------------------------------------ volume
+
+void VideoDisplayViewController::addVolume(float change) {
+  const float v = std::clamp(curVolume_ + change, 0.0f, PlaybackSteps::kMaxVolume);
+  const bool engineAudio = ishared_ != nullptr && ishared_->need_sw_audio;
+  setSystemVolume(std::min(v, 1.0f));
+  if (v > 1.0f && !engineAudio) {
+    setInfoLabelText_autoHide(base::stringWithFormat("%.0f%@", 100.0, "%"), true);
+    return;
+  }
+  curVolume_ = v;
+  // The gain follows every change, so lowering below a boost removes it.
+  if (curDecoder_ != nullptr) curDecoder_->setVolume(std::max(v, 1.0f));
+  setInfoLabelText_autoHide(base::stringWithFormat("%.0f%@", static_cast<double>(v) * 100.0, "%"), true);
+}
+
+void VideoDisplayViewController::volumeValueChanged() {
+  if (!isUpDown_) curVolume_ = systemVolume();
+}
+
+// The volume slider on screen moved: it sets the system volume.
+void VideoDisplayViewController::volumeSliderMoved() {
+  if (volumeViewSlider) audio::OutputVolume::shared().setVolume(volumeViewSlider->value());
+}
+
+// --------------------------------------------------- brightness, channels
+
+void VideoDisplayViewController::setPanelShown(const std::shared_ptr<ui::View>& panel, bool show) {
+  if (!panel) return;
+  if (show) {
+    panel->setHidden(false);
+    ui::View::animateWithDuration_animations(kPanelAnimation, [&] { panel->setAlpha(1.0); });
+  } else {
+    std::weak_ptr<ui::View> weak = panel;
+    ui::View::animateWithDuration_animations_completion(
+        kPanelAnimation, [&] { panel->setAlpha(0.0); },
+        [weak](bool) {
+          if (auto p = weak.lock(); p && p->alpha() == 0.0) p->setHidden(true);
+        });
+  }
+}
+
+void VideoDisplayViewController::btnBrightnessClick() { showbView(bView && bView->isHidden()); }
+
+void VideoDisplayViewController::showbView(bool show) { setPanelShown(bView, show); }
+
+void VideoDisplayViewController::brightnessValueChanged() {
+  if (bSlider) ui::Screen::mainScreen().setBrightness(bSlider->value());
+}
+
+void VideoDisplayViewController::ChannelClick() { setPanelShown(channelView, channelView && channelView->isHidden()); }
+
+void VideoDisplayViewController::leftChannelClick() {
+  leftMute_ = !leftMute_;
+  setButtonPicture(leftChannel, leftMute_ ? "leftmute.png" : "left.png");
+  if (curDecoder_ != nullptr) curDecoder_->setChannel(PlaybackSteps::channelFor(leftMute_, rightMute_));
+}
+
+void VideoDisplayViewController::rightChannelClick() {
+  rightMute_ = !rightMute_;
+  setButtonPicture(rightChannel, rightMute_ ? "rightmute.png" : "right.png");
+  if (curDecoder_ != nullptr) curDecoder_->setChannel(PlaybackSteps::channelFor(leftMute_, rightMute_));
+}
+
+// ------------------------------------------------------- zoom and rotation
+
+void VideoDisplayViewController::toggleZoom() {
+  if (eview_) eview_->setIsFull(eview_->isFull() ? 0 : 1);
+  const bool full = eview_ && eview_->isFull();
+  if (ishared_ != nullptr && ishared_->isusing_sysplay && avplayer_) {
+    avplayer_->setFillMode(full ? 2 : 1);
+  } else if (ishared_ != nullptr && ishared_->need_sw_video && ishared_->iPlaying == 2 && eview_) {
+    eview_->refreshScreen();
+  }
+  stopHideTimer();
+  updateStatusIcon();
+}
+
+void VideoDisplayViewController::updateStatusIcon() {
+  const bool full = eview_ && eview_->isFull();
+  if (btnZoom) btnZoom->setImage(picture(full ? "normalscreen.png" : "fullscreen.png"));
+  setButtonPicture(btnRotate, lockScreen_.load() ? "rotatelocked.png" : "rotated.png");
+}
+
+void VideoDisplayViewController::btnLockClick() {
+  lockScreen_ = !lockScreen_.load();
+  if (lockScreen_.load())
+    if (AppHub* hub = AppConfig::getCurrentInstance())
+      hub->setPrevRotatation(static_cast<int>(ui::Device::currentDevice().orientation()));
+  updateStatusIcon();
+}
+
+bool VideoDisplayViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
+  if (lockScreen_.load()) return false;
+  if (DataHelper::useScreenLock() && (orientation == ui::InterfaceOrientation::Portrait ||
+                                      orientation == ui::InterfaceOrientation::PortraitUpsideDown))
+    return false;
+  if (AppHub* hub = AppConfig::getCurrentInstance()) hub->setPrevRotatation(static_cast<int>(orientation));
+  return true;
+}
+
+unsigned VideoDisplayViewController::supportedInterfaceOrientations() {
+  return DataHelper::useScreenLock() ? ui::InterfaceOrientationMaskLandscape : ui::InterfaceOrientationMaskAll;
+}
+
+void VideoDisplayViewController::willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation, double) {
+  if (!topView) return;
+  const ui::Rect f = topView->frame();
+  topView->setFrame(ui::Rect(f.x(), 20, f.width(), f.height()));
+}
+
+void VideoDisplayViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation) {
+  if (ishared_ != nullptr && ishared_->iPlaying == 2 && eview_) eview_->refreshScreen();
+  if (channelView && HUDView) {
+    const ui::Rect f = channelView->frame();
+    channelView->setFrame(ui::Rect(HUDView->frame().x(), f.y(), f.width(), f.height()));
+  }
+  if (avplayer_ && eview_) avplayer_->setFrame(eview_->frame());
+}
+
+// ---------------------------------------------------------------- play tick
+
+void VideoDisplayViewController::startPlayTimer() {
+  stopPlayTimer();
+  playTimer_ = schedule(1.0, true, &VideoDisplayViewController::playTimerCheck);
+}
+
+void VideoDisplayViewController::stopPlayTimer() { stopTimer(playTimer_); }
+
+void VideoDisplayViewController::playTimerCheck() {
+  if (!isVideoPlaying() || !mediaItem_) return;
+  if (DataHelper::useSleep() && tickCount_ == DataHelper::getSleepValue()) {
+    stopPlayVideoByDismissing();
+    return;
+  }
+  MediaItem& item = *mediaItem_;
+  const bool known = item.totalTime() > 0;
+  // While a seek button is held or the slider pressed, the position is the
+  // one being chosen, not the one playing.
+  const bool choosing = (seekTimer_ && seekTimer_->isValid()) || seekStarted_;
+  if (choosing) return;
+  if (ishared_->isusing_sysplay && avplayer_ && avplayer_->isPlaying()) {
+    ++tickCount_;
+    if (!known || item.currentTime() < item.totalTime()) {
+      item.setCurrentTime(mp4_starttime + static_cast<int>(avplayer_->getCurrentPlaybackTimeInSeconds()));
+      updateMediaInfo();
+      if (!showControl_) ui::Application::sharedApplication().setStatusBarHidden(true);
+    } else {
+      item.setCurrentTime(item.totalTime());
+    }
+    if (ishared_->need_sw_audio && ishared_->AudioStartPlay) {
+      const int64_t p = mp4_starttime_ms + static_cast<int64_t>(avplayer_->getCurrentPlaybackTimeInSeconds()) * 1000;
+      const int64_t a = ishared_->iAudioRefPts;
+      if (std::llabs(p - a) > kResyncToleranceMs && a < static_cast<int64_t>(mp4_endtime) * 1000 - 2000 &&
+          a > mp4_starttime_ms) {
+        avplayer_->pauseAvplayer();
+        avplayer_->seekTo(static_cast<double>(a - mp4_starttime_ms) / 1000.0);
+        avplayer_->continueAvPlay();
+      }
+    }
+  } else if (ishared_->iPlaying == 1) {
+    if (!known || item.currentTime() < item.totalTime()) {
+      const bool audioOnly = item.audioValid() && !item.videoValid();
+      const int64_t ms = audioOnly ? ishared_->iAudioRefPts.load() : ishared_->display_pts.load();
+      item.setCurrentTime(static_cast<int>(ms / 1000));
+      updateMediaInfo();
+    } else {
+      item.setCurrentTime(item.totalTime());
+    }
+    ++tickCount_;
+  }
+  if (item.spItem() == kItemStream) {
+    const int h = tickCount_ / 3600, m = tickCount_ / 60 % 60, s = tickCount_ % 60;
+    setText(playedTimeLabel, h > 0 ? base::stringWithFormat("%d:%d:%02d", h, m, s)
+                                   : base::stringWithFormat("%d:%02d", tickCount_ / 60, s));
+  }
+}
+
+void VideoDisplayViewController::updateMediaInfo() {
+  if (!mediaItem_) return;
+  setText(playedTimeLabel, mediaItem_->currentLocation());
+  setText(remainingTimeLabel, mediaItem_->remainLength());
+  const int total = mediaItem_->totalTime();
+  updatePositionWithValue(total > 0 ? static_cast<float>(mediaItem_->currentTime()) / static_cast<float>(total) : 0.0f);
+}
+
+void VideoDisplayViewController::updatePositionWithValue(float value) {
+  if (positionSlider) positionSlider->setValue(value);
+}
+
+// ----------------------------------------------------------- remote control
+
+void VideoDisplayViewController::remoteControlReceivedWithEvent(ui::Event* event) {
+  if (event == nullptr) return;
+  switch (event->subtype()) {
+    case ui::EventSubtype::RemoteControlPlay: continuePlay(); break;
+    case ui::EventSubtype::RemoteControlPause: pausePlay(); break;
+    case ui::EventSubtype::RemoteControlTogglePlayPause: togglePlayOrPause(); break;
+    case ui::EventSubtype::RemoteControlNextTrack: SeekEnd(forwardBtn.get()); break;
+    case ui::EventSubtype::RemoteControlPreviousTrack: SeekEnd(backwardBtn.get()); break;
+    default: break;
+  }
+}
+
+// ----------------------------------------------------------------- seeking
+
+namespace {
+bool isStream(const std::shared_ptr<MediaItem>& item) { return !item || item->spItem() == kItemStream; }
+}  // namespace
+
+void VideoDisplayViewController::positionStart() {
+  if (isStream(mediaItem_) || ishared_ == nullptr) return;
+  if (softwareActive()) {
+    seekStarted_ = true;
+    curDecoder_->codec_seek_prepare();
+  }
+  if (ishared_->isusing_sysplay && avplayer_) avplayer_->pauseAvplayer();
+}
+
+void VideoDisplayViewController::positionEnd() {
+  if (isStream(mediaItem_) || ishared_ == nullptr) return;
+  if (withinOneSecond(SeekfinishTime)) return;
+  SeekfinishTime = now();
+  const float value = positionSlider ? positionSlider->value() : 0.0f;
+  mediaItem_->setCurrentTime(static_cast<int>(value * static_cast<float>(mediaItem_->totalTime())));
+  if (softwareActive()) seekStarted_ = false;
+  applyPosition();
+}
+
+void VideoDisplayViewController::sliderTapped(float x) {
+  if (!positionSlider || positionSlider->isHighlighted()) return;
+  const double width = positionSlider->bounds().width();
+  if (width <= 0) return;
+  const float lo = positionSlider->minimumValue(), hi = positionSlider->maximumValue();
+  positionSlider->setValue_animated(lo + static_cast<float>(x / width) * (hi - lo), true);
+  positionEnd();
+}
+
+void VideoDisplayViewController::SeekStart(ui::Control* sender) {
+  if (isStream(mediaItem_) || ishared_ == nullptr) return;
+  isForward_ = sender != nullptr && sender == forwardBtn.get();
+  if (softwareActive()) curDecoder_->codec_seek_prepare();
+  if (ishared_->isusing_sysplay && avplayer_) avplayer_->pauseAvplayer();
+  stopTimer(seekTimer_);
+  seekTimer_ = schedule(0.5, true, &VideoDisplayViewController::SeekTimerCheck);
+}
+
+void VideoDisplayViewController::SeekTimerCheck() {
+  if (!seekTimer_ || !seekTimer_->isValid() || !mediaItem_) return;
+  const int step = DataHelper::getStepValue();
+  mediaItem_->setCurrentTime(
+      PlaybackSteps::steppedPosition(mediaItem_->currentTime(), isForward_ ? step : -step, mediaItem_->totalTime()));
+  updateMediaInfo();
+}
+
+void VideoDisplayViewController::SeekEnd(ui::Control* sender) {
+  if (isStream(mediaItem_) || ishared_ == nullptr) return;
+  SeekfinishTime = now();
+  const int step = DataHelper::getStepValue();
+  const bool forward = sender != nullptr && sender == forwardBtn.get();
+  mediaItem_->setCurrentTime(
+      PlaybackSteps::steppedPosition(mediaItem_->currentTime(), forward ? step : -step, mediaItem_->totalTime()));
+  stopTimer(seekTimer_);
+  applyPosition();
+  updateMediaInfo();
+  if (softwareActive()) showPlayPicture(true);
+}
+
+void VideoDisplayViewController::startSeeking() {
+  if (isStream(mediaItem_) || ishared_ == nullptr) return;
+  if (softwareActive()) curDecoder_->codec_seek_prepare();
+  if (ishared_->isusing_sysplay && avplayer_) avplayer_->pauseAvplayer();
+}
+
+void VideoDisplayViewController::forwardByValue(float value) {
+  if (isStream(mediaItem_)) return;
+  isForward_ = value > 0;
+  mediaItem_->setCurrentTime(
+      PlaybackSteps::steppedPosition(mediaItem_->currentTime(), static_cast<int>(value), mediaItem_->totalTime()));
+  setInfoLabelText_autoHide(mediaItem_->currentLocation(), true);
+  const int total = mediaItem_->totalTime();
+  updatePositionWithValue(total > 0 ? static_cast<float>(mediaItem_->currentTime()) / static_cast<float>(total) : 0.0f);
+}
+
+void VideoDisplayViewController::startPlayAfterForward() {
+  if (isStream(mediaItem_) || ishared_ == nullptr) return;
+  if (withinOneSecond(SeekfinishTime)) return;
+  SeekfinishTime = now();
+  applyPosition();
+  if (softwareActive()) showPlayPicture(true);
+}
+
+void VideoDisplayViewController::applyPosition() {
+  const int position = mediaItem_->currentTime();
+  if (ishared_->needtrancode && (position < mp4_starttime || position > mp4_endtime - 2)) {
+    restartPlayback();
+    return;
+  }
+  if (softwareActive()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    curDecoder_->codec_start(position * 1000);
+  }
+  if (ishared_->isusing_sysplay && avplayer_) {
+    int offset = position - mp4_starttime;
+    if (position < mp4_starttime) offset = 0;
+    if (position > mp4_endtime) offset = mp4_endtime - mp4_starttime;
+    avplayer_->seekTo(offset);
+    avplayer_->continueAvPlay();
+    // A seek that was not preceded by a press (a remote "next") has no
+    // saved rate to go back to: play at the screen's speed.
+    if (!avplayer_->isPlaying()) avplayer_->setPlaybackRate(playSpeed_.load());
+  }
+  resetSubtitle();
+}
+
+void VideoDisplayViewController::resetSubtitle() {
+  if (!DataHelper::useSubtitle() || !mediaItem_) return;
+  sh_ = std::make_unique<StHelper>();
+  sh_->setStEncoding(mediaItem_->encoding().value_or("Auto"));
+  const std::string name = mediaItem_->itemName().value_or(mediaItem_->mediaPath().value_or(""));
+  sh_->initSubTitle_withTime(name, mediaItem_->currentTime() * 1000);
+}

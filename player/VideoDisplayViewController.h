@@ -1,0 +1,276 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/AvDecoderParent.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ViewController.h"
+#include "player/ControlViewDelegate.h"
+#include "render/AVPlayerView.h"
+#include "render/EAGLView.h"
+
+namespace base {
+class Timer;
+}
+namespace ui {
+class ActivityIndicatorView;
+class BarButtonItem;
+class Button;
+class ImageView;
+class Label;
+class Slider;
+class Toolbar;
+}  // namespace ui
+class AvDecoderLib;
+class ControlView;
+class StHelper;
+class SubtitleLabel;
+class MediaItem;
+class VideoDisplayDelegate;
+struct TAVDecoderShared;
+
+// The player screen: plays one MediaItem on one of three paths (the
+// software engine; the system player for H.264 in MP4; 300-second remuxed
+// MP4 segments of H.264 from other containers played by the system
+// player while the engine plays the sound), with its on-screen controls
+// and seeking, and tells its delegate once when the play has ended.
+//
+// Threads: everything runs on the main thread except what the engine's
+// workers call: drawToScreen (display worker) and the three reads
+// mediaItem, playSpeed and loadingViewIsHidden. Those answer from values
+// the main thread publishes: an atomic speed and loading flag, and a
+// copy of the item made before each engine start, under itemMutex_.
+//
+// Engine reports of a play the screen itself stopped (a restart, Done)
+// are recognised and dropped: each stop of the engine is followed by a
+// marker task, and a report that runs before the marker was posted by the
+// stopped play.
+class VideoDisplayViewController : public ui::ViewController,
+                                   public AvDecoderParent,
+                                   public EAGLViewController,
+                                   public AVPlayerViewDelegate,
+                                   public ui::AlertViewDelegate,
+                                   public ControlViewDelegate {
+ public:
+  using Clock = std::chrono::microseconds;
+  static constexpr int kSegmentSeconds = 300;
+  static constexpr float kMinRemuxBytes = 10240;
+
+  VideoDisplayViewController();
+  ~VideoDisplayViewController() override;
+
+  // --- For the screens that open the player.
+  VideoDisplayDelegate* videoDelegate() const { return videoDelegate_; }
+  void setVideoDelegate(VideoDisplayDelegate* delegate) { videoDelegate_ = delegate; }
+  void StartPlayvideoUsingTimer(std::shared_ptr<MediaItem> item);
+  // The item being played (main thread). The engine's workers are given a
+  // copy through the AvDecoderParent override.
+  const std::shared_ptr<MediaItem>& currentItem() const { return mediaItem_; }
+  void setMediaItem(std::shared_ptr<MediaItem> item);
+
+  // --- View life.
+  void viewDidLoad() override;
+  void viewDidUnload() override;
+  void viewDidAppear(bool animated) override;
+
+  // --- Playback (start, paths, restarts, end).
+  void PlayVideoInit();
+  void PlayVideoTimerCheck();
+  void StartPlayVideo();
+  void StartPlayVideoTranCode();
+  void StartDefaultPlayer_starttime(const std::string& url, int starttime);
+  void StopDefaultPlayer();
+  void stopPlayVideoByDismissing();
+  void dismiss();
+  bool isVideoPlaying() const;
+  void btnHWClick();
+  void alertView_clickedButtonAtIndex(ui::AlertView* alert, int index) override;
+  void updateWidth_andHeight(int width, int height);
+  // What the system player is given for an item's path: an address as it
+  // is, a file path as a percent-encoded file address.
+  static std::string systemPlayerUrlFor(const std::string& path);
+  int getIs264() const { return is264; }
+
+  // --- AvDecoderParent.
+  void drawToScreen(int slot) override;
+  void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override;
+  void Opengl_Release_Yuvbuf_VC(AvDecoderLib* lib) override;
+  // The engine's end report; dropped when it comes from a play the screen
+  // stopped itself.
+  void StopPlayAndSwitchView() override;
+  void loadStreamMediaStart() override;
+  void loadStreamMediaSucceed() override;
+  void fillMediaInfo() override;
+  void pausePlay() override;
+  std::shared_ptr<MediaItem> mediaItem() const override;
+  float playSpeed() const override { return playSpeed_.load(); }
+  bool loadingViewIsHidden() const override { return loadingHidden_.load(); }
+  void setIdleTimerDisabled(bool disabled) override;
+
+  // --- EAGLViewController, AVPlayerViewDelegate.
+  bool lockScreen() const override { return lockScreen_.load(); }
+  void AvPlayerPlaybackDidFinish() override;
+
+  // --- Controls and on-screen display.
+  void toggleControls();
+  void startHideTimer() override;
+  void stopHideTimer() override;
+  void setInfoLabelText_autoHide(const std::string& text, bool autoHide);
+  void startInfoFadeTimer();
+  void stopInfoFadeTimer();
+  void FadeTimerCheck();
+  // (Re)opens the item's sidecar subtitle file at its position, when the
+  // setting "st" is on.
+  void resetSubtitle();
+  const StHelper* sidecarSubtitles() const { return sh_.get(); }
+  void togglePlayOrPause();
+  void continuePlay();
+  void speedUpClick();
+  void speedDownClick();
+  void setPlaySpeed(float speed);
+  void addVolume(float change) override;
+  void volumeValueChanged();
+  void volumeSliderMoved();
+  bool isUpDown() const { return isUpDown_; }
+  void setIsUpDown(bool upDown) override { isUpDown_ = upDown; }
+  void btnBrightnessClick();
+  void showbView(bool show);
+  void brightnessValueChanged();
+  void ChannelClick();
+  void leftChannelClick();
+  void rightChannelClick();
+  void btnZoomClick() { toggleZoom(); }
+  void toggleZoom() override;
+  void btnLockClick();
+  void updateStatusIcon();
+  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) override;
+  bool shouldAutorotate() override { return !lockScreen_.load(); }
+  unsigned supportedInterfaceOrientations() override;
+  void willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation orientation, double duration) override;
+  void didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) override;
+  void startPlayTimer();
+  void playTimerCheck();
+  void stopPlayTimer();
+  void updateMediaInfo();
+  void updatePositionWithValue(float value);
+  // Remote-control events by subtype: play, pause, stop (nothing), toggle,
+  // next (a step forward), previous (a step back).
+  bool canBecomeFirstResponder() override { return true; }
+  void remoteControlReceivedWithEvent(ui::Event* event) override;
+
+  // --- Seeking.
+  void positionStart();
+  void positionEnd();
+  void sliderTapped(float x);
+  void SeekStart(ui::Control* sender);
+  void SeekTimerCheck();
+  void SeekEnd(ui::Control* sender);
+  void startSeeking() override;
+  void forwardByValue(float value) override;
+  void startPlayAfterForward() override;
+
+  // --- State, for the hub and tests.
+  bool showControl() const { return showControl_; }
+  float curVolume() const { return curVolume_; }
+  bool leftMute() const { return leftMute_; }
+  bool rightMute() const { return rightMute_; }
+  int tickCount() const { return tickCount_; }
+  bool isReInit() const { return isReInit_; }
+  int showtranscode() const { return showtranscode_; }
+  int mp4StartTime() const { return mp4_starttime; }
+  int mp4EndTime() const { return mp4_endtime; }
+  int mp4StartTimeMs() const { return mp4_starttime_ms; }
+  bool isTVOutting() const { return isTVOutting_; }
+  int segmentsStarted() const { return segmentsStarted_; }
+  const std::shared_ptr<EAGLView>& eview() const { return eview_; }
+  const std::shared_ptr<AVPlayerView>& avplayer() const { return avplayer_; }
+  AvDecoderLib* curDecoder() const { return curDecoder_; }
+  TAVDecoderShared* ishared() const { return ishared_; }
+  // The system volume (0 ... 1) the screen shows and sets: the program's
+  // output volume.
+  float systemVolume() const;
+  void setSystemVolume(float volume);
+
+  // Outlets (from the layout "VideoDisplayViewController").
+  std::shared_ptr<EAGLView> eview_;
+  std::shared_ptr<ui::View> dview, topView, HUDView, toolView, leftPane, channelView, bView, volumeView, audioImage;
+  std::shared_ptr<ControlView> controlView;
+  std::shared_ptr<SubtitleLabel> subtitleLabel;
+  std::shared_ptr<ui::Toolbar> toolbar;
+  std::shared_ptr<ui::Label> nameLabel, playedTimeLabel, remainingTimeLabel, infoLabel, speedLabel;
+  std::shared_ptr<ui::Slider> positionSlider, bSlider, volumeViewSlider;
+  std::shared_ptr<ui::Button> playOrPauseButton, forwardBtn, backwardBtn, speedUpBtn, speedDownBtn, doneBtn;
+  std::shared_ptr<ui::Button> btnRotate, btnBrightness, btnAudioTrack, btnSubtitle, btnChannel, btnHW, btnShare,
+      btnFav, leftChannel, rightChannel, btnLoadSubtitle;
+  std::shared_ptr<ui::BarButtonItem> btnZoom;
+  std::shared_ptr<ui::ActivityIndicatorView> loadingView;
+
+ private:
+  void declareOutlets();
+  void declareActions();
+  void observeSystemVolume();
+  void systemVolumeChanged(float volume);
+  void styleSliders();
+  void styleButtons();
+  bool softwareActive() const;
+  void chooseDecodePath();
+  void startSoftwareEngine();
+  void startPlaybackTicks();
+  void activateTVOut(bool systemPlayer);
+  void reportEnd();
+  void endPlayback();
+  void stopEngine();
+  void restartPlayback();
+  void applyPosition();
+  void publishItem();
+  void finishUnplayable(const std::string& messageKey);
+  void showPlayPicture(bool playing);
+  void setPanelShown(const std::shared_ptr<ui::View>& panel, bool show);
+  void setLoadingShown(bool shown);
+  Clock now() const;
+  bool withinOneSecond(Clock since) const;
+  std::shared_ptr<base::Timer> schedule(double seconds, bool repeats, void (VideoDisplayViewController::*fn)());
+
+  AvDecoderLib* curDecoder_ = nullptr;
+  TAVDecoderShared* ishared_ = nullptr;
+  std::shared_ptr<MediaItem> mediaItem_;  // main thread only
+  mutable std::mutex itemMutex_;          // guards engineItem_
+  std::shared_ptr<MediaItem> engineItem_; // the copy the engine's workers read
+  VideoDisplayDelegate* videoDelegate_ = nullptr;  // not retained
+  std::shared_ptr<AVPlayerView> avplayer_;
+  std::shared_ptr<ui::AlertView> confirmAlert_;
+  std::unique_ptr<StHelper> sh_;  // the sidecar subtitles of the play
+
+  // Written by the main thread, read by the engine's workers.
+  std::atomic<float> playSpeed_{1.0f};
+  std::atomic<bool> loadingHidden_{true};
+  std::atomic<bool> lockScreen_{false};
+
+  int tickCount_ = 0;
+  bool isReInit_ = false;
+  int is264 = 0, ismpeg4 = 0, isaac = 0;
+  int showtranscode_ = 0;
+  int First_Transcode = 0;
+  int mp4_starttime = 0, mp4_endtime = 0, mp4_starttime_ms = 0;
+  Clock SeekfinishTime{0}, defaultFinishTime{0};
+  bool showControl_ = false;
+  bool leftMute_ = false, rightMute_ = false;
+  float curVolume_ = 1.0f;
+  bool isUpDown_ = false;
+  bool isForward_ = false;
+  bool seekStarted_ = false;
+  bool isTVOutting_ = false;
+  bool glReady_ = false;
+  bool endReported_ = false;      // playEnded went out for this play
+  int staleReportBarriers_ = 0;   // engine stops whose reports are still queued
+  int segmentsStarted_ = 0;
+  std::vector<std::string> trackArray, subtitleArray;
+
+  std::shared_ptr<base::Timer> startTimer_, restartTimer_, playTimer_, hideTimer_, fadeTimer_, seekTimer_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,198 @@
+// The player screen's controls: speed, volume with gain, channels, the
+// sleep timer, the HUD, seeking with the buttons and the slider, and the
+// remote-control events.
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "player/ControlView.h"
+#include "tests/player/screen/PlayerScreenFixture.h"
+
+namespace {
+
+namespace fx = testsupport::fixtures;
+using playertest::PlayerScreenFixture;
+
+class ControlsTest : public PlayerScreenFixture {
+ protected:
+  ControlsTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual) {}
+  // A software play of the 620 s item, running.
+  std::shared_ptr<MediaItem> playLong(int from = 0) {
+    DataHelper::setUseRemember(true);
+    auto item = itemFor(testsupport::fixturePath(fx::kLongH264AacMkv), from, 0);
+    startPlay(item);
+    EXPECT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+    return item;
+  }
+  static bool remote(ui::EventSubtype subtype) {
+    return ui::Application::sharedApplication().deliverRemoteControlEvent(subtype);
+  }
+  void showHud() {
+    if (!screen->showControl()) screen->toggleControls();
+    ASSERT_TRUE(screen->showControl());
+  }
+};
+
+TEST_F(ControlsTest, SpeedButtonsStepTheSpeedTheEngineReads) {
+  showHud();
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(driver->tap(screen->speedUpBtn.get()));
+  EXPECT_EQ(screen->speedLabel->text(), "1.90X");
+  driver->tap(screen->speedUpBtn.get());
+  EXPECT_EQ(screen->speedLabel->text(), "2.00X");
+  driver->tap(screen->speedUpBtn.get());
+  EXPECT_EQ(screen->speedLabel->text(), "2.50X");
+  EXPECT_FLOAT_EQ(static_cast<AvDecoderParent&>(*screen).playSpeed(), 2.5f);
+  driver->tap(screen->speedDownBtn.get());
+  driver->tap(screen->speedDownBtn.get());
+  EXPECT_EQ(screen->speedLabel->text(), "1.90X");
+}
+
+TEST_F(ControlsTest, VolumeGainGoesUpAndBackDown) {
+  shared().need_sw_audio = 1;  // the engine decodes the sound
+  screen->setSystemVolume(0.98f);
+  EXPECT_FLOAT_EQ(screen->curVolume(), 0.98f);
+  screen->setIsUpDown(true);
+  screen->addVolume(0.02f);
+  EXPECT_FLOAT_EQ(screen->systemVolume(), 1.0f);
+  screen->addVolume(0.02f);
+  EXPECT_FLOAT_EQ(screen->curVolume(), 1.02f);
+  EXPECT_FLOAT_EQ(screen->systemVolume(), 1.0f);
+  EXPECT_FLOAT_EQ(shared().fvolume, 1.02f) << "the engine's gain";
+  EXPECT_EQ(screen->infoLabel->text(), "102%");
+  screen->addVolume(-0.02f);
+  EXPECT_FLOAT_EQ(shared().fvolume, 1.0f) << "lowering the volume takes the gain back";
+  screen->addVolume(-0.02f);
+  EXPECT_FLOAT_EQ(screen->systemVolume(), 0.98f);
+  EXPECT_FLOAT_EQ(shared().fvolume, 1.0f);
+  EXPECT_EQ(screen->infoLabel->text(), "98%");
+}
+
+TEST_F(ControlsTest, WithoutEngineSoundTheVolumeStopsAtFull) {
+  shared().need_sw_audio = 0;  // the system player plays the sound
+  screen->setSystemVolume(0.98f);
+  screen->setIsUpDown(true);
+  screen->addVolume(0.02f);
+  screen->addVolume(0.02f);
+  EXPECT_FLOAT_EQ(screen->curVolume(), 1.0f);
+  EXPECT_EQ(screen->infoLabel->text(), "100%");
+}
+
+TEST_F(ControlsTest, TheSystemSliderMovesTheVolumeOnlyOutsideADrag) {
+  screen->setSystemVolume(0.5f);
+  EXPECT_FLOAT_EQ(screen->curVolume(), 0.5f);
+  shared().need_sw_audio = 1;
+  screen->setIsUpDown(true);
+  for (int i = 0; i < 30; ++i) screen->addVolume(0.02f);  // 0.5 -> 1.1: gain above the slider's end
+  EXPECT_NEAR(screen->curVolume(), 1.1f, 1e-4);
+  screen->setIsUpDown(false);
+  screen->setSystemVolume(0.3f);
+  EXPECT_FLOAT_EQ(screen->curVolume(), 0.3f);
+}
+
+TEST_F(ControlsTest, ChannelMutesPassTheirCodes) {
+  std::vector<int> codes;
+  for (auto click : {&VideoDisplayViewController::leftChannelClick, &VideoDisplayViewController::rightChannelClick,
+                     &VideoDisplayViewController::leftChannelClick, &VideoDisplayViewController::rightChannelClick}) {
+    ((*screen).*click)();
+    codes.push_back(shared().audio_lr_channel);
+  }
+  EXPECT_EQ(codes, (std::vector<int>{2, 3, 1, 0}));
+}
+
+TEST_F(ControlsTest, SleepTimerCountsPlayedSecondsOnly) {
+  DataHelper::setUseSleep(true);
+  DataHelper::setSleepValue(600);
+  auto item = playLong();
+  driver->advance(300);
+  EXPECT_EQ(screen->tickCount(), 300);
+  screen->pausePlay();
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  driver->advance(120);  // paused: not counted
+  EXPECT_EQ(screen->tickCount(), 300);
+  screen->continuePlay();
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  driver->advance(300);
+  EXPECT_EQ(screen->tickCount(), 600);
+  EXPECT_EQ(ends.count, 0);
+  driver->advance(1);
+  EXPECT_EQ(ends.count, 1) << "the sleep timer stops the play";
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
+  EXPECT_EQ(screen->tickCount(), 600) << "the tick ends with the stop";
+}
+
+TEST_F(ControlsTest, ATapTogglesTheHudLaterADoubleTapZooms) {
+  startPlay(itemFor(testsupport::fixturePath(fx::kH264AacMkv)));
+  ASSERT_FALSE(screen->showControl());
+  ASSERT_TRUE(driver->tap(screen->controlView.get()));
+  EXPECT_FALSE(screen->showControl());
+  driver->advance(0.3);
+  EXPECT_TRUE(screen->showControl());
+  EXPECT_EQ(screen->HUDView->alpha(), 1.0);
+  ASSERT_TRUE(driver->doubleTap(screen->controlView.get()));
+  driver->advance(0.5);
+  EXPECT_TRUE(screen->showControl()) << "a double tap does not toggle the HUD";
+  EXPECT_EQ(screen->eview()->isFull(), 1);
+}
+
+TEST_F(ControlsTest, HoldingForwardStepsEveryHalfSecondAndOnRelease) {
+  DataHelper::setStepValue(30);
+  auto item = playLong();
+  showHud();
+  ASSERT_TRUE(driver->pressAndHold(screen->forwardBtn.get(), 1.2));
+  EXPECT_EQ(item->currentTime(), 90);
+  EXPECT_EQ(shared().seektime, 90000) << "the engine seeks to the new position";
+  item->setCurrentTime(600);
+  ASSERT_TRUE(driver->pressAndHold(screen->forwardBtn.get(), 1.2));
+  EXPECT_EQ(item->currentTime(), 610) << "near the end: ten seconds before it";
+  ASSERT_TRUE(driver->pressAndHold(screen->backwardBtn.get(), 0.2));
+  EXPECT_EQ(item->currentTime(), 580);
+}
+
+TEST_F(ControlsTest, SliderReleaseWithinASecondIsIgnored) {
+  auto item = playLong();  // the play began 0.5 s ago
+  showHud();
+  ui::Slider& slider = *screen->positionSlider;
+  const ui::Rect b = slider.bounds();
+  driver->dragInView(&slider, {2, b.height() / 2}, {b.width() / 2, b.height() / 2});
+  EXPECT_EQ(item->currentTime(), 0) << "too soon after the start";
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; })) << "left paused by the press";
+  driver->advance(1.0);
+  screen->positionStart();
+  slider.setValue(0.5f);
+  screen->positionEnd();
+  EXPECT_EQ(item->currentTime(), 310);
+  driver->advance(1.0);
+  screen->positionStart();
+  slider.setValue(1.0f);
+  screen->positionEnd();
+  EXPECT_EQ(item->currentTime(), 620) << "the slider's end is the total time, without a back-off";
+}
+
+TEST_F(ControlsTest, RemoteNextStepsAndKeepsTheSystemPlayerPlaying) {
+  DataHelper::setUseIpod(true);
+  DataHelper::setStepValue(1);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMp4));
+  startPlay(item);
+  ASSERT_NE(screen->avplayer(), nullptr);
+  ASSERT_TRUE(waitFor([&] { return screen->avplayer()->isPlaying(); }));
+  ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlNextTrack));
+  EXPECT_EQ(item->currentTime(), 1);
+  EXPECT_TRUE(screen->avplayer()->isPlaying()) << "a seek without a press resumes at a playing rate";
+  ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlPreviousTrack));
+  EXPECT_EQ(item->currentTime(), 0);
+  ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlPause));
+  EXPECT_FALSE(screen->avplayer()->isPlaying());
+  ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlTogglePlayPause));
+  EXPECT_TRUE(screen->avplayer()->isPlaying());
+}
+
+TEST_F(ControlsTest, StreamsIgnoreSeeking) {
+  auto item = itemFor("http://127.0.0.1:9/live");
+  item->setSpItem(3);
+  screen->setMediaItem(item);
+  shared().need_sw_video = 1;
+  screen->SeekEnd(screen->forwardBtn.get());
+  screen->forwardByValue(2.0f);
+  EXPECT_EQ(item->currentTime(), 0);
+}
+
+}  // namespace

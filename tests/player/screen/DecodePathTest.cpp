@@ -1,0 +1,93 @@
+// Which decode path the player screen takes for an item, and what it keeps
+// in the item, over real probes of generated files.
+#include <fstream>
+
+#include "platform/base/Bundle.h"
+#include "tests/player/screen/PlayerScreenFixture.h"
+
+namespace {
+
+namespace fx = testsupport::fixtures;
+using playertest::PlayerScreenFixture;
+
+struct PathCase {
+  const char* name;
+  const char* fixture;
+  bool useIpod;
+  int ishw;
+  const char* language;
+  // Expected decision.
+  int sysplay, trancode, swVideo, swAudio, showtranscode, ishwAfter;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodePathTest : public PlayerScreenFixture, public ::testing::WithParamInterface<PathCase> {
+ protected:
+  DecodePathTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual) {}
+};
+
+TEST_P(DecodePathTest, ChoosesThePathAndKeepsTheChoice) {
+  const PathCase& c = GetParam();
+  DataHelper::setUseIpod(c.useIpod);
+  base::Device::current().setPreferredLanguages(std::vector<std::string>{c.language});
+  auto item = itemFor(testsupport::fixturePath(c.fixture), 0, c.ishw);
+  startPlay(item);
+
+  TAVDecoderShared& sh = shared();
+  EXPECT_EQ(sh.isusing_sysplay.load(), c.sysplay);
+  EXPECT_EQ(sh.needtrancode, c.trancode);
+  EXPECT_EQ(sh.need_sw_video, c.swVideo);
+  EXPECT_EQ(sh.need_sw_audio, c.swAudio);
+  EXPECT_EQ(screen->showtranscode(), c.showtranscode);
+  EXPECT_EQ(item->ishw(), c.ishwAfter);
+  // The engine runs exactly when it has something to decode, the system
+  // player exactly on its paths.
+  const bool software = sh.need_sw_video || sh.need_sw_audio || sh.need_sw_subtitle;
+  EXPECT_EQ(hub().avDecoder()->videoThread() != nullptr, software);
+  EXPECT_EQ(screen->avplayer() != nullptr, c.sysplay == 1);
+  EXPECT_EQ(screen->eview()->isHidden(), c.sysplay == 1) << "the video view shows on the software path only";
+  EXPECT_EQ(ends.count, 0);
+
+  screen->dismiss();
+  loop.runPending();
+  EXPECT_EQ(ends.count, 1) << "Done reports the end once, the stopped engine's own report is dropped";
+  loop.runFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(ends.count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DecodePathTest,
+    ::testing::Values(
+        // name, fixture, useipod, ishw, language: sysplay, trancode, sw video, sw audio, showtranscode, ishw after
+        PathCase{"Mp4AacSystemPlayer", fx::kH264AacMp4, true, 0, "en", 1, 0, 0, 0, 0, 0},
+        PathCase{"Mp4AacSoftware", fx::kH264AacMp4, false, 0, "en", 0, 0, 1, 1, 0, 0},
+        PathCase{"Mp4Ac3EngineAudioBesideSystemPlayer", fx::kH264Ac3Mp4, true, 0, "zh-Hans", 1, 0, 0, 1, 0, 0},
+        PathCase{"Mp4Ac3OutsideChinese", fx::kH264Ac3Mp4, true, 0, "en", 1, 0, 0, 0, 0, 0},
+        PathCase{"MkvSoftware", fx::kH264AacMkv, false, 0, "en", 0, 0, 1, 1, 1, 0},
+        PathCase{"MkvRemux", fx::kH264AacMkv, false, 1, "en", 1, 1, 0, 1, 1, 1},
+        PathCase{"MkvOtherChoiceIsSoftware", fx::kH264AacMkv, true, 2, "en", 0, 0, 1, 1, 1, 0},
+        PathCase{"MkvAc3OutsideChineseDropsRemux", fx::kH264Ac3SubsMkv, false, 1, "en", 0, 0, 1, 0, 0, 0},
+        PathCase{"TenBitIsSoftware", fx::kH264TenBitMkv, true, 1, "en", 0, 0, 1, 0, 0, 1}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+using UnplayableTest = DecodePathTest;
+
+TEST_F(UnplayableTest, NeitherStreamValidEndsAtOnceWithoutMessage) {
+  const std::string junk = home.file("junk.mkv");
+  std::ofstream(junk) << "not a media file at all";
+  startPlay(itemFor(junk));
+  EXPECT_EQ(ends.count, 1);
+  EXPECT_EQ(ui::AlertView::visibleAlert(), nullptr);
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
+}
+
+TEST_F(UnplayableTest, Ac3OnlyOutsideChineseEndsWithAMessage) {
+  startPlay(itemFor(testsupport::fixturePath(fx::kAc350SideMka)));
+  EXPECT_EQ(ends.count, 1) << "nothing to decode: the play ends instead of waiting for ever";
+  ASSERT_NE(ui::AlertView::visibleAlert(), nullptr);
+  EXPECT_EQ(ui::AlertView::visibleAlert()->message(), base::Bundle::main().localizedString("TxtNothingToPlay"));
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The player screen in a real X window (a private Xvfb) at pad and phone
+// size: the video with the controls hidden and shown. The controls must
+// appear exactly where the layout puts them and nowhere else. The two
+// pictures are written next to the test for people to look at.
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/base/Lifecycle.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/WindowHost.h"
+#include "player/SubtitleLabel.h"
+#include "tests/player/screen/PlayerScreenFixture.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fx = testsupport::fixtures;
+
+struct Capture {
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+
+  bool writePng(const std::string& path) const {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    const int stride = cairo_image_surface_get_stride(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride)[x] =
+            (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+      }
+    cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+  }
+};
+
+// Mean difference per channel of two captures inside a rectangle (pixels).
+double meanDifference(const Capture& a, const Capture& b, ui::Rect r) {
+  const int x0 = std::max(0, static_cast<int>(r.x())), y0 = std::max(0, static_cast<int>(r.y()));
+  const int x1 = std::min(a.width, static_cast<int>(r.maxX())), y1 = std::min(a.height, static_cast<int>(r.maxY()));
+  double sum = 0;
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      for (int c = 0; c < 3; ++c, ++n) {
+        const size_t i = (static_cast<size_t>(y) * a.width + x) * 4 + c;
+        sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+      }
+  return n ? sum / static_cast<double>(n) : 0;
+}
+
+class PlayerLookTest : public playertest::PlayerScreenFixture,
+                       public ::testing::WithParamInterface<base::Device::Kind> {
+ protected:
+  PlayerLookTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Real, GetParam()) {
+    const char* display = getenv("DISPLAY");
+    savedDisplay = display ? std::optional<std::string>(display) : std::nullopt;
+    if (!xvfb.running()) return;
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    // SDL's offscreen driver: the window's GL context without the X
+    // server's, which the video view's own context cannot share today.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ui::WindowHost::Options o;
+    const bool pad = GetParam() == base::Device::Kind::Pad;
+    o.size = {pad ? 768.0 : 320.0, pad ? 1024.0 : 480.0};
+    o.scale = 1;
+    host = std::make_unique<ui::WindowHost>(loop, lifecycle, o);
+    host->open();
+  }
+  ~PlayerLookTest() override {
+    host.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    if (savedDisplay)
+      setenv("DISPLAY", savedDisplay->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
+  ui::Window& hostWindow() override { return host ? host->window() : *window; }
+
+  Capture capture() {
+    Capture c;
+    EXPECT_TRUE(host->capture(c.rgba, c.width, c.height));
+    return c;
+  }
+  // A view's frame in window pixels.
+  static ui::Rect onWindow(const ui::View& v) { return v.convertRect_toView(v.bounds(), nullptr); }
+
+  testsupport::XvfbServer xvfb;
+  std::optional<std::string> savedDisplay;
+  base::Lifecycle lifecycle{loop};
+  std::unique_ptr<ui::WindowHost> host;
+};
+
+TEST_P(PlayerLookTest, ControlsShowWhereTheLayoutPutsThem) {
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  ASSERT_FALSE(host->isHeadless());
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+  item->setItemName("h264_aac.mkv");
+  screen->StartPlayvideoUsingTimer(item);
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 1000; }));
+  screen->pausePlay();
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  loop.runFor(100ms);
+  const Capture hidden = capture();
+  ASSERT_NE(screen->subtitleLabel, nullptr);
+  screen->subtitleLabel->setBorderSize(2);
+  screen->subtitleLabel->setBorderColor(ui::Color::blackColor());
+  screen->subtitleLabel->setText("An outlined subtitle");
+  screen->toggleControls();
+  loop.runFor(100ms);
+  const Capture shown = capture();
+
+  const std::string kind = GetParam() == base::Device::Kind::Pad ? "pad" : "phone";
+  const std::string dir = std::filesystem::current_path().string();
+  ASSERT_TRUE(hidden.writePng(dir + "/player-" + kind + "-video.png"));
+  ASSERT_TRUE(shown.writePng(dir + "/player-" + kind + "-controls.png"));
+  std::cout << "screenshots: " << dir << "/player-" << kind << "-{video,controls}.png\n";
+
+  // Every key control is drawn inside its frame...
+  const std::vector<std::pair<const char*, ui::View*>> controls = {
+      {"play/pause", screen->playOrPauseButton.get()}, {"forward", screen->forwardBtn.get()},
+      {"backward", screen->backwardBtn.get()},         {"position", screen->positionSlider.get()},
+      {"speed", screen->speedLabel.get()},             {"Done", screen->doneBtn.get()},
+      {"rotation lock", screen->btnRotate.get()},      {"brightness", screen->btnBrightness.get()},
+      {"subtitle", screen->subtitleLabel.get()}};
+  for (const auto& [name, control] : controls) {
+    ASSERT_NE(control, nullptr) << name;
+    ui::Rect r = onWindow(*control);
+    if (control == screen->playOrPauseButton.get() || control == screen->forwardBtn.get() ||
+        control == screen->backwardBtn.get())
+      r = ui::Rect(r.midX() - 11, r.midY() - 11, 22, 22);  // the glyph, not the enlarged touch area
+    if (control == screen->subtitleLabel.get())
+      r = ui::Rect(r.midX() - r.width() / 6, r.y(), r.width() / 3, r.height());  // the text's middle
+    EXPECT_GT(meanDifference(hidden, shown, r), 12.0) << name << " is not drawn where the layout puts it";
+  }
+  // ... and the middle of the picture stays clear.
+  const ui::Rect middle(hidden.width * 0.35, hidden.height * 0.30, hidden.width * 0.3, hidden.height * 0.15);
+  EXPECT_LT(meanDifference(hidden, shown, middle), 1.0) << "something covers the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlayerLookTest,
+                         ::testing::Values(base::Device::Kind::Pad, base::Device::Kind::Phone),
+                         [](const auto& info) {
+                           return std::string(info.param == base::Device::Kind::Pad ? "Pad" : "Phone");
+                         });
+
+}  // namespace
