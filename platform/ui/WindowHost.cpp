@@ -9,10 +9,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-#include <functional>
 #include <vector>
 
 #include "platform/base/FdWatch.h"
@@ -20,6 +20,7 @@
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
+#include "platform/gl/Context.h"
 #include "platform/gl/Shader.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/Application.h"
@@ -36,6 +37,8 @@ namespace {
 const base::Logger log("ui/window");
 
 constexpr int kMouseTouch = 1;
+std::atomic<uint64_t> gContextsMade{0};
+std::atomic<uint64_t> gLiveContext{0};  // generation of the window's context, 0 without one
 constexpr double kWheelStep = 10;  // points per wheel notch
 
 const char* kVertexShader =
@@ -83,6 +86,7 @@ struct WindowHost::Sdl {
   ~Sdl() {
     if (pollTimer) pollTimer->invalidate();
     if (context) {
+      gLiveContext = 0;
       if (texture) glDeleteTextures(1, &texture);
       if (buffer) glDeleteBuffers(1, &buffer);
       if (program) glDeleteProgram(program);
@@ -108,6 +112,7 @@ WindowHost::~WindowHost() {
 bool WindowHost::isHeadless() const { return !sdl_; }
 Window& WindowHost::window() const { return *window_; }
 long WindowHost::framesPresented() const { return sdl_ ? sdl_->frames : 0; }
+uint64_t WindowHost::contextGeneration() { return gLiveContext.load(); }
 
 void WindowHost::open() {
   Screen& screen = Screen::mainScreen();
@@ -133,6 +138,9 @@ void WindowHost::openOnScreen() {
     return;
   }
   auto sdl = std::make_unique<Sdl>();
+  // EGL on X11 too: the video views' own contexts are EGL ones, and a
+  // thread must be able to go from one to the window's and back.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -150,6 +158,7 @@ void WindowHost::openOnScreen() {
     log.warn("no OpenGL ES 2.0 context (%s); running headless", SDL_GetError());
     return;
   }
+  gLiveContext = ++gContextsMade;
   sdl_ = std::move(sdl);
   if (!initGl()) {
     log.warn("OpenGL ES set-up failed; running headless");
@@ -166,8 +175,8 @@ void WindowHost::openOnScreen() {
   window_->setRedrawRequestHandler([this] {
     if (!sdl_ || sdl_->renderPosted) return;
     sdl_->renderPosted = true;
-    loop_.post([this] {
-      if (!sdl_) return;
+    loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
+      if (alive.expired() || !sdl_) return;
       sdl_->renderPosted = false;
       renderFrame();
     });
@@ -275,26 +284,16 @@ void WindowHost::renderFrame() {
   ++sdl_->frames;
   // Swapping may have read events off the connection into SDL's queue,
   // where the descriptor no longer shows them.
-  loop_.post([this] { processEvents(); });
+  loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
+    if (!alive.expired()) processEvents();
+  });
 }
 
 bool WindowHost::capture(std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!sdl_) return false;
   window_->setNeedsFullRepaint();
   composite(width, height);
-  rgba.assign(static_cast<size_t>(width) * height * 4, 0);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  // GL rows run bottom to top.
-  for (int y = 0; y < height / 2; ++y) {
-    uint8_t* a = &rgba[static_cast<size_t>(y) * width * 4];
-    uint8_t* b = &rgba[static_cast<size_t>(height - 1 - y) * width * 4];
-    std::copy(a, a + row.size(), row.data());
-    std::copy(b, b + row.size(), a);
-    std::copy(row.data(), row.data() + row.size(), b);
-  }
-  return glGetError() == GL_NO_ERROR;
+  return gl::Context::readPixels(0, 0, width, height, rgba);
 }
 
 void WindowHost::composite(int& fbw, int& fbh) {
@@ -323,16 +322,7 @@ void WindowHost::composite(int& fbw, int& fbh) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   // Views with pixels of their own first, in tree order...
-  std::function<void(View&)> external = [&](View& v) {
-    if (v.isHidden() || v.alpha() <= 0) return;
-    if (v.hasExternalContent()) {
-      const Rect r = v.convertRect_toView(v.bounds(), nullptr);
-      v.drawExternalContentGL(Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale),
-                              Size{double(fbw), double(fbh)});
-    }
-    for (auto& sub : v.subviews()) external(*sub);
-  };
-  external(*window_);
+  drawExternalContent(*window_, scale, fbw, fbh);
   // ...then the drawn tree over them.
   glViewport(0, 0, fbw, fbh);
   glUseProgram(sdl_->program);
@@ -348,6 +338,16 @@ void WindowHost::composite(int& fbw, int& fbh) {
                         reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glDisable(GL_BLEND);
+}
+
+void WindowHost::drawExternalContent(View& v, int scale, int fbw, int fbh) {
+  if (v.isHidden() || v.alpha() <= 0) return;
+  if (v.hasExternalContent()) {
+    const Rect r = v.convertRect_toView(v.bounds(), nullptr);
+    v.drawExternalContentGL(Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale),
+                            Size{double(fbw), double(fbh)});
+  }
+  for (auto& sub : v.subviews()) drawExternalContent(*sub, scale, fbw, fbh);
 }
 
 }  // namespace ui

@@ -14,6 +14,7 @@ class RunLoop;
 
 namespace ui {
 
+class View;
 class Window;
 
 // Puts the program's window on screen: an SDL2 window with one OpenGL ES
@@ -52,13 +53,21 @@ class WindowHost {
   // Handles the window system's pending events now.
   void processEvents();
   // Composites a frame as renderFrame() does and reads it back as RGBA
-  // rows from the top, without showing it. False when headless.
+  // rows from the top, without showing it (a snapshot: the one read-back
+  // of the window). False when headless.
   bool capture(std::vector<uint8_t>& rgba, int& width, int& height);
+
+  // Tells one window GL context from the next: a number that changes each
+  // time a window's context is made, 0 while there is none. Views that
+  // keep GL objects in the window's context (made during the compositing
+  // pass) compare it to know their names are still good.
+  static uint64_t contextGeneration();
 
  private:
   struct Sdl;
   void openOnScreen();
   void composite(int& fbw, int& fbh);
+  void drawExternalContent(View& view, int scale, int fbw, int fbh);
   void pumpEvents() { processEvents(); }
   void handleEvent(const void* sdlEvent);
   bool initGl();
@@ -68,6 +77,9 @@ class WindowHost {
   Options options_;
   std::shared_ptr<Window> window_;
   std::unique_ptr<Sdl> sdl_;
+  // Tasks this host posts hold it weakly: one may still be queued when the
+  // host goes away.
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace ui
