@@ -276,7 +276,7 @@ void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport&
     uploaded = shownSerial_;
   }
   glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-  quad.draw(brightness_.load());
+  quad.draw(brightness_.load(), viewport.width == shownWidth_ && viewport.height == shownHeight_);
 }
 
 void EAGLView::Opengl_Clear_Screen() {

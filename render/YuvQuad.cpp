@@ -137,7 +137,7 @@ void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int w
   textureHeight_ = height;
 }
 
-void YuvQuad::draw(float brightness) const {
+void YuvQuad::draw(float brightness, bool oneToOne) const {
   if (!program_ || textureWidth_ <= 0) return;
   glUseProgram(program_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -152,6 +152,9 @@ void YuvQuad::draw(float brightness) const {
     glBindTexture(GL_TEXTURE_2D, textures[i]);
   }
   glActiveTexture(GL_TEXTURE0);
+  const GLint lumaFilter = oneToOne ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, lumaFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, lumaFilter);
   glUniform1f(textureBrightness_, brightness);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, nullptr);
   glDisableVertexAttribArray(positionSlot_);

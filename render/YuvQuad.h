@@ -21,9 +21,12 @@ class YuvQuad {
   // V of half that, rows tightly packed. The textures' storage is made
   // again only when the size changes.
   void upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height);
-  // Draws the uploaded picture over the current viewport. Leaves no
-  // vertex array enabled, for whoever draws next in the same context.
-  void draw(float brightness) const;
+  // Draws the uploaded picture over the current viewport. `oneToOne`: the
+  // viewport is the picture's size, so each luma texel falls on one pixel
+  // centre and is read without filtering (the same colours, a third of
+  // the filtering work). Leaves no vertex array enabled, for whoever draws
+  // next in the same context.
+  void draw(float brightness, bool oneToOne) const;
 
  private:
   bool compileShaders();
