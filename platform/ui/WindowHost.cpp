@@ -40,6 +40,7 @@ constexpr int kMouseTouch = 1;
 std::atomic<uint64_t> gContextsMade{0};
 std::atomic<uint64_t> gLiveContext{0};  // generation of the window's context, 0 without one
 constexpr double kWheelStep = 10;  // points per wheel notch
+constexpr int kTile = 64;          // pixels a side of a tile of the drawn tree
 
 const char* kVertexShader =
     "attribute vec2 pos;\n"
@@ -77,6 +78,13 @@ struct WindowHost::Sdl {
   GLuint program = 0, texture = 0, buffer = 0;
   GLint posAttr = -1, uvAttr = -1;
   int texWidth = 0, texHeight = 0;
+  // The drawn tree goes over the external pixels in tiles, and only the
+  // tiles it covers somewhere: a clear tile would change nothing, and over
+  // a full-window video most of the tree is clear. `buffer` holds them.
+  int tilesX = 0, tilesY = 0;
+  std::vector<uint8_t> tileCovered;
+  std::vector<GLfloat> tileVertices;  // kept to be refilled without allocating
+  GLsizei tileVertexCount = 0;
   base::FdWatch watch;
   std::shared_ptr<base::Timer> pollTimer;
   bool renderPosted = false;
@@ -216,11 +224,7 @@ bool WindowHost::initGl() {
   }
   sdl_->posAttr = glGetAttribLocation(sdl_->program, "pos");
   sdl_->uvAttr = glGetAttribLocation(sdl_->program, "uv");
-  // A quad over the whole framebuffer; texture rows run top to bottom.
-  const GLfloat quad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1};
   glGenBuffers(1, &sdl_->buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, sdl_->buffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
   glGenTextures(1, &sdl_->texture);
   glBindTexture(GL_TEXTURE_2D, sdl_->texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -291,7 +295,8 @@ void WindowHost::renderFrame() {
 
 bool WindowHost::capture(std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!sdl_) return false;
-  window_->setNeedsFullRepaint();
+  // What changed since the last frame is painted as renderFrame() would:
+  // the rest of the store is still good.
   composite(width, height);
   return gl::Context::readPixels(0, 0, width, height, rgba);
 }
@@ -309,7 +314,9 @@ void WindowHost::composite(int& fbw, int& fbh) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
     sdl_->texWidth = w, sdl_->texHeight = h;
+    updateTiles(data, stride, w, h, {Rect(0, 0, w, h)}, true);
   } else {
+    updateTiles(data, stride, w, h, changed, false);
     // Only the rows that changed go up (GLES2 cannot skip columns).
     for (const Rect& r : changed) {
       const int y0 = static_cast<int>(r.minY()), y1 = static_cast<int>(r.maxY());
@@ -336,8 +343,60 @@ void WindowHost::composite(int& fbw, int& fbh) {
   glVertexAttribPointer(sdl_->posAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), nullptr);
   glVertexAttribPointer(sdl_->uvAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat),
                         reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  if (sdl_->tileVertexCount > 0) glDrawArrays(GL_TRIANGLES, 0, sdl_->tileVertexCount);
   glDisable(GL_BLEND);
+}
+
+void WindowHost::updateTiles(const uint8_t* data, int stride, int w, int h, const std::vector<Rect>& changed,
+                             bool resized) {
+  Sdl& g = *sdl_;
+  const int tilesX = (w + kTile - 1) / kTile, tilesY = (h + kTile - 1) / kTile;
+  if (tilesX != g.tilesX || tilesY != g.tilesY) {
+    g.tilesX = tilesX, g.tilesY = tilesY;
+    g.tileCovered.assign(size_t(tilesX) * size_t(tilesY), 1);
+  }
+  bool moved = resized;
+  for (const Rect& r : changed) {
+    const int ty0 = std::max(0, int(r.minY()) / kTile), ty1 = std::min(tilesY - 1, (int(r.maxY()) - 1) / kTile);
+    const int tx0 = std::max(0, int(r.minX()) / kTile), tx1 = std::min(tilesX - 1, (int(r.maxX()) - 1) / kTile);
+    for (int ty = ty0; ty <= ty1; ++ty) {
+      for (int tx = tx0; tx <= tx1; ++tx) {
+        // Covered when any pixel has alpha (premultiplied: clear is all zero).
+        bool covered = false;
+        const int x0 = tx * kTile, x1 = std::min(w, x0 + kTile);
+        for (int y = ty * kTile; y < std::min(h, (ty + 1) * kTile) && !covered; ++y) {
+          const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+          for (int x = x0; x < x1; ++x)
+            if (row[x] != 0) {
+              covered = true;
+              break;
+            }
+        }
+        uint8_t& flag = g.tileCovered[size_t(ty) * size_t(tilesX) + size_t(tx)];
+        moved |= flag != uint8_t(covered);
+        flag = uint8_t(covered);
+      }
+    }
+  }
+  if (!moved) return;
+  // Two triangles per covered tile: clip-space position and texture
+  // coordinate (rows run top to bottom) of each corner.
+  g.tileVertices.clear();
+  for (int ty = 0; ty < tilesY; ++ty) {
+    for (int tx = 0; tx < tilesX; ++tx) {
+      if (!g.tileCovered[size_t(ty) * size_t(tilesX) + size_t(tx)]) continue;
+      const GLfloat u0 = GLfloat(tx * kTile) / GLfloat(w), u1 = GLfloat(std::min(w, (tx + 1) * kTile)) / GLfloat(w);
+      const GLfloat v0 = GLfloat(ty * kTile) / GLfloat(h), v1 = GLfloat(std::min(h, (ty + 1) * kTile)) / GLfloat(h);
+      const GLfloat corners[6][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+      for (const auto& c : corners) {
+        g.tileVertices.insert(g.tileVertices.end(), {c[0] * 2 - 1, 1 - c[1] * 2, c[0], c[1]});
+      }
+    }
+  }
+  g.tileVertexCount = GLsizei(g.tileVertices.size() / 4);
+  glBindBuffer(GL_ARRAY_BUFFER, g.buffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.tileVertices.size() * sizeof(GLfloat)), g.tileVertices.data(),
+               GL_DYNAMIC_DRAW);
 }
 
 void WindowHost::drawExternalContent(View& v, int scale, int fbw, int fbh) {
