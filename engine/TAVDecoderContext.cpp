@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <string>
 
 extern "C" {
@@ -14,20 +12,16 @@ extern "C" {
 
 #include "engine/AudioFrameToS16.h"
 #include "platform/base/Logger.h"
+#include "remux/InputOpener.h"
 
 namespace {
 
 const base::Logger kLog("engine/decoder");
 
 std::atomic<int32_t> g_abort{0};
-std::atomic<int64_t> g_network_timeout_us{10'000'000};
-
-// Schemes a network item may use, and every protocol its input may reach
-// (playlists, keys, nested transports).
-constexpr const char* kNetworkSchemes[] = {"http", "https", "rtsp", "rtmp", "rtmps", "mmsh", "mmst", "udp", "rtp"};
-constexpr char kNetworkWhitelist[] = "http,https,tls,tcp,udp,rtp,rtsp,rtmp,rtmps,hls,crypto,mmsh,mmst";
-constexpr char kLocalWhitelist[] = "file";
-constexpr char kSystemCaFile[] = "/etc/ssl/certs/ca-certificates.crt";
+// Installed in every input this layer opens: the abort flag ends a
+// blocking open or read. Lives as long as the program, so as every input.
+const InputOpener::Interrupt kInterrupt{&g_abort};
 
 // Containers whose duration and start time are believed.
 constexpr int64_t kMaxDurationUs = 360'000'000'000;  // 100 hours
@@ -37,51 +31,6 @@ std::string error_text(int err) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(err, buf, sizeof buf);
   return buf;
-}
-
-// The scheme of "scheme://rest", lower-cased; empty when `path` has none.
-std::string scheme_of(const char* path) {
-  const char* p = path;
-  if (!std::isalpha(static_cast<unsigned char>(*p))) return {};
-  while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '.' || *p == '-') ++p;
-  if (std::strncmp(p, "://", 3) != 0) return {};
-  std::string scheme(path, p);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme;
-}
-
-// The address as it may appear in the log: without the user name and
-// password a network address can carry ("http://user:pass@host/...").
-std::string loggable(const char* path) {
-  std::string text(path);
-  const size_t scheme = text.find("://");
-  if (scheme == std::string::npos) return text;
-  const size_t hostStart = scheme + 3;
-  const size_t hostEnd = text.find_first_of("/?#", hostStart);
-  const size_t at = text.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
-  if (at == std::string::npos || at < hostStart) return text;
-  return text.replace(hostStart, at - hostStart, "***");
-}
-
-// The address handed to the library and the options that confine it.
-// False when the address is refused.
-bool input_for(const char* path, std::string* url, AVDictionary** options) {
-  const std::string scheme = scheme_of(path);
-  if (scheme.empty()) {
-    // Spelled out as a file so a name like "concat:..." is never read as a protocol.
-    *url = std::string("file:") + path;
-    av_dict_set(options, "protocol_whitelist", kLocalWhitelist, 0);
-    return true;
-  }
-  if (std::none_of(std::begin(kNetworkSchemes), std::end(kNetworkSchemes),
-                   [&](const char* s) { return scheme == s; }))
-    return false;
-  *url = path;
-  av_dict_set(options, "protocol_whitelist", kNetworkWhitelist, 0);
-  av_dict_set(options, "tls_verify", "1", 0);
-  av_dict_set(options, "ca_file", kSystemCaFile, 0);
-  av_dict_set_int(options, "rw_timeout", g_network_timeout_us.load(), 0);
-  return true;
 }
 
 AVRational time_base_of(TAVDecoderContext* ctx, int kind) {
@@ -198,7 +147,6 @@ engine::CodecContextPtr open_decoder(AVStream* st, const AVCodec* codec, int thr
   return avctx;
 }
 
-std::once_flag g_network_once;
 
 }  // namespace
 
@@ -206,7 +154,7 @@ void avdecoder_set_abort(int flag) { g_abort.store(flag); }
 
 int avdecoder_interrupt_cb(void*) { return g_abort.load(); }
 
-void avdecoder_set_network_timeout_us(int64_t timeout_us) { g_network_timeout_us.store(timeout_us); }
+void avdecoder_set_network_timeout_us(int64_t timeout_us) { InputOpener::setReadTimeoutUs(timeout_us); }
 
 int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<StreamTitle>* titles, int preview,
                    int want_video, int want_audio, int want_subtitle, int threads) {
@@ -215,34 +163,20 @@ int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<Strea
   TVideoProperties& vp = shared->iVideoProperties;
   vp = TVideoProperties{};
 
-  std::call_once(g_network_once, [] { avformat_network_init(); });
-
-  std::string url;
-  AVDictionary* rawOptions = nullptr;
-  const bool allowed = input_for(path, &url, &rawOptions);
-  std::unique_ptr<AVDictionary, engine::DictionaryFreer> options(rawOptions);
-  if (!allowed) {
-    kLog.warn("refusing to open an address with scheme \"%s\"", scheme_of(path).c_str());
-    return -1;
-  }
-
-  AVFormatContext* ic = avformat_alloc_context();
-  if (ic == nullptr) return -1;
-  ic->interrupt_callback.callback = avdecoder_interrupt_cb;
-  ic->interrupt_callback.opaque = nullptr;
   g_abort.store(0);
-  rawOptions = options.release();
-  int ret = avformat_open_input(&ic, url.c_str(), nullptr, &rawOptions);  // frees ic on failure
-  options.reset(rawOptions);
+  AVFormatContext* ic = nullptr;
+  std::string why;
+  int ret = InputOpener::open(path, kInterrupt, &ic, &why);
   if (ret < 0) {
-    kLog.info("cannot open %s: %s", loggable(path).c_str(), error_text(ret).c_str());
+    kLog.info("cannot open %s: %s", InputOpener::loggable(path).c_str(), why.c_str());
     return -1;
   }
   auto ctx = std::make_unique<TAVDecoderContext>();
   ctx->format_ctx.reset(ic);
 
   ret = avformat_find_stream_info(ic, nullptr);
-  if (ret < 0) kLog.warn("incomplete stream facts for %s: %s", loggable(path).c_str(), error_text(ret).c_str());
+  if (ret < 0)
+    kLog.warn("incomplete stream facts for %s: %s", InputOpener::loggable(path).c_str(), error_text(ret).c_str());
 
   std::vector<StreamTitle> list(ic->nb_streams);
   bool hasTimedStream = false;

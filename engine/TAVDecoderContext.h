@@ -55,7 +55,8 @@ struct TAVDecoderContext {
 // be opened (or is refused), with `AVDecoderHnd` null and no stream list.
 //
 // A path with a scheme ("http://...") may only use the network protocols
-// and verifies TLS peers; a plain path may only read local files.
+// and verifies TLS peers; a plain path may only read a regular local file
+// (see InputOpener).
 int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<StreamTitle>* titles, int preview,
                    int want_video, int want_audio, int want_subtitle, int threads);
 
@@ -118,5 +119,6 @@ void avdecoder_free_stream_info(std::vector<StreamTitle>* titles);
 void avdecoder_set_abort(int flag);
 int avdecoder_interrupt_cb(void* opaque);
 
-// How long a network read may stall before it fails (default 10 s).
+// How long a network read may stall before it fails (default 10 s); the
+// same limit holds for the segment remux.
 void avdecoder_set_network_timeout_us(int64_t timeout_us);

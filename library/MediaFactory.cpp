@@ -59,6 +59,8 @@ struct Entry {
 
 // The entry at path as the library sees it: lstat, and a link only when
 // it resolves to something inside the library root (then as its target).
+// Only folders and regular files: opening a pipe or device to probe or
+// play it could block for ever.
 std::optional<Entry> inspect(const std::string& path, const std::string& rootReal) {
   const base::FileManager& fm = base::FileManager::defaultManager();
   std::optional<base::FileAttributes> attributes = fm.attributesOfItem(path);
@@ -71,6 +73,8 @@ std::optional<Entry> inspect(const std::string& path, const std::string& rootRea
     if (!attributes) return std::nullopt;
     isLink = true;
   }
+  if (attributes->type != base::FileType::Directory && attributes->type != base::FileType::Regular)
+    return std::nullopt;
   return Entry{attributes->type == base::FileType::Directory ? EntryKind::Directory : EntryKind::File, isLink,
                *attributes};
 }
@@ -366,7 +370,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
   for (const std::string& name : names) {
     const std::string path = base::path::appendingPathComponent(dir, name);
     const std::optional<Entry> entry = inspect(path, rootReal);
-    if (!entry) continue;  // vanished, or a link leading out of the library
+    if (!entry) continue;  // vanished, not a file or folder, or a link leading out of the library
     if (!entry->isLink) fm.setExcludedFromBackup(path, excludeFromBackup);
     const auto modified = entry->attributes.modificationDate;
 

@@ -9,17 +9,21 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/base/Logger.h"
+#include "remux/InputOpener.h"
 
 namespace {
 
 const base::Logger logger("remux");
 constexpr int64_t kSeekMarginUs = 5 * AV_TIME_BASE;
+// Far beyond what copying a segment of a local file takes.
+constexpr std::chrono::seconds kTimeLimit{60};
 std::mutex gRemuxMutex;
 
 struct InputCloser {
@@ -38,15 +42,13 @@ using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
-Input openInput(const char* path) {
+Input openInput(const char* path, const InputOpener::Interrupt& interrupt) {
   AVFormatContext* raw = nullptr;
-  AVDictionary* options = nullptr;
-  // Local files and web addresses only: nothing in the input can make the
-  // demuxer open other protocols.
-  av_dict_set(&options, "protocol_whitelist", "file,http,https,tls,tcp,crypto", 0);
-  const int err = avformat_open_input(&raw, path, nullptr, &options);
-  av_dict_free(&options);
-  if (err < 0) return nullptr;
+  std::string why;
+  if (InputOpener::open(path, interrupt, &raw, &why) < 0) {
+    logger.warn("cannot open %s: %s", InputOpener::loggable(path).c_str(), why.c_str());
+    return nullptr;
+  }
   Input input(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return nullptr;
   return input;
@@ -123,11 +125,11 @@ int64_t copySegment(AVFormatContext* input, int index, AVFormatContext* output, 
 int64_t transcode_to_mp4(const char* inname, const char* outname, int, int, int, int, int start, int duration) {
   if (!inname || !outname || start < 0 || duration <= 0) return -1;
   std::lock_guard lock(gRemuxMutex);
-  Input input = openInput(inname);
-  if (!input) {
-    logger.warn("cannot open %s", inname);
-    return -1;
-  }
+  // The remux holds up its caller (the main thread) until it is done: a
+  // stalled read fails after the read timeout, a slow one at the deadline.
+  const InputOpener::Interrupt interrupt{nullptr, std::chrono::steady_clock::now() + kTimeLimit};
+  Input input = openInput(inname, interrupt);
+  if (!input) return -1;
   const int index = findVideoStream(input.get());
   if (index < 0) return -1;
 

@@ -11,8 +11,11 @@
 //
 // Answers the input time in ms of the first packet copied, or -1 when the
 // input cannot be opened, has no video, the output cannot be written, or
-// the segment holds no packet. The want values and the two reserved
-// arguments are accepted for callers' sake and not used: only video is
-// copied. One remux runs at a time; others wait.
+// the segment holds no packet. The input is opened by InputOpener's rules
+// (regular local files, checked network peers); a network read that stalls
+// fails after its read timeout, and the whole remux gives up after a minute,
+// so the calling thread is never held for ever. The want values and the
+// two reserved arguments are accepted for callers' sake and not used: only
+// video is copied. One remux runs at a time; others wait.
 int64_t transcode_to_mp4(const char* inname, const char* outname, int wantvideo, int wantaudio, int reserved1,
                          int reserved2, int start, int duration);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/audio/OutputVolume.h"
 #include "platform/base/Logger.h"
 
 namespace audio {
@@ -64,15 +65,24 @@ bool SdlSink::open(const StreamFormat& format) {
 }
 
 size_t SdlSink::play(const uint8_t* data, size_t size, Interrupter& interrupter) {
+  const size_t taken = size;
+  const float amplitude = OutputVolume::amplitudeFor(OutputVolume::shared().volume());
+  if (amplitude < 1.0f) {
+    scaled_.resize(size / sizeof(int16_t));
+    std::memcpy(scaled_.data(), data, scaled_.size() * sizeof(int16_t));
+    OutputVolume::applyGain(scaled_.data(), scaled_.size(), amplitude);
+    data = reinterpret_cast<const uint8_t*>(scaled_.data());
+    size = scaled_.size() * sizeof(int16_t);
+  }
   if (SDL_QueueAudio(device_, data, uint32_t(size)) != 0) {
     log.warn("queueing audio failed: %s", SDL_GetError());
-    return size;  // dropped, but the queue keeps its pace
+    return taken;  // dropped, but the queue keeps its pace
   }
   // Keep about one buffer waiting in SDL: return once the one before it is heard.
   while (SDL_GetQueuedAudioSize(device_) > size) {
     if (!interrupter.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(2))) break;
   }
-  return size;
+  return taken;
 }
 
 void SdlSink::pause() { SDL_PauseAudioDevice(device_, 1); }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/audio/AudioSink.h"
 
 namespace audio {
 
-// A real sound device through SDL2's queued audio. open() fails (and the
+// A real sound device through SDL2's queued audio, scaled by the output
+// volume (OutputVolume) as it is queued. open() fails (and the
 // queue falls back to the null sink) when there is no sound device or
 // server, or when SDL would only offer its dummy or disk drivers.
 class SdlSink : public AudioSink {
@@ -29,6 +31,7 @@ class SdlSink : public AudioSink {
   uint32_t device_ = 0;
   uint32_t deviceBufferBytes_ = 0;
   bool subsystemStarted_ = false;
+  std::vector<int16_t> scaled_;  // the queue's thread only
 };
 
 }  // namespace audio

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "platform/avplayer/GstRuntime.h"
+#include "platform/audio/OutputVolume.h"
 #include "platform/avplayer/UriPolicy.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 
@@ -69,12 +71,26 @@ std::shared_ptr<Player> Player::create(const std::string& address) {
 Player::Player(std::string uri) : uri_(std::move(uri)) {}
 
 Player::~Player() {
+  if (volumeObserver_) base::NotificationCenter::defaultCenter().removeObserver(volumeObserver_);
   busWatch_.cancel();
   if (pipeline_) {
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     gst_object_unref(pipeline_);
   }
   if (bus_) gst_object_unref(bus_);
+}
+
+void Player::applyOutputVolume() {
+  // playbin's volume is a linear amplitude, as the sound device's gain is.
+  const double amplitude = audio::OutputVolume::amplitudeFor(audio::OutputVolume::shared().volume());
+  g_object_set(pipeline_, "volume", amplitude, nullptr);
+}
+
+double Player::volume() const {
+  if (!pipeline_) return 0;
+  double v = 0;
+  g_object_get(pipeline_, "volume", &v, nullptr);
+  return v;
 }
 
 void Player::postToMain(std::function<void()> fn) {
@@ -92,6 +108,9 @@ void Player::start() {
   GstElement* tempo = gst_element_factory_make("scaletempo", nullptr);  // keeps the pitch at other rates
   g_object_set(pipeline_, "uri", uri_.c_str(), "video-sink", videoSink_, "audio-sink", makeAudioSink(), nullptr);
   if (tempo) g_object_set(pipeline_, "audio-filter", tempo, nullptr);
+  applyOutputVolume();
+  volumeObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+      this, audio::OutputVolume::kDidChangeNotification, [this](const base::Notification&) { applyOutputVolume(); });
 
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = [](GstAppSink* sink, gpointer data) -> GstFlowReturn {

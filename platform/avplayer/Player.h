@@ -56,6 +56,10 @@ class Player {
   // Seconds; 0 while unknown and for live streams.
   double duration() const;
 
+  // The amplitude the item's sound is played at: the output volume's
+  // (audio::OutputVolume), followed as it changes.
+  double volume() const;
+
   bool hasVideo() const;
   void setVideoEnabled(bool enabled);
   VideoFramePtr latestFrame() const;
@@ -67,6 +71,7 @@ class Player {
   void becameReady();
   void applyRate(float rate, std::optional<double> position);
   void postToMain(std::function<void()> fn);
+  void applyOutputVolume();
 
   const std::string uri_;
   std::string error_;
@@ -74,6 +79,7 @@ class Player {
   GstElement* videoSink_ = nullptr;
   GstBus* bus_ = nullptr;
   base::FdWatch busWatch_;
+  uint64_t volumeObserver_ = 0;
   std::weak_ptr<Player> self_;
 
   std::atomic<Status> status_{Status::Unknown};

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <mutex>
 
@@ -64,6 +65,9 @@ std::string UriPolicy::check(const std::string& address, std::string* why) const
   // The real path: ".." and links cannot lead out of an allowed folder.
   const std::string real = realPath(path);
   if (real.empty()) return refuse("no such file");
+  // A pipe or device would block the file source's open() for ever.
+  struct stat st;
+  if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return refuse("not a regular file");
   std::lock_guard lock(gSharedMutex);
   for (const auto& folder : folders_) {
     if (base::path::isInside(real, folder)) {

@@ -5,10 +5,11 @@
 
 namespace avplayer {
 
-// Which addresses the player may open: files inside the given folders (the
-// library root and the caches), and http/https addresses. Anything else —
-// other schemes, files elsewhere, paths that leave a folder through ".." or
-// a link — is refused, so a link from a web page or a server cannot make the
+// Which addresses the player may open: regular files inside the given
+// folders (the library root and the caches), and http/https addresses.
+// Anything else — other schemes, files elsewhere, paths that leave a folder
+// through ".." or a link, pipes and devices (whose open() can block for
+// ever) — is refused, so a link from a web page or a server cannot make the
 // player read arbitrary files or devices.
 class UriPolicy {
  public:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -44,6 +45,30 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
   }
 }
 
-void Application::reset() { *this = Application(); }
+void Application::setIdleTimerDisabled(bool disabled) {
+  if (disabled == idleTimerDisabled_) return;
+  idleTimerDisabled_ = disabled;
+  if (idleObserver_) idleObserver_(disabled);
+}
+
+ViewController* Application::firstResponderController() const { return firstResponder_.lock().get(); }
+
+bool Application::deliverRemoteControlEvent(EventSubtype subtype, double timestamp) {
+  if (!remoteControl_) return false;
+  // Held for the call: the receiver may dismiss itself while handling it.
+  const std::shared_ptr<ViewController> receiver = firstResponder_.lock();
+  if (!receiver) return false;
+  Event event(EventType::RemoteControl, subtype, timestamp);
+  receiver->remoteControlReceivedWithEvent(&event);
+  return true;
+}
+
+void Application::reset() {
+  // A window host's observer outlives a reset of the flags, and hears it.
+  setIdleTimerDisabled(false);
+  auto observer = std::move(idleObserver_);
+  *this = Application();
+  idleObserver_ = std::move(observer);
+}
 
 }  // namespace ui

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/Touch.h"
+
 namespace ui {
+
+class ViewController;
 
 enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
 enum InterfaceOrientationMask : unsigned {
@@ -29,8 +34,12 @@ class Application {
   // Height of the status bar while shown, in points.
   double statusBarHeight() const { return statusBarHidden_ ? 0 : 20; }
 
+  // While disabled the display does not blank or lock (a window host
+  // holds the desktop's screen saver off).
   bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
-  void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+  void setIdleTimerDisabled(bool disabled);
+  // Told of every change of the flag; a window host sets one.
+  void setIdleTimerObserver(std::function<void(bool disabled)> observer) { idleObserver_ = std::move(observer); }
 
   // Counted: input is ignored until every begin has its end.
   void beginIgnoringInteractionEvents() { ++ignoring_; }
@@ -53,6 +62,20 @@ class Application {
   void beginReceivingRemoteControlEvents() { remoteControl_ = true; }
   void endReceivingRemoteControlEvents() { remoteControl_ = false; }
 
+  // The one way in for remote-control commands, whatever their source (the
+  // window's media keys, a desktop media controller; such a source posts to
+  // the main thread first). While the application receives them, the event
+  // goes to the controller that is first responder
+  // (ViewController::becomeFirstResponder). Answers whether one got it.
+  // Main thread.
+  bool deliverRemoteControlEvent(EventSubtype subtype, double timestamp = 0);
+  // The controller that receives them; null when none (or it is gone).
+  ViewController* firstResponderController() const;
+  // Kept weakly: a controller that goes away stops receiving.
+  void setFirstResponderController(std::weak_ptr<ViewController> controller) {
+    firstResponder_ = std::move(controller);
+  }
+
   // Back to the state of a new process (tests).
   void reset();
 
@@ -60,11 +83,13 @@ class Application {
   bool statusBarHidden_ = false;
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
   bool idleTimerDisabled_ = false;
+  std::function<void(bool)> idleObserver_;
   int ignoring_ = 0;
   std::vector<std::string> openedURLs_;
   std::function<bool(const std::string&)> opener_;
   InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
   bool remoteControl_ = false;
+  std::weak_ptr<ViewController> firstResponder_;
 };
 
 // The rotation, in radians, that shows content upright in `orientation`.

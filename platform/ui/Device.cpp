@@ -10,8 +10,9 @@ Device& Device::currentDevice() {
 }
 
 void Device::setOrientation(DeviceOrientation orientation) {
-  if (orientation == orientation_) return;
-  orientation_ = orientation;
+  // The only writer, so the check and the store need no lock.
+  if (orientation == orientation_.load(std::memory_order_relaxed)) return;
+  orientation_.store(orientation, std::memory_order_relaxed);
   base::NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification, this);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/base/Device.h"
@@ -18,7 +19,9 @@ class Device {
 
   static Device& currentDevice();
 
-  DeviceOrientation orientation() const { return orientation_; }
+  // Any thread (the video view reads it while it draws).
+  DeviceOrientation orientation() const { return orientation_.load(std::memory_order_relaxed); }
+  // Main thread only.
   void setOrientation(DeviceOrientation orientation);
   // The kind comes from the program's device facts, the one place it is kept.
   UserInterfaceIdiom userInterfaceIdiom() const {
@@ -32,7 +35,8 @@ class Device {
   }
 
  private:
-  DeviceOrientation orientation_ = DeviceOrientation::Portrait;
+  // Written by the main thread only (setOrientation); read by any thread.
+  std::atomic<DeviceOrientation> orientation_{DeviceOrientation::Portrait};
 };
 
 }  // namespace ui

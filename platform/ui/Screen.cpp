@@ -1,8 +1,10 @@
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -50,7 +52,14 @@ void Screen::disconnectAllExternalScreens() {
   while (!externalScreens().empty()) disconnectExternalScreen(externalScreens().back().get());
 }
 
-void Screen::setBrightness(double b) { brightness_ = std::clamp(b, 0.0, 1.0); }
+void Screen::setBrightness(double b) {
+  if (std::isnan(b)) return;
+  b = std::clamp(b, 0.0, 1.0);
+  if (b == brightness_) return;
+  brightness_ = b;
+  if (Window* key = Window::keyWindow(); key && key->screen() == this) key->setNeedsFullRepaint();
+  base::NotificationCenter::defaultCenter().post(kBrightnessDidChangeNotification, this);
+}
 
 void Screen::setCurrentMode(const ScreenMode& mode) {
   current_ = mode;

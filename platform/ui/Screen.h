@@ -21,6 +21,7 @@ class Screen {
   static constexpr const char* kDidConnectNotification = "UIScreenDidConnectNotification";
   static constexpr const char* kDidDisconnectNotification = "UIScreenDidDisconnectNotification";
   static constexpr const char* kModeDidChangeNotification = "UIScreenModeDidChangeNotification";
+  static constexpr const char* kBrightnessDidChangeNotification = "UIScreenBrightnessDidChangeNotification";
 
   static Screen& mainScreen();
   // The main screen first, then the external ones in connection order.
@@ -33,6 +34,9 @@ class Screen {
   void setBounds(const Rect& bounds) { bounds_ = bounds; }
   double scale() const { return scale_; }
   void setScale(double s) { scale_ = s > 0 ? s : 1; }
+  // 0.0 to 1.0. A desktop has no backlight to turn down, so a window on a
+  // screen below 1.0 is drawn under a dimming layer (Window::dimmingAlpha).
+  // A change posts kBrightnessDidChangeNotification with the Screen*.
   double brightness() const { return brightness_; }
   void setBrightness(double b);
 
@@ -43,7 +47,7 @@ class Screen {
  private:
   Rect bounds_{0, 0, 768, 1024};
   double scale_ = 1;
-  double brightness_ = 0.5;
+  double brightness_ = 1;
   std::vector<ScreenMode> modes_;
   ScreenMode current_;
 };

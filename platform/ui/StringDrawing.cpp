@@ -104,6 +104,33 @@ Size measureText(const std::string& text, const TextStyle& style, double width) 
   return logicalSize(layout.get());
 }
 
+PangoLayout* newTextLayout(PangoContext* context, const std::string& text, const TextStyle& style, double width) {
+  return makeLayout(context, text, style.font, style.lineBreakMode, style.alignment, width, style.numberOfLines)
+      .release();
+}
+
+void drawTextLayout(GraphicsContext& context, PangoLayout* layout, Point origin, const Color& color) {
+  cairo_t* cr = context.cairo();
+  cairo_save(cr);
+  color.setSourceOn(cr);
+  cairo_move_to(cr, origin.x, origin.y);
+  switch (context.textDrawingMode()) {
+    case GraphicsContext::TextDrawingMode::Fill:
+      pango_cairo_show_layout(cr, layout);
+      break;
+    case GraphicsContext::TextDrawingMode::Stroke:
+      pango_cairo_layout_path(cr, layout);
+      cairo_stroke(cr);
+      break;
+    case GraphicsContext::TextDrawingMode::FillStroke:
+      pango_cairo_layout_path(cr, layout);
+      cairo_fill_preserve(cr);
+      cairo_stroke(cr);
+      break;
+  }
+  cairo_restore(cr);
+}
+
 Size drawText(GraphicsContext& context, const std::string& text, const Rect& rect, const TextStyle& style) {
   if (text.empty()) return {0, 0};
   cairo_t* cr = context.cairo();
@@ -112,24 +139,7 @@ Size drawText(GraphicsContext& context, const std::string& text, const Rect& rec
   LayoutPtr layout =
       makeLayout(pctx, text, style.font, style.lineBreakMode, style.alignment, rect.width(), style.numberOfLines);
   const Size size = logicalSize(layout.get());
-  cairo_save(cr);
-  style.color.setSourceOn(cr);
-  cairo_move_to(cr, rect.x(), rect.y());
-  switch (context.textDrawingMode()) {
-    case GraphicsContext::TextDrawingMode::Fill:
-      pango_cairo_show_layout(cr, layout.get());
-      break;
-    case GraphicsContext::TextDrawingMode::Stroke:
-      pango_cairo_layout_path(cr, layout.get());
-      cairo_stroke(cr);
-      break;
-    case GraphicsContext::TextDrawingMode::FillStroke:
-      pango_cairo_layout_path(cr, layout.get());
-      cairo_fill_preserve(cr);
-      cairo_stroke(cr);
-      break;
-  }
-  cairo_restore(cr);
+  drawTextLayout(context, layout.get(), {rect.x(), rect.y()}, style.color);
   layout.reset();
   g_object_unref(pctx);
   return size;

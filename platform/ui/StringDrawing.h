@@ -6,6 +6,9 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+
 namespace ui {
 
 class GraphicsContext;
@@ -36,5 +39,11 @@ Size measureText(const std::string& text, const TextStyle& style, double width);
 // to style.numberOfLines; fills, strokes or both by the context's text mode
 // (strokes use its line width and join). Answers the size drawn.
 Size drawText(GraphicsContext& context, const std::string& text, const Rect& rect, const TextStyle& style);
+
+// The Pango layout drawText uses, for text kept laid out between draws
+// (TextLayout); the caller unrefs it.
+PangoLayout* newTextLayout(PangoContext* context, const std::string& text, const TextStyle& style, double width);
+// Draws a layout with its top left at `origin`, as drawText draws.
+void drawTextLayout(GraphicsContext& context, PangoLayout* layout, Point origin, const Color& color);
 
 }  // namespace ui

@@ -46,15 +46,35 @@ class Touch {
 
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
 
-// The touches of one input event.
+enum class EventType { Touches = 0, Motion = 1, RemoteControl = 2 };
+// What a remote-control event asks for (media keys, a desktop media
+// controller). The numbers are fixed: receivers may switch on them.
+enum class EventSubtype {
+  None = 0,
+  RemoteControlPlay = 100,
+  RemoteControlPause = 101,
+  RemoteControlStop = 102,
+  RemoteControlTogglePlayPause = 103,
+  RemoteControlNextTrack = 104,
+  RemoteControlPreviousTrack = 105,
+};
+
+// One input event: the touches of a touch event, or a remote-control
+// command with no touches.
 class Event {
  public:
   explicit Event(TouchSet touches = {}, double timestamp = 0) : touches_(std::move(touches)), timestamp_(timestamp) {}
+  Event(EventType type, EventSubtype subtype, double timestamp = 0)
+      : type_(type), subtype_(subtype), timestamp_(timestamp) {}
+  EventType type() const { return type_; }
+  EventSubtype subtype() const { return subtype_; }
   const TouchSet& allTouches() const { return touches_; }
   TouchSet touchesForView(const View* view) const;
   double timestamp() const { return timestamp_; }
 
  private:
+  EventType type_ = EventType::Touches;
+  EventSubtype subtype_ = EventSubtype::None;
   TouchSet touches_;
   double timestamp_;
 };

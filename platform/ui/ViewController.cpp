@@ -317,4 +317,21 @@ bool ViewController::rotateWindowToOrientation(Window& window, InterfaceOrientat
   return true;
 }
 
+bool ViewController::becomeFirstResponder() {
+  auto self = weak_from_this();
+  if (!canBecomeFirstResponder() || self.expired()) return false;
+  Application::sharedApplication().setFirstResponderController(std::move(self));
+  return true;
+}
+
+bool ViewController::resignFirstResponder() {
+  if (!isFirstResponder()) return false;
+  Application::sharedApplication().setFirstResponderController({});
+  return true;
+}
+
+bool ViewController::isFirstResponder() const {
+  return Application::sharedApplication().firstResponderController() == this;
+}
+
 }  // namespace ui

@@ -90,6 +90,17 @@ class ViewController : public LayoutOwner, public std::enable_shared_from_this<V
   InterfaceOrientation interfaceOrientation() const;
   virtual bool prefersStatusBarHidden() { return false; }
 
+  // Responder. A controller that can become first responder and does
+  // receives the remote-control events the application delivers
+  // (Application::deliverRemoteControlEvent). Only a controller held by a
+  // shared_ptr can become first responder.
+  virtual bool canBecomeFirstResponder() { return false; }
+  bool becomeFirstResponder();
+  bool resignFirstResponder();
+  bool isFirstResponder() const;
+  // Play, pause, toggle, stop, next, previous (event->subtype()).
+  virtual void remoteControlReceivedWithEvent(Event*) {}
+
   // The controller whose view is the window's content.
   static void setRootViewController(Window& window, std::shared_ptr<ViewController> controller);
   static ViewController* rootViewController(const Window& window);

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 
 namespace ui {
 
@@ -71,6 +72,9 @@ std::vector<Rect> Window::renderChanges(double scale) {
     storeScale_ = scale;
     fullRepaint_ = true;
   }
+  const double dimming = dimmingAlpha();
+  if (dimming != dimmingDrawn_) fullRepaint_ = true;
+  dimmingDrawn_ = dimming;
   std::vector<Rect> areas;
   if (fullRepaint_) areas = {bounds()};
   else areas.swap(dirty_);
@@ -97,6 +101,10 @@ std::vector<Rect> Window::renderChanges(double scale) {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     Renderer::drawViewContent(cr, *this, composited_);
+    if (dimming > 0) {
+      cairo_set_source_rgba(cr, 0, 0, 0, dimming);
+      cairo_paint(cr);
+    }
     cairo_restore(cr);
   }
   cairo_destroy(cr);
@@ -107,6 +115,10 @@ std::vector<Rect> Window::renderChanges(double scale) {
 bool Window::writePNG(const std::string& path, double scale) {
   renderChanges(scale);
   return cairo_surface_write_to_png(store_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+double Window::dimmingAlpha() const {
+  return screen_ ? (1 - screen_->brightness()) * kMaxDimming : 0;
 }
 
 void Window::setComposited(bool composited) {

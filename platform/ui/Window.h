@@ -51,6 +51,11 @@ class Window : public View {
   // content are, for their real pixels to show through.
   void setComposited(bool composited);
   bool isComposited() const { return composited_; }
+  // The black layer over everything (video included) that stands for the
+  // screen's brightness: 0 at full brightness, kMaxDimming at none. A
+  // window without a screen is not dimmed.
+  static constexpr double kMaxDimming = 0.8;
+  double dimmingAlpha() const;
 
   // Input, in window coordinates. `id` tells concurrent touches apart.
   void touchBegan(int id, Point p, int tapCount, double timestamp);
@@ -81,6 +86,7 @@ class Window : public View {
   cairo_surface_t* store_ = nullptr;
   double storeScale_ = 0;
   bool composited_ = false;
+  double dimmingDrawn_ = 0;  // the dimming the backing store holds
   std::map<int, ActiveTouch> touches_;
   std::function<void()> redrawRequest_;
 };

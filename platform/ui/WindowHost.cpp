@@ -24,9 +24,16 @@
 #include "platform/gl/Shader.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/AutoRotator.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SelfTestTree.h"
 #include "platform/ui/Window.h"
+
+// X11's headers (through SDL_syswm.h) define None, a name our enums use.
+#ifdef None
+#undef None
+#endif
 
 extern char** environ;
 
@@ -109,10 +116,12 @@ WindowHost::WindowHost(base::RunLoop& loop, base::Lifecycle& lifecycle, Options 
     : loop_(loop), lifecycle_(lifecycle), options_(std::move(options)) {
   window_ = std::make_shared<Window>(Rect(0, 0, options_.size.width, options_.size.height));
   window_->setBackgroundColor(Color::blackColor());
+  rotator_ = std::make_unique<AutoRotator>(*window_);
 }
 
 WindowHost::~WindowHost() {
   AnimationClock::setPresented(false);
+  if (sdl_) Application::sharedApplication().setIdleTimerObserver({});
   if (sdl_) window_->setRedrawRequestHandler({});
   sdl_.reset();
 }
@@ -178,6 +187,10 @@ void WindowHost::openOnScreen() {
   window_->setComposited(true);
   AnimationClock::setPresented(true);
   Application::sharedApplication().setURLOpener(openWithDesktop);
+  // SDL holds the screen saver off by default; give the choice to the flag.
+  auto applyIdleTimer = [](bool disabled) { disabled ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); };
+  Application::sharedApplication().setIdleTimerObserver(applyIdleTimer);
+  applyIdleTimer(Application::sharedApplication().isIdleTimerDisabled());
 
   // Redraw once per burst of changes, after the handlers that made them.
   window_->setRedrawRequestHandler([this] {
@@ -272,11 +285,32 @@ void WindowHost::handleEvent(const void* raw) {
       break;
     }
     case SDL_TEXTINPUT: window_->typeText(e.text.text); break;
-    case SDL_KEYDOWN:
-      if (e.key.keysym.sym == SDLK_BACKSPACE) window_->pressBackspace();
-      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) window_->pressReturn();
-      break;
+    case SDL_KEYDOWN: handleKey(e.key.keysym.sym, e.key.keysym.mod, t); break;
     default: break;
+  }
+}
+
+EventSubtype WindowHost::remoteControlSubtypeForKey(int32_t sdlKeycode) {
+  switch (sdlKeycode) {
+    // The keyboard's play key is a play/pause toggle.
+    case SDLK_AUDIOPLAY: return EventSubtype::RemoteControlTogglePlayPause;
+    case SDLK_AUDIOSTOP: return EventSubtype::RemoteControlStop;
+    case SDLK_AUDIONEXT: return EventSubtype::RemoteControlNextTrack;
+    case SDLK_AUDIOPREV: return EventSubtype::RemoteControlPreviousTrack;
+    default: return EventSubtype::None;
+  }
+}
+
+void WindowHost::handleKey(int32_t key, uint16_t mod, double timestamp) {
+  if (key == SDLK_BACKSPACE) {
+    window_->pressBackspace();
+  } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+    window_->pressReturn();
+  } else if ((mod & KMOD_CTRL) && (key == SDLK_LEFT || key == SDLK_RIGHT)) {
+    Device& device = Device::currentDevice();
+    device.setOrientation(AutoRotator::turned(device.orientation(), key == SDLK_RIGHT));
+  } else if (const EventSubtype subtype = remoteControlSubtypeForKey(key); subtype != EventSubtype::None) {
+    Application::sharedApplication().deliverRemoteControlEvent(subtype, timestamp);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Touch.h"
 
 namespace base {
 class Lifecycle;
@@ -14,6 +15,7 @@ class RunLoop;
 
 namespace ui {
 
+class AutoRotator;
 class View;
 class Window;
 
@@ -24,7 +26,11 @@ class Window;
 //
 // Input becomes touches (mouse press, drag, release; double click has tap
 // count 2), typed text goes to the first responder, the wheel scrolls the
-// view under the pointer; closing the window terminates the program.
+// view under the pointer; closing the window terminates the program. The
+// keyboard's media keys become remote-control events; Ctrl+Left and
+// Ctrl+Right turn the device a quarter (the interface follows when the
+// visible controller allows it). While the application's idle timer is
+// disabled the desktop's screen saver is held off.
 // Nothing is drawn and no CPU is used while nothing changes.
 class WindowHost {
  public:
@@ -57,6 +63,11 @@ class WindowHost {
   // of the window). False when headless.
   bool capture(std::vector<uint8_t>& rgba, int& width, int& height);
 
+  // The remote-control command of a media key (an SDL key code), None for
+  // any other key.
+  static EventSubtype remoteControlSubtypeForKey(int32_t sdlKeycode);
+  // Turns the window's interface as the device turns.
+  AutoRotator& autoRotator() const { return *rotator_; }
   // Tells one window GL context from the next: a number that changes each
   // time a window's context is made, 0 while there is none. Views that
   // keep GL objects in the window's context (made during the compositing
@@ -73,12 +84,14 @@ class WindowHost {
   void updateTiles(const uint8_t* data, int stride, int w, int h, const std::vector<Rect>& changed, bool resized);
   void pumpEvents() { processEvents(); }
   void handleEvent(const void* sdlEvent);
+  void handleKey(int32_t key, uint16_t mod, double timestamp);
   bool initGl();
 
   base::RunLoop& loop_;
   base::Lifecycle& lifecycle_;
   Options options_;
   std::shared_ptr<Window> window_;
+  std::unique_ptr<AutoRotator> rotator_;
   std::unique_ptr<Sdl> sdl_;
   // Tasks this host posts hold it weakly: one may still be queued when the
   // host goes away.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Fifo.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SelfSignedHttpsServer.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
@@ -261,32 +264,10 @@ TEST(AvdecoderOpen, RefusesAddressesOutsideTheNetworkProtocols) {
 
 TEST(AvdecoderOpen, RefusesAServerWithAnUntrustedCertificate) {
   testsupport::TempDir dir;
-  std::string err;
-  ASSERT_EQ(testsupport::Subprocess::run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                                          dir.file("key.pem"), "-out", dir.file("cert.pem"), "-subj", "/CN=127.0.0.1",
-                                          "-addext", "subjectAltName=IP:127.0.0.1", "-days", "1"},
-                                         nullptr, &err),
-            0)
-      << err;
   testsupport::writeFile(dir.file("tone.mp3"), read_all(fixturePath(fx::kToneMp3)));
-  testsupport::writeFile(dir.file("serve.py"), R"(import http.server, os, ssl, sys
-os.chdir(sys.argv[1])
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain("cert.pem", "key.pem")
-server.socket = context.wrap_socket(server.socket, server_side=True)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-)");
-  testsupport::Subprocess server({"python3", dir.file("serve.py"), dir.path()});
-  std::string port;
-  for (int i = 0; i < 200 && port.empty(); ++i) {
-    std::this_thread::sleep_for(50ms);
-    const std::string out = server.out();
-    if (out.find('\n') != std::string::npos) port = out.substr(0, out.find('\n'));
-  }
-  ASSERT_FALSE(port.empty()) << server.err();
-  const std::string url = "https://127.0.0.1:" + port + "/tone.mp3";
+  testsupport::SelfSignedHttpsServer server(dir.path());
+  ASSERT_TRUE(server.started()) << server.error();
+  const std::string url = server.url("/tone.mp3");
 
   // Without certificate checks the library plays from this server.
   AVFormatContext* bare = nullptr;
@@ -299,6 +280,26 @@ server.serve_forever()
   Opened o(url, -2, -2, -2);
   EXPECT_EQ(o.ret, -1);
   EXPECT_EQ(o.ctx(), nullptr);
+}
+
+TEST(AvdecoderOpen, RefusesPipesAndOtherFilesThatAreNotRegularWithoutOpeningThem) {
+  // open() of a pipe without a writer blocks; the play and the probe must
+  // refuse it before.
+  testsupport::TempDir dir;
+  testsupport::Fifo fifo(dir.file("fifo.mp4"));
+  ASSERT_TRUE(fifo.created());
+  ASSERT_EQ(symlink(fifo.path().c_str(), dir.file("link.mp4").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file("folder.mp4").c_str(), 0755), 0);
+  for (const std::string& path : {fifo.path(), dir.file("link.mp4"), dir.file("folder.mp4")}) {
+    for (int preview : {0, 1}) {
+      testsupport::LogCapture log;
+      Opened o(path, -2, -2, -2, 1, preview);
+      EXPECT_EQ(o.ret, -1) << path << " preview " << preview;
+      EXPECT_EQ(o.ctx(), nullptr);
+      EXPECT_TRUE(log.contains("not a regular file")) << path;
+    }
+  }
+  EXPECT_FALSE(fifo.wasOpened()) << "the pipe was opened: the open blocked until the test freed it";
 }
 
 TEST(AvdecoderOpen, FailureLogLeavesOutCredentials) {

@@ -12,6 +12,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/PropertyList.h"
 #include "tests/app/TestHome.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Subprocess.h"
 
@@ -260,6 +261,19 @@ TEST_F(MediaFactoryTest, LinksAreListedOnlyWhenTheyStayInsideTheLibrary) {
   library.initMedias_withDirectory(0, std::nullopt);
   EXPECT_EQ(names(), (std::vector<std::string>{"Folder", "FolderLink", "inner.mkv", "real.mkv"}));
   EXPECT_EQ(itemNamed("FolderLink")->spItem(), 2);
+}
+
+TEST_F(MediaFactoryTest, ListsOnlyRegularFilesAndFolders) {
+  // A pipe would block whoever opens it to probe or play it.
+  touch("movie.mp4");
+  testsupport::Fifo fifo(home.doc("fifo.mp4"));
+  testsupport::Fifo subtitles(home.doc("movie.srt"));
+  ASSERT_TRUE(fifo.created() && subtitles.created());
+  fs::create_symlink(home.doc("fifo.mp4"), home.doc("link.mp4"));
+  library.initMedias_withDirectory(0, std::nullopt);
+  EXPECT_EQ(names(), (std::vector<std::string>{"movie.mp4"}));
+  EXPECT_TRUE(library.stFiles().empty());
+  EXPECT_FALSE(fifo.wasOpened() || subtitles.wasOpened());
 }
 
 TEST_F(MediaFactoryTest, EntriesAreMarkedForBackupAsTheSettingSays) {

@@ -2,16 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <future>
+#include <optional>
 #include <sstream>
 
+#include "remux/InputOpener.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SelfSignedHttpsServer.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
 namespace fx = testsupport::fixtures;
 using testsupport::Subprocess;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -139,4 +154,55 @@ TEST(SegmentRemux, OverwritesTheSegmentAndFailsCleanly) {
       << "no video";
   EXPECT_EQ(testsupport::readFile(out), kept) << "a failed remux leaves the last segment alone";
   EXPECT_FALSE(std::ifstream(out + ".part").good());
+}
+
+TEST(SegmentRemux, GivesUpOnAServerThatNeverAnswers) {
+  // The remux runs on the main thread: a stalled read must fail, not hold it.
+  struct ReadTimeout {
+    ReadTimeout() { InputOpener::setReadTimeoutUs(500'000); }
+    ~ReadTimeout() { InputOpener::setReadTimeoutUs(InputOpener::kDefaultReadTimeoutUs); }
+  } shortTimeout;
+  testsupport::TempDir dir;
+  std::optional<testsupport::SilentServer> silent(std::in_place);
+  const std::string in = silent->url("/movie.mkv"), out = dir.file("0.mp4");
+  auto remux = std::async(std::launch::async,
+                          [&] { return transcode_to_mp4(in.c_str(), out.c_str(), 0, 1, 0, 0, 0, 1); });
+  // A generous bound, only so a remux that waits for ever ends the test:
+  // closing the server then resets the connection it waits on.
+  const bool returned = remux.wait_for(60s) == std::future_status::ready;
+  silent.reset();
+  EXPECT_TRUE(returned) << "the remux still waited for the silent server";
+  EXPECT_EQ(remux.get(), -1);
+  EXPECT_FALSE(std::ifstream(out).good());
+}
+
+TEST(SegmentRemux, RefusesAServerWithAnUntrustedCertificate) {
+  const std::string fixture = testsupport::fixturePath(fx::kH264Ac3SubsMkv);
+  testsupport::SelfSignedHttpsServer server(testsupport::fixtureDir());
+  ASSERT_TRUE(server.started()) << server.error();
+  const std::string url = server.url("/" + std::string(fx::kH264Ac3SubsMkv));
+
+  // The server does serve the file to a client that skips the check.
+  AVFormatContext* unchecked = nullptr;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "tls_verify", "0", 0);
+  EXPECT_EQ(avformat_open_input(&unchecked, url.c_str(), nullptr, &options), 0);
+  av_dict_free(&options);
+  avformat_close_input(&unchecked);
+
+  testsupport::TempDir dir;
+  const std::string out = dir.file("0.mp4");
+  EXPECT_EQ(transcode_to_mp4(url.c_str(), out.c_str(), 0, 1, 0, 0, 0, 1), -1);
+  EXPECT_FALSE(std::ifstream(out).good());
+}
+
+TEST(SegmentRemux, RefusesPipesWithoutOpeningThem) {
+  testsupport::TempDir dir;
+  testsupport::Fifo fifo(dir.file("fifo.mkv"));
+  ASSERT_TRUE(fifo.created());
+  ASSERT_EQ(symlink(fifo.path().c_str(), dir.file("link.mkv").c_str()), 0);
+  const std::string out = dir.file("0.mp4");
+  for (const std::string& in : {fifo.path(), dir.file("link.mkv")})
+    EXPECT_EQ(transcode_to_mp4(in.c_str(), out.c_str(), 0, 1, 0, 0, 0, 1), -1) << in;
+  EXPECT_FALSE(fifo.wasOpened()) << "the pipe was opened: the remux blocked until the test freed it";
 }

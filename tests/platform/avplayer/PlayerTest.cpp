@@ -4,14 +4,17 @@
 
 #include <cmath>
 
+#include "platform/audio/OutputVolume.h"
 #include "platform/avplayer/ImageGenerator.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/avplayer/VideoGravity.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Path.h"
 #include "platform/base/RunLoop.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
 using avplayer::Player;
@@ -92,6 +95,24 @@ TEST_F(PlayerTest, PauseHoldsThePositionAndAudioOnlyItemsHaveNoVideo) {
   EXPECT_NEAR(player->currentTime(), held, 0.02);
 }
 
+TEST_F(PlayerTest, TheItemsSoundFollowsTheOutputVolume) {
+  auto& output = audio::OutputVolume::shared();
+  output.setVolume(0.5f);
+  auto player = Player::create(testsupport::fixturePath(fx::kAacQuadM4a));
+  const double atStart = player->volume();
+  output.setVolume(1.0f);
+  const double afterChange = player->volume();
+  output.setVolume(0.0f);
+  const double muted = player->volume();
+  output.setVolume(1.0f);  // the process-wide value back as it was
+  EXPECT_DOUBLE_EQ(atStart, 0.125);
+  EXPECT_DOUBLE_EQ(afterChange, 1.0);
+  EXPECT_DOUBLE_EQ(muted, 0.0);
+  player.reset();
+  output.setVolume(0.3f);  // a player gone stops listening
+  output.setVolume(1.0f);
+}
+
 TEST_F(PlayerTest, RefusedAddressFailsAndSaysSo) {
   auto player = Player::create("file:///etc/passwd");
   std::optional<Player::Status> seen;
@@ -102,6 +123,24 @@ TEST_F(PlayerTest, RefusedAddressFailsAndSaysSo) {
   EXPECT_FALSE(player->error().empty());
   EXPECT_EQ(player->duration(), 0.0);
   EXPECT_EQ(player->currentTime(), 0.0);
+}
+
+TEST_F(PlayerTest, APipeInTheLibraryFailsWithoutBeingOpened) {
+  testsupport::TempDir dir;
+  testsupport::Fifo fifo(dir.file("fifo.mp4"));
+  ASSERT_TRUE(fifo.created());
+  struct Folders {
+    explicit Folders(const std::string& folder) { avplayer::UriPolicy::shared().setAllowedFolders({folder}); }
+    ~Folders() { avplayer::UriPolicy::shared().setAllowedFolders({}); }
+  } folders(dir.path());
+  auto player = Player::create(fifo.path());
+  std::optional<Player::Status> seen;
+  player->setStatusObserver([&](Player::Status s) { seen = s; });
+  ASSERT_TRUE(runUntil([&] { return seen.has_value(); }));
+  EXPECT_EQ(*seen, Player::Status::Failed);
+  EXPECT_EQ(player->error(), "not a regular file");
+  EXPECT_FALSE(avplayer::ImageGenerator::copyImageAtTime(fifo.path(), 0.0));
+  EXPECT_FALSE(fifo.wasOpened()) << "the pipe was opened: the player blocked until the test freed it";
 }
 
 TEST_F(PlayerTest, StillImageIsThePictureAtThatTime) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/Fifo.h"
 #include "tests/support/TempDir.h"
 
 TEST(UriPolicy, AllowsLibraryFilesAndWebAddressesOnly) {
@@ -14,6 +15,9 @@ TEST(UriPolicy, AllowsLibraryFilesAndWebAddressesOnly) {
   testsupport::writeFile(dir.file("Documents/sub/a b.mp4"), "x");
   testsupport::writeFile(dir.file("elsewhere/secret.mp4"), "x");
   ASSERT_EQ(symlink(dir.file("elsewhere/secret.mp4").c_str(), dir.file("Documents/link.mp4").c_str()), 0);
+  testsupport::Fifo fifo(dir.file("Documents/fifo.mp4"));
+  ASSERT_TRUE(fifo.created());
+  ASSERT_EQ(symlink(fifo.path().c_str(), dir.file("Documents/fifolink.mp4").c_str()), 0);
   avplayer::UriPolicy policy({dir.file("Documents")});
 
   struct Row {
@@ -29,6 +33,10 @@ TEST(UriPolicy, AllowsLibraryFilesAndWebAddressesOnly) {
       {dir.file("Documents/../elsewhere/secret.mp4"), false},
       {dir.file("Documents/link.mp4"), false},  // a link that leads out
       {dir.file("Documents/missing.mp4"), false},
+      {dir.file("Documents/fifo.mp4"), false},  // a pipe: open() would block
+      {dir.file("Documents/fifolink.mp4"), false},
+      {"file://" + dir.file("Documents/fifo.mp4"), false},
+      {dir.file("Documents/sub"), false},
       {"file:///etc/passwd", false},
       {"rtsp://127.0.0.1/stream", false},
       {"data:video/mp4;base64,AAAA", false},

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <set>
+#include <thread>
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -211,6 +215,36 @@ TEST_F(AppFixture, DeviceOrientationChangesAreAnnouncedOnce) {
   device.setOrientation(DeviceOrientation::Portrait);
   EXPECT_EQ(posts, 2);
   centre.removeObserver(id);
+}
+
+TEST_F(AppFixture, DeviceOrientationIsReadByAnotherThreadWhileTheMainThreadTurnsIt) {
+  // The video view reads the orientation on the display thread as it draws.
+  Device& device = Device::currentDevice();
+  const DeviceOrientation before = device.orientation();
+  struct Restore {
+    Device& device;
+    DeviceOrientation orientation;
+    ~Restore() { device.setOrientation(orientation); }
+  } restore{device, before};
+
+  const DeviceOrientation turns[] = {DeviceOrientation::LandscapeLeft, DeviceOrientation::Portrait,
+                                     DeviceOrientation::LandscapeRight, DeviceOrientation::PortraitUpsideDown};
+  std::atomic<bool> started{false}, done{false};
+  std::set<DeviceOrientation> seen;
+  std::thread display([&] {
+    started = true;
+    while (!done) seen.insert(device.orientation());
+    seen.insert(device.orientation());
+  });
+  while (!started) std::this_thread::yield();
+  for (int round = 0; round < 200; ++round)
+    for (DeviceOrientation o : turns) device.setOrientation(o);
+  done = true;
+  display.join();
+
+  EXPECT_TRUE(seen.count(turns[3])) << "the last orientation set is seen";
+  for (DeviceOrientation o : seen)
+    EXPECT_TRUE(o == before || std::find(std::begin(turns), std::end(turns), o) != std::end(turns)) << int(o);
 }
 
 }  // namespace

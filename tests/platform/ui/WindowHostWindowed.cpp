@@ -14,8 +14,12 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/AutoRotator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 #include "tests/support/Subprocess.h"
@@ -194,6 +198,56 @@ TEST_F(OffscreenWindow, MouseIsOneTouchKeysTypeAndQuitTerminates) {
   quit.type = SDL_QUIT;
   push(quit);
   EXPECT_TRUE(lifecycle.isTerminating());
+}
+
+// Takes remote-control events while first responder.
+class MediaKeyReceiver : public ViewController {
+ public:
+  MediaKeyReceiver() : ViewController(std::string()) {}
+  bool canBecomeFirstResponder() override { return true; }
+  void remoteControlReceivedWithEvent(Event* event) override { received.push_back(int(event->subtype())); }
+  std::vector<int> received;
+};
+
+TEST_F(OffscreenWindow, MediaKeysBecomeRemoteControlEventsAndCtrlArrowsTurnTheDevice) {
+  openHost({40, 30}, 1);
+  auto& app = Application::sharedApplication();
+  app.beginReceivingRemoteControlEvents();
+  auto player = std::make_shared<MediaKeyReceiver>();
+  ViewController::setRootViewController(host->window(), player);
+  ASSERT_TRUE(player->becomeFirstResponder());
+  auto key = [](SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+  };
+  for (SDL_Keycode k : {SDLK_AUDIOPLAY, SDLK_AUDIOSTOP, SDLK_AUDIONEXT, SDLK_AUDIOPREV, SDLK_a}) push(key(k));
+  EXPECT_EQ(player->received, (std::vector<int>{103, 102, 104, 105}));
+  EXPECT_EQ(WindowHost::remoteControlSubtypeForKey(SDLK_SPACE), EventSubtype::None);
+
+  push(key(SDLK_RIGHT, KMOD_LCTRL));
+  EXPECT_EQ(Device::currentDevice().orientation(), DeviceOrientation::LandscapeRight);
+  EXPECT_EQ(app.statusBarOrientation(), InterfaceOrientation::LandscapeLeft);
+  push(key(SDLK_LEFT, KMOD_RCTRL));
+  EXPECT_EQ(app.statusBarOrientation(), InterfaceOrientation::Portrait);
+  push(key(SDLK_LEFT));  // without Ctrl: no turn
+  EXPECT_EQ(Device::currentDevice().orientation(), DeviceOrientation::Portrait);
+  ViewController::setRootViewController(host->window(), nullptr);
+}
+
+TEST_F(OffscreenWindow, LowBrightnessDimsTheVideoToo) {
+  openHost({40, 30}, 1);
+  auto video = std::make_shared<GreenSurface>(host->window().bounds());
+  host->window().addSubview(video);
+  Screen::mainScreen().setBrightness(0.5);
+  std::vector<uint8_t> px;
+  int width = 0, height = 0;
+  const bool captured = host->capture(px, width, height);
+  Screen::mainScreen().setBrightness(1);
+  ASSERT_TRUE(captured);
+  EXPECT_NEAR(at(px, width, 20, 15).g, 153, 2);  // green under black at 0.4
 }
 
 TEST_F(WindowedFixture, RealXWindowOpensAndShowsTheTree) {

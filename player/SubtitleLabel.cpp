@@ -1,0 +1,61 @@
+#include "player/SubtitleLabel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/LayoutLoader.h"
+
+SubtitleLabel::SubtitleLabel(const ui::Rect& frame) : ui::Label(frame) {}
+
+void SubtitleLabel::registerLayoutClass() {
+  ui::LayoutLoader::registerClass("SubtitleLabel", [] { return std::make_shared<SubtitleLabel>(); });
+}
+
+ui::Color SubtitleLabel::fillColor() const {
+  ui::Color color = textColor();
+  if (isHighlighted() && highlightedTextColor()) color = *highlightedTextColor();
+  if (!isEnabled()) color = color.colorWithAlphaComponent(color.alpha() * 0.44);
+  return color;
+}
+
+void SubtitleLabel::layOutIfChanged(const ui::Rect& rect) {
+  LayoutKey key{text(), font(), rect.width(), rect.height(), numberOfLines(), lineBreakMode(), textAlignment()};
+  if (laidOut_ == key) return;
+  ui::TextStyle style;
+  style.font = key.font;
+  style.lineBreakMode = key.lineBreakMode;
+  style.alignment = key.alignment;
+  style.numberOfLines = key.numberOfLines;
+  layout_.layOut(key.text, style, key.width);
+  // As a plain label does, lines that do not fit in the height are left out.
+  if (layout_.size().height > key.height && key.numberOfLines != 1) {
+    int fit = std::max(1, static_cast<int>(std::floor(key.height / key.font.lineHeight())));
+    if (key.numberOfLines > 0) fit = std::min(fit, key.numberOfLines);
+    style.numberOfLines = fit;
+    layout_.layOut(key.text, style, key.width);
+  }
+  laidOut_ = std::move(key);
+  ++layoutCount_;
+}
+
+void SubtitleLabel::drawTextInRect(const ui::Rect& rect) {
+  ui::GraphicsContext* ctx = ui::GraphicsContext::current();
+  if (!ctx || text().empty()) return;
+  layOutIfChanged(rect);
+  const ui::Point origin{rect.x(), rect.y() + (rect.height() - layout_.size().height) / 2};
+  ctx->saveState();
+  if (borderSize_ > 0) {
+    // The outline, with the label's text shadow under it.
+    ctx->setLineWidth(borderSize_);
+    ctx->setLineJoinRound();
+    ctx->setTextDrawingMode(ui::GraphicsContext::TextDrawingMode::Stroke);
+    const ui::Size offset = shadowOffset();
+    if (shadowColor() && (offset.width != 0 || offset.height != 0))
+      layout_.draw(*ctx, {origin.x + offset.width, origin.y + offset.height}, *shadowColor());
+    layout_.draw(*ctx, origin, borderColor_.value_or(ui::Color::darkGrayColor()));
+  }
+  ctx->setTextDrawingMode(ui::GraphicsContext::TextDrawingMode::Fill);
+  layout_.draw(*ctx, origin, fillColor());
+  ctx->restoreState();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/TextLayout.h"
+
+// A label that draws its text with an outline around filled glyphs: the
+// text is stroked borderSize points wide in borderColor (dark grey when
+// none is set), then filled in the text colour. The label's own text
+// shadow goes with the outline only; a shadow under the whole text is the
+// layer's.
+//
+// The player sets the same text every 0.1 s: the text is laid out again
+// only when the text, font, size or line settings change, and both passes
+// draw the one layout.
+class SubtitleLabel : public ui::Label {
+ public:
+  explicit SubtitleLabel(const ui::Rect& frame = {});
+
+  // Setting either does not redraw the label by itself.
+  int borderSize() const { return borderSize_; }
+  void setBorderSize(int size) { borderSize_ = size; }
+  const std::optional<ui::Color>& borderColor() const { return borderColor_; }
+  void setBorderColor(const std::optional<ui::Color>& color) { borderColor_ = color; }
+
+  void drawTextInRect(const ui::Rect& rect) override;
+
+  // How many times the text was laid out (for checking that redraws of the
+  // same text do not lay it out again).
+  int layoutCount() const { return layoutCount_; }
+
+  // Makes "SubtitleLabel" available to interface layouts.
+  static void registerLayoutClass();
+
+ private:
+  // Everything the layout depends on.
+  struct LayoutKey {
+    std::string text;
+    ui::Font font = ui::Font::systemFontOfSize(17);
+    double width = 0, height = 0;
+    int numberOfLines = 0;
+    ui::LineBreakMode lineBreakMode = ui::LineBreakMode::WordWrap;
+    ui::TextAlignment alignment = ui::TextAlignment::Left;
+    bool operator==(const LayoutKey&) const = default;
+  };
+
+  void layOutIfChanged(const ui::Rect& rect);
+  ui::Color fillColor() const;
+
+  int borderSize_ = 0;
+  std::optional<ui::Color> borderColor_;
+  ui::TextLayout layout_;
+  std::optional<LayoutKey> laidOut_;
+  int layoutCount_ = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// How every input the program demuxes is opened, so the decoder and the
+// segment remux cannot differ in what they trust:
+// - a plain path reads only a regular local file (a pipe or device would
+//   block open() and the caller's thread for ever);
+// - an address with a scheme uses only the network protocols, verifies TLS
+//   peers against the system's certificate authorities and gives up a read
+//   that stays silent for the read timeout;
+// - every open and read also stops when its Interrupt says so.
+class InputOpener {
+ public:
+  static constexpr int64_t kDefaultReadTimeoutUs = 10'000'000;
+  static constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
+
+  // What ends a blocking open or read: an abort flag another thread raises
+  // (not owned, may be null) going non-zero, or the deadline passing. It
+  // must outlive the format context it is installed in.
+  struct Interrupt {
+    const std::atomic<int32_t>* abort = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+
+    // The library's callback: non-zero abandons the operation.
+    static int interrupted(void* interrupt);
+  };
+
+  // How long a network read may stall before it fails, for every opener.
+  static void setReadTimeoutUs(int64_t timeout_us);
+  static int64_t readTimeoutUs();
+
+  // The address to hand to the library and the options that confine it.
+  // 0, or a negative AVERROR when `path` is refused; `why` then says why.
+  static int prepare(const char* path, std::string* url, AVDictionary** options, std::string* why);
+
+  // prepare, then avformat_open_input with `interrupt` installed. 0 with
+  // `*ctx` set, or a negative AVERROR with `*ctx` null and `why` filled.
+  static int open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why);
+
+  // The address as it may appear in the log: without the user name and
+  // password a network address can carry ("http://user:pass@host/...").
+  static std::string loggable(const char* path);
+};
