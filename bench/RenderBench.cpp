@@ -1,6 +1,8 @@
-// The video view's cost: uploading and drawing one 1080p picture on the
-// software GL renderer, and the share of one core the view takes while
-// the engine plays a 1080p file in real time (headless, null audio).
+// The video view's cost on the display worker's side: showing one 1080p
+// picture (the copy out of its frame slot; the window's compositing pass
+// is measured in WindowPictureBench), and the share of one core the view
+// takes while the engine plays a 1080p file in real time (headless, null
+// audio).
 //
 // Run: petrel_bench --benchmark_filter=Render
 #include <benchmark/benchmark.h>

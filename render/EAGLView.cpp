@@ -1,6 +1,9 @@
 #include "render/EAGLView.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -11,35 +14,40 @@
 #include "engine/FrameSlots.h"
 #include "engine/NeonHelpers.h"
 #include "engine/TAVDecoderShared.h"
-#include "platform/base/AtomicFile.h"
-#include "platform/base/Bundle.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gl/Context.h"
-#include "platform/gl/Shader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 #include "render/PictureDrawing.h"
-#include "render/VideoViewport.h"
 
 namespace {
 
 const base::Logger kLog("render/eagl");
 
-// The quad: x, y, z, u, v per vertex; v = 0 at the top of clip space, so
-// the first row of each plane is shown at the top.
-const GLfloat kVertices[] = {
-    1, -1, 0, 1, 1,  //
-    1, 1, 0, 1, 0,   //
-    -1, 1, 0, 0, 0,  //
-    -1, -1, 0, 0, 1,
-};
-const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
-constexpr GLsizei kStride = 5 * sizeof(GLfloat);
 constexpr int kFpsTestDraws = 300;
+
+// Window-context objects of views that went away, deleted in the next
+// compositing pass of that context (only then is it current); a newer
+// context means theirs died, and the names with it.
+struct OrphanQuad {
+  uint64_t context;
+  YuvQuad quad;
+};
+std::mutex gOrphansMutex;
+std::vector<OrphanQuad> gOrphans;
+
+void releaseOrphans(uint64_t context) {
+  std::lock_guard lock(gOrphansMutex);
+  for (auto& orphan : gOrphans)
+    if (orphan.context == context) orphan.quad.release();
+  gOrphans.clear();
+}
 
 }  // namespace
 
@@ -87,17 +95,21 @@ class EAGLView::GLSection {
 EAGLView::EAGLView(const ui::Rect& frame) : ui::View(frame) {
   layerWidth_ = frame.width();
   layerHeight_ = frame.height();
+  glLayer_.setSnapshotSource([this] { return std::shared_ptr<const gl::Picture>(snapshot()); });
 }
 
 EAGLView::~EAGLView() {
-  GLSection section(*this);
-  if (!section.ok()) return;
-  destroyFramebuffer();
-  if (program_) glDeleteProgram(program_);
-  const GLuint textures[] = {texID_Y_, texID_U_, texID_V_};
-  glDeleteTextures(3, textures);
-  const GLuint buffers[] = {vertexBuffer_, indexBuffer_};
-  glDeleteBuffers(2, buffers);
+  {
+    GLSection section(*this);
+    if (section.ok()) {
+      destroyFramebuffer();
+      ownQuad_.release();
+    }
+  }
+  if (windowContext_ && windowQuad_.isBuilt()) {
+    std::lock_guard lock(gOrphansMutex);
+    gOrphans.push_back({windowContext_, windowQuad_});
+  }
 }
 
 bool EAGLView::Opengl_Init_Context() {
@@ -135,15 +147,10 @@ bool EAGLView::Opengl_Init_Context() {
   }
   // A later set-up keeps the context and builds everything else anew.
   destroyFramebuffer();
-  if (program_) glDeleteProgram(program_);
-  program_ = 0;
   createFramebuffer();
-  const bool built = compileShaders();
-  if (built) {
-    setupVBOs();
-    initTextures();
-    glClearColor(0, 0, 0, 1);  // bars and cleared views are opaque black
-  }
+  const bool built = ownQuad_.build();
+  ownUploaded_ = 0;
+  glClearColor(0, 0, 0, 1);  // bars and cleared views are opaque black
   previous.restore();
   ready_ = built;
   return built;
@@ -189,85 +196,19 @@ void EAGLView::layoutSubviews() {
   if (section.ok()) reshapeFramebuffer();
 }
 
-GLuint EAGLView::compileShader_withType(const char* name, GLenum type) {
-  const auto path = base::Bundle::main().pathForResource(name, "glsl");
-  std::string error = "no such resource";
-  const auto text = path ? base::readWholeFile(*path, &error) : std::nullopt;
-  if (!text) {
-    kLog.error("Error loading shader: %s (%s)", name, error.c_str());
-    return 0;
-  }
-  std::string log;
-  const GLuint shader = gl::compileShader(type, *text, &log);
-  if (!shader) kLog.error("%s", log.c_str());
-  return shader;
-}
-
-bool EAGLView::compileShaders() {
-  const GLuint vertex = compileShader_withType("SimpleVertex", GL_VERTEX_SHADER);
-  const GLuint fragment = vertex ? compileShader_withType("SimpleFragment", GL_FRAGMENT_SHADER) : 0;
-  if (!vertex || !fragment) {
-    if (vertex) glDeleteShader(vertex);
-    return false;
-  }
-  std::string log;
-  program_ = gl::linkProgram(vertex, fragment, &log);
-  if (!program_) {
-    kLog.error("%s", log.c_str());
-    return false;
-  }
-  glUseProgram(program_);
-  const GLint position = glGetAttribLocation(program_, "Position");
-  const GLint coord = glGetAttribLocation(program_, "TexCoordIn");
-  if (position < 0 || coord < 0) {
-    kLog.error("the video shaders lack the Position or TexCoordIn attribute");
-    return false;
-  }
-  positionSlot_ = GLuint(position);
-  texCoordSlot_ = GLuint(coord);
-  glEnableVertexAttribArray(positionSlot_);
-  glEnableVertexAttribArray(texCoordSlot_);
-  textureUniform_Y_ = glGetUniformLocation(program_, "Tex_Y");
-  textureUniform_U_ = glGetUniformLocation(program_, "Tex_U");
-  textureUniform_V_ = glGetUniformLocation(program_, "Tex_V");
-  textureBrightness_ = glGetUniformLocation(program_, "Brightness");
-  glUniform1i(textureUniform_Y_, 0);
-  glUniform1i(textureUniform_U_, 1);
-  glUniform1i(textureUniform_V_, 2);
-  return true;
-}
-
-void EAGLView::setupVBOs() {
-  if (!vertexBuffer_) glGenBuffers(1, &vertexBuffer_);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
-  if (!indexBuffer_) glGenBuffers(1, &indexBuffer_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-}
-
-void EAGLView::initTextures() {
-  GLuint* names[] = {&texID_Y_, &texID_U_, &texID_V_};
-  for (GLuint* name : names) {
-    if (!*name) glGenTextures(1, name);
-    glBindTexture(GL_TEXTURE_2D, *name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  }
-}
-
 void EAGLView::Opengl_Init_Yuvbuf(TAVDecoderShared* shared) {
   if (!shared) return;
   brightness_ = 1.0f;
   backingWidth_ = shared->widthmod8;
   backingHeight_ = shared->heightmod2;
+  const int w = std::max(0, shared->widthmod8), h = std::max(0, shared->heightmod2);
   // Under the lock: a draw in progress finishes with the old slots first.
   std::lock_guard lock(glMutex_);
   frame_slots_alloc(shared);
   yuvnum_ = shared->yuvnum;
   glsharedyuv_ = shared->sharedyuv;
+  // The picture on screen is made here, once per play, never per draw.
+  shownPlanes_.resize(size_t(w) * size_t(h) + 2 * (size_t(w) * size_t(h) / 4));
 }
 
 void EAGLView::Opengl_Release_Yuvbuf(TAVDecoderShared* shared) {
@@ -288,65 +229,70 @@ void EAGLView::Opengl_Draw_Buffer(int index) {
     if (AppDelegate_Phone* phone = AppDelegate_Phone::getInstance())
       phone->setCurRotatation(int(ui::Device::currentDevice().orientation()));
   }
-  GLSection section(*this);
-  if (!section.ok() || !ready_) return;
-  drawSlot(index);
+  {
+    std::lock_guard lock(glMutex_);
+    if (!ready_ || !stageSlot(index)) return;
+  }
+  if (shouldRefresh_) presentShown();
 }
 
-void EAGLView::drawSlot(int index) {
+bool EAGLView::stageSlot(int index) {
   YUV_frame_info* slots = glsharedyuv_.load();
   const int count = yuvnum_.load();
   const int bw = backingWidth_.load(), bh = backingHeight_.load();
   // No slots (released, or never allocated) or an empty picture: nothing to show.
-  if (!slots || index < 0 || index >= count || bw <= 0 || bh <= 0) return;
+  if (!slots || index < 0 || index >= count || bw <= 0 || bh <= 0) return false;
+  const size_t luma = size_t(bw) * size_t(bh), chroma = luma / 4;
+  if (shownPlanes_.size() < luma + 2 * chroma) return false;
+  const YUV_frame_info& slot = slots[index];
+  std::memcpy(shownPlanes_.data(), slot.y, luma);
+  std::memcpy(shownPlanes_.data() + luma, slot.u, chroma);
+  std::memcpy(shownPlanes_.data() + luma + chroma, slot.v, chroma);
+  shownWidth_ = bw;
+  shownHeight_ = bh;
+  shown_ = Shown::Picture;
+  ++shownSerial_;
+  return true;
+}
+
+VideoViewport EAGLView::viewportFor(int width, int height) {
   double W = 0, H = 0;
   {
     std::lock_guard size(sizeMutex_);
     W = layerWidth_;
     H = layerHeight_;
   }
-  const VideoViewport vp = compute_video_viewport(bw, bh, isRetina_ != 0, isFull_ != 0, W, H,
-                                                  DataHelper::useScreenLock());
-  glBindFramebuffer(GL_FRAMEBUFFER, viewFramebuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, viewRenderbuffer_);
-  glViewport(vp.x, vp.y, vp.width, vp.height);
-  glVertexAttribPointer(positionSlot_, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
-  glVertexAttribPointer(texCoordSlot_, 2, GL_FLOAT, GL_FALSE, kStride,
-                        reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (!shouldRefresh_) return;
+  return compute_video_viewport(width, height, isRetina_ != 0, isFull_ != 0, W, H, DataHelper::useScreenLock());
+}
 
-  const YUV_frame_info& slot = slots[index];
-  const struct {
-    GLenum unit;
-    GLuint texture;
-    const uint8_t* plane;
-    int w, h;
-  } planes[] = {{GL_TEXTURE0, texID_Y_, slot.y, bw, bh},
-                {GL_TEXTURE1, texID_U_, slot.u, bw / 2, bh / 2},
-                {GL_TEXTURE2, texID_V_, slot.v, bw / 2, bh / 2}};
-  for (const auto& p : planes) {
-    glActiveTexture(p.unit);
-    glBindTexture(GL_TEXTURE_2D, p.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, p.w, p.h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, p.plane);
+void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport) {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (shown_ != Shown::Picture || viewport.width <= 0 || viewport.height <= 0) return;
+  if (uploaded != shownSerial_) {
+    const size_t luma = size_t(shownWidth_) * size_t(shownHeight_);
+    const uint8_t* y = shownPlanes_.data();
+    quad.upload(y, y + luma, y + luma + luma / 4, shownWidth_, shownHeight_);
+    uploaded = shownSerial_;
   }
-  glUniform1f(textureBrightness_, brightness_.load());
-  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, nullptr);
-  if (shouldRefresh_ && context_->presentRenderbuffer(GL_RENDERBUFFER)) postRedraw();
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  quad.draw(brightness_.load(), viewport.width == shownWidth_ && viewport.height == shownHeight_);
 }
 
 void EAGLView::Opengl_Clear_Screen() {
   if (!shouldRefresh_) return;
-  GLSection section(*this);
-  if (!section.ok() || !ready_) return;
-  clearScreen();
+  {
+    std::lock_guard lock(glMutex_);
+    if (!ready_) return;
+    shown_ = Shown::Cleared;
+    ++shownSerial_;
+  }
+  presentShown();
 }
 
-void EAGLView::clearScreen() {
-  glBindFramebuffer(GL_FRAMEBUFFER, viewFramebuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, viewRenderbuffer_);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (context_->presentRenderbuffer(GL_RENDERBUFFER)) postRedraw();
+void EAGLView::presentShown() {
+  glLayer_.present();
+  postRedraw();
 }
 
 void EAGLView::refreshScreen() {
@@ -379,22 +325,20 @@ std::shared_ptr<ui::Image> EAGLView::createSourceImageFromRawData() {
   return ui::Image::imageWithRGBA(w, h, pixels.data(), w * 4);
 }
 
-std::shared_ptr<ui::Image> EAGLView::getCurScreen() {
+std::shared_ptr<gl::Picture> EAGLView::snapshot() {
   GLSection section(*this);
-  if (!section.ok() || !viewRenderbuffer_) return nullptr;
-  glBindRenderbuffer(GL_RENDERBUFFER, viewRenderbuffer_);
+  if (!section.ok() || !ready_ || !viewRenderbuffer_) return nullptr;
   glBindFramebuffer(GL_FRAMEBUFFER, viewFramebuffer_);
-  GLint width = 0, height = 0;
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-  if (width <= 0 || height <= 0) return nullptr;
-  const size_t row = size_t(width) * 4;
-  std::vector<uint8_t> bottomUp(row * size_t(height)), topDown(row * size_t(height));
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  for (GLint y = 0; y < height; ++y)
-    std::copy_n(bottomUp.data() + size_t(height - 1 - y) * row, row, topDown.data() + size_t(y) * row);
-  return ui::Image::imageWithRGBA(width, height, topDown.data(), int(row), contentScaleFactor());
+  glBindRenderbuffer(GL_RENDERBUFFER, viewRenderbuffer_);
+  drawShown(ownQuad_, ownUploaded_, viewportFor(shownWidth_, shownHeight_));
+  return context_->snapshotRenderbuffer(GL_RENDERBUFFER);
+}
+
+std::shared_ptr<ui::Image> EAGLView::getCurScreen() {
+  auto picture = snapshot();
+  if (!picture) return nullptr;
+  return ui::Image::imageWithRGBA(picture->width, picture->height, picture->rgba.data(), picture->width * 4,
+                                  contentScaleFactor());
 }
 
 double EAGLView::testfps() {
@@ -414,7 +358,14 @@ void EAGLView::postRedraw() {
   std::weak_ptr<ui::View> self = weak_from_this();
   loop->post([self, posted = redrawPosted_]() {
     posted->store(false);
-    if (auto view = self.lock()) view->setNeedsDisplay();
+    auto view = self.lock();
+    ui::Window* window = view ? view->window() : nullptr;
+    if (!window) return;
+    // A composited window draws the new picture in its next frame; the
+    // drawn tree around it stays as it is. Otherwise the tree's image
+    // shows a still of it, which must be painted again.
+    if (window->isComposited()) window->invalidateRect({});
+    else view->setNeedsDisplay();
   });
 }
 
@@ -425,8 +376,31 @@ void EAGLView::drawExternalContent(cairo_t* cr, const ui::Rect& bounds) {
 }
 
 void EAGLView::drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffer) {
-  auto picture = glLayer_.presentedPicture();
-  if (!picture) return;
-  picture_drawing::drawRgbaGL(picture->rgba.data(), picture->width, picture->height, picture->width * 4, pixels,
-                              framebuffer.height);
+  // The window's context is current: the view's lock, not its context.
+  std::lock_guard lock(glMutex_);
+  const uint64_t context = ui::WindowHost::contextGeneration();
+  releaseOrphans(context);
+  if (windowContext_ != context) {
+    // A window context of its own objects: the old ones went with the old context.
+    windowQuad_ = YuvQuad{};
+    windowContext_ = context;
+    windowUploaded_ = 0;
+    if (!windowQuad_.build()) return;
+  }
+  if (!windowQuad_.isBuilt() || shown_ == Shown::Nothing) return;
+  // The view's viewport is in render-buffer pixels from its bottom left;
+  // the window's framebuffer counts from its own bottom left.
+  const int bufferWidth = glLayer_.pixelWidth(), bufferHeight = glLayer_.pixelHeight();
+  const double sx = bufferWidth > 0 ? pixels.width() / bufferWidth : 1;
+  const double sy = bufferHeight > 0 ? pixels.height() / bufferHeight : 1;
+  const double bottom = framebuffer.height - pixels.maxY();
+  const VideoViewport vp = viewportFor(shownWidth_, shownHeight_);
+  const VideoViewport inWindow{int(std::lround(pixels.x() + vp.x * sx)), int(std::lround(bottom + vp.y * sy)),
+                               int(std::lround(vp.width * sx)), int(std::lround(vp.height * sy))};
+  // Bars and a filled picture's overflow stay inside the view.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(GLint(std::lround(pixels.x())), GLint(std::lround(bottom)), GLsizei(std::lround(pixels.width())),
+            GLsizei(std::lround(pixels.height())));
+  drawShown(windowQuad_, windowUploaded_, inWindow);
+  glDisable(GL_SCISSOR_TEST);
 }

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/gl/Layer.h"
 #include "platform/ui/View.h"
+#include "render/VideoViewport.h"
+#include "render/YuvQuad.h"
 
 namespace gl {
 class Context;
@@ -30,14 +33,22 @@ class EAGLViewController {
 // The surface the software playback path shows its pictures on. Planar
 // YUV 4:2:0 pictures from the frame slots are uploaded as three luminance
 // textures and turned into colour by a fragment shader on a full-view
-// quad, in an OpenGL ES 2.0 context of the view's own. The view also owns
-// the frame slots the video worker fills, and makes still images of the
-// current picture.
+// quad. The view also owns the frame slots the video worker fills, and
+// makes still images of the current picture.
+//
+// Showing a picture: a draw copies the slot into the view's picture on
+// screen (a buffer made once per play, so the slot goes back to the video
+// worker at once) and asks the window for a frame. The window's
+// compositing pass uploads that picture once into textures of the
+// window's own GL context and draws it there; nothing is read back.
+// Headless, or for an image of the view, the picture is drawn in the
+// view's own OpenGL ES 2.0 context (surfaceless EGL) and read back: the
+// only read-back, a snapshot.
 //
 // Threads: the display worker draws on its own thread, everything else
-// runs on the main thread. Every GL section takes the view's lock, makes
-// the context current and releases it again, so the two threads never use
-// the context at once.
+// (the compositing pass too) runs on the main thread. Every GL section
+// and every touch of the picture on screen takes the view's lock, so the
+// two threads never use a context or the picture at once.
 //
 // A failure to set up OpenGL ES is logged and leaves the view inert: it
 // draws nothing and isGLReady() answers false.
@@ -58,8 +69,9 @@ class EAGLView : public ui::View {
   void Opengl_Init_Yuvbuf(TAVDecoderShared* shared);
   // Frees them again and clears the view.
   void Opengl_Release_Yuvbuf(TAVDecoderShared* shared);
-  // Uploads and draws frame slot `index`. Without slots, or for an empty
-  // picture, nothing is drawn.
+  // Shows frame slot `index`: copies it as the picture on screen and has
+  // the window composite it. Without slots, or for an empty picture,
+  // nothing is drawn.
   void Opengl_Draw_Buffer(int index);
   void Opengl_Clear_Screen();
   // Draws the last slot again while the engine is paused.
@@ -67,8 +79,12 @@ class EAGLView : public ui::View {
   // The current picture as the still-image converter makes it; nullptr
   // without video or slots.
   std::shared_ptr<ui::Image> createSourceImageFromRawData();
-  // The render buffer's pixels as an image of the view's point size.
+  // The picture on screen drawn into the render buffer and read back, as
+  // an image of the view's point size.
   std::shared_ptr<ui::Image> getCurScreen();
+  // The same read-back as pixels (RGBA, top row first); nullptr when the
+  // view has no usable context.
+  std::shared_ptr<gl::Picture> snapshot();
   // Draws slot 0 three hundred times; answers pictures per second and
   // shows them in an alert.
   double testfps();
@@ -88,8 +104,8 @@ class EAGLView : public ui::View {
   int isRetina() const { return isRetina_; }
   int curBufferType() const { return curBufferType_.load(); }
 
-  // The layer the render buffer takes its storage from; it holds the
-  // picture presented last.
+  // The layer the render buffer takes its storage from. It counts the
+  // pictures presented; its presentedPicture() is a snapshot().
   gl::Layer& glLayer() { return glLayer_; }
 
   void layoutSubviews() override;
@@ -98,20 +114,27 @@ class EAGLView : public ui::View {
   void drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffer) override;
 
  private:
+  // What the view shows: nothing yet, black, or the picture on screen.
+  enum class Shown { Nothing, Cleared, Picture };
+
   // All of these run with glMutex_ held and the context current.
   void reshapeFramebuffer();
   void createFramebuffer();
   void destroyFramebuffer();
-  bool compileShaders();
-  GLuint compileShader_withType(const char* name, GLenum type);
-  void setupVBOs();
-  void initTextures();
-  void drawSlot(int index);
-  void clearScreen();
+  // Draws what is shown with `quad` into the bound framebuffer, the
+  // picture in `viewport`, uploading it when `uploaded` is not its serial.
+  void drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport);
+
+  // With glMutex_ held: copies slot `index` as the picture on screen; false
+  // when there is no such slot or picture.
+  bool stageSlot(int index);
+  VideoViewport viewportFor(int width, int height);
 
   // Takes the lock and makes the context current for one GL section;
   // false (lock released) when there is no usable context.
   class GLSection;
+  // Counts a present and asks the window for a frame.
+  void presentShown();
   void postRedraw();
 
   std::atomic<int> backingWidth_{0};
@@ -124,18 +147,24 @@ class EAGLView : public ui::View {
   int isRetina_ = 0;
   std::atomic<int> isFull_{0};
   std::atomic<int> curBufferType_{0};
-  GLuint program_ = 0;
-  GLuint positionSlot_ = 0, texCoordSlot_ = 0;
-  GLuint texID_Y_ = 0, texID_U_ = 0, texID_V_ = 0;
-  GLint textureUniform_Y_ = -1, textureUniform_U_ = -1, textureUniform_V_ = -1;
-  GLint textureBrightness_ = -1;
-  GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
   std::atomic<EAGLViewController*> controllerDel_{nullptr};
   std::atomic<float> brightness_{1.0f};
   std::atomic<bool> shouldRefresh_{true};
   std::atomic<bool> ready_{false};
 
-  std::mutex glMutex_;  // one GL section at a time
+  std::mutex glMutex_;  // one GL section at a time; guards everything below
+  // The picture on screen: Y, U and V planes of shownWidth_ x shownHeight_
+  // back to back; made once per play, written by draws.
+  std::vector<uint8_t> shownPlanes_;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  Shown shown_ = Shown::Nothing;
+  uint64_t shownSerial_ = 0;       // counts what was shown
+  YuvQuad ownQuad_;                // in context_
+  uint64_t ownUploaded_ = 0;       // shownSerial_ that ownQuad_ holds
+  YuvQuad windowQuad_;             // in the window's context
+  uint64_t windowContext_ = 0;     // the window context generation windowQuad_ belongs to
+  uint64_t windowUploaded_ = 0;    // shownSerial_ that windowQuad_ holds
+
   gl::Layer glLayer_;
   double layerWidth_ = 0, layerHeight_ = 0;  // the view's size in points, for the draw thread
   std::mutex sizeMutex_;

@@ -1,6 +1,5 @@
 #include "render/PictureDrawing.h"
 
-#include <EGL/egl.h>
 #include <cairo.h>
 
 #include <cstring>
@@ -8,6 +7,7 @@
 
 #include "platform/base/Logger.h"
 #include "platform/gl/Shader.h"
+#include "platform/ui/WindowHost.h"
 
 namespace picture_drawing {
 
@@ -34,7 +34,7 @@ const char* kFragment =
 const GLfloat kQuad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1};
 
 struct WindowQuad {
-  EGLContext context = EGL_NO_CONTEXT;  // the context the names belong to
+  uint64_t context = 0;  // the window context generation the names belong to
   bool tried = false;
   bool ready = false;
   GLuint program = 0, texture = 0;
@@ -94,7 +94,7 @@ void drawRgbaGL(const uint8_t* rgba, int width, int height, int stride, const ui
   // Made again when the window's context is a new one (a window that was
   // closed and opened again); the old names went with the old context.
   static WindowQuad quad;
-  const EGLContext context = eglGetCurrentContext();
+  const uint64_t context = ui::WindowHost::contextGeneration();
   if (!quad.tried || quad.context != context) {
     quad = WindowQuad{};
     quad.context = context;

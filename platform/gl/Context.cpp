@@ -3,7 +3,8 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2ext.h>
 
-#include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 
 const base::Logger log("gl/context");
 thread_local Context* tCurrent = nullptr;
+std::atomic<uint64_t> gReadBacks{0};
 
 // One display for the process, on the surfaceless platform when the EGL
 // library offers it (no window system needed), else the default one.
@@ -99,23 +101,42 @@ bool Context::presentRenderbuffer(GLenum) {
   glGetIntegerv(GL_RENDERBUFFER_BINDING, &name);
   auto it = layers_.find(GLuint(name));
   if (it == layers_.end()) return false;
-  GLint width = 0, height = 0;
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-  if (width <= 0 || height <= 0) return false;
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  std::vector<uint8_t> bottomUp(size_t(width) * height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  // GL's first row is the bottom one; pictures are stored top row first.
-  picture.rgba.resize(bottomUp.size());
-  const size_t row = size_t(width) * 4;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(picture.rgba.data() + size_t(y) * row, bottomUp.data() + size_t(height - 1 - y) * row, row);
-  it->second->present(std::move(picture));
+  it->second->present();
   return true;
 }
+
+std::shared_ptr<Picture> Context::snapshotRenderbuffer(GLenum target) {
+  GLint width = 0, height = 0;
+  glGetRenderbufferParameteriv(target, GL_RENDERBUFFER_WIDTH, &width);
+  glGetRenderbufferParameteriv(target, GL_RENDERBUFFER_HEIGHT, &height);
+  if (width <= 0 || height <= 0) return nullptr;
+  auto picture = std::make_shared<Picture>();
+  picture->width = width;
+  picture->height = height;
+  if (!readPixels(0, 0, width, height, picture->rgba)) return nullptr;
+  GLint name = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &name);
+  if (auto it = layers_.find(GLuint(name)); it != layers_.end()) picture->serial = it->second->presentedSerial();
+  return picture;
+}
+
+bool Context::readPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) {
+  if (width <= 0 || height <= 0) return false;
+  gReadBacks.fetch_add(1, std::memory_order_relaxed);
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }  // errors of earlier calls are not this read's
+  const size_t row = size_t(width) * 4;
+  rgba.resize(row * size_t(height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // GL's first row is the bottom one; pictures are kept top row first.
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(rgba.begin() + std::ptrdiff_t(size_t(top) * row),
+                     rgba.begin() + std::ptrdiff_t(size_t(top + 1) * row),
+                     rgba.begin() + std::ptrdiff_t(size_t(bottom) * row));
+  return glGetError() == GL_NO_ERROR;
+}
+
+uint64_t Context::readBackCount() { return gReadBacks.load(std::memory_order_relaxed); }
 
 }  // namespace gl

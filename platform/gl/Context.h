@@ -3,17 +3,22 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gl {
 
 class Layer;
+struct Picture;
 
 // An OpenGL ES 2.0 rendering context. It draws into framebuffers of its own
 // (there is no window surface): a renderbuffer gets its storage from a
-// layer, and presenting it hands the drawn pixels to that layer. Contexts
+// layer, and presenting it tells that layer a new picture is there. Pixels
+// leave GL only through an explicit read-back (readPixels, snapshot), which
+// is counted, so that a display path can show it never reads back. Contexts
 // live on Mesa's surfaceless EGL platform, so they work with or without a
 // display.
 class Context {
@@ -33,9 +38,20 @@ class Context {
   // Gives the renderbuffer bound to `target` RGBA8 storage of the layer's
   // pixel size; false when the size is empty or the driver refuses.
   bool renderbufferStorage(GLenum target, Layer& layer);
-  // Reads the bound framebuffer (the size of the bound renderbuffer's layer)
-  // back and hands it to that layer; false when nothing is bound to a layer.
+  // Tells the layer of the bound renderbuffer that a picture was drawn
+  // (its serial counts up, its observer runs); no pixels are read. False
+  // when nothing is bound to a layer.
   bool presentRenderbuffer(GLenum target);
+  // Reads the bound framebuffer, the size of the bound renderbuffer, back
+  // as a picture (a snapshot); nullptr when nothing usable is bound.
+  std::shared_ptr<Picture> snapshotRenderbuffer(GLenum target);
+
+  // Reads a rectangle of the bound framebuffer (GL's origin, bottom left)
+  // into `rgba` as rows from the top, in any current context. Every read
+  // counts in readBackCount().
+  static bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba);
+  // Read-backs in this process so far.
+  static uint64_t readBackCount();
 
  private:
   Context(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}

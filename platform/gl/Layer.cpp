@@ -40,9 +40,25 @@ int Layer::pixelHeight() const {
   return int(std::lround(height_ * scale_));
 }
 
-std::shared_ptr<const Picture> Layer::presentedPicture() const {
+uint64_t Layer::presentedSerial() const {
   std::lock_guard lock(mutex_);
-  return picture_;
+  return serial_;
+}
+
+std::shared_ptr<const Picture> Layer::presentedPicture() const {
+  std::function<std::shared_ptr<const Picture>()> source;
+  {
+    std::lock_guard lock(mutex_);
+    if (serial_ == 0) return nullptr;
+    source = source_;
+  }
+  // Outside the lock: the source takes its owner's locks and may present.
+  return source ? source() : nullptr;
+}
+
+void Layer::setSnapshotSource(std::function<std::shared_ptr<const Picture>()> source) {
+  std::lock_guard lock(mutex_);
+  source_ = std::move(source);
 }
 
 void Layer::setPresentObserver(std::function<void()> observer) {
@@ -50,12 +66,11 @@ void Layer::setPresentObserver(std::function<void()> observer) {
   observer_ = std::move(observer);
 }
 
-void Layer::present(Picture picture) {
+void Layer::present() {
   std::function<void()> observer;
   {
     std::lock_guard lock(mutex_);
-    picture.serial = ++serial_;
-    picture_ = std::make_shared<const Picture>(std::move(picture));
+    ++serial_;
     observer = observer_;
   }
   if (observer) observer();

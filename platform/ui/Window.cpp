@@ -81,6 +81,9 @@ std::vector<Rect> Window::renderChanges(double scale) {
   dirty_.clear();
   fullRepaint_ = false;
   needsRedraw_ = false;
+  // A frame asked for only to composite new external pixels (a video
+  // picture) repaints nothing here.
+  if (areas.empty()) return {};
 
   std::vector<Rect> pixels;
   cairo_t* cr = cairo_create(store_);

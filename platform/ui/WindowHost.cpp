@@ -9,10 +9,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-#include <functional>
 #include <vector>
 
 #include "platform/base/FdWatch.h"
@@ -20,6 +20,7 @@
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
+#include "platform/gl/Context.h"
 #include "platform/gl/Shader.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/Application.h"
@@ -43,7 +44,10 @@ namespace {
 const base::Logger log("ui/window");
 
 constexpr int kMouseTouch = 1;
+std::atomic<uint64_t> gContextsMade{0};
+std::atomic<uint64_t> gLiveContext{0};  // generation of the window's context, 0 without one
 constexpr double kWheelStep = 10;  // points per wheel notch
+constexpr int kTile = 64;          // pixels a side of a tile of the drawn tree
 
 const char* kVertexShader =
     "attribute vec2 pos;\n"
@@ -81,6 +85,13 @@ struct WindowHost::Sdl {
   GLuint program = 0, texture = 0, buffer = 0;
   GLint posAttr = -1, uvAttr = -1;
   int texWidth = 0, texHeight = 0;
+  // The drawn tree goes over the external pixels in tiles, and only the
+  // tiles it covers somewhere: a clear tile would change nothing, and over
+  // a full-window video most of the tree is clear. `buffer` holds them.
+  int tilesX = 0, tilesY = 0;
+  std::vector<uint8_t> tileCovered;
+  std::vector<GLfloat> tileVertices;  // kept to be refilled without allocating
+  GLsizei tileVertexCount = 0;
   base::FdWatch watch;
   std::shared_ptr<base::Timer> pollTimer;
   bool renderPosted = false;
@@ -90,6 +101,7 @@ struct WindowHost::Sdl {
   ~Sdl() {
     if (pollTimer) pollTimer->invalidate();
     if (context) {
+      gLiveContext = 0;
       if (texture) glDeleteTextures(1, &texture);
       if (buffer) glDeleteBuffers(1, &buffer);
       if (program) glDeleteProgram(program);
@@ -117,6 +129,7 @@ WindowHost::~WindowHost() {
 bool WindowHost::isHeadless() const { return !sdl_; }
 Window& WindowHost::window() const { return *window_; }
 long WindowHost::framesPresented() const { return sdl_ ? sdl_->frames : 0; }
+uint64_t WindowHost::contextGeneration() { return gLiveContext.load(); }
 
 void WindowHost::open() {
   Screen& screen = Screen::mainScreen();
@@ -142,6 +155,9 @@ void WindowHost::openOnScreen() {
     return;
   }
   auto sdl = std::make_unique<Sdl>();
+  // EGL on X11 too: the video views' own contexts are EGL ones, and a
+  // thread must be able to go from one to the window's and back.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -159,6 +175,7 @@ void WindowHost::openOnScreen() {
     log.warn("no OpenGL ES 2.0 context (%s); running headless", SDL_GetError());
     return;
   }
+  gLiveContext = ++gContextsMade;
   sdl_ = std::move(sdl);
   if (!initGl()) {
     log.warn("OpenGL ES set-up failed; running headless");
@@ -179,8 +196,8 @@ void WindowHost::openOnScreen() {
   window_->setRedrawRequestHandler([this] {
     if (!sdl_ || sdl_->renderPosted) return;
     sdl_->renderPosted = true;
-    loop_.post([this] {
-      if (!sdl_) return;
+    loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
+      if (alive.expired() || !sdl_) return;
       sdl_->renderPosted = false;
       renderFrame();
     });
@@ -220,11 +237,7 @@ bool WindowHost::initGl() {
   }
   sdl_->posAttr = glGetAttribLocation(sdl_->program, "pos");
   sdl_->uvAttr = glGetAttribLocation(sdl_->program, "uv");
-  // A quad over the whole framebuffer; texture rows run top to bottom.
-  const GLfloat quad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1};
   glGenBuffers(1, &sdl_->buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, sdl_->buffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
   glGenTextures(1, &sdl_->texture);
   glBindTexture(GL_TEXTURE_2D, sdl_->texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -309,26 +322,17 @@ void WindowHost::renderFrame() {
   ++sdl_->frames;
   // Swapping may have read events off the connection into SDL's queue,
   // where the descriptor no longer shows them.
-  loop_.post([this] { processEvents(); });
+  loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
+    if (!alive.expired()) processEvents();
+  });
 }
 
 bool WindowHost::capture(std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!sdl_) return false;
-  window_->setNeedsFullRepaint();
+  // What changed since the last frame is painted as renderFrame() would:
+  // the rest of the store is still good.
   composite(width, height);
-  rgba.assign(static_cast<size_t>(width) * height * 4, 0);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  // GL rows run bottom to top.
-  for (int y = 0; y < height / 2; ++y) {
-    uint8_t* a = &rgba[static_cast<size_t>(y) * width * 4];
-    uint8_t* b = &rgba[static_cast<size_t>(height - 1 - y) * width * 4];
-    std::copy(a, a + row.size(), row.data());
-    std::copy(b, b + row.size(), a);
-    std::copy(row.data(), row.data() + row.size(), b);
-  }
-  return glGetError() == GL_NO_ERROR;
+  return gl::Context::readPixels(0, 0, width, height, rgba);
 }
 
 void WindowHost::composite(int& fbw, int& fbh) {
@@ -344,7 +348,9 @@ void WindowHost::composite(int& fbw, int& fbh) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
     sdl_->texWidth = w, sdl_->texHeight = h;
+    updateTiles(data, stride, w, h, {Rect(0, 0, w, h)}, true);
   } else {
+    updateTiles(data, stride, w, h, changed, false);
     // Only the rows that changed go up (GLES2 cannot skip columns).
     for (const Rect& r : changed) {
       const int y0 = static_cast<int>(r.minY()), y1 = static_cast<int>(r.maxY());
@@ -357,16 +363,7 @@ void WindowHost::composite(int& fbw, int& fbh) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   // Views with pixels of their own first, in tree order...
-  std::function<void(View&)> external = [&](View& v) {
-    if (v.isHidden() || v.alpha() <= 0) return;
-    if (v.hasExternalContent()) {
-      const Rect r = v.convertRect_toView(v.bounds(), nullptr);
-      v.drawExternalContentGL(Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale),
-                              Size{double(fbw), double(fbh)});
-    }
-    for (auto& sub : v.subviews()) external(*sub);
-  };
-  external(*window_);
+  drawExternalContent(*window_, scale, fbw, fbh);
   // ...then the drawn tree over them.
   glViewport(0, 0, fbw, fbh);
   glUseProgram(sdl_->program);
@@ -380,8 +377,70 @@ void WindowHost::composite(int& fbw, int& fbh) {
   glVertexAttribPointer(sdl_->posAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), nullptr);
   glVertexAttribPointer(sdl_->uvAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat),
                         reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  if (sdl_->tileVertexCount > 0) glDrawArrays(GL_TRIANGLES, 0, sdl_->tileVertexCount);
   glDisable(GL_BLEND);
+}
+
+void WindowHost::updateTiles(const uint8_t* data, int stride, int w, int h, const std::vector<Rect>& changed,
+                             bool resized) {
+  Sdl& g = *sdl_;
+  const int tilesX = (w + kTile - 1) / kTile, tilesY = (h + kTile - 1) / kTile;
+  if (tilesX != g.tilesX || tilesY != g.tilesY) {
+    g.tilesX = tilesX, g.tilesY = tilesY;
+    g.tileCovered.assign(size_t(tilesX) * size_t(tilesY), 1);
+  }
+  bool moved = resized;
+  for (const Rect& r : changed) {
+    const int ty0 = std::max(0, int(r.minY()) / kTile), ty1 = std::min(tilesY - 1, (int(r.maxY()) - 1) / kTile);
+    const int tx0 = std::max(0, int(r.minX()) / kTile), tx1 = std::min(tilesX - 1, (int(r.maxX()) - 1) / kTile);
+    for (int ty = ty0; ty <= ty1; ++ty) {
+      for (int tx = tx0; tx <= tx1; ++tx) {
+        // Covered when any pixel has alpha (premultiplied: clear is all zero).
+        bool covered = false;
+        const int x0 = tx * kTile, x1 = std::min(w, x0 + kTile);
+        for (int y = ty * kTile; y < std::min(h, (ty + 1) * kTile) && !covered; ++y) {
+          const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+          for (int x = x0; x < x1; ++x)
+            if (row[x] != 0) {
+              covered = true;
+              break;
+            }
+        }
+        uint8_t& flag = g.tileCovered[size_t(ty) * size_t(tilesX) + size_t(tx)];
+        moved |= flag != uint8_t(covered);
+        flag = uint8_t(covered);
+      }
+    }
+  }
+  if (!moved) return;
+  // Two triangles per covered tile: clip-space position and texture
+  // coordinate (rows run top to bottom) of each corner.
+  g.tileVertices.clear();
+  for (int ty = 0; ty < tilesY; ++ty) {
+    for (int tx = 0; tx < tilesX; ++tx) {
+      if (!g.tileCovered[size_t(ty) * size_t(tilesX) + size_t(tx)]) continue;
+      const GLfloat u0 = GLfloat(tx * kTile) / GLfloat(w), u1 = GLfloat(std::min(w, (tx + 1) * kTile)) / GLfloat(w);
+      const GLfloat v0 = GLfloat(ty * kTile) / GLfloat(h), v1 = GLfloat(std::min(h, (ty + 1) * kTile)) / GLfloat(h);
+      const GLfloat corners[6][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+      for (const auto& c : corners) {
+        g.tileVertices.insert(g.tileVertices.end(), {c[0] * 2 - 1, 1 - c[1] * 2, c[0], c[1]});
+      }
+    }
+  }
+  g.tileVertexCount = GLsizei(g.tileVertices.size() / 4);
+  glBindBuffer(GL_ARRAY_BUFFER, g.buffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.tileVertices.size() * sizeof(GLfloat)), g.tileVertices.data(),
+               GL_DYNAMIC_DRAW);
+}
+
+void WindowHost::drawExternalContent(View& v, int scale, int fbw, int fbh) {
+  if (v.isHidden() || v.alpha() <= 0) return;
+  if (v.hasExternalContent()) {
+    const Rect r = v.convertRect_toView(v.bounds(), nullptr);
+    v.drawExternalContentGL(Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale),
+                            Size{double(fbw), double(fbh)});
+  }
+  for (auto& sub : v.subviews()) drawExternalContent(*sub, scale, fbw, fbh);
 }
 
 }  // namespace ui

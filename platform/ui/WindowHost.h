@@ -16,6 +16,7 @@ class RunLoop;
 namespace ui {
 
 class AutoRotator;
+class View;
 class Window;
 
 // Puts the program's window on screen: an SDL2 window with one OpenGL ES
@@ -58,7 +59,8 @@ class WindowHost {
   // Handles the window system's pending events now.
   void processEvents();
   // Composites a frame as renderFrame() does and reads it back as RGBA
-  // rows from the top, without showing it. False when headless.
+  // rows from the top, without showing it (a snapshot: the one read-back
+  // of the window). False when headless.
   bool capture(std::vector<uint8_t>& rgba, int& width, int& height);
 
   // The remote-control command of a media key (an SDL key code), None for
@@ -66,11 +68,20 @@ class WindowHost {
   static EventSubtype remoteControlSubtypeForKey(int32_t sdlKeycode);
   // Turns the window's interface as the device turns.
   AutoRotator& autoRotator() const { return *rotator_; }
+  // Tells one window GL context from the next: a number that changes each
+  // time a window's context is made, 0 while there is none. Views that
+  // keep GL objects in the window's context (made during the compositing
+  // pass) compare it to know their names are still good.
+  static uint64_t contextGeneration();
 
  private:
   struct Sdl;
   void openOnScreen();
   void composite(int& fbw, int& fbh);
+  void drawExternalContent(View& view, int scale, int fbw, int fbh);
+  // Finds which tiles of the drawn tree the changed areas (pixels) leave
+  // covered, and remakes the tiles' vertices when that or the size changed.
+  void updateTiles(const uint8_t* data, int stride, int w, int h, const std::vector<Rect>& changed, bool resized);
   void pumpEvents() { processEvents(); }
   void handleEvent(const void* sdlEvent);
   void handleKey(int32_t key, uint16_t mod, double timestamp);
@@ -82,6 +93,9 @@ class WindowHost {
   std::shared_ptr<Window> window_;
   std::unique_ptr<AutoRotator> rotator_;
   std::unique_ptr<Sdl> sdl_;
+  // Tasks this host posts hold it weakly: one may still be queued when the
+  // host goes away.
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace ui

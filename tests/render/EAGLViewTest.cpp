@@ -18,6 +18,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Device.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gl/Context.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
@@ -252,6 +253,28 @@ TEST_F(EAGLViewTest, ImagesOfTheViewShowThePresentedPicture) {
   const std::vector<uint8_t> px = tree->rgbaPixels(1, &w, &h);
   EXPECT_EQ(px[(4 * size_t(w) + 2) * 4 + 2], 255) << "the holder's own blue beside the video";
   view->removeFromSuperview();
+}
+
+TEST_F(EAGLViewTest, HeadlessDrawsReadNothingBackUntilASnapshotIsTaken) {
+  allocate(16, 8);
+  paintRows(1, 0, 8, 81, 90, 240);
+  const uint64_t readBacks = gl::Context::readBackCount();
+  for (int i = 0; i < 8; ++i) view->Opengl_Draw_Buffer(i % 4);
+  view->Opengl_Clear_Screen();
+  view->Opengl_Draw_Buffer(1);
+  EXPECT_EQ(gl::Context::readBackCount(), readBacks) << "presents read nothing back";
+  EXPECT_EQ(view->glLayer().presentedSerial(), 10u);
+
+  // The slot goes back to the video worker once drawn: what it writes next
+  // is not on screen until it is drawn.
+  paintRows(1, 0, 8, 145, 54, 34);
+  auto p = view->snapshot();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(gl::Context::readBackCount(), readBacks + 1) << "one snapshot, one read-back";
+  EXPECT_EQ(p->serial, 10u);
+  expectColour(*p, 8, 4, formulaRgb(81, 90, 240), "the picture as drawn");
+  view->Opengl_Draw_Buffer(1);
+  expectColour(*picture(), 8, 4, formulaRgb(145, 54, 34), "the slot drawn again");
 }
 
 TEST_F(EAGLViewTest, ZeroSizePictureIsNoVideo) {

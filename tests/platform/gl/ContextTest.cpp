@@ -70,8 +70,10 @@ std::array<int, 3> expectedRgb(int y, int u, int v) {
 
 }  // namespace
 
-TEST_F(GlTest, RenderbufferTakesTheLayerSizeTimesScaleAndPresentsTopRowFirst) {
+TEST_F(GlTest, PresentingCountsWithoutReadingBackAndASnapshotReadsTopRowFirst) {
   attachLayer(8, 4, 2);
+  int observed = 0;
+  layer.setPresentObserver([&] { ++observed; });
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
@@ -79,15 +81,43 @@ TEST_F(GlTest, RenderbufferTakesTheLayerSizeTimesScaleAndPresentsTopRowFirst) {
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
+  const uint64_t readBacks = gl::Context::readBackCount();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+  EXPECT_EQ(gl::Context::readBackCount(), readBacks) << "a present reads nothing back";
+  EXPECT_EQ(layer.presentedSerial(), 3u);
+  EXPECT_EQ(observed, 3);
+  EXPECT_FALSE(layer.presentedPicture()) << "no snapshot source: nothing to read";
+
+  auto picture = context->snapshotRenderbuffer(GL_RENDERBUFFER);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(gl::Context::readBackCount(), readBacks + 1);
+  EXPECT_EQ(picture->width, 16);
+  EXPECT_EQ(picture->height, 8);
+  EXPECT_EQ(picture->serial, 3u);
+  auto at = [&](int x, int y) { return picture->rgba.data() + (size_t(y) * 16 + x) * 4; };
+  EXPECT_EQ(at(0, 0)[1], 255) << "top row is green";
+  EXPECT_EQ(at(15, 3)[1], 255) << "upper half is green";
+  EXPECT_EQ(at(0, 4)[0], 255) << "lower half is red";
+  EXPECT_EQ(at(15, 7)[0], 255) << "bottom row is red";
+}
+
+TEST_F(GlTest, ALayerGivesTheSnapshotOfItsSourceOnlyOnceSomethingWasPresented) {
+  attachLayer(2, 2, 1);
+  int taken = 0;
+  layer.setSnapshotSource([&] {
+    ++taken;
+    return std::shared_ptr<const gl::Picture>(context->snapshotRenderbuffer(GL_RENDERBUFFER));
+  });
+  EXPECT_FALSE(layer.presentedPicture());
+  EXPECT_EQ(taken, 0) << "nothing presented, nothing read";
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
   auto picture = layer.presentedPicture();
   ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->width, 16);
-  EXPECT_EQ(picture->height, 8);
+  EXPECT_EQ(taken, 1);
+  EXPECT_EQ(picture->rgba[2], 255);
   EXPECT_EQ(picture->serial, 1u);
-  auto at = [&](int x, int y) { return picture->rgba.data() + (size_t(y) * 16 + x) * 4; };
-  EXPECT_EQ(at(0, 0)[1], 255) << "top row is green";
-  EXPECT_EQ(at(15, 7)[0], 255) << "bottom row is red";
 }
 
 TEST_F(GlTest, EmptyLayerGetsNoStorage) {
@@ -96,6 +126,7 @@ TEST_F(GlTest, EmptyLayerGetsNoStorage) {
   glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
   EXPECT_FALSE(context->renderbufferStorage(GL_RENDERBUFFER, layer));
   EXPECT_FALSE(context->presentRenderbuffer(GL_RENDERBUFFER));
+  EXPECT_FALSE(context->snapshotRenderbuffer(GL_RENDERBUFFER));
 }
 
 TEST_F(GlTest, YuvShadersDrawTheStillImageColoursAndGreyForNeutralChroma) {
@@ -150,11 +181,10 @@ TEST_F(GlTest, YuvShadersDrawTheStillImageColoursAndGreyForNeutralChroma) {
   glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 20, quad);
   glVertexAttribPointer(GLuint(coord), 2, GL_FLOAT, GL_FALSE, 20, quad + 3);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, indices);
-  ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+  auto picture = context->snapshotRenderbuffer(GL_RENDERBUFFER);
   glDeleteTextures(3, textures);
   glDeleteProgram(program);
 
-  auto picture = layer.presentedPicture();
   ASSERT_TRUE(picture);
   for (int r = 0; r < rows; ++r) {
     const auto want = expectedRgb(samples[r].y, samples[r].u, samples[r].v);

@@ -119,6 +119,34 @@ TEST_F(OffscreenWindow, ExternalPixelsGoUnderTheDrawnTree) {
   EXPECT_GE(video->draws, 1);
 }
 
+// The drawn tree goes over external pixels only where it covers anything:
+// a view moving, appearing or going away over them shows at once.
+TEST_F(OffscreenWindow, TheDrawnTreeFollowsEachChangeOverExternalPixels) {
+  openHost({200, 100}, 1);  // several tiles of the tree
+  auto video = std::make_shared<GreenSurface>(Rect(0, 0, 200, 100));
+  host->window().addSubview(video);
+  auto box = std::make_shared<View>(Rect(10, 10, 20, 20));
+  box->setBackgroundColor(Color::redColor());
+  std::vector<uint8_t> px;
+  int width = 0, height = 0;
+  auto red = [&](int x, int y) { return at(px, width, x, y).r == 255 && at(px, width, x, y).g == 0; };
+  auto green = [&](int x, int y) { return at(px, width, x, y).r == 0 && at(px, width, x, y).g == 255; };
+
+  ASSERT_TRUE(host->capture(px, width, height));
+  EXPECT_TRUE(green(20, 20) && green(160, 70)) << "nothing drawn over the video yet";
+  host->window().addSubview(box);
+  ASSERT_TRUE(host->capture(px, width, height));
+  EXPECT_TRUE(red(20, 20)) << "a view appears over the video";
+  EXPECT_TRUE(green(160, 70));
+  box->setFrame(Rect(150, 60, 20, 20));  // into a tile that was clear
+  ASSERT_TRUE(host->capture(px, width, height));
+  EXPECT_TRUE(green(20, 20)) << "its old place shows the video again";
+  EXPECT_TRUE(red(160, 70)) << "it shows in its new place";
+  box->removeFromSuperview();
+  ASSERT_TRUE(host->capture(px, width, height));
+  EXPECT_TRUE(green(160, 70)) << "gone";
+}
+
 TEST_F(OffscreenWindow, AnIdleWindowPresentsNoFramesAndAChangePresentsOne) {
   openHost({40, 30}, 1);
   auto v = std::make_shared<View>(Rect(0, 0, 10, 10));

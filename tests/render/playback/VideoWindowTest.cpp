@@ -12,6 +12,7 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gl/Context.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Screen.h"
@@ -67,6 +68,33 @@ struct VideoWindowTest : ::testing::Test {
     DataHelper::setUserDefaults(nullptr);
     ui::Application::sharedApplication().reset();
   }
+  // An on-screen window through SDL's offscreen driver.
+  std::unique_ptr<ui::WindowHost> openWindow(ui::Size size, int scale = 1) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ui::WindowHost::Options options;
+    options.size = size;
+    options.scale = scale;
+    auto host = std::make_unique<ui::WindowHost>(loop, lifecycle, options);
+    host->open();
+    unsetenv("SDL_VIDEODRIVER");
+    return host;
+  }
+  // Slot `s` takes one colour all over.
+  void paintSlot(int s, uint8_t y, uint8_t u, uint8_t v) {
+    std::memset(shared.sharedyuv[s].y, y, size_t(shared.widthmod8) * size_t(shared.heightmod2));
+    std::memset(shared.sharedyuv[s].u, u, size_t(shared.widthmod8) * size_t(shared.heightmod2) / 4);
+    std::memset(shared.sharedyuv[s].v, v, size_t(shared.widthmod8) * size_t(shared.heightmod2) / 4);
+  }
+  // Draws slot `s` as the display worker does and lets the window show it.
+  bool drawAndComposite(ui::WindowHost& host, int s) {
+    const long frames = host.framesPresented();
+    video->Opengl_Draw_Buffer(s);
+    return loop.runUntil([&] { return host.framesPresented() > frames; }, std::chrono::seconds(5));
+  }
+  static Rgb pixelAt(const std::vector<uint8_t>& px, int width, int x, int y) {
+    const uint8_t* p = &px[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return Rgb{p[0], p[1], p[2]};
+  }
   // A 16x8 picture, reddish (81, 90, 240) everywhere, in slot 0.
   void showPicture(ui::Rect frame) {
     video = std::make_shared<EAGLView>(frame);
@@ -111,6 +139,96 @@ TEST_F(VideoWindowTest, OnScreenWindowShowsThePictureUnderTheControls) {
   EXPECT_TRUE(near(controlsPixel, {0, 0, 255})) << "the controls are drawn over the video: " << controlsPixel.r
                                                 << "," << controlsPixel.g << "," << controlsPixel.b;
   host.reset();
+}
+
+TEST_F(VideoWindowTest, PicturesReachTheWindowWithoutAnyReadBack) {
+  auto host = openWindow({40, 20});
+  ASSERT_FALSE(host->isHeadless());
+  ui::Screen::mainScreen().setScale(1);
+  showPicture(ui::Rect(0, 0, 40, 20));
+  host->window().addSubview(video);
+  const Rgb reddish{formulaRgb(81, 90, 240)[0], formulaRgb(81, 90, 240)[1], formulaRgb(81, 90, 240)[2]};
+  const Rgb greenish{formulaRgb(145, 54, 34)[0], formulaRgb(145, 54, 34)[1], formulaRgb(145, 54, 34)[2]};
+  for (int s = 0; s < 4; ++s) {
+    if (s % 2) paintSlot(s, 145, 54, 34);
+    else paintSlot(s, 81, 90, 240);
+  }
+
+  const uint64_t readBacks = gl::Context::readBackCount();
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(drawAndComposite(*host, i % 4)) << "picture " << i << " composited";
+  EXPECT_EQ(gl::Context::readBackCount(), readBacks) << "twelve pictures shown, nothing read back";
+
+  // Each new picture is what the window shows (the snapshot is the one read-back).
+  std::vector<uint8_t> px;
+  int width = 0, height = 0;
+  for (int s : {2, 1, 0}) {
+    ASSERT_TRUE(drawAndComposite(*host, s));
+    ASSERT_TRUE(host->capture(px, width, height));
+    const Rgb got = pixelAt(px, width, 20, 10), want = s % 2 ? greenish : reddish;
+    EXPECT_TRUE(near(got, want)) << "slot " << s << ": " << got.r << "," << got.g << "," << got.b;
+  }
+  EXPECT_EQ(gl::Context::readBackCount(), readBacks + 3);
+
+  // A window opened again has a new GL context; the view draws into it.
+  video->removeFromSuperview();
+  host.reset();
+  host = openWindow({40, 20});
+  ASSERT_FALSE(host->isHeadless());
+  host->window().addSubview(video);
+  ASSERT_TRUE(drawAndComposite(*host, 1));
+  ASSERT_TRUE(host->capture(px, width, height));
+  const Rgb again = pixelAt(px, width, 20, 10);
+  EXPECT_TRUE(near(again, greenish)) << again.r << "," << again.g << "," << again.b;
+  video->removeFromSuperview();
+  host.reset();
+}
+
+// Where the picture goes in a window: bars inside the view, a filled
+// picture cropped at the view's edges, never drawn over its neighbours.
+TEST_F(VideoWindowTest, TheWindowDrawsThePictureInsideTheViewWithBarsOrCropped) {
+  struct Case {
+    const char* name;
+    int full;
+    int scale;
+    int firstPictureRow, lastPictureRow;  // in points, inside the 16x24-point view
+  };
+  const Case cases[] = {
+      {"fitted: bars above and below", 0, 1, 8, 15},
+      {"filled: the view covered, the sides cropped", 1, 1, 0, 23},
+      {"fitted at scale 2", 0, 2, 8, 15},
+  };
+  const auto want = formulaRgb(235, 128, 128);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto host = openWindow({48, 24}, c.scale);
+    ASSERT_FALSE(host->isHeadless());
+    ui::Screen::mainScreen().setScale(c.scale);
+    // Neighbours that leave their area open: a spill would show there.
+    host->window().addSubview(std::make_shared<Hole>(ui::Rect(0, 0, 16, 24)));
+    host->window().addSubview(std::make_shared<Hole>(ui::Rect(32, 0, 16, 24)));
+    showPicture(ui::Rect(16, 0, 16, 24));  // a 2:1 picture in a 2:3 view
+    host->window().addSubview(video);
+    paintSlot(0, 235, 128, 128);  // white
+    video->setIsFull(c.full);
+    ASSERT_TRUE(drawAndComposite(*host, 0));
+    std::vector<uint8_t> px;
+    int width = 0, height = 0;
+    ASSERT_TRUE(host->capture(px, width, height));
+    ASSERT_EQ(width, 48 * c.scale);
+    const int k = c.scale;
+    for (int y = 0; y < 24; ++y) {
+      const Rgb left = pixelAt(px, width, 8 * k, y * k), right = pixelAt(px, width, 40 * k, y * k);
+      EXPECT_TRUE(near(left, {0, 0, 0}) && near(right, {0, 0, 0})) << "spilled beside the view at row " << y;
+      const Rgb inside = pixelAt(px, width, 24 * k, y * k + k / 2);
+      const bool picture = y >= c.firstPictureRow && y <= c.lastPictureRow;
+      EXPECT_TRUE(near(inside, picture ? Rgb{want[0], want[1], want[2]} : Rgb{0, 0, 0}))
+          << "row " << y << ": " << inside.r << "," << inside.g << "," << inside.b;
+    }
+    video->Opengl_Release_Yuvbuf(&shared);
+    video.reset();
+    host.reset();
+  }
+  ui::Screen::mainScreen().setScale(1);
 }
 
 TEST_F(VideoWindowTest, SystemPlayerPictureFilledIntoItsViewStaysInsideIt) {
