@@ -300,6 +300,21 @@ TEST(AudioOnly, PlayingSoundAloneUsesLittleProcessorTime) {
   EXPECT_LT(us(after) - us(before), 600'000);
 }
 
+TEST(AudioOnly, AFrameOfAMillionSamplesPlays) {
+  Player p;
+  p.play(testsupport::fixturePath(fx::kPcmBigFramesMka));
+  // The first packet is 24 s of sound in one frame: once a second of it
+  // has been heard, it was decoded whole.
+  ASSERT_TRUE(p.pumpUntil(
+      [&] {
+        const auto sink = p.sink();
+        return sink && audibleFrames(sink->samples(), 2) > 44100;
+      },
+      8s));
+  EXPECT_EQ(p.shared().iPlaying, 1);
+  p.lib().codec_stop();
+}
+
 TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
   testsupport::TempDir dir;
   const std::string path = playtest::makeMedia(
