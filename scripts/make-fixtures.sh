@@ -32,8 +32,8 @@
 #   pcm_big_frames.mka    16-bit PCM stereo at 44.1 kHz in packets of 1048576
 #                         samples (4 MiB as 16-bit stereo), 24 s: one whole
 #                         packet and a short last one
-#   h264_dense_keys.mp4   H.264 + AAC, 320x240, 25 fps, a key frame every
-#                         5 frames (200 ms), 2 s
+#   h264_dense_keys.mp4   H.264 with B-frames + AAC, 320x240, 25 fps, exactly
+#                         2 s, a key frame every 3 frames (every 120 ms)
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -244,7 +244,7 @@ make_pcm_big_frames() {
 make_h264_dense_keys_mp4() {
   encode h264_dense_keys.mp4 \
     -f lavfi -i "$(video 320x240 25 2)" -f lavfi -i "$(tone 440 48000 2)" \
-    "${x264_with_bframes[@]}" -g 5 -keyint_min 5 -sc_threshold 0 -c:a aac -b:a 96k -movflags +faststart
+    "${x264_with_bframes[@]}" -g 3 -keyint_min 3 -sc_threshold 0 -c:a aac -b:a 96k -movflags +faststart
 }
 
 write_subtitle_sources
