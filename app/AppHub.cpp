@@ -4,6 +4,7 @@
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "library/MediaFactory.h"
+#include "library/MediaItem.h"
 #include "platform/base/Format.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -62,7 +63,8 @@ void AppHub::refreshMediaDataWithDirectory(const std::optional<std::string>& dir
 
 void AppHub::reloadMediaDataWithDirectory(const std::optional<std::string>& directory) {
   if (avDecoder_) {
-    const int32_t playing = avDecoder_->sharedinfo().iPlaying;
+    // Only the play state: the workers write the rest of the record.
+    const int32_t playing = avDecoder_->get_shareinfo()->iPlaying.load();
     if (playing == 1 || playing == 2) return;
   }
   if (mediaFactory_) mediaFactory_->initMedias_withDirectory(0, directory);
@@ -143,4 +145,44 @@ void AppHub::installHandOuts() {
     AppHub* hub = AppConfig::getCurrentInstance();
     return hub ? hub->mediaFactory().get() : nullptr;
   });
+}
+
+PlayRequest AppHub::playRequestFor(const MediaItem& item) {
+  PlayRequest request;
+  request.mediaPath = item.mediaPath().value_or("");
+  request.spItem = item.spItem();
+  request.width = item.width();
+  request.height = item.height();
+  request.currentTime = item.currentTime();
+  request.videoIndex = item.videoIndex();
+  request.audioIndex = item.audioIndex();
+  request.subtitleIndex = item.subtitleIndex();
+  request.videoValid = item.videoValid();
+  request.ishw = item.ishw();
+  request.numberOfCores = AppConfig::getNumberOfCores();
+  request.iosVersion = AppConfig::getIOSVersion();
+  request.isChinese = AppConfig::isChinese();
+  request.useDeblock = DataHelper::useDeblock();
+  return request;
+}
+
+void AppHub::previewItem(AvDecoderLib& decoder, MediaItem& item) {
+  MediaPreview preview;
+  preview.mediaPath = item.mediaPath().value_or("");
+  preview.fileSize = item.fileSize();
+  preview.width = item.width();
+  preview.height = item.height();
+  preview.totalTime = item.totalTime();
+  preview.videoInfo = item.videoInfo();
+  preview.audioInfo = item.audioInfo();
+  preview.videoValid = item.videoValid();
+  preview.audioValid = item.audioValid();
+  decoder.codec_get_preview(preview);
+  item.setWidth(preview.width);
+  item.setHeight(preview.height);
+  item.setTotalTime(preview.totalTime);
+  item.setVideoInfo(preview.videoInfo);
+  item.setAudioInfo(preview.audioInfo);
+  item.setVideoValid(preview.videoValid);
+  item.setAudioValid(preview.audioValid);
 }

@@ -6,10 +6,11 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/PlayRequest.h"
+
 struct SwsContext;
 class AvDecoderLib;
 class AvDecoderParent;
-class MediaItem;
 class ThreadAudio;
 class ThreadDisplay;
 struct DecoderPacket;
@@ -45,7 +46,8 @@ class ThreadVideo {
   void Copy_YUV_ToBuf(uint32_t ms);
 
   int32_t status() const { return status_.load(); }
-  // The media is open and the workers exist (the subtitle read may go on).
+  // The media is open, the workers exist and the first start is done (the
+  // subtitle read and the controls may go on).
   bool opened() const { return opened_.load(); }
   // The thread has finished.
   bool finished() const { return finished_.load(); }
@@ -54,6 +56,8 @@ class ThreadVideo {
 
  private:
   void Thread_Video_Loop();
+  // The start itself, under `mutex_`.
+  void startAt(int32_t ms);
   bool openMedia();
   // One pass; false once the input is exhausted and everything was shown.
   bool videoPass();
@@ -66,7 +70,7 @@ class ThreadVideo {
 
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
-  std::shared_ptr<MediaItem> item_;
+  PlayRequest request_;
   AvDecoderParent* parent_ = nullptr;
   std::mutex mutex_;
   std::atomic<int32_t> status_{kStopped};
@@ -78,14 +82,6 @@ class ThreadVideo {
   std::unique_ptr<ThreadAudio> athread_;
   std::thread threadid_;
   bool isStream_ = false;
-  int itemWidth_ = 0;
-  int itemHeight_ = 0;
-  int audioIndex_ = -1;
-  int ishw_ = 0;
-  int cores_ = 1;
-  float iosVersion_ = 0;
-  bool chinese_ = false;
-  bool useDeblock_ = false;
   bool buffering_ = false;
   bool succeedPosted_ = false;
   bool drained_ = false;

@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr int kItemStream = 3;
 constexpr double kPanelAnimation = 0.3;
 constexpr double kInfoFade = 1.0;
 constexpr int kResyncToleranceMs = 500;
@@ -285,20 +284,14 @@ bool VideoDisplayViewController::softwareActive() const {
   return ishared_ != nullptr && (ishared_->need_sw_video || ishared_->need_sw_audio || ishared_->need_sw_subtitle);
 }
 
-std::shared_ptr<MediaItem> VideoDisplayViewController::mediaItem() const {
-  std::lock_guard lock(itemMutex_);
-  return engineItem_;
+void VideoDisplayViewController::streamSizeKnown(int width, int height) {
+  if (!mediaItem_) return;
+  mediaItem_->setWidth(width);
+  mediaItem_->setHeight(height);
 }
 
 void VideoDisplayViewController::setMediaItem(std::shared_ptr<MediaItem> item) {
   mediaItem_ = std::move(item);
-  publishItem();
-}
-
-void VideoDisplayViewController::publishItem() {
-  auto copy = mediaItem_ ? std::make_shared<MediaItem>(*mediaItem_) : nullptr;
-  std::lock_guard lock(itemMutex_);
-  engineItem_ = std::move(copy);
 }
 
 void VideoDisplayViewController::setPlaySpeed(float speed) {
@@ -446,7 +439,7 @@ void VideoDisplayViewController::StartPlayVideo() {
 
   MediaItem& item = *mediaItem_;
   curDecoder_->setVideoParent(this);
-  curDecoder_->codec_get_preview(item);
+  AppHub::previewItem(*curDecoder_, item);
   if (!item.videoValid() && !item.audioValid()) {
     endPlayback();
     return;
@@ -474,7 +467,6 @@ void VideoDisplayViewController::StartPlayVideo() {
   curDecoder_->setVolume(std::max(curVolume_, 1.0f));
   if (btnHW && ishared_->need_sw_video) btnHW->setTitle_forState("SW", ui::ControlStateNormal);
   First_Transcode = 1;
-  publishItem();
 
   if (ishared_->needtrancode) {
     if (btnHW) btnHW->setTitle_forState("HW", ui::ControlStateNormal);
@@ -555,8 +547,7 @@ void VideoDisplayViewController::startSoftwareEngine() {
   stopInfoFadeTimer();
   setAlpha(infoLabel, 0.0);
   if (ishared_->need_sw_video) setHidden(eview_, false);
-  publishItem();
-  curDecoder_->codec_init(this);
+  curDecoder_->codec_init(this, AppHub::playRequestFor(*mediaItem_));
   setLoadingShown(false);
 }
 

@@ -41,10 +41,10 @@ struct TAVDecoderShared;
 // and seeking, and tells its delegate once when the play has ended.
 //
 // Threads: everything runs on the main thread except what the engine's
-// workers call: drawToScreen (display worker) and the three reads
-// mediaItem, playSpeed and loadingViewIsHidden. Those answer from values
-// the main thread publishes: an atomic speed and loading flag, and a
-// copy of the item made before each engine start, under itemMutex_.
+// workers call: drawToScreen (display worker) and the two reads
+// playSpeed and loadingViewIsHidden. Those answer from atomics the main
+// thread writes. The engine is handed what it plays as a play request at
+// each start, so it never reads the item.
 //
 // Engine reports of a play the screen itself stopped (a restart, Done)
 // are recognised and dropped: each stop of the engine is followed by a
@@ -107,7 +107,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void loadStreamMediaSucceed() override;
   void fillMediaInfo() override;
   void pausePlay() override;
-  std::shared_ptr<MediaItem> mediaItem() const override;
+  void streamSizeKnown(int width, int height) override;
   float playSpeed() const override { return playSpeed_.load(); }
   bool loadingViewIsHidden() const override { return loadingHidden_.load(); }
   void setIdleTimerDisabled(bool disabled) override;
@@ -227,7 +227,6 @@ class VideoDisplayViewController : public ui::ViewController,
   void stopEngine();
   void restartPlayback();
   void applyPosition();
-  void publishItem();
   void finishUnplayable(const std::string& messageKey);
   void showPlayPicture(bool playing);
   void setPanelShown(const std::shared_ptr<ui::View>& panel, bool show);
@@ -239,8 +238,6 @@ class VideoDisplayViewController : public ui::ViewController,
   AvDecoderLib* curDecoder_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   std::shared_ptr<MediaItem> mediaItem_;  // main thread only
-  mutable std::mutex itemMutex_;          // guards engineItem_
-  std::shared_ptr<MediaItem> engineItem_; // the copy the engine's workers read
   VideoDisplayDelegate* videoDelegate_ = nullptr;  // not retained
   std::shared_ptr<AVPlayerView> avplayer_;
   std::shared_ptr<ui::AlertView> confirmAlert_;

@@ -9,7 +9,11 @@
 #include "app/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
+#include "engine/HeadlessParent.h"
 #include "library/MediaFactory.h"
+#include "library/MediaItem.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -17,6 +21,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/TestHome.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -172,6 +177,97 @@ TEST_F(AppHubTest, ReloadIsSkippedWhileAFilePlaysButRefreshIsNot) {
     pad.refreshMediaDataWithDirectory(std::nullopt);
     EXPECT_EQ(factory->mediaItems().size(), 1u) << "refresh always scans, iPlaying " << c.playing;
   }
+}
+
+// The hub asks whether a file plays on the main thread while the engine's
+// workers open, play and stop one: it must read the play state alone,
+// never the record the workers are writing.
+TEST_F(AppHubTest, ReloadWhileTheEngineOpensAndPlaysIsSafe) {
+  base::RunLoop loop;
+  loop.makeMain();
+  auto factory = std::make_shared<MediaFactory>();
+  auto decoder = std::make_shared<AvDecoderLib>();
+  pad.setMediaFactory(factory);
+  pad.setAvDecoder(decoder);
+  MediaItem item;
+  item.setMediaPath(testsupport::fixturePath(testsupport::fixtures::kOddSizeMp4));
+  HeadlessParent parent(decoder.get());
+  decoder->setVideoParent(&parent);
+  AppHub::previewItem(*decoder, item);
+  decoder->get_shareinfo()->need_sw_video = 1;
+  int whilePlaying = 0;
+  for (int round = 0; round < 3; ++round) {
+    decoder->codec_init(&parent, AppHub::playRequestFor(item));
+    // At least 300 ms of reloads, and on until the play runs (a loaded
+    // machine opens slowly), within 5 s.
+    const int64_t start = base::monotonicMs();
+    int reloadsPlaying = 0;
+    for (int64_t t = 0; t < 300 || (reloadsPlaying == 0 && t < 5000); t = base::monotonicMs() - start) {
+      factory->setMediaItems({});
+      pad.reloadMediaDataWithDirectory(std::nullopt);
+      if (decoder->get_shareinfo()->iPlaying == 1 && factory->mediaItems().empty()) ++reloadsPlaying;
+      loop.runFor(std::chrono::milliseconds(1));
+    }
+    whilePlaying += reloadsPlaying;
+    decoder->codec_stop();
+  }
+  loop.runFor(std::chrono::milliseconds(10));
+  EXPECT_GT(whilePlaying, 0) << "the reloads overlapped the plays";
+}
+
+TEST_F(AppHubTest, PlayRequestCarriesTheItemAndTheSettingsTheEngineFollows) {
+  MediaItem item;
+  item.setMediaPath("http://127.0.0.1/live.m3u8");
+  item.setSpItem(kItemStream);
+  item.setWidth(640);
+  item.setHeight(360);
+  item.setCurrentTime(42);
+  item.setVideoIndex(0);
+  item.setAudioIndex(2);
+  item.setSubtitleIndex(-1);
+  item.setVideoValid(1);
+  item.setIshw(1);
+  base::Device::current().setProcessorCount(6);
+  for (const bool deblock : {false, true}) {
+    DataHelper::setUseDeblock(deblock);
+    const PlayRequest r = AppHub::playRequestFor(item);
+    EXPECT_EQ(r.mediaPath, "http://127.0.0.1/live.m3u8");
+    EXPECT_EQ(r.spItem, kItemStream);
+    EXPECT_EQ(r.width, 640);
+    EXPECT_EQ(r.height, 360);
+    EXPECT_EQ(r.currentTime, 42);
+    EXPECT_EQ(r.videoIndex, 0);
+    EXPECT_EQ(r.audioIndex, 2);
+    EXPECT_EQ(r.subtitleIndex, -1);
+    EXPECT_EQ(r.videoValid, 1);
+    EXPECT_EQ(r.ishw, 1);
+    EXPECT_EQ(r.numberOfCores, 6);
+    EXPECT_EQ(r.isChinese, AppConfig::isChinese());
+    EXPECT_EQ(r.useDeblock, deblock);
+  }
+}
+
+TEST_F(AppHubTest, PreviewFillsTheItemAndKeepsItForUnreadableMedia) {
+  AvDecoderLib decoder;
+  MediaItem item;
+  item.setMediaPath(testsupport::fixturePath(testsupport::fixtures::kH264AacMp4));
+  AppHub::previewItem(decoder, item);
+  EXPECT_EQ(item.width(), 320);
+  EXPECT_EQ(item.height(), 240);
+  EXPECT_EQ(item.totalTime(), 2);
+  EXPECT_EQ(item.videoInfo().value_or(""), "h264 25 fps 373 Kbps");
+  EXPECT_EQ(item.audioInfo().value_or(""), "aac 48000 Hz 1 Ch");
+  EXPECT_EQ(item.videoValid(), 1);
+  EXPECT_EQ(item.audioValid(), 1);
+
+  MediaItem missing;
+  missing.setMediaPath("/nonexistent/file.mp4");
+  missing.setVideoInfo(std::string("kept"));
+  missing.setTotalTime(7);
+  AppHub::previewItem(decoder, missing);
+  EXPECT_EQ(missing.videoInfo().value_or(""), "kept");
+  EXPECT_EQ(missing.totalTime(), 7);
+  EXPECT_EQ(missing.videoValid(), 0);
 }
 
 TEST_F(AppHubTest, RefreshFramesFillsTheWidestModeTurnedForLandscape) {

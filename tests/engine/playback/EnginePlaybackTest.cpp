@@ -253,9 +253,15 @@ TEST(Controls, ControlsWithoutAPlayDoNothing) {
 
 TEST(Controls, StartBeyondTheEndStartsJustBeforeIt) {
   Player p;
-  p.play(testsupport::fixturePath(fx::kH264AacMp4), false, 30);
+  p.play(testsupport::fixturePath(fx::kH264DenseKeysMp4), false, 30);
+  ASSERT_EQ(p.probedDurationMs(), 2000);
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 5s));
   EXPECT_EQ(p.shared().iPlaying, 3);
+  // 100 ms before the end is 1900 ms: the key frame before it is at 1800,
+  // the one after at 1920.
+  const auto draws = p.parent().draws();
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(draws.front().pts, 1800);
 }
 
 struct SpeedCase {
@@ -298,6 +304,21 @@ TEST(AudioOnly, PlayingSoundAloneUsesLittleProcessorTime) {
   // Two seconds of MP3 take a few ms to decode; a worker spinning on its
   // lock would burn a whole core for the length of the play.
   EXPECT_LT(us(after) - us(before), 600'000);
+}
+
+TEST(AudioOnly, AFrameOfAMillionSamplesPlays) {
+  Player p;
+  p.play(testsupport::fixturePath(fx::kPcmBigFramesMka));
+  // The first packet is 24 s of sound in one frame: once a second of it
+  // has been heard, it was decoded whole.
+  ASSERT_TRUE(p.pumpUntil(
+      [&] {
+        const auto sink = p.sink();
+        return sink && audibleFrames(sink->samples(), 2) > 44100;
+      },
+      8s));
+  EXPECT_EQ(p.shared().iPlaying, 1);
+  p.lib().codec_stop();
 }
 
 TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
@@ -373,29 +394,29 @@ TEST(RouteChange, OldDeviceGoneAsksThePlayerToPause) {
 
 TEST(Probe, FillsTheItemsTexts) {
   Player p;
-  MediaItem& item = p.item();
-  item.setMediaPath(testsupport::fixturePath(fx::kH264AacMp4));
+  MediaPreview item;
+  item.mediaPath = testsupport::fixturePath(fx::kH264AacMp4);
   p.lib().codec_get_preview(item);
   EXPECT_EQ(p.parent().fills(), 1);
-  EXPECT_EQ(item.videoInfo().value_or(""), "h264 25 fps 373 Kbps");
-  EXPECT_EQ(item.audioInfo().value_or(""), "aac 48000 Hz 1 Ch");
-  EXPECT_EQ(item.videoValid(), 1);
-  EXPECT_EQ(item.audioValid(), 1);
-  EXPECT_EQ(item.totalTime(), 2);
-  EXPECT_EQ(item.width(), 320);
-  EXPECT_EQ(item.height(), 240);
+  EXPECT_EQ(item.videoInfo.value_or(""), "h264 25 fps 373 Kbps");
+  EXPECT_EQ(item.audioInfo.value_or(""), "aac 48000 Hz 1 Ch");
+  EXPECT_EQ(item.videoValid, 1);
+  EXPECT_EQ(item.audioValid, 1);
+  EXPECT_EQ(item.totalTime, 2);
+  EXPECT_EQ(item.width, 320);
+  EXPECT_EQ(item.height, 240);
 
-  MediaItem missing;
-  missing.setMediaPath("/nonexistent/file.mp4");
+  MediaPreview missing;
+  missing.mediaPath = "/nonexistent/file.mp4";
   p.lib().codec_get_preview(missing);
-  EXPECT_EQ(missing.videoValid(), 0);
-  EXPECT_FALSE(missing.videoInfo().has_value());
+  EXPECT_EQ(missing.videoValid, 0);
+  EXPECT_FALSE(missing.videoInfo.has_value());
 }
 
 TEST(Probe, OddSizedPictureKeepsWholeSlots) {
   Player p;
   p.play(testsupport::fixturePath(fx::kOddSizeMp4));
-  EXPECT_EQ(p.item().width(), 642);
+  EXPECT_EQ(p.preview().width, 642);
   EXPECT_EQ(p.shared().widthmod8, 640);
   EXPECT_EQ(p.shared().heightmod2, 362);
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
@@ -440,7 +461,8 @@ TEST(Streams, PlaysAnHttpStreamFromTheLoopback) {
   p.play("http://127.0.0.1:" + std::to_string(port) + "/" + fx::kH264AacMp4, true);
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 10s));
   EXPECT_GT(p.parent().draws().size(), 30u);
-  EXPECT_EQ(p.item().width(), 320) << "a stream's size is taken from the open";
+  EXPECT_EQ(p.parent().streamWidth(), 320) << "a stream's size is taken from the open";
+  EXPECT_EQ(p.parent().streamHeight(), 240);
   EXPECT_EQ(p.shared().livestream, 1);
 }
 
@@ -469,6 +491,26 @@ TEST(Streams, StopDuringASlowOpenLeaksNoThread) {
   EXPECT_EQ(threadCount(), before);
   p.pumpFor(50ms);
   EXPECT_EQ(p.parent().stopReports(), 1) << "the player screen is told once";
+}
+
+// The player screen reads subtitles on the main thread from the moment a
+// play is asked for, while the worker opens the input and makes its first
+// start.
+TEST(Subtitles, ReadingFromTheFirstMomentOfAPlayIsSafe) {
+  Player p;
+  for (int round = 0; round < 4; ++round) {
+    p.play(testsupport::fixturePath(fx::kH264AacMovTextMp4));
+    // At least 300 ms of reads, and on until a cue came (a loaded machine
+    // opens slowly), within 5 s.
+    const int64_t start = base::monotonicMs();
+    int handed = 0;
+    for (int64_t t = 0; t < 300 || (handed == 0 && t < 5000); t = base::monotonicMs() - start) {
+      if (SubtitlePacketPtr pkt = p.lib().Read_Subtitle_Packet(2000)) ++handed;
+      p.pumpFor(1ms);
+    }
+    p.lib().codec_stop();
+    EXPECT_GT(handed, 0) << "round " << round;
+  }
 }
 
 TEST(Subtitles, EmbeddedPacketsAreHandedOutOnlyWhenDue) {
