@@ -168,7 +168,7 @@ TEST(RealRunLoop, FdWatcherSeesDataUntilCancelled) {
 
 TEST(RealRunLoop, StopFromAnotherThreadEndsRun) {
   RunLoop loop;
-  int ticks = 0;
+  std::atomic<int> ticks{0};
   loop.scheduleTimer(1ms, true, [&](base::Timer&) { ++ticks; });
   // Ends the run should the stop from the other thread be lost.
   bool guardFired = false;
@@ -177,7 +177,7 @@ TEST(RealRunLoop, StopFromAnotherThreadEndsRun) {
     loop.stop();
   });
   std::thread stopper([&] {
-    std::this_thread::sleep_for(30ms);
+    testsupport::Deadline(30s).waitFor([&] { return ticks > 0; });
     loop.stop();
   });
   loop.run();
