@@ -22,8 +22,11 @@ status=0
 
 if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # The sanitizer makes code several times slower: a longer limit per test.
+  # The exhaustive colour-conversion table runs on one thread and takes over
+  # ten minutes under the sanitizer: it runs in the first build only.
   "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF
-  (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' "$@") || status=1
+  (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
+    -E '^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$' "$@") || status=1
 fi
 
 if ((status != 0)); then
