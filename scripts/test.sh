@@ -1,11 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, generates the media fixtures and runs
-# every test through CTest. Extra arguments go to ctest (e.g. -L unit).
+# every test through CTest. Then builds a second time with ThreadSanitizer,
+# in a folder beside the first, and runs the unit and integration tests
+# there (the whole-program tests run once, in the first build).
+#
+# Extra arguments go to both ctest runs (e.g. -R Engine). The build folder is
+# $PETREL_TEST_BUILD_DIR (default build/test); the sanitizer's is the same
+# name with "-tsan". PETREL_TEST_TSAN=0 leaves out the second build.
+# Exits non-zero when a build or any test fails.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=${PETREL_TEST_BUILD_DIR:-$repo/build/test}
+tsan_dir=$dir-tsan
+jobs=$(nproc)
 
 "$repo/scripts/setup.sh"
+
+status=0
 "$repo/scripts/build.sh" RelWithDebInfo "$dir"
-cd "$dir"
-ctest -j"$(nproc)" --timeout 120 --output-on-failure "$@"
+(cd "$dir" && ctest -j"$jobs" --timeout 120 --output-on-failure "$@") || status=1
+
+if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
+  # The sanitizer makes code several times slower: a longer limit per test.
+  # The exhaustive colour-conversion table runs on one thread and takes over
+  # ten minutes under the sanitizer: it runs in the first build only.
+  "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF
+  (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
+    -E '^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$' "$@") || status=1
+fi
+
+if ((status != 0)); then
+  echo "test.sh: some tests failed (see above)" >&2
+fi
+exit "$status"

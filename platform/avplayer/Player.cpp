@@ -72,12 +72,14 @@ Player::Player(std::string uri) : uri_(std::move(uri)) {}
 
 Player::~Player() {
   if (volumeObserver_) base::NotificationCenter::defaultCenter().removeObserver(volumeObserver_);
-  busWatch_.cancel();
-  if (pipeline_) {
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
+  // NULL stops every streaming thread: none can be in the bus handler after.
+  if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
+  if (bus_) {
+    gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
+    gst_object_unref(bus_);
   }
-  if (bus_) gst_object_unref(bus_);
+  if (pipeline_) gst_object_unref(pipeline_);
+  for (GstMessage* message : inbox_) gst_message_unref(message);
 }
 
 void Player::applyOutputVolume() {
@@ -141,22 +143,42 @@ void Player::start() {
   gst_app_sink_set_callbacks(GST_APP_SINK(videoSink_), &callbacks, this, nullptr);
 
   bus_ = gst_element_get_bus(pipeline_);
-  GPollFD pollFd;
-  gst_bus_get_pollfd(bus_, &pollFd);
-  if (base::RunLoop* loop = base::RunLoop::main()) {
-    busWatch_ = loop->watchFd(pollFd.fd, base::kFdReadable, [weak = self_](unsigned) {
-      if (auto self = weak.lock()) self->handleBusMessages();
-    });
-  } else {
-    log.error("no main run loop: player events will not be delivered");
-  }
+  if (!base::RunLoop::main()) log.error("no main run loop: player events will not be delivered");
+  // Runs on the posting thread; every message is dropped from the bus, the
+  // ones acted on are kept for the main thread.
+  gst_bus_set_sync_handler(
+      bus_,
+      [](GstBus*, GstMessage* message, gpointer data) {
+        static_cast<Player*>(data)->takeBusMessage(message);
+        return GST_BUS_DROP;
+      },
+      this, nullptr);
   gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+}
+
+void Player::takeBusMessage(GstMessage* message) {
+  const GstMessageType type = GST_MESSAGE_TYPE(message);
+  if (type != GST_MESSAGE_ASYNC_DONE && type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR) return;
+  {
+    std::lock_guard lock(inboxMutex_);
+    inbox_.push_back(gst_message_ref(message));
+  }
+  postToMain([weak = self_] {
+    if (auto self = weak.lock()) self->handleBusMessages();
+  });
 }
 
 void Player::handleBusMessages() {
   // Keeps this player alive while observers run: one may drop the last owner.
   std::shared_ptr<Player> keep = self_.lock();
-  while (GstMessage* message = gst_bus_pop(bus_)) {
+  for (;;) {
+    GstMessage* message = nullptr;
+    {
+      std::lock_guard lock(inboxMutex_);
+      if (inbox_.empty()) break;
+      message = inbox_.front();
+      inbox_.pop_front();
+    }
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_ASYNC_DONE:
         if (status_ == Status::Unknown) becameReady();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -8,10 +9,10 @@
 #include <string>
 
 #include "platform/avplayer/VideoFrame.h"
-#include "platform/base/FdWatch.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
 
 namespace base {
 class RunLoop;
@@ -67,6 +68,7 @@ class Player {
  private:
   explicit Player(std::string uri);
   void start();
+  void takeBusMessage(GstMessage* message);
   void handleBusMessages();
   void becameReady();
   void applyRate(float rate, std::optional<double> position);
@@ -78,7 +80,6 @@ class Player {
   GstElement* pipeline_ = nullptr;
   GstElement* videoSink_ = nullptr;
   GstBus* bus_ = nullptr;
-  base::FdWatch busWatch_;
   uint64_t volumeObserver_ = 0;
   std::weak_ptr<Player> self_;
 
@@ -94,6 +95,14 @@ class Player {
   std::function<void()> endObserver_;
   std::function<void()> frameObserver_;
   VideoFramePtr latestFrame_;
+
+  // Bus messages on their way to the main thread: whichever thread posts one
+  // (a streaming thread mostly) pushes it, the main thread pops it. Handed
+  // over under this lock rather than the bus's own, so that reading the
+  // message's fields is ordered after their writing by a lock the thread
+  // checker sees.
+  std::mutex inboxMutex_;
+  std::deque<GstMessage*> inbox_;
 };
 
 }  // namespace avplayer

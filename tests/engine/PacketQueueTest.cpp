@@ -8,6 +8,7 @@
 #include "engine/TAVDecoderContext.h"
 #include "engine/TAVDecoderShared.h"
 #include "engine/TPcmEntryQueue.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST(PacketQueue, ProducerAndConsumerThreadsLoseNothing) {
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(packet_queue_put(&q, make_packet(i, 1)), 0);
   });
   std::vector<int64_t> seen;
-  while (static_cast<int>(seen.size()) < kCount) {
+  const testsupport::Deadline deadline(std::chrono::seconds(60));
+  while (static_cast<int>(seen.size()) < kCount && !deadline.passed()) {
     if (DecoderPacket* p = packet_queue_get(&q)) {
       seen.push_back(p->pkt->dts);
       avdecoder_packet_free(p);
@@ -122,6 +124,7 @@ TEST(PacketQueue, ProducerAndConsumerThreadsLoseNothing) {
     }
   }
   producer.join();
+  ASSERT_EQ(static_cast<int>(seen.size()), kCount);
   for (int i = 0; i < kCount; ++i) ASSERT_EQ(seen[i], i);
   EXPECT_EQ(packet_queue_count(&q), 0);
 }
@@ -234,7 +237,8 @@ TEST(PcmQueue, WorkerAndCallbackThreadsLoseNothing) {
     }
   });
   int64_t expected = 0;
-  while (expected < kCount) {
+  const testsupport::Deadline deadline(std::chrono::seconds(60));
+  while (expected < kCount && !deadline.passed()) {
     if (TPcmEntry* e = pcm_queue_get(&q)) {
       ASSERT_EQ(e->pts, expected++);
       pcm_entry_free(e);
@@ -243,6 +247,7 @@ TEST(PcmQueue, WorkerAndCallbackThreadsLoseNothing) {
     }
   }
   worker.join();
+  EXPECT_EQ(expected, kCount);
   EXPECT_EQ(q.size, 0);
 }
 

@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SelfSignedHttpsServer.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
@@ -317,29 +322,51 @@ TEST(AvdecoderOpen, FailureLogLeavesOutCredentials) {
   EXPECT_FALSE(log.contains("s3cret"));
 }
 
-TEST(AvdecoderOpen, SilentServerIsAbandonedOnAbort) {
-  testsupport::SilentServer silent;
-  std::thread stopper([] {
-    std::this_thread::sleep_for(300ms);
-    avdecoder_set_abort(1);
+// Opens the silent server's stream on a worker and answers what the open
+// returned, or nullopt when it still waits after a minute. That limit only
+// keeps a failing test from hanging; closing the server then resets the
+// connection, which ends the open. How soon an open gives up is measured in
+// bench/, not here.
+std::optional<int> openSilentStream(std::unique_ptr<testsupport::SilentServer> silent) {
+  auto opened = std::async(std::launch::async, [url = silent->url("/stream.ts")] {
+    return Opened(url, -2, -2, -2).ret;
   });
-  const auto start = std::chrono::steady_clock::now();
-  Opened o(silent.url("/stream.ts"), -2, -2, -2);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (opened.wait_for(60s) == std::future_status::ready) return opened.get();
+  silent.reset();
+  opened.get();
+  return std::nullopt;
+}
+
+// Sets the network timeout for one test.
+struct ScopedNetworkTimeout : testsupport::OnScopeExit<void (*)()> {
+  explicit ScopedNetworkTimeout(int64_t timeout_us)
+      : OnScopeExit(+[] { avdecoder_set_network_timeout_us(10'000'000); }) {
+    avdecoder_set_network_timeout_us(timeout_us);
+  }
+};
+
+TEST(AvdecoderOpen, SilentServerIsAbandonedOnAbort) {
+  // A timeout far beyond the test's limit: only the abort can end the open.
+  ScopedNetworkTimeout hour(3600'000'000);
+  // The open clears the flag when it starts: raised again until it returns.
+  std::atomic<bool> returned{false};
+  std::thread stopper([&] {
+    while (!returned) {
+      std::this_thread::sleep_for(100ms);
+      avdecoder_set_abort(1);
+    }
+  });
+  const std::optional<int> ret = openSilentStream(std::make_unique<testsupport::SilentServer>());
+  returned = true;
   stopper.join();
-  EXPECT_EQ(o.ret, -1);
-  EXPECT_LT(elapsed, 3s);
+  avdecoder_set_abort(0);
+  EXPECT_EQ(ret, -1) << "the abort must end an open that waits on a silent server";
 }
 
 TEST(AvdecoderOpen, SilentServerTimesOut) {
-  testsupport::SilentServer silent;
-  avdecoder_set_network_timeout_us(500'000);
-  const auto start = std::chrono::steady_clock::now();
-  Opened o(silent.url("/stream.ts"), -2, -2, -2);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  avdecoder_set_network_timeout_us(10'000'000);
-  EXPECT_EQ(o.ret, -1);
-  EXPECT_LT(elapsed, 5s);
+  ScopedNetworkTimeout halfSecond(500'000);
+  EXPECT_EQ(openSilentStream(std::make_unique<testsupport::SilentServer>()), -1)
+      << "the network timeout must end an open that waits on a silent server";
 }
 
 TEST(AvdecoderOpen, StartTimeOverAnHourCountsAsZero) {

@@ -25,7 +25,9 @@
 #include "platform/ui/Screen.h"
 #include "render/VideoViewport.h"
 #include "render/ViewImage.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -286,6 +288,10 @@ TEST_F(EAGLViewTest, ZeroSizePictureIsNoVideo) {
 TEST_F(EAGLViewTest, DrawStoresTheOrientationUnlessTheScreenIsLocked) {
   AppDelegate_Phone phone;
   AppDelegate_Phone::setInstance(&phone);
+  testsupport::OnScopeExit restore([] {
+    ui::Device::currentDevice().setOrientation(ui::DeviceOrientation::Portrait);
+    AppDelegate_Phone::setInstance(nullptr);
+  });
   Lock lock;
   view->setControllerDel(&lock);
   allocate(16, 8);
@@ -297,8 +303,6 @@ TEST_F(EAGLViewTest, DrawStoresTheOrientationUnlessTheScreenIsLocked) {
   ui::Device::currentDevice().setOrientation(ui::DeviceOrientation::LandscapeRight);
   view->Opengl_Draw_Buffer(0);
   EXPECT_EQ(phone.curRotatation(), 3) << "the lock keeps the stored orientation";
-  ui::Device::currentDevice().setOrientation(ui::DeviceOrientation::Portrait);
-  AppDelegate_Phone::setInstance(nullptr);
 }
 
 TEST_F(EAGLViewTest, ADrawingThreadAndTheMainThreadShareTheContextSafely) {
@@ -317,7 +321,7 @@ TEST_F(EAGLViewTest, ADrawingThreadAndTheMainThreadShareTheContextSafely) {
     view->Opengl_Clear_Screen();
     EXPECT_TRUE(view->getCurScreen());
   }
-  while (draws < 20) std::this_thread::yield();
+  EXPECT_TRUE(testsupport::Deadline(std::chrono::seconds(60)).waitFor([&] { return draws >= 20; }));
   stop = true;
   display.join();
   view->Opengl_Draw_Buffer(0);

@@ -23,7 +23,8 @@ TEST(AudioSession, RouteChangeReachesListenersOnTheMainThreadWithItsReason) {
     session.routeChanged(audio::AudioSession::kReasonOldDeviceUnavailable, "Headphone");
     done = true;
   });
-  while (!done) loop.runOnce(std::chrono::milliseconds(10));
+  EXPECT_TRUE(loop.runUntil([&] { return done.load(); }, std::chrono::seconds(30)));
+  if (!done) loop.shutdown();  // releases the device thread so the join ends
   device.join();
   EXPECT_EQ(reasons, std::vector<int64_t>{2});
   EXPECT_EQ(oldRoute, "Headphone");

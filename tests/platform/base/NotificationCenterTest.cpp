@@ -53,7 +53,8 @@ TEST(NotificationCenter, PostFromAWorkerIsDeliveredOnTheMainThread) {
     center.post("n");
     posted = true;
   });
-  while (!posted) loop.runOnce(std::chrono::milliseconds(10));
+  EXPECT_TRUE(loop.runUntil([&] { return posted.load(); }, std::chrono::seconds(30)));
+  if (!posted) loop.shutdown();  // releases the worker so the join ends
   worker.join();
   EXPECT_EQ(deliveredOn, std::this_thread::get_id());
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/support/Deadline.h"
+
 using namespace std::chrono_literals;
 using base::RunLoop;
 using Ms = std::chrono::milliseconds;
@@ -90,7 +92,8 @@ TEST_F(MainLoop, PerformOnMainThreadFromAWorkerWaitsForTheMainLoop) {
   });
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(returned.load()) << "the worker must block until the main loop runs its task";
-  while (!returned) loop.runOnce(10ms);
+  EXPECT_TRUE(loop.runUntil([&] { return returned.load(); }, 30s));
+  if (!returned) loop.shutdown();  // releases the worker so the join ends
   worker.join();
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
@@ -101,7 +104,7 @@ TEST_F(MainLoop, ShutdownReleasesWaitingWorkersWithoutRunningTheirTasks) {
   std::thread worker([&] {
     if (!RunLoop::performOnMainThread([&] { ran = true; }, true)) ++falseAnswers;
   });
-  while (loop.pendingTaskCount() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(testsupport::Deadline(30s).waitFor([&] { return loop.pendingTaskCount() > 0; }));
   loop.shutdown();
   worker.join();
   EXPECT_EQ(falseAnswers, 1);
@@ -165,14 +168,21 @@ TEST(RealRunLoop, FdWatcherSeesDataUntilCancelled) {
 
 TEST(RealRunLoop, StopFromAnotherThreadEndsRun) {
   RunLoop loop;
-  int ticks = 0;
+  std::atomic<int> ticks{0};
   loop.scheduleTimer(1ms, true, [&](base::Timer&) { ++ticks; });
+  // Ends the run should the stop from the other thread be lost.
+  bool guardFired = false;
+  loop.scheduleTimer(30s, false, [&](base::Timer&) {
+    guardFired = true;
+    loop.stop();
+  });
   std::thread stopper([&] {
-    std::this_thread::sleep_for(30ms);
+    testsupport::Deadline(30s).waitFor([&] { return ticks > 0; });
     loop.stop();
   });
   loop.run();
   stopper.join();
+  EXPECT_FALSE(guardFired);
   EXPECT_GT(ticks, 0);
 }
 

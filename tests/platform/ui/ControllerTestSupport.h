@@ -19,6 +19,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ScopedGlobals.h"
 
 namespace uitest {
 
@@ -39,6 +40,7 @@ class ControllerFixture : public ::testing::Test {
     ui::Application::sharedApplication().reset();
   }
 
+  testsupport::ScopedDeviceFacts deviceFacts;  // a phone for these tests only
   base::RunLoop loop{base::RunLoop::ClockKind::Virtual};
   std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
   ui::TestDriver driver{*window, &loop};

@@ -22,6 +22,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/Subprocess.h"
 
 namespace {
@@ -91,8 +92,7 @@ class WindowedFixture : public ::testing::Test {
 
 class OffscreenWindow : public WindowedFixture {
  protected:
-  OffscreenWindow() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-  ~OffscreenWindow() override { unsetenv("SDL_VIDEODRIVER"); }
+  testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
 };
 
 TEST_F(OffscreenWindow, ExternalPixelsGoUnderTheDrawnTree) {
@@ -253,10 +253,8 @@ TEST_F(OffscreenWindow, LowBrightnessDimsTheVideoToo) {
 TEST_F(WindowedFixture, RealXWindowOpensAndShowsTheTree) {
   testsupport::XvfbServer xvfb;
   ASSERT_TRUE(xvfb.running()) << xvfb.log();
-  const char* oldDisplay = getenv("DISPLAY");
-  const std::string saved = oldDisplay ? oldDisplay : "";
-  setenv("DISPLAY", xvfb.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  testsupport::ScopedEnv display("DISPLAY", xvfb.display());
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
 
   openHost({60, 40}, 1);
   EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
@@ -271,10 +269,6 @@ TEST_F(WindowedFixture, RealXWindowOpensAndShowsTheTree) {
   EXPECT_EQ(at(px, w, 10, 10).r, 255);
   EXPECT_EQ(at(px, w, 50, 10).r, 0);
   host.reset();
-
-  unsetenv("SDL_VIDEODRIVER");
-  if (oldDisplay) setenv("DISPLAY", saved.c_str(), 1);
-  else unsetenv("DISPLAY");
 }
 
 }  // namespace

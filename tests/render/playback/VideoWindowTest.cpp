@@ -25,6 +25,7 @@
 #include "render/AVPlayerView.h"
 #include "render/EAGLView.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -112,12 +113,13 @@ struct VideoWindowTest : ::testing::Test {
 };
 
 TEST_F(VideoWindowTest, OnScreenWindowShowsThePictureUnderTheControls) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ui::WindowHost::Options options;
   options.size = {40, 20};
   auto host = std::make_unique<ui::WindowHost>(loop, lifecycle, options);
-  host->open();
-  unsetenv("SDL_VIDEODRIVER");
+  {
+    testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    host->open();
+  }
   ASSERT_FALSE(host->isHeadless());
   ui::Screen::mainScreen().setScale(1);
   showPicture(ui::Rect(0, 0, 40, 20));  // 2:1 picture fills the 2:1 view
@@ -234,12 +236,13 @@ TEST_F(VideoWindowTest, TheWindowDrawsThePictureInsideTheViewWithBarsOrCropped) 
 TEST_F(VideoWindowTest, SystemPlayerPictureFilledIntoItsViewStaysInsideIt) {
   const std::string file = testsupport::fixturePath(testsupport::fixtures::kH264AacMp4);
   avplayer::UriPolicy::shared().setAllowedFolders({base::path::deletingLastPathComponent(file)});
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ui::WindowHost::Options options;
   options.size = {60, 20};
   auto host = std::make_unique<ui::WindowHost>(loop, lifecycle, options);
-  host->open();
-  unsetenv("SDL_VIDEODRIVER");
+  {
+    testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    host->open();
+  }
   ASSERT_FALSE(host->isHeadless());
   host->window().addSubview(std::make_shared<Hole>(ui::Rect(0, 0, 20, 20)));
   host->window().addSubview(std::make_shared<Hole>(ui::Rect(40, 0, 20, 20)));
