@@ -177,7 +177,9 @@ std::shared_ptr<ui::TableViewCell> JListViewCell::
   v.name->setFrame(isFile && compact ? Rect(o + 38, 13, W - 82 - o, H) : Rect(o + 58, 10, W - 82 - o, H));
   v.info1->setFrame(Rect(o + 58, 30, W - 58, H));
   v.detail->setFrame(Rect(W - 29, 12, 24, 24));
-  v.lock->setFrame(Rect(W - 29, 12, 24, 24));
+  // In check mode the detail button takes the lock's place; the lock
+  // moves just left of it rather than drawing over it.
+  v.lock->setFrame(Rect(checkMode ? W - 57 : W - 29, 12, 24, 24));
   if (isFile) {
     const double x = p + o + 208;
     v.info2->setFrame(Rect(x, 30, W - 58, H));

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "library/ItemLocks.h"
 #include "library/JListViewCell.h"
 #include "platform/base/FileManager.h"
 #include "platform/ui/Application.h"
@@ -83,13 +84,16 @@ void JListViewController::removeSelected() {
   ItemList kept;
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
-    if (!isRowSelected(static_cast<int>(i))) {
+    // A locked entry (or a folder holding one) is never removed without
+    // its password: it stays, unticked.
+    if (!isRowSelected(static_cast<int>(i)) || (item->mediaPath() && ItemLocks::anyUnder(*item->mediaPath()))) {
       kept.push_back(item);
       continue;
     }
     rows.push_back({0, static_cast<int>(i)});
     if ((item->spItem() == 0 || item->spItem() == 2) && item->mediaPath()) {
-      base::FileManager::defaultManager().removeItem(*item->mediaPath());  // failures ignored: the row goes
+      // Failures are ignored: the row goes, the next scan shows what is left.
+      if (base::FileManager::defaultManager().removeItem(*item->mediaPath())) ItemLocks::drop(*item->mediaPath());
     }
   }
   items = std::move(kept);

@@ -51,7 +51,8 @@ class JListViewController : public ui::TableViewController {
   ItemList getSelectedMediaItem();
   bool hasSelectedPrivateFolder();
   // Removes the ticked rows and their files or folders; a removal that
-  // fails is ignored and its row still goes.
+  // fails is ignored and its row still goes. Locked entries, and folders
+  // holding one, stay.
   void removeSelected();
   void adjustFrameSize(double width, double height);
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "app/CustomNavigationBar.h"
 #include "library/JListViewCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
@@ -133,6 +134,10 @@ TEST_F(ListCellTest, CheckModeTicksRowsInsteadOfOpeningThem) {
     EXPECT_EQ(label(row, JListViewCell::kTagName)->frame().x(), 82);
     EXPECT_EQ(part<ui::Button>(cell(row), JListViewCell::kTagIcon)->frame().x(), 29);
   }
+  // The locked folder's mark stays clear of its detail button.
+  EXPECT_TRUE(shown(locked, JListViewCell::kTagLock));
+  EXPECT_LE(part<ui::View>(cell(locked), JListViewCell::kTagLock)->frame().maxX(),
+            part<ui::View>(cell(locked), JListViewCell::kTagDetail)->frame().x());
   ASSERT_TRUE(tapRow(half));
   ASSERT_TRUE(tapRow(movies));
   ASSERT_TRUE(tapRow(locked));
@@ -161,12 +166,17 @@ TEST_F(ListCellTest, RemovingTickedRowsRemovesExactlyThoseAndTheirFiles) {
   fillLibrary();
   showList();
   list->setEditMode(true);
-  for (const char* name : {"Movies", "fresh.avi", "song.mp3"}) ASSERT_TRUE(tapRow(rowNamed(name)));
+  lock("Single/only", "2");
+  for (const char* name : {"Locked", "Movies", "Single", "fresh.avi", "song.mp3"}) ASSERT_TRUE(tapRow(rowNamed(name)));
+  EXPECT_TRUE(list->hasSelectedPrivateFolder());
   // A file that vanished behind the list's back still leaves the list.
   fs::remove(home.doc("song.mp3"));
   list->removeSelected();
+  // The locked folder and the folder holding one stay, with their locks.
   EXPECT_EQ(rowNames(), (std::vector<std::string>{"Locked", "Single", "half.mp4", "over.mkv"}));
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 4);
+  EXPECT_TRUE(fs::exists(home.doc("Single/only")));
+  EXPECT_TRUE(list->listItems()[0]->hasSetPrivate());
   EXPECT_FALSE(fs::exists(home.doc("Movies")));
   EXPECT_FALSE(fs::exists(home.doc("fresh.avi")));
   EXPECT_TRUE(fs::exists(home.doc("half.mp4")));
@@ -180,6 +190,7 @@ TEST_F(ListCellTest, DrawnList) {
   for (int i = 0; i < 3; ++i) touch("clip" + std::to_string(i) + ".mov", 900 << 10);
   record("clip1.mov", 30, 600, 1920, 1080);
   const char* keep = std::getenv("PETREL_SCREENSHOT_DIR");
+  std::shared_ptr<CustomNavigationBar> bar;
   for (const bool pad : {false, true}) {
     SCOPED_TRACE(pad ? "pad" : "phone");
     base::Device::current().setKind(pad ? base::Device::Kind::Pad : base::Device::Kind::Phone);
@@ -187,8 +198,13 @@ TEST_F(ListCellTest, DrawnList) {
     window->setFrame(ui::Rect(ui::Point(0, 0), size));
     window->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
     if (list) list->view()->removeFromSuperview();
+    if (bar) bar->removeFromSuperview();
     showList(size.width, size.height - 44);
     list->view()->setFrame(ui::Rect(0, 44, size.width, size.height - 44));
+    // The host's bar, as the library screen shows it over the list.
+    bar = std::make_shared<CustomNavigationBar>(ui::Rect(0, 0, size.width, 44));
+    bar->pushNavigationItem_animated(std::make_shared<ui::NavigationItem>("Documents"), false);
+    window->addSubview(bar);
     uitest::SurfacePtr shot(ui::Renderer::renderToSurface(*window, 2));
     ASSERT_NE(shot, nullptr);
     // The half-played file's bar: the fill colour at the start of its bar.
