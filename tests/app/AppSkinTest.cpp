@@ -9,6 +9,7 @@
 #include "app/CustomHeader.h"
 #include "app/CustomNavigationBar.h"
 #include "app/CustomProgressView.h"
+#include "app/NavBarBackgroundGradientView.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/Renderer.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -71,6 +72,17 @@ TEST(CustomCellBackground, FillsItsBoundsWithGrey50) {
   SurfacePtr s(ui::Renderer::renderToSurface(background, 2));
   EXPECT_TRUE(near(pixelAt(s.get(), 0, 0), {50, 50, 50, 255}));
   EXPECT_TRUE(near(pixelAt(s.get(), 79, 39), {50, 50, 50, 255}));
+}
+
+TEST(NavBarBackgroundGradientView, LightAtTheTopDarkAtTheBottomWithTheStepInTheMiddle) {
+  NavBarBackgroundGradientView view(ui::Rect(0, 0, 300, 200));
+  SurfacePtr s(ui::Renderer::renderToSurface(view, 1));
+  EXPECT_TRUE(near(pixelAt(s.get(), 10, 0), {158, 172, 192, 255}, 3));
+  EXPECT_TRUE(near(pixelAt(s.get(), 290, 199), {90, 113, 146, 255}, 3));
+  // Across the middle the colour jumps from the 0.465 stop to the 0.498 one.
+  const uitest::Rgba below = pixelAt(s.get(), 150, 108), above = pixelAt(s.get(), 150, 99);
+  EXPECT_TRUE(near(below, {110, 130, 161, 255}, 4));
+  EXPECT_TRUE(near(above, {122, 141, 168, 255}, 4));
 }
 
 TEST(AppSkin, BarsComeFromLayoutsByClassName) {

@@ -254,3 +254,24 @@ TEST_F(FileListTest, ARenamedFolderKeepsItsLockAndThoseInside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileListTexts, EveryTextTheListShowsIsTranslated) {
+  base::Bundle& bundle = base::Bundle::main();
+  struct Restore {
+    ~Restore() { base::Bundle::main().setPreferredLanguages({}); }
+  } restore;
+  for (const char* language : {"en", "zh-Hans"}) {
+    bundle.setPreferredLanguages({language});
+    for (const char* key : {"BtnBack", "TxtYes", "TxtNo", "TxtFile", "TxtFiles", "TxtFolder", "TxtFolders",
+                            "TxtInputPassword1", "TxtWrongPassword", "TxtRemovePwd", "TxtFileName",
+                            "TxtRenameFailed"}) {
+      EXPECT_NE(bundle.localizedString(key), key) << language << ": " << key;
+    }
+  }
+  bundle.setPreferredLanguages({"zh-Hans"});
+  EXPECT_EQ(bundle.localizedString("TxtWrongPassword"), "密码错误");
+}
+
+}  // namespace
