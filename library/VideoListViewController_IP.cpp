@@ -175,8 +175,9 @@ void VideoListViewController_IP::tableView_commitEditingStyle_forRowAtIndexPath(
 
 void VideoListViewController_IP::showPasswordBox(const std::string& text) {
   if (!passwordAlert_) {
+    // The secure input style makes room for its own field: no blank lines.
     passwordAlert_ = ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-        text, "\n\n", this, localized("TxtNo"), {localized("TxtYes")});
+        text, "", this, localized("TxtNo"), {localized("TxtYes")});
     passwordAlert_->setAlertViewStyle(ui::AlertViewStyle::SecureTextInput);
     textField_ = passwordAlert_->textFieldAtIndex(0);
   }
@@ -190,20 +191,18 @@ void VideoListViewController_IP::showPasswordBox(const std::string& text) {
 }
 
 void VideoListViewController_IP::showRenameBox(const std::string& name) {
+  // The plain input style lays the name field onto the box itself, the
+  // same way the password box gets its field.
   if (!renameAlert_) {
     renameAlert_ = ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-        localized("TxtFileName"), "\n\n", this, localized("TxtNo"), {localized("TxtYes")});
-  }
-  if (!textField2_) {
-    textField2_ = std::make_shared<ui::TextField>(ui::Rect(12, 50, 260, 25));
-    textField2_->setBackgroundColor(ui::Color::whiteColor());
-    textField2_->setBorderStyle(ui::TextBorderStyle::RoundedRect);
-    renameAlert_->addSubview(textField2_);
+        localized("TxtFileName"), "", this, localized("TxtNo"), {localized("TxtYes")});
+    renameAlert_->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
+    textField2_ = renameAlert_->textFieldAtIndex(0);
   }
   renameAlert_->setTitle(localized("TxtFileName"));
-  textField2_->setText(name);
+  if (textField2_) textField2_->setText(name);
   renameAlert_->show();
-  textField2_->becomeFirstResponder();
+  if (textField2_) textField2_->becomeFirstResponder();
 }
 
 void VideoListViewController_IP::showConfirmMessage(const std::string& text) {

@@ -67,7 +67,7 @@ class VideoListViewController_IP : public JListViewController,
   ui::AlertView* renameAlert() const { return renameAlert_.get(); }
   ui::AlertView* confirmAlert() const { return confirmAlert_.get(); }
   ui::TextField* textField() const { return textField_; }
-  ui::TextField* textField2() const { return textField2_.get(); }
+  ui::TextField* textField2() const { return textField2_; }
 
   // Whether name may be given to an entry: a plain, visible name the
   // library neither hides nor keeps for itself.
@@ -90,5 +90,5 @@ class VideoListViewController_IP : public JListViewController,
   int curPlayIndex_ = 0;
   std::shared_ptr<ui::AlertView> passwordAlert_, renameAlert_, confirmAlert_;
   ui::TextField* textField_ = nullptr;  // owned by passwordAlert_
-  std::shared_ptr<ui::TextField> textField2_;
+  ui::TextField* textField2_ = nullptr;  // owned by renameAlert_
 };
