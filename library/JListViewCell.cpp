@@ -72,10 +72,17 @@ std::shared_ptr<ui::TableViewCell> makeCell(JListViewController* delegate, int w
 
   auto detail = ui::Button::buttonWithType(ui::ButtonType::Custom);
   detail->setTag(JListViewCell::kTagDetail);
+  // The cell may outlive the list (a view kept elsewhere): the button
+  // reaches the list only while it exists.
+  std::weak_ptr<ui::ViewController> list;
+  if (delegate) list = delegate->weak_from_this();
   detail->addTarget_action_forControlEvents(
       delegate,
-      [delegate](ui::Control* sender, ui::Event*) {
-        if (delegate) delegate->togglePrivate(dynamic_cast<ui::Button*>(sender));
+      [list](ui::Control* sender, ui::Event*) {
+        const std::shared_ptr<ui::ViewController> alive = list.lock();
+        if (auto* owner = dynamic_cast<JListViewController*>(alive.get())) {
+          owner->togglePrivate(dynamic_cast<ui::Button*>(sender));
+        }
       },
       ui::ControlEventTouchUpInside);
   content.addSubview(detail);

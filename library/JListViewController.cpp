@@ -11,6 +11,14 @@
 
 JListViewController::JListViewController() : ui::TableViewController(ui::TableViewStyle::Plain) {}
 
+JListViewController::~JListViewController() {
+  if (!isViewLoaded()) return;
+  if (ui::TableView* table = tableView()) {
+    table->setDataSource(nullptr);
+    table->setDelegate(nullptr);
+  }
+}
+
 void JListViewController::setListItems(ItemList items) {
   ownItems_ = std::move(items);
   listItems_ = &ownItems_;

@@ -21,6 +21,8 @@ class JListViewController : public ui::TableViewController {
   using ItemList = MediaFactory::ItemList;
 
   JListViewController();
+  // Unhooks the table, which may be kept by others, from this list.
+  ~JListViewController() override;
 
   // The rows, in order. By default the list's own array; a subclass may
   // show another array in place (shareListItems), which must outlive it.

@@ -202,6 +202,21 @@ TEST_F(FileListTest, DetailButtonOpensTheDetailsOfItsOwnRowOnly) {
   EXPECT_EQ(host.details.size(), 1u);
 }
 
+TEST_F(FileListTest, ATableKeptAfterItsListIsGoneNoLongerReachesIt) {
+  touch("a.mp4");
+  showList();
+  list->setEditMode(true);
+  ui::Button* detail = dynamic_cast<ui::Button*>(cell(0)->viewWithTag(JListViewCell::kTagDetail));
+  ASSERT_NE(detail, nullptr);
+  const std::shared_ptr<ui::View> table = list->view();  // still in the window
+  list.reset();
+  detail->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  driver.tapAt({100, 26});
+  EXPECT_TRUE(host.details.empty());
+  EXPECT_TRUE(host.played.empty());
+  table->removeFromSuperview();
+}
+
 TEST_F(FileListTest, RenameRefusesUnsafeReservedAndTakenNames) {
   touch("clip.mp4");
   touch("other.mp4");
