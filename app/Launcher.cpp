@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/AppSkin.h"
 #include "app/LaunchOptions.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
@@ -75,6 +76,7 @@ int Launcher::run(int argc, const char* const* argv) {
   base::AppPaths::setCurrent(paths);
   base::UserDefaults::setStandardPath(paths.defaultsFile());
   applyDeviceFacts(*options);
+  registerAppSkinClasses();
   // The system player opens files of the library and the caches only.
   avplayer::UriPolicy::shared().setAllowedFolders({paths.documents, paths.caches});
 

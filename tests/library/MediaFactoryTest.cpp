@@ -175,7 +175,7 @@ TEST_F(MediaFactoryTest, ScanListsFoldersAndVisibleFiles) {
 
   const auto cache = itemNamed(".cache");
   EXPECT_EQ(cache->spItem(), 2);
-  EXPECT_EQ(cache->itemImage(), "Iconfolder.png");
+  EXPECT_EQ(cache->itemImageName(), "Iconfolder.png");
   EXPECT_EQ(cache->mediaPath(), home.doc(".cache"));
   const auto films = itemNamed("Films");
   EXPECT_EQ(films->numberOfFiles(), 2);
@@ -185,7 +185,7 @@ TEST_F(MediaFactoryTest, ScanListsFoldersAndVisibleFiles) {
   const auto mp4 = itemNamed("a.MP4");
   EXPECT_EQ(mp4->spItem(), 0);
   EXPECT_EQ(mp4->fileType(), 5);
-  EXPECT_EQ(mp4->itemImage(), "Iconmp4.png");
+  EXPECT_EQ(mp4->itemImageName(), "Iconmp4.png");
   EXPECT_EQ(mp4->mediaSize(), "1 K");
   EXPECT_EQ(mp4->fileSize(), 1500);
   EXPECT_EQ(mp4->encoding(), "Auto");
