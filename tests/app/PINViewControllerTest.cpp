@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/app/TestHome.h"
+#include "tests/support/ScreenPixels.h"
 
 namespace {
 
@@ -279,14 +277,6 @@ TEST_F(PINScreenTest, RotatesOnlyToLandscapeOnAPadAndPortraitOnAPhone) {
   EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(O::LandscapeRight));
 }
 
-// A pixel of an ARGB32 surface as 0xRRGGBB.
-uint32_t rgbAt(cairo_surface_t* s, double x, double y, double scale) {
-  cairo_surface_flush(s);
-  const int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
-  const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(py) * cairo_image_surface_get_stride(s);
-  return reinterpret_cast<const uint32_t*>(row)[px] & 0xffffff;
-}
-
 // Renders both device kinds with two digits typed: the first two places
 // show a white dot at their centre, the other two stay the surface colour.
 // PETREL_SCREENSHOT_DIR, when set, keeps the pictures for a look.
@@ -306,16 +296,14 @@ TEST_F(PINScreenTest, RendersDotsInThePlacesOnPhoneAndPad) {
     for (size_t i = 0; i < 4; ++i) {
       auto& label = *pin->labels()[i];
       const ui::Point c = label.convertPoint_toView({label.bounds().midX(), label.bounds().midY()}, nullptr);
-      const uint32_t pixel = rgbAt(surface, c.x, c.y, 2);
+      const uint32_t pixel = testsupport::rgbAt(surface, c, 2);
       if (i < 2) {
         EXPECT_EQ(pixel, 0xffffffu) << "place " << i;
       } else {
         EXPECT_EQ(pixel, 0x2c2c2eu) << "place " << i;
       }
     }
-    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) {
-      cairo_surface_write_to_png(surface, (std::string(dir) + "/pin-" + k.name + ".png").c_str());
-    }
+    testsupport::keepScreenshot(surface, std::string("pin-") + k.name);
     cairo_surface_destroy(surface);
   }
 }

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "player/ColorPickerController.h"
 #include "player/GradientView.h"
+#include "tests/support/ScreenPixels.h"
 
 namespace {
 
@@ -222,13 +220,6 @@ TEST_F(ColorPickerScreenTest, SaveAndCancelTellTheDelegate) {
   EXPECT_EQ(delegate.calls.size(), 2u);
 }
 
-uint32_t rgbAt(cairo_surface_t* s, ui::Point p, double scale) {
-  cairo_surface_flush(s);
-  const int px = static_cast<int>(p.x * scale), py = static_cast<int>(p.y * scale);
-  const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(py) * cairo_image_surface_get_stride(s);
-  return reinterpret_cast<const uint32_t*>(row)[px] & 0xffffff;
-}
-
 // The swatch shows the colour, the strip runs from it to black, and the
 // field shows red at its top left. PETREL_SCREENSHOT_DIR keeps the pictures.
 TEST_F(ColorPickerScreenTest, RendersOnPhoneAndPad) {
@@ -245,14 +236,12 @@ TEST_F(ColorPickerScreenTest, RendersOnPhoneAndPad) {
     picker->moveSelectors();
     cairo_surface_t* surface = ui::Renderer::renderToSurface(*window, 2);
     ASSERT_TRUE(surface);
-    EXPECT_EQ(rgbAt(surface, at(*picker->colorView(), 0.5, 0.5), 2), 0x3366ccu);
-    EXPECT_EQ(rgbAt(surface, at(*picker->brightnessView(), 0.995, 0.5), 2) & 0xf0f0f0, 0u);
-    const uint32_t corner = rgbAt(surface, at(*picker->hueSaturationView(), 0.005, 0.01), 2);
+    EXPECT_EQ(testsupport::rgbAt(surface, at(*picker->colorView(), 0.5, 0.5), 2), 0x3366ccu);
+    EXPECT_EQ(testsupport::rgbAt(surface, at(*picker->brightnessView(), 0.995, 0.5), 2) & 0xf0f0f0, 0u);
+    const uint32_t corner = testsupport::rgbAt(surface, at(*picker->hueSaturationView(), 0.005, 0.01), 2);
     EXPECT_GT(corner >> 16, 0x90u);               // red, darkened by brightness 80 %
     EXPECT_LT((corner >> 8) & 0xff, 0x20u);
-    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) {
-      cairo_surface_write_to_png(surface, (std::string(dir) + "/colorpicker-" + k.name + ".png").c_str());
-    }
+    testsupport::keepScreenshot(surface, std::string("colorpicker-") + k.name);
     cairo_surface_destroy(surface);
   }
 }
