@@ -281,12 +281,7 @@ TEST_F(PINScreenTest, RotatesOnlyToLandscapeOnAPadAndPortraitOnAPhone) {
 // show a white dot at their centre, the other two stay the surface colour.
 // PETREL_SCREENSHOT_DIR, when set, keeps the pictures for a look.
 TEST_F(PINScreenTest, RendersDotsInThePlacesOnPhoneAndPad) {
-  struct Kind {
-    base::Device::Kind kind;
-    ui::Rect frame;
-    const char* name;
-  } kinds[] = {{base::Device::Kind::Phone, {0, 0, 320, 480}, "phone"}, {base::Device::Kind::Pad, {0, 0, 768, 1024}, "pad"}};
-  for (const Kind& k : kinds) {
+  for (const testsupport::DeviceScreen& k : testsupport::kDeviceScreens) {
     SCOPED_TRACE(k.name);
     base::Device::current().setKind(k.kind);
     present(PINViewController::appPasscodeScreen(PINViewController::AppPasscodeUse::Check), k.frame);

@@ -223,12 +223,7 @@ TEST_F(ColorPickerScreenTest, SaveAndCancelTellTheDelegate) {
 // The swatch shows the colour, the strip runs from it to black, and the
 // field shows red at its top left. PETREL_SCREENSHOT_DIR keeps the pictures.
 TEST_F(ColorPickerScreenTest, RendersOnPhoneAndPad) {
-  struct Kind {
-    base::Device::Kind kind;
-    ui::Rect frame;
-    const char* name;
-  } kinds[] = {{base::Device::Kind::Phone, {0, 0, 320, 480}, "phone"}, {base::Device::Kind::Pad, {0, 0, 768, 1024}, "pad"}};
-  for (const Kind& k : kinds) {
+  for (const testsupport::DeviceScreen& k : testsupport::kDeviceScreens) {
     SCOPED_TRACE(k.name);
     base::Device::current().setKind(k.kind);
     show(k.frame);

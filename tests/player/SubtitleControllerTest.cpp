@@ -203,12 +203,7 @@ TEST_F(SubtitleScreenTest, BackTellsTheParent) {
 // The swatches show the stored colours and the preview draws white text.
 // PETREL_SCREENSHOT_DIR keeps the pictures.
 TEST_F(SubtitleScreenTest, RendersOnPhoneAndPad) {
-  struct Kind {
-    base::Device::Kind kind;
-    ui::Rect frame;
-    const char* name;
-  } kinds[] = {{base::Device::Kind::Phone, {0, 0, 320, 480}, "phone"}, {base::Device::Kind::Pad, {0, 0, 768, 1024}, "pad"}};
-  for (const Kind& k : kinds) {
+  for (const testsupport::DeviceScreen& k : testsupport::kDeviceScreens) {
     SCOPED_TRACE(k.name);
     base::Device::current().setKind(k.kind);
     DataHelper::setShadowColor(ColorPickerController::colorFromHexValue("3366CC"));

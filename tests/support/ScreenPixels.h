@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/Device.h"
 #include "platform/ui/Geometry.h"
 
 namespace testsupport {
@@ -22,6 +23,15 @@ inline std::uint32_t rgbAt(cairo_surface_t* surface, ui::Point p, double scale) 
       cairo_image_surface_get_data(surface) + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface);
   return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffffu;
 }
+
+// The two device kinds a screen is drawn for, at their screen sizes.
+struct DeviceScreen {
+  base::Device::Kind kind;
+  ui::Rect frame;
+  const char* name;
+};
+inline const DeviceScreen kDeviceScreens[] = {{base::Device::Kind::Phone, {0, 0, 320, 480}, "phone"},
+                                               {base::Device::Kind::Pad, {0, 0, 768, 1024}, "pad"}};
 
 // Writes the picture as <name>.png into $PETREL_SCREENSHOT_DIR when it is
 // set, for a person to look at; nothing otherwise.
