@@ -14,10 +14,11 @@
 #include "platform/base/Path.h"
 #include "platform/base/PropertyListFile.h"
 #include "platform/base/StringUtil.h"
+#include "player/ColorPickerController.h"
 
 namespace {
 
-const base::Logger log("app/settings");
+const base::Logger kLog("app/settings");
 
 std::atomic<base::UserDefaults*> chosenDefaults{nullptr};
 
@@ -75,18 +76,18 @@ int readDecimalText(const char* key, int fallback) {
   return text ? base::str::intValue(*text) : 0;
 }
 
-void writeColor(const char* key, const ColorValue& color) {
+void writeColor(const char* key, const ui::Color& color) {
   base::UserDefaults& d = DataHelper::userDefaults();
   d.setString(key, ColorPickerController::hexValueFromColor(color));
   d.synchronize();
 }
 
-ColorValue readColor(const char* key, const ColorValue& fallback) {
+ui::Color readColor(const char* key, const ui::Color& fallback) {
   base::UserDefaults& d = DataHelper::userDefaults();
   if (!d.hasKey(key)) writeColor(key, fallback);
   const std::optional<std::string> text = d.stringForKey(key);
   if (text && ColorPickerController::isHexValue(*text)) return ColorPickerController::colorFromHexValue(*text);
-  log.warn("setting '%s' holds no colour; using its default", key);
+  kLog.warn("setting '%s' holds no colour; using its default", key);
   // The default as the store would give it back, so both paths agree.
   return ColorPickerController::colorFromHexValue(ColorPickerController::hexValueFromColor(fallback));
 }
@@ -141,9 +142,9 @@ const char* countryKey(int selector) {
   }
 }
 
-constexpr ColorValue kWhite{1, 1, 1, 1};
-constexpr ColorValue kBlack{0, 0, 0, 1};
-constexpr ColorValue kGreyThird{1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f, 1};
+const ui::Color kWhite = ui::Color::colorWithRed_green_blue_alpha(1, 1, 1, 1);
+const ui::Color kBlack = ui::Color::colorWithRed_green_blue_alpha(0, 0, 0, 1);
+const ui::Color kGreyThird = ui::Color::colorWithRed_green_blue_alpha(1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f, 1);
 
 }  // namespace
 
@@ -198,12 +199,12 @@ void DataHelper::setShadowRadius(int radius) { writeInteger("shadowradius", radi
 int DataHelper::getBorderSize() { return readInteger("bordersize", 2); }
 void DataHelper::setBorderSize(int size) { writeInteger("bordersize", size); }
 
-ColorValue DataHelper::getFontColor() { return readColor("fontcolor", kWhite); }
-void DataHelper::setFontColor(const ColorValue& color) { writeColor("fontcolor", color); }
-ColorValue DataHelper::getShadowColor() { return readColor("shadowcolor", kBlack); }
-void DataHelper::setShadowColor(const ColorValue& color) { writeColor("shadowcolor", color); }
-ColorValue DataHelper::getBorderColor() { return readColor("bordercolor", kGreyThird); }
-void DataHelper::setBorderColor(const ColorValue& color) { writeColor("bordercolor", color); }
+ui::Color DataHelper::getFontColor() { return readColor("fontcolor", kWhite); }
+void DataHelper::setFontColor(const ui::Color& color) { writeColor("fontcolor", color); }
+ui::Color DataHelper::getShadowColor() { return readColor("shadowcolor", kBlack); }
+void DataHelper::setShadowColor(const ui::Color& color) { writeColor("shadowcolor", color); }
+ui::Color DataHelper::getBorderColor() { return readColor("bordercolor", kGreyThird); }
+void DataHelper::setBorderColor(const ui::Color& color) { writeColor("bordercolor", color); }
 
 bool DataHelper::hasGetTVResources() { return firstQueryFlag("tvresource140"); }
 bool DataHelper::hasGetRadioResources() { return firstQueryFlag("radioresource140"); }
@@ -242,7 +243,7 @@ void DataHelper::fetchMediaInfo(std::vector<std::string>& records) {
   if (outcome == base::PropertyListFile::Outcome::Missing) return;
   records.clear();
   if (outcome != base::PropertyListFile::Outcome::Loaded) {
-    log.warn("records file %s cannot be read (%s); starting with no records", path.c_str(), why.c_str());
+    kLog.warn("records file %s cannot be read (%s); starting with no records", path.c_str(), why.c_str());
     return;
   }
   const base::Value::Array& array = *list.asArray();
@@ -254,7 +255,7 @@ void DataHelper::fetchMediaInfo(std::vector<std::string>& records) {
     else
       ++skipped;
   }
-  if (skipped) log.warn("records file %s: %zu entries are not texts; skipped", path.c_str(), skipped);
+  if (skipped) kLog.warn("records file %s: %zu entries are not texts; skipped", path.c_str(), skipped);
 }
 
 bool DataHelper::saveMediaInfo(const std::vector<std::string>& records) {
@@ -264,7 +265,7 @@ bool DataHelper::saveMediaInfo(const std::vector<std::string>& records) {
   const std::string path = recordFilePath();
   std::string error;
   if (!base::PropertyListFile::write(path, base::Value(std::move(array)), 0644, &error)) {
-    log.error("cannot write records file %s: %s", path.c_str(), error.c_str());
+    kLog.error("cannot write records file %s: %s", path.c_str(), error.c_str());
     return false;
   }
   return true;

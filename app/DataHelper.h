@@ -7,7 +7,7 @@
 
 #include "platform/base/UserDefaults.h"
 #include "platform/base/Value.h"
-#include "player/ColorPickerController.h"
+#include "platform/ui/Color.h"
 
 class MediaFactory;
 class MediaItem;
@@ -93,12 +93,12 @@ class DataHelper {
 
   // A stored text that is not six hexadecimal digits reads as the key's
   // default colour.
-  static ColorValue getFontColor();
-  static void setFontColor(const ColorValue& color);
-  static ColorValue getShadowColor();
-  static void setShadowColor(const ColorValue& color);
-  static ColorValue getBorderColor();
-  static void setBorderColor(const ColorValue& color);
+  static ui::Color getFontColor();
+  static void setFontColor(const ui::Color& color);
+  static ui::Color getShadowColor();
+  static void setShadowColor(const ui::Color& color);
+  static ui::Color getBorderColor();
+  static void setBorderColor(const ui::Color& color);
 
   // NO on the first query ever (which stores YES), YES afterwards.
   static bool hasGetTVResources();

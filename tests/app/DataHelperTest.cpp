@@ -9,6 +9,8 @@
 
 namespace {
 
+ui::Color rgb(float r, float g, float b) { return ui::Color::colorWithRed_green_blue_alpha(r, g, b, 1); }
+
 class DataHelperTest : public ::testing::Test {
  protected:
   testsupport::TestHome home;
@@ -104,25 +106,24 @@ TEST_F(DataHelperTest, FontSizeDefaultDependsOnTheDevice) {
 }
 
 TEST_F(DataHelperTest, ColoursAreKeptAsSixHexDigits) {
-  EXPECT_EQ(DataHelper::getFontColor(), (ColorValue{1, 1, 1, 1}));
-  EXPECT_EQ(DataHelper::getShadowColor(), (ColorValue{0, 0, 0, 1}));
-  const ColorValue grey = DataHelper::getBorderColor();
+  EXPECT_EQ(DataHelper::getFontColor(), rgb(1, 1, 1));
+  EXPECT_EQ(DataHelper::getShadowColor(), rgb(0, 0, 0));
+  const ui::Color grey = DataHelper::getBorderColor();
   EXPECT_EQ(store.stringForKey("fontcolor"), "FFFFFF");
   EXPECT_EQ(store.stringForKey("shadowcolor"), "000000");
   EXPECT_EQ(store.stringForKey("bordercolor"), "555555");
   // The stored grey, not the exact third.
-  EXPECT_EQ(grey.red, 85.0f / 255.0f);
-  EXPECT_EQ(grey.blue, 85.0f / 255.0f);
+  EXPECT_EQ(grey, rgb(85.0f / 255.0f, 85.0f / 255.0f, 85.0f / 255.0f));
 
-  DataHelper::setFontColor(ColorValue{1.0f, 0.5f, 0.0f, 1});
+  DataHelper::setFontColor(rgb(1.0f, 0.5f, 0.0f));
   EXPECT_EQ(home.reopenDefaults()->stringForKey("fontcolor"), "FF7F00");
   store.setString("shadowcolor", "7f00ff");
-  EXPECT_EQ(DataHelper::getShadowColor(), (ColorValue{127.0f / 255.0f, 0, 1, 1}));
+  EXPECT_EQ(DataHelper::getShadowColor(), rgb(127.0f / 255.0f, 0, 1));
 }
 
 TEST_F(DataHelperTest, AColourThatIsNotSixHexDigitsFallsBackToTheDefault) {
   testsupport::LogCapture logs;
-  const ColorValue grey{85.0f / 255.0f, 85.0f / 255.0f, 85.0f / 255.0f, 1};
+  const ui::Color grey = rgb(85.0f / 255.0f, 85.0f / 255.0f, 85.0f / 255.0f);
   for (const char* bad : {"", "FFF", "GGGGGG", "FF00FF00", " FF00F", "red"}) {
     store.setString("bordercolor", bad);
     EXPECT_EQ(DataHelper::getBorderColor(), grey) << '"' << bad << '"';

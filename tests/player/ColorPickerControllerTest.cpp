@@ -2,20 +2,24 @@
 
 #include "player/ColorPickerController.h"
 
+namespace {
+ui::Color rgb(float r, float g, float b, float a = 1) { return ui::Color::colorWithRed_green_blue_alpha(r, g, b, a); }
+}  // namespace
+
 TEST(ColorHexForm, WorkedExamples) {
-  EXPECT_EQ(ColorPickerController::hexValueFromColor({1.0f, 0.5f, 0.0f, 1}), "FF7F00");
-  EXPECT_EQ(ColorPickerController::colorFromHexValue("FF7F00"), (ColorValue{1.0f, 127.0f / 255.0f, 0.0f, 1}));
+  EXPECT_EQ(ColorPickerController::hexValueFromColor(rgb(1.0f, 0.5f, 0.0f)), "FF7F00");
+  EXPECT_EQ(ColorPickerController::colorFromHexValue("FF7F00"), rgb(1.0f, 127.0f / 255.0f, 0.0f));
   EXPECT_EQ(ColorPickerController::colorFromHexValue("ff7f00"), ColorPickerController::colorFromHexValue("FF7F00"));
 
   const float third = 1.0f / 3.0f;
-  EXPECT_EQ(ColorPickerController::hexValueFromColor({third, third, third, 1}), "555555");
-  EXPECT_EQ(ColorPickerController::colorFromHexValue("555555").green, 85.0f / 255.0f);
+  EXPECT_EQ(ColorPickerController::hexValueFromColor(rgb(third, third, third)), "555555");
+  EXPECT_EQ(ColorPickerController::colorFromHexValue("555555"), rgb(85.0f / 255.0f, 85.0f / 255.0f, 85.0f / 255.0f));
 
-  const RgbColor rgb = ColorPickerController::rgbColorFromColor({0.2f, 0.999f, 1.0f, 0.5f});
-  EXPECT_EQ(rgb.redValue, 51);
-  EXPECT_EQ(rgb.greenValue, 254);  // truncated, not rounded
-  EXPECT_EQ(rgb.blueValue, 255);
-  EXPECT_EQ(rgb.green, 0.999f);
+  const RgbColor channels = ColorPickerController::rgbColorFromColor(rgb(0.2f, 0.999f, 1.0f, 0.5f));
+  EXPECT_EQ(channels.redValue, 51);
+  EXPECT_EQ(channels.greenValue, 254);  // truncated, not rounded
+  EXPECT_EQ(channels.blueValue, 255);
+  EXPECT_EQ(channels.green, 0.999f);
 }
 
 TEST(ColorHexForm, EveryChannelValueSurvivesARoundTrip) {
@@ -45,13 +49,13 @@ TEST(ColorHexForm, ReadsEachPairTheWayAScannerDoes) {
       {"", 0, 0, 0},
   };
   for (const auto& c : cases) {
-    const ColorValue color = ColorPickerController::colorFromHexValue(c.text);
-    EXPECT_EQ(color, (ColorValue{c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, 1})) << '"' << c.text << '"';
+    const ui::Color color = ColorPickerController::colorFromHexValue(c.text);
+    EXPECT_EQ(color, rgb(c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f)) << '"' << c.text << '"';
   }
 }
 
 TEST(ColorHexForm, OutOfRangeComponentsStillGiveSixDigits) {
-  EXPECT_EQ(ColorPickerController::hexValueFromColor({-0.5f, 1.5f, 0.0f, 1}), "00FF00");
+  EXPECT_EQ(ColorPickerController::hexValueFromColor(rgb(-0.5f, 1.5f, 0.0f)), "00FF00");
   EXPECT_EQ(ColorPickerController::hexValueFromRgbColor({-1, 300, 16, 0, 0, 0}), "00FF10");
 }
 
