@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <fstream>
 
 #include "app/AppConfig.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/TestHome.h"
@@ -164,6 +167,25 @@ TEST_F(LaunchTest, TerminatingWritesTheRecordsFileWhenNothingWasPlayed) {
   EXPECT_EQ(base::PropertyListFile::load(records, base::Value::Type::Array, saved, why),
             base::PropertyListFile::Outcome::Loaded)
       << why;
+}
+
+TEST_F(LaunchTest, ThePadRepeatsTheBackgroundTileRatherThanStretchingIt) {
+  home.defaults().setInteger("bgindex", 0);
+  auto& pad = static_cast<AppDelegate_Pad&>(launch(true));
+  ASSERT_TRUE(pad.imgBgView());
+  cairo_surface_t* s = ui::Renderer::renderToSurface(*pad.imgBgView(), 1);
+  ASSERT_TRUE(s);
+  cairo_surface_flush(s);
+  auto green = [&](int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
+    return (reinterpret_cast<const uint32_t*>(row)[x] >> 8) & 0xff;
+  };
+  // The 64-point tile: a lighter diamond centred on a darker square.
+  const unsigned dark = green(1, 1), light = green(32, 32);
+  EXPECT_LT(dark, light);
+  for (auto [x, y] : {std::pair{96, 32}, {32, 96}, {736, 992}}) EXPECT_EQ(green(x, y), light) << x << "," << y;
+  for (auto [x, y] : {std::pair{65, 65}, {767, 1023}}) EXPECT_EQ(green(x, y), dark) << x << "," << y;
+  cairo_surface_destroy(s);
 }
 
 }  // namespace
