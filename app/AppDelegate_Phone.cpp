@@ -1,5 +1,6 @@
 #include "app/AppDelegate_Phone.h"
 
+#include "app/DataHelper.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Window.h"
 
@@ -13,6 +14,21 @@ AppDelegate_Phone::~AppDelegate_Phone() {
 void AppDelegate_Phone::setInstance(AppDelegate_Phone* delegate) {
   instance_ = delegate;
   if (delegate) installHandOuts();
+}
+
+bool AppDelegate_Phone::application_didFinishLaunchingWithOptions() {
+  setUpAudioSession(true);
+  createPlayerCore();
+  applyStatusBarStyle();
+  setInstance(this);
+  createMediaLibrary();
+  selectBgByIndex(DataHelper::getBgIndex());
+  takeFreeSpace();
+  createMenu();
+  pushMenu();
+  showNavigationController();
+  hideExternalWindow(ui::Color::grayColor());
+  return true;
 }
 
 void AppDelegate_Phone::showBackground() {

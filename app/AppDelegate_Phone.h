@@ -15,6 +15,8 @@ class AppDelegate_Phone : public AppHub {
   // Start-up stores the launched delegate (null forgets it).
   static void setInstance(AppDelegate_Phone* delegate);
 
+ bool application_didFinishLaunchingWithOptions() override;
+
  protected:
   void showBackground() override;
 

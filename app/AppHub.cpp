@@ -2,6 +2,13 @@
 
 #include "app/AppConfig.h"
 #include "app/DataHelper.h"
+#include "app/FileBrowserState.h"
+#include "app/MenuViewController.h"
+#include "app/PlayerScreenHooks.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/base/Logger.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Color.h"
 #include "engine/AvDecoderLib.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
@@ -13,6 +20,8 @@
 #include "platform/ui/Window.h"
 
 namespace {
+
+const base::Logger logger("app/hub");
 
 // Background pictures are numbered 0 to 6.
 constexpr int kBackgroundCount = 7;
@@ -136,6 +145,81 @@ void AppHub::refreshFrames(const std::shared_ptr<ui::View>& view) {
   externalWindow_->setHidden(false);
   externalWindow_->makeKeyAndVisible();
   externalWindow_->bringSubviewToFront(view.get());
+}
+
+void AppHub::applicationWillResignActive() {
+  if (!playerScreen_) return;
+  playerScreen_->SetBackgroundControlInfo();
+  if (!DataHelper::useBgPlay()) playerScreen_->pausePlay();
+  playerScreen_->donotrefreshscreen();
+  playerScreen_->disable_avplayer_video();
+}
+
+void AppHub::applicationDidBecomeActive() {
+  if (!playerScreen_) return;
+  playerScreen_->continueRefreshScreen();
+  playerScreen_->enable_avplayer_video();
+}
+
+void AppHub::applicationWillTerminate() {
+  if (mediaFactory_ && !mediaFactory_->saveMediaInfos()) logger.error("the library's records could not be saved");
+}
+
+void AppHub::setUpAudioSession(bool activate) {
+  audio::AudioSession& session = audio::AudioSession::shared();
+  // Interruptions change nothing here: the player screen handles its own.
+  session.initialize([](bool) {});
+  session.setCategory(audio::AudioSession::Category::MediaPlayback);
+  if (activate) session.setActive(true);
+}
+
+void AppHub::createPlayerCore() {
+  avDecoder_ = std::make_shared<AvDecoderLib>();
+  avDecoder_->setInitMediaInfo();
+}
+
+void AppHub::applyStatusBarStyle() {
+  ui::Application& app = ui::Application::sharedApplication();
+  app.setStatusBarHidden(false);
+  app.setStatusBarStyle(AppConfig::getIOSVersion() >= 7.0f ? ui::StatusBarStyle::Default
+                                                           : ui::StatusBarStyle::BlackTranslucent);
+}
+
+void AppHub::createMediaLibrary() {
+  mediaFactory_ = std::make_shared<MediaFactory>();
+  mediaFactory_->initMedias_withDirectory(0, std::nullopt);
+  videoController_.reset();
+  pasteMode = 0;
+  pasteSourcePath.reset();
+  lastSelectedRow = 0;
+  parentDirectoryPath.clear();
+  curDirectoryPath = DataHelper::getHomeDirectory();
+}
+
+void AppHub::takeFreeSpace() { freeSpace_ = AppConfig::getFreeDiskSpaceInBytes() / float(1 << 30); }
+
+void AppHub::createMenu() {
+  if (!navigationController_) {
+    navigationController_ = ui::NavigationController::initWithRootViewController(nullptr);
+    navigationController_->setNavigationBarHidden(true);
+    // The background picture shows through every screen.
+    navigationController_->view()->setBackgroundColor(ui::Color::clearColor());
+  }
+  menu_ = std::make_shared<MenuViewController>();
+}
+
+void AppHub::pushMenu() { navigationController_->pushViewController_animated(menu_, false); }
+
+void AppHub::showNavigationController() {
+  if (!window_) return;
+  ui::ViewController::setRootViewController(*window_, navigationController_);
+  window_->makeKeyAndVisible();
+}
+
+void AppHub::hideExternalWindow(const ui::Color& background) {
+  if (!externalWindow_) externalWindow_ = std::make_shared<ui::Window>();
+  externalWindow_->setHidden(true);
+  externalWindow_->setBackgroundColor(background);
 }
 
 std::string AppHub::applicationDocumentsDirectory() const { return DataHelper::getHomeDirectory(); }

@@ -10,8 +10,11 @@
 class AvDecoderLib;
 class MediaFactory;
 class MediaItem;
+class MenuViewController;
+class PlayerScreenHooks;
 class VideoDisplayViewController;
 namespace ui {
+class Color;
 class Image;
 class NavigationController;
 class View;
@@ -51,6 +54,29 @@ class AppHub {
   void setVideoController(std::shared_ptr<VideoDisplayViewController> controller) {
     videoController_ = std::move(controller);
   }
+
+  // What the life-cycle handling reaches of the player screen; it
+  // registers each time a playback starts. Kept for the rest of the run.
+  const std::shared_ptr<PlayerScreenHooks>& playerScreen() const { return playerScreen_; }
+  void setPlayerScreen(std::shared_ptr<PlayerScreenHooks> screen) { playerScreen_ = std::move(screen); }
+
+  // Launch: the audio session, the player core, the media library with
+  // the home folder scanned, the shared file-browser state, the background
+  // picture, the free space, and the main menu as the root of the
+  // navigation controller shown in window(). Each device kind runs the
+  // steps in its own order. Answers true.
+  virtual bool application_didFinishLaunchingWithOptions() = 0;
+  // Leaving the foreground: with a player screen registered, publishes the
+  // now-playing information, pauses unless "bgplay" is on, and stops
+  // redrawing the video and the system player's video track.
+  void applicationWillResignActive();
+  // Back in the foreground: redrawing and the video track on again;
+  // playback is not resumed.
+  void applicationDidBecomeActive();
+  // The media library saves its records (also when nothing was played).
+  void applicationWillTerminate();
+  // The main menu made at launch.
+  const std::shared_ptr<MenuViewController>& menuViewController() const { return menu_; }
 
   // The device orientation the video view stores while it draws (any
   // thread), and the one the player screen stores when it locks rotation.
@@ -100,6 +126,20 @@ class AppHub {
   // kind does.
   virtual void showBackground() = 0;
 
+  // Launch steps shared by the device kinds.
+  void setUpAudioSession(bool activate);
+  void createPlayerCore();
+  void applyStatusBarStyle();
+  void createMediaLibrary();
+  void takeFreeSpace();
+  // Makes the navigation controller (its own bar hidden: the screens draw
+  // theirs) when there is none, and the menu.
+  void createMenu();
+  void pushMenu();
+  // The navigation controller as the window's root, the window shown.
+  void showNavigationController();
+  void hideExternalWindow(const ui::Color& background);
+
  private:
   std::shared_ptr<MediaFactory> mediaFactory_;
   std::shared_ptr<AvDecoderLib> avDecoder_;
@@ -107,6 +147,8 @@ class AppHub {
   std::shared_ptr<ui::NavigationController> navigationController_;
   std::shared_ptr<ui::Window> externalWindow_;
   std::shared_ptr<VideoDisplayViewController> videoController_;
+  std::shared_ptr<PlayerScreenHooks> playerScreen_;
+  std::shared_ptr<MenuViewController> menu_;
   std::shared_ptr<ui::Image> appBg_;
   std::atomic<int> curRotatation_{0};
   std::atomic<int> prevRotatation_{0};

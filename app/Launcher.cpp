@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "app/AppDelegate_Pad.h"
+#include "app/AppDelegate_Phone.h"
 #include "app/AppSkin.h"
 #include "app/LaunchOptions.h"
 #include "platform/avplayer/UriPolicy.h"
@@ -17,6 +19,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 
 namespace {
@@ -94,12 +98,33 @@ int Launcher::run(int argc, const char* const* argv) {
   ui::WindowHost window(loop, lifecycle, windowOptions);
   window.open();
 
-  lifecycle.onWillTerminate([] {
+  // The application delegate of the device kind launches into the menu.
+  std::unique_ptr<AppHub> hub;
+  if (pad)
+    hub = std::make_unique<AppDelegate_Pad>();
+  else
+    hub = std::make_unique<AppDelegate_Phone>();
+  if (!options->uiSelfTest) {
+    hub->setWindow(std::static_pointer_cast<ui::Window>(window.window().shared_from_this()));
+    hub->application_didFinishLaunchingWithOptions();
+    logger.info("launched into the main menu");
+  }
+  ui::Application& application = ui::Application::sharedApplication();
+  application.setActivityObserver([&hub](bool active) {
+    if (active)
+      hub->applicationDidBecomeActive();
+    else
+      hub->applicationWillResignActive();
+  });
+
+  lifecycle.onWillTerminate([&hub] {
     logger.info("terminating");
+    hub->applicationWillTerminate();
     base::UserDefaults::standard().synchronize();
   });
   logger.debug("main loop running");
   loop.run();
+  application.setActivityObserver({});
   loop.shutdown();
   return lifecycle.exitCode();
 }

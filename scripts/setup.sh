@@ -12,7 +12,7 @@ packages=(
   # speed change, text encodings and regular expressions
   libsonic-dev libicu-dev
   # window, drawing, text, images
-  libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev librsvg2-dev
+  libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev libfontconfig-dev librsvg2-dev
   # OpenGL ES through EGL (Mesa; llvmpipe for the surfaceless platform)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # system player

@@ -51,6 +51,12 @@ void Application::setIdleTimerDisabled(bool disabled) {
   if (idleObserver_) idleObserver_(disabled);
 }
 
+void Application::setActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  if (activityObserver_) activityObserver_(active);
+}
+
 ViewController* Application::firstResponderController() const { return firstResponder_.lock().get(); }
 
 bool Application::deliverRemoteControlEvent(EventSubtype subtype, double timestamp) {

@@ -41,6 +41,13 @@ class Application {
   // Told of every change of the flag; a window host sets one.
   void setIdleTimerObserver(std::function<void(bool disabled)> observer) { idleObserver_ = std::move(observer); }
 
+  // Whether the application is in the foreground: a window host clears it
+  // when its window loses the keyboard focus and sets it when the focus
+  // comes back. The observer hears every change (never a repeat).
+  bool isActive() const { return active_; }
+  void setActive(bool active);
+  void setActivityObserver(std::function<void(bool active)> observer) { activityObserver_ = std::move(observer); }
+
   // Counted: input is ignored until every begin has its end.
   void beginIgnoringInteractionEvents() { ++ignoring_; }
   void endIgnoringInteractionEvents() {
@@ -84,6 +91,8 @@ class Application {
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
   bool idleTimerDisabled_ = false;
   std::function<void(bool)> idleObserver_;
+  bool active_ = true;
+  std::function<void(bool)> activityObserver_;
   int ignoring_ = 0;
   std::vector<std::string> openedURLs_;
   std::function<bool(const std::string&)> opener_;

@@ -262,6 +262,9 @@ void WindowHost::handleEvent(const void* raw) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) lifecycle_.terminate(0);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) window_->setNeedsFullRepaint();
+      // The focus is the desktop's foreground: losing it is resigning active.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::sharedApplication().setActive(false);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::sharedApplication().setActive(true);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT) {

@@ -17,6 +17,7 @@
 #include "engine/TAVDecoderContext.h"
 #include "engine/ThreadVideo.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/base/Clock.h"
 #include "tests/engine/playback/PlaybackHarness.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ScopedGlobals.h"

@@ -200,6 +200,25 @@ TEST_F(OffscreenWindow, MouseIsOneTouchKeysTypeAndQuitTerminates) {
   EXPECT_TRUE(lifecycle.isTerminating());
 }
 
+TEST_F(OffscreenWindow, FocusLossAndReturnAreResignAndBecomeActiveOnce) {
+  openHost({40, 30}, 1);
+  std::vector<bool> heard;
+  Application::sharedApplication().setActivityObserver([&](bool active) { heard.push_back(active); });
+  auto focus = [&](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(SDL_GetWindowFromID(1));
+    push(e);
+  };
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_FALSE(Application::sharedApplication().isActive());
+  focus(SDL_WINDOWEVENT_FOCUS_LOST);  // a repeat is no second resign
+  focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_TRUE(Application::sharedApplication().isActive());
+  EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+}
+
 // Takes remote-control events while first responder.
 class MediaKeyReceiver : public ViewController {
  public:
