@@ -62,7 +62,8 @@ void AppHub::refreshMediaDataWithDirectory(const std::optional<std::string>& dir
 
 void AppHub::reloadMediaDataWithDirectory(const std::optional<std::string>& directory) {
   if (avDecoder_) {
-    const int32_t playing = avDecoder_->sharedinfo().iPlaying;
+    // Only the play state: the workers write the rest of the record.
+    const int32_t playing = avDecoder_->get_shareinfo()->iPlaying.load();
     if (playing == 1 || playing == 2) return;
   }
   if (mediaFactory_) mediaFactory_->initMedias_withDirectory(0, directory);

@@ -46,7 +46,7 @@ int AvDecoderLib::codec_get_preview(MediaItem& item) {
     avdecoder_close_audio(old);
     avdecoder_close(old, &sh);
   }
-  sh = TAVDecoderShared();
+  sh.reset();
   sh.filename = item.mediaPath().value_or("");
   sh.is_rmvb = 0;
   sh.iPlaying = 3;

@@ -31,9 +31,10 @@ class AvDecoderLib {
   AvDecoderLib& operator=(const AvDecoderLib&) = delete;
 
   void setInitMediaInfo();
+  // The shared record. No copy of it is handed out: while a play runs the
+  // workers write it, and another thread reads only the fields it needs,
+  // as the record's declaration says.
   TAVDecoderShared* get_shareinfo() { return &sharedinfo_; }
-  // A snapshot of the record for reading (its locks and queues are empty).
-  TAVDecoderShared sharedinfo() const { return sharedinfo_; }
 
   AvDecoderParent* videoParent() const { return videoParent_.load(); }
   void setVideoParent(AvDecoderParent* parent) { videoParent_ = parent; }

@@ -27,21 +27,8 @@ int64_t raw_packet_time(const DecoderPacket* pkt) {
 
 }  // namespace
 
-PacketQueue::PacketQueue(const PacketQueue& other) {
-  if (other.mutex) {
-    std::lock_guard lock(*other.mutex);
-    nb_packets = other.nb_packets;
-    size = other.size;
-  }
-}
-
 PacketQueue& PacketQueue::operator=(const PacketQueue& other) {
-  if (this == &other) return *this;
-  packet_queue_destroy(this);
-  PacketQueue snapshot(other);
-  nb_packets = snapshot.nb_packets;
-  size = snapshot.size;
-  abort_request = 0;
+  if (this != &other) packet_queue_flush(this);
   return *this;
 }
 

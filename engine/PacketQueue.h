@@ -20,8 +20,9 @@ struct TPacketEntryList {
 // Counts and sizes change only under `mutex`; every operation on a queue
 // without a mutex (not initialised, or destroyed) does nothing.
 //
-// A copy is a snapshot of the count and size only: it holds no packets and
-// no mutex, so it cannot be used as a queue.
+// The mutex, once the queue is initialised, stays until the queue is
+// destroyed: between plays and at each start the queue is flushed, never
+// re-initialised, because other threads may be inside an operation.
 struct PacketQueue {
   TPacketEntryList* first_pkt = nullptr;
   TPacketEntryList* last_pkt = nullptr;
@@ -31,7 +32,9 @@ struct PacketQueue {
   std::unique_ptr<std::mutex> mutex;
 
   PacketQueue() = default;
-  PacketQueue(const PacketQueue& other);
+  PacketQueue(const PacketQueue&) = delete;
+  // For resetting the record that holds the queue: flushes this queue and
+  // keeps its mutex; nothing is taken from `other`.
   PacketQueue& operator=(const PacketQueue& other);
   ~PacketQueue();
 };

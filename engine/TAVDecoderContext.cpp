@@ -147,12 +147,17 @@ bool take_pending_picture(TAVDecoderContext* ctx) {
   return true;
 }
 
-void clear_pending(TAVDecoderContext* ctx) {
+// The video decoder's pictures beyond the current one; video side only.
+void clear_video_pending(TAVDecoderContext* ctx) {
   for (auto& frame : ctx->video_pending) {
     av_frame_unref(frame.get());
     ctx->video_spare.push_back(std::move(frame));
   }
   ctx->video_pending.clear();
+}
+
+// The audio packet in progress and the frame it gave ahead; audio side only.
+void clear_audio_pending(TAVDecoderContext* ctx) {
   ctx->audio_packet_sent = false;
   ctx->audio_has_next = false;
   if (ctx->audio_next) av_frame_unref(ctx->audio_next.get());
@@ -176,6 +181,10 @@ void apply_switches(TAVDecoderContext* ctx, const DecoderPacket* packet) {
   if (!ctx->video_frame_threads) vctx->skip_frame = packet->decodebframe ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
   vctx->skip_loop_filter = packet->deblockenabled ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 }
+
+// A decoded audio frame larger than this as 16-bit stereo (about three
+// minutes at 48 kHz) is not played: no real stream has such frames.
+constexpr int64_t kMaxAudioFrameBytes = int64_t{32} << 20;
 
 // Unsigned 8-bit samples to signed 16-bit in place, from the end backwards:
 // x becomes x * 256 + 32768 taken as 16 bits.
@@ -426,11 +435,11 @@ int avdecoder_export_next_picture(TAVDecoderContext* ctx, yuv2rgb* yuv) {
     yuv->future_vbuf = yuv->vbuf;
   }
   avcodec_flush_buffers(ctx->video_ctx.get());
-  clear_pending(ctx);
+  clear_video_pending(ctx);
   return ret < 0 ? ret : drained;
 }
 
-int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, uint8_t* out, sample* s) {
+int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, std::vector<uint8_t>* out, sample* s) {
   s->outsize = 0;
   s->usedbytes = 0;
   if (ctx == nullptr || !ctx->audio_ctx || packet == nullptr) {
@@ -465,11 +474,20 @@ int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, uint8_
     }
   }
 
+  // The output is sized from the frame: 16-bit mono or stereo, the 8-bit
+  // forms being widened in place to that size.
+  const int channels = frame->ch_layout.nb_channels;
+  const int64_t need = int64_t{std::max(frame->nb_samples, 0)} * (channels == 1 ? 1 : 2) * 2;
   int32_t bytes = 0;
-  audio_frame_to_s16(out, &bytes, frame);
-  if (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame->format)) == AV_SAMPLE_FMT_U8) {
-    widen_u8(out, bytes);
-    bytes *= 2;
+  if (need > kMaxAudioFrameBytes) {
+    kLog.warn("audio frame of %d samples is too large to play; skipped", frame->nb_samples);
+  } else {
+    if (out->size() < static_cast<size_t>(need)) out->resize(static_cast<size_t>(need));
+    audio_frame_to_s16(out->data(), &bytes, frame);
+    if (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame->format)) == AV_SAMPLE_FMT_U8) {
+      widen_u8(out->data(), bytes);
+      bytes *= 2;
+    }
   }
   s->outsize = bytes;
 
@@ -528,7 +546,8 @@ void avdecoder_flush(TAVDecoderContext* ctx) {
   if (ctx == nullptr) return;
   if (ctx->video_ctx) avcodec_flush_buffers(ctx->video_ctx.get());
   if (ctx->audio_ctx) avcodec_flush_buffers(ctx->audio_ctx.get());
-  clear_pending(ctx);
+  clear_video_pending(ctx);
+  clear_audio_pending(ctx);
 }
 
 int64_t avdecoder_packet_time_ms(TAVDecoderContext* ctx, DecoderPacket* packet, int64_t* ms, int kind) {
@@ -554,7 +573,7 @@ int64_t avdecoder_pts_to_ms(TAVDecoderContext* ctx, int64_t raw, int64_t* ms, in
 
 void avdecoder_close_video(TAVDecoderContext* ctx) {
   if (ctx == nullptr) return;
-  clear_pending(ctx);
+  clear_video_pending(ctx);
   ctx->video_spare.clear();
   ctx->video_frame.reset();
   ctx->video_ctx.reset();
@@ -562,8 +581,7 @@ void avdecoder_close_video(TAVDecoderContext* ctx) {
 
 void avdecoder_close_audio(TAVDecoderContext* ctx) {
   if (ctx == nullptr) return;
-  ctx->audio_packet_sent = false;
-  ctx->audio_has_next = false;
+  clear_audio_pending(ctx);
   ctx->audio_next.reset();
   ctx->audio_frame.reset();
   ctx->audio_ctx.reset();

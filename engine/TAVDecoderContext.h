@@ -12,8 +12,11 @@
 enum : int32_t { kAVDecoderAudio = 0, kAVDecoderVideo = 1, kAVDecoderSubtitle = 2 };
 
 // One open input: the format context, the chosen stream of each kind and
-// its decoder. Video is decoded by one thread, audio by another, packets
-// are read by whoever holds the shared record's read lock.
+// its decoder. Packets are read by whoever holds the shared record's read
+// lock. The video fields (video_*) belong to the video worker and the audio
+// fields (audio_*) to the audio worker: no operation on one kind touches
+// the other's, so the two decode side by side. Only avdecoder_flush and the
+// closes touch both, and they run while the audio worker is paused or gone.
 struct TAVDecoderContext {
   int32_t video_index = -1;
   int32_t audio_index = -1;
@@ -77,13 +80,13 @@ int avdecoder_decode_video(TAVDecoderContext* ctx, DecoderPacket* packet, yuv2rg
 int avdecoder_export_next_picture(TAVDecoderContext* ctx, yuv2rgb* yuv);
 
 // Decodes audio from the packet into `out` as interleaved 16-bit PCM (mono
-// or stereo), one decoded frame per call. `s->outsize` is the bytes
-// written; `s->usedbytes` is the packet's whole size once the packet has
-// given all its frames, 0 while more are to come from it (call again with
-// the same packet). `out` must hold twice the frame's 16-bit stereo size
-// (8-bit audio is widened in place). Returns `usedbytes` or a negative
-// error, after which the packet is given up (`usedbytes` its size).
-int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, uint8_t* out, sample* s);
+// or stereo), one decoded frame per call. `out` grows to hold the frame
+// (it never shrinks, so a caller keeping it allocates only for a larger
+// frame). `s->outsize` is the bytes written; `s->usedbytes` is the packet's
+// whole size once the packet has given all its frames, 0 while more are to
+// come from it (call again with the same packet). Returns `usedbytes` or a
+// negative error, after which the packet is given up (`usedbytes` its size).
+int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, std::vector<uint8_t>* out, sample* s);
 
 // Decodes video packets until the first picture; `cur_pic_ts` gets the
 // time of the last packet decoded. 0, or the first negative read or

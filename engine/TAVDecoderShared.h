@@ -8,7 +8,7 @@
 #include "engine/DecoderPacket.h"
 #include "engine/PacketQueue.h"
 #include "engine/SharedField.h"
-#include "engine/SnapshotMutex.h"
+#include "engine/RecordMutex.h"
 #include "engine/TPcmEntryQueue.h"
 
 struct TAVDecoderContext;
@@ -120,6 +120,13 @@ uint8_t* pcm_ring_base(uint8_t* buffer);
 // nothing. Assigning a fresh record to the live one (the probe's reset)
 // frees whatever the queues still held.
 struct TAVDecoderShared {
+  // The queues get their mutexes here, for the record's whole life.
+  TAVDecoderShared();
+  TAVDecoderShared(const TAVDecoderShared&) = delete;
+  // Zeroes every field for a new probe; the locks and the queues' mutexes
+  // stay, the queues are flushed. Only while no worker runs.
+  void reset();
+
   TVideoProperties iVideoProperties;
   yuv2rgb yuv_2_rgb;
   sample s;
@@ -160,7 +167,7 @@ struct TAVDecoderShared {
   SharedField<int32_t> render_videobuf_index;  // slots shown since the last start
   int64_t lastflashtime = 0;
   int64_t lastflashpts = 0;
-  SnapshotMutex ffmpeg_read_lock;            // held around each packet read
+  RecordMutex ffmpeg_read_lock;            // held around each packet read
   PacketQueue iAudioPktQueue;
   PacketQueue iVideoPktQueue;
   PacketQueue iSubTitlePktQueue;
@@ -172,7 +179,7 @@ struct TAVDecoderShared {
   void* sstream = nullptr;
   uint8_t* sonicbufbase = nullptr;
   int32_t sonicbufsize = 0;
-  SnapshotMutex Sync_Value_Lock;             // guards the clock anchors below
+  RecordMutex Sync_Value_Lock;             // guards the clock anchors below
   uint64_t AvSyncTime = 0;
   int64_t AvSyncPts = 0;
   SharedField<int32_t> VideoStartPlay;
@@ -187,4 +194,7 @@ struct TAVDecoderShared {
   SharedField<int32_t> quit_outside;
   SharedField<int32_t> iEof;
   int32_t livestream = 0;
+
+ private:
+  TAVDecoderShared& operator=(const TAVDecoderShared&) = default;
 };

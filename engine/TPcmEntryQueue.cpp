@@ -20,21 +20,8 @@ TPcmEntry* pop_head_locked(TPcmEntryQueue* q) {
 
 }  // namespace
 
-TPcmEntryQueue::TPcmEntryQueue(const TPcmEntryQueue& other) {
-  if (other.mutex) {
-    std::lock_guard lock(*other.mutex);
-    num = other.num;
-    size = other.size;
-  }
-}
-
 TPcmEntryQueue& TPcmEntryQueue::operator=(const TPcmEntryQueue& other) {
-  if (this == &other) return *this;
-  pcm_queue_destroy(this);
-  TPcmEntryQueue snapshot(other);
-  num = snapshot.num;
-  size = snapshot.size;
-  abort_request = 0;
+  if (this != &other) pcm_queue_flush(this);
   return *this;
 }
 

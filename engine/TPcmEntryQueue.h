@@ -20,8 +20,8 @@ struct TPcmEntryList {
 };
 
 // First-in-first-out queue of PCM entries between the audio worker and the
-// output callback; never blocks, like PacketQueue. A copy is a snapshot of
-// the count and size only.
+// output callback; never blocks, and keeps its mutex from init to destroy,
+// like PacketQueue.
 struct TPcmEntryQueue {
   TPcmEntryList* first_pcm = nullptr;
   TPcmEntryList* last_pcm = nullptr;
@@ -31,7 +31,8 @@ struct TPcmEntryQueue {
   std::unique_ptr<std::mutex> mutex;
 
   TPcmEntryQueue() = default;
-  TPcmEntryQueue(const TPcmEntryQueue& other);
+  TPcmEntryQueue(const TPcmEntryQueue&) = delete;
+  // For resetting the record: flushes this queue and keeps its mutex.
   TPcmEntryQueue& operator=(const TPcmEntryQueue& other);
   ~TPcmEntryQueue();
 };

@@ -32,9 +32,9 @@ constexpr auto kRoundPauseAtEof = std::chrono::milliseconds(2);
 constexpr auto kPauseSettle = std::chrono::milliseconds(20);
 // With the ring full (more than two seconds ahead) there is no hurry.
 constexpr auto kNoRoomPause = std::chrono::milliseconds(10);
-// Decoded frames are at most a few hundred kB of 16-bit stereo (8-bit
-// audio is widened in place to twice its size).
-constexpr size_t kDecodeBufBytes = 2 << 20;
+// Room for the decoded frames of common codecs as 16-bit stereo; the
+// decode grows it for a larger frame.
+constexpr size_t kDecodeBufBytes = 256 << 10;
 
 sonicStream as_sonic(void* p) { return static_cast<sonicStream>(p); }
 
@@ -297,7 +297,7 @@ bool ThreadAudio::refillCarry() {
       continue;
     }
     const int ret =
-        avdecoder_decode_audio(sh->iVideoProperties.AVDecoderHnd, pkt, decodeBuf_.data(), &sh->s);
+        avdecoder_decode_audio(sh->iVideoProperties.AVDecoderHnd, pkt, &decodeBuf_, &sh->s);
     const int32_t outsize = sh->s.outsize;
     sh->iPktDecodedPcm += outsize;
     if (ret < 0 || sh->s.usedbytes > 0) releaseAudioPacket();

@@ -103,7 +103,7 @@ class ThreadAudio {
   std::atomic<int32_t> silentFills_{0};
 
   // Worker state, under mutex_.
-  std::vector<uint8_t> decodeBuf_;  // one decoded frame as 16-bit PCM
+  std::vector<uint8_t> decodeBuf_;  // one decoded frame as 16-bit PCM; grows with the frames
   const uint8_t* carry_ = nullptr;  // PCM not yet in the ring: decodeBuf_ or the sonic buffer
   uint32_t carryBytes_ = 0;
   double carryPts_ = 0;             // media ms of the carry's first byte

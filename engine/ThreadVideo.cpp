@@ -88,8 +88,7 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
 bool ThreadVideo::openMedia() {
   TAVDecoderShared* sh = ishared_;
   TVideoProperties& vp = sh->iVideoProperties;
-  if (item_ && item_->mediaPath()) sh->filename = *item_->mediaPath();
-
+  // `filename` was set by codec_init before this thread was made.
   if (vp.AVDecoderHnd != nullptr) avdecoder_close(vp.AVDecoderHnd, sh);
   std::vector<StreamTitle> titles;
   const int ret = avdecoder_open(sh->filename.c_str(), sh, &titles, 0, sh->want_videonum, sh->want_audionum,
@@ -187,8 +186,13 @@ void ThreadVideo::Thread_Video_Loop() {
   // would otherwise inherit the name.
   pthread_setname_np(pthread_self(), "petrel-video");
   if (ready) {
+    {
+      std::lock_guard lock(mutex_);
+      startAt(ishared_->seektime);
+    }
+    // Only now may the main thread start again or read subtitles: the
+    // first start has set every queue and position up.
     opened_ = true;
-    Thread_Video_Start(ishared_->seektime);
     if (!stopRequested()) {
       status_ = kRunning;
       inloop_ = 1;
@@ -432,9 +436,13 @@ void ThreadVideo::Copy_YUV_ToBuf(uint32_t ms) {
 
 void ThreadVideo::Thread_Video_Start(int32_t ms) {
   std::lock_guard lock(mutex_);
+  if (!opened_) return;  // not open yet: the loop starts itself once it is
+  startAt(ms);
+}
+
+void ThreadVideo::startAt(int32_t ms) {
   TAVDecoderShared* sh = ishared_;
   TVideoProperties& vp = sh->iVideoProperties;
-  if (!opened_) return;  // not open yet: the loop starts itself once it is
   status_ = kPaused;
   if (!vp.iHasAudio && !vp.iHasVideo && !vp.iHasSubTitle) return;
   // Quiet the other workers first: what follows resets state they use.
@@ -470,14 +478,12 @@ void ThreadVideo::Thread_Video_Start(int32_t ms) {
     sh->VideoStartPlay = 0;
     sh->AudioStartPlay = 0;
   }
-  packet_queue_destroy(&sh->iAudioPktQueue);
-  packet_queue_init(&sh->iAudioPktQueue);
-  packet_queue_destroy(&sh->iVideoPktQueue);
-  packet_queue_init(&sh->iVideoPktQueue);
-  packet_queue_destroy(&sh->iSubTitlePktQueue);
-  packet_queue_init(&sh->iSubTitlePktQueue);
-  pcm_queue_destroy(&sh->iPcmQueue);
-  pcm_queue_init(&sh->iPcmQueue);
+  // Flushed, never re-created: the main thread's subtitle read may be
+  // inside a queue operation.
+  packet_queue_flush(&sh->iAudioPktQueue);
+  packet_queue_flush(&sh->iVideoPktQueue);
+  packet_queue_flush(&sh->iSubTitlePktQueue);
+  pcm_queue_flush(&sh->iPcmQueue);
   sh->iEof = 0;
   if (vp.iHasVideo && dthread_) dthread_->Thread_Display_Start();
   if (vp.iHasAudio && athread_) athread_->Thread_Audio_Start();
@@ -554,12 +560,13 @@ void ThreadVideo::Thread_Video_Stop() {
     athread_->Thread_Audio_Stop();
     athread_.reset();
   }
-  packet_queue_destroy(&sh->iVideoPktQueue);
-  packet_queue_destroy(&sh->iAudioPktQueue);
-  packet_queue_destroy(&sh->iSubTitlePktQueue);
+  // The queues live as long as the record; only their packets go.
+  packet_queue_flush(&sh->iVideoPktQueue);
+  packet_queue_flush(&sh->iAudioPktQueue);
+  packet_queue_flush(&sh->iSubTitlePktQueue);
   if (TPcmEntry* entry = sh->iCurPcmBuf) pcm_entry_free(entry);
   sh->iCurPcmBuf = nullptr;
-  pcm_queue_destroy(&sh->iPcmQueue);
+  pcm_queue_flush(&sh->iPcmQueue);
   if (sh->iAudioPkt != nullptr) {
     avdecoder_packet_free(sh->iAudioPkt);
     sh->iAudioPkt = nullptr;

@@ -45,7 +45,8 @@ class ThreadVideo {
   void Copy_YUV_ToBuf(uint32_t ms);
 
   int32_t status() const { return status_.load(); }
-  // The media is open and the workers exist (the subtitle read may go on).
+  // The media is open, the workers exist and the first start is done (the
+  // subtitle read and the controls may go on).
   bool opened() const { return opened_.load(); }
   // The thread has finished.
   bool finished() const { return finished_.load(); }
@@ -54,6 +55,8 @@ class ThreadVideo {
 
  private:
   void Thread_Video_Loop();
+  // The start itself, under `mutex_`.
+  void startAt(int32_t ms);
   bool openMedia();
   // One pass; false once the input is exhausted and everything was shown.
   bool videoPass();

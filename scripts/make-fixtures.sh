@@ -29,6 +29,11 @@
 #                         key frames at 0 s and 1 s of the clip
 #   odd_642x362.mp4       H.264 at 642x362 (chroma planes 321x181), 1 s
 #   h264_1080p.mp4        H.264 + AAC at 1920x1080, exactly 2 s
+#   pcm_big_frames.mka    16-bit PCM stereo at 44.1 kHz in packets of 1048576
+#                         samples (4 MiB as 16-bit stereo), 24 s: one whole
+#                         packet and a short last one
+#   h264_dense_keys.mp4   H.264 with B-frames + AAC, 320x240, 25 fps, exactly
+#                         2 s, a key frame every 3 frames (every 120 ms)
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -231,6 +236,17 @@ make_1080p_mp4() {
     -c:v libx264 -preset ultrafast -crf 30 -pix_fmt yuv420p -c:a aac -b:a 96k
 }
 
+make_pcm_big_frames() {
+  encode pcm_big_frames.mka \
+    -f lavfi -i "$(tone 440 44100 24)" -ac 2 -af asetnsamples=n=1048576:p=0 -c:a pcm_s16le
+}
+
+make_h264_dense_keys_mp4() {
+  encode h264_dense_keys.mp4 \
+    -f lavfi -i "$(video 320x240 25 2)" -f lavfi -i "$(tone 440 48000 2)" \
+    "${x264_with_bframes[@]}" -g 3 -keyint_min 3 -sc_threshold 0 -c:a aac -b:a 96k -movflags +faststart
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -246,4 +262,6 @@ make_aac_multichannel
 make_late_start_ts
 make_odd_size_mp4
 make_1080p_mp4
+make_pcm_big_frames
+make_h264_dense_keys_mp4
 publish subs_eng.ass subs_chi.srt

@@ -9,7 +9,11 @@
 #include "app/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
+#include "engine/HeadlessParent.h"
 #include "library/MediaFactory.h"
+#include "library/MediaItem.h"
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -17,6 +21,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/TestHome.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -172,6 +177,42 @@ TEST_F(AppHubTest, ReloadIsSkippedWhileAFilePlaysButRefreshIsNot) {
     pad.refreshMediaDataWithDirectory(std::nullopt);
     EXPECT_EQ(factory->mediaItems().size(), 1u) << "refresh always scans, iPlaying " << c.playing;
   }
+}
+
+// The hub asks whether a file plays on the main thread while the engine's
+// workers open, play and stop one: it must read the play state alone,
+// never the record the workers are writing.
+TEST_F(AppHubTest, ReloadWhileTheEngineOpensAndPlaysIsSafe) {
+  base::RunLoop loop;
+  loop.makeMain();
+  auto factory = std::make_shared<MediaFactory>();
+  auto decoder = std::make_shared<AvDecoderLib>();
+  pad.setMediaFactory(factory);
+  pad.setAvDecoder(decoder);
+  auto item = std::make_shared<MediaItem>();
+  item->setMediaPath(testsupport::fixturePath(testsupport::fixtures::kOddSizeMp4));
+  HeadlessParent parent(decoder.get(), item);
+  decoder->setVideoParent(&parent);
+  decoder->codec_get_preview(*item);
+  decoder->get_shareinfo()->need_sw_video = 1;
+  int whilePlaying = 0;
+  for (int round = 0; round < 3; ++round) {
+    decoder->codec_init(&parent);
+    // At least 300 ms of reloads, and on until the play runs (a loaded
+    // machine opens slowly), within 5 s.
+    const int64_t start = base::monotonicMs();
+    int reloadsPlaying = 0;
+    for (int64_t t = 0; t < 300 || (reloadsPlaying == 0 && t < 5000); t = base::monotonicMs() - start) {
+      factory->setMediaItems({});
+      pad.reloadMediaDataWithDirectory(std::nullopt);
+      if (decoder->get_shareinfo()->iPlaying == 1 && factory->mediaItems().empty()) ++reloadsPlaying;
+      loop.runFor(std::chrono::milliseconds(1));
+    }
+    whilePlaying += reloadsPlaying;
+    decoder->codec_stop();
+  }
+  loop.runFor(std::chrono::milliseconds(10));
+  EXPECT_GT(whilePlaying, 0) << "the reloads overlapped the plays";
 }
 
 TEST_F(AppHubTest, RefreshFramesFillsTheWidestModeTurnedForLandscape) {

@@ -91,23 +91,18 @@ TEST(PacketQueue, FlushEmptiesAndStaysUsable) {
   // The remaining packet is freed with the queue.
 }
 
-TEST(PacketQueue, SnapshotCopyHoldsCountsOnly) {
+TEST(PacketQueue, ResetFlushesAndKeepsTheSameMutex) {
   PacketQueue q;
   packet_queue_init(&q);
   packet_queue_put(&q, make_packet(0, 7));
-  PacketQueue copy = q;
-  EXPECT_EQ(copy.nb_packets, 1);
-  EXPECT_EQ(copy.size, 7);
-  EXPECT_EQ(copy.first_pkt, nullptr);
-  EXPECT_FALSE(copy.mutex);
-  EXPECT_EQ(packet_queue_get(&copy), nullptr);
-  EXPECT_EQ(packet_queue_count(&q), 1);
-
-  // Resetting the live queue from a fresh one frees what it held.
+  const std::mutex* lock = q.mutex.get();
   q = PacketQueue{};
-  EXPECT_FALSE(q.mutex);
+  EXPECT_EQ(q.mutex.get(), lock) << "a thread inside an operation keeps a valid lock";
   EXPECT_EQ(q.first_pkt, nullptr);
-  EXPECT_EQ(q.nb_packets, 0);
+  EXPECT_EQ(packet_queue_count(&q), 0);
+  EXPECT_EQ(q.size, 0);
+  EXPECT_EQ(packet_queue_put(&q, make_packet(40, 3)), 0);
+  EXPECT_EQ(packet_queue_count(&q), 1);
 }
 
 TEST(PacketQueue, ProducerAndConsumerThreadsLoseNothing) {

@@ -61,13 +61,13 @@ std::string read_all(const std::string& path) {
 // Every audio packet of the input decoded to 16-bit PCM.
 std::string decode_all_audio(TAVDecoderContext* ctx) {
   std::string pcm;
-  std::vector<uint8_t> out(1 << 20);
+  std::vector<uint8_t> out;
   DecoderPacket* packet = avdecoder_packet_alloc();
   while (avdecoder_read_packet(ctx, packet) >= 0) {
     if (packet->pkt->stream_index == ctx->audio_index) {
       for (int guard = 0; guard < 1000; ++guard) {
         sample s;
-        const int ret = avdecoder_decode_audio(ctx, packet, out.data(), &s);
+        const int ret = avdecoder_decode_audio(ctx, packet, &out, &s);
         pcm.append(reinterpret_cast<const char*>(out.data()), s.outsize);
         EXPECT_TRUE(ret < 0 || s.usedbytes == 0 || s.usedbytes == packet->pkt->size);
         if (ret < 0 || s.usedbytes > 0) break;
@@ -444,22 +444,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AudioMatchesTool,
                            return name;
                          });
 
-TEST(AvdecoderDecodeAudio, PacketOfSeveralFramesIsDecodedOverSeveralCalls) {
-  // MP3 in AVI carries no gapless trimming, which would apply per packet.
-  const std::string path = fixturePath(fx::kMpeg4Mp3Avi);
-  std::string whole;
-  {
-    Opened o(path, -1, -2, -1);
-    ASSERT_EQ(o.ret, 0);
-    whole = decode_all_audio(o.ctx());
-  }
-  Opened o(path, -1, -2, -1);
-  ASSERT_EQ(o.ret, 0);
-  // Every two MP3 frames travel in one packet.
+// The audio packets of an input, every two MP3 frames in one packet.
+std::vector<DecoderPacket*> two_frame_packets(TAVDecoderContext* ctx) {
   std::vector<DecoderPacket*> packets;
   DecoderPacket* read = avdecoder_packet_alloc();
-  for (int n = 0; avdecoder_read_packet(o.ctx(), read) >= 0;) {
-    if (read->pkt->stream_index != o.ctx()->audio_index) {
+  for (int n = 0; avdecoder_read_packet(ctx, read) >= 0;) {
+    if (read->pkt->stream_index != ctx->audio_index) {
       av_packet_unref(read->pkt.get());
       continue;
     }
@@ -478,24 +468,72 @@ TEST(AvdecoderDecodeAudio, PacketOfSeveralFramesIsDecodedOverSeveralCalls) {
     av_packet_unref(read->pkt.get());
   }
   avdecoder_packet_free(read);
+  return packets;
+}
 
-  std::string pcm;
-  std::vector<uint8_t> out(1 << 16);
-  int kept = 0;
-  for (DecoderPacket* packet : packets) {
-    for (int guard = 0; guard < 10; ++guard) {
-      sample s;
-      ASSERT_GE(avdecoder_decode_audio(o.ctx(), packet, out.data(), &s), 0);
-      pcm.append(reinterpret_cast<const char*>(out.data()), s.outsize);
-      if (s.usedbytes == packet->pkt->size) break;
-      ASSERT_EQ(s.usedbytes, 0);
-      ASSERT_GT(s.outsize, 0);
-      ++kept;
-    }
-    avdecoder_packet_free(packet);
+TEST(AvdecoderDecodeAudio, PacketOfSeveralFramesIsDecodedOverSeveralCalls) {
+  // MP3 in AVI carries no gapless trimming, which would apply per packet.
+  const std::string path = fixturePath(fx::kMpeg4Mp3Avi);
+  std::string whole;
+  {
+    Opened o(path, -1, -2, -1);
+    ASSERT_EQ(o.ret, 0);
+    whole = decode_all_audio(o.ctx());
   }
-  EXPECT_GT(kept, 10);
-  EXPECT_TRUE(pcm == whole);
+  // Between audio calls the video worker skips to a key frame or closes
+  // its decoder: neither may touch the audio packet in progress.
+  const struct {
+    const char* name;
+    void (*video)(TAVDecoderContext*, yuv2rgb*);
+  } rows[] = {
+      {"audio alone", [](TAVDecoderContext*, yuv2rgb*) {}},
+      {"next-picture export", [](TAVDecoderContext* c, yuv2rgb* y) { avdecoder_export_next_picture(c, y); }},
+      {"video close", [](TAVDecoderContext* c, yuv2rgb*) { avdecoder_close_video(c); }},
+  };
+  for (const auto& row : rows) {
+    Opened o(path, -2, -2, -1);
+    ASSERT_EQ(o.ret, 0);
+    ASSERT_EQ(o.vp().iHasVideo, 1);
+    yuv2rgb yuv;
+    std::string pcm;
+    std::vector<uint8_t> out;
+    int kept = 0;
+    for (DecoderPacket* packet : two_frame_packets(o.ctx())) {
+      for (int guard = 0; guard < 10; ++guard) {
+        sample s;
+        ASSERT_GE(avdecoder_decode_audio(o.ctx(), packet, &out, &s), 0) << row.name;
+        pcm.append(reinterpret_cast<const char*>(out.data()), s.outsize);
+        row.video(o.ctx(), &yuv);
+        if (s.usedbytes == packet->pkt->size) break;
+        ASSERT_EQ(s.usedbytes, 0) << row.name;
+        ASSERT_GT(s.outsize, 0) << row.name;
+        ++kept;
+      }
+      avdecoder_packet_free(packet);
+    }
+    EXPECT_GT(kept, 10) << row.name;
+    EXPECT_EQ(pcm.size(), whole.size()) << row.name;
+    EXPECT_TRUE(pcm == whole) << row.name;
+  }
+}
+
+TEST(AvdecoderDecodeAudio, OutputGrowsToAFrameOfAMillionSamples) {
+  Opened o(fixturePath(fx::kPcmBigFramesMka), -1, -2, -1);
+  ASSERT_EQ(o.ret, 0);
+  std::vector<uint8_t> out(4096);
+  DecoderPacket* packet = avdecoder_packet_alloc();
+  std::vector<int32_t> sizes;
+  while (avdecoder_read_packet(o.ctx(), packet) >= 0) {
+    sample s;
+    avdecoder_decode_audio(o.ctx(), packet, &out, &s);
+    sizes.push_back(s.outsize);
+    av_packet_unref(packet->pkt.get());
+  }
+  avdecoder_packet_free(packet);
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_EQ(sizes[0], 1048576 * 4);
+  EXPECT_EQ(sizes[1], (24 * 44100 - 1048576) * 4);
+  EXPECT_GE(out.size(), size_t{1048576 * 4});
 }
 
 TEST(AvdecoderDecodeAudio, SurroundChannelsKeepTheirSide) {

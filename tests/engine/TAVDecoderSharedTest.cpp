@@ -20,27 +20,31 @@ TEST(PcmRingBase, StartsOneToSixteenBytesInAndFitsTheBuffer) {
   EXPECT_EQ(pcm_ring_base(aligned), aligned + 16);
 }
 
-TEST(TAVDecoderShared, CopyIsASnapshotWithItsOwnLocksAndNoQueues) {
+TEST(TAVDecoderShared, ResetZeroesTheFieldsAndKeepsLocksAndQueues) {
   TAVDecoderShared shared;
-  shared.iPlaying = 2;
-  shared.iAudioRefPts = 12345;
-  packet_queue_init(&shared.iVideoPktQueue);
+  // The queues work from the start, with no init of their own.
   DecoderPacket* p = avdecoder_packet_alloc();
   ASSERT_EQ(av_new_packet(p->pkt.get(), 5), 0);
-  packet_queue_put(&shared.iVideoPktQueue, p);
+  ASSERT_EQ(packet_queue_put(&shared.iVideoPktQueue, p), 0);
+  TPcmEntry* entry = pcm_entry_alloc();
+  entry->size = 100;
+  ASSERT_EQ(pcm_queue_put(&shared.iPcmQueue, entry), 0);
+  shared.iPlaying = 2;
+  shared.iAudioRefPts = 12345;
+  shared.filename = "/media/clip.mkv";
+  const std::mutex* queueLock = shared.iVideoPktQueue.mutex.get();
+  const std::mutex* pcmLock = shared.iPcmQueue.mutex.get();
 
-  std::lock_guard hold(shared.Sync_Value_Lock);
-  TAVDecoderShared copy = shared;
-  EXPECT_EQ(copy.iPlaying, 2);
-  EXPECT_EQ(copy.iAudioRefPts, 12345);
-  EXPECT_EQ(copy.iVideoPktQueue.nb_packets, 1);
-  EXPECT_FALSE(copy.iVideoPktQueue.mutex);
-  // The copy's lock is its own: free while the original's is held.
-  EXPECT_TRUE(copy.Sync_Value_Lock.try_lock());
-  copy.Sync_Value_Lock.unlock();
-
-  shared.iPlaying = 3;
-  EXPECT_EQ(copy.iPlaying, 2);
+  shared.reset();
+  EXPECT_EQ(shared.iPlaying, 0);
+  EXPECT_EQ(shared.iAudioRefPts, 0);
+  EXPECT_TRUE(shared.filename.empty());
+  EXPECT_EQ(packet_queue_count(&shared.iVideoPktQueue), 0);
+  EXPECT_EQ(pcm_queue_count(&shared.iPcmQueue), 0);
+  EXPECT_EQ(shared.iVideoPktQueue.mutex.get(), queueLock);
+  EXPECT_EQ(shared.iPcmQueue.mutex.get(), pcmLock);
+  EXPECT_TRUE(shared.Sync_Value_Lock.try_lock());
+  shared.Sync_Value_Lock.unlock();
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ inline constexpr char kLateStartTs[] = "late_start.ts";
 inline constexpr char kOddSizeMp4[] = "odd_642x362.mp4";
 // H.264 + AAC at 1920x1080, 2 s.
 inline constexpr char kH264_1080pMp4[] = "h264_1080p.mp4";
+// 16-bit PCM stereo, 44.1 kHz, 24 s, in Matroska packets of 1048576 samples
+// (4 MiB once decoded): one whole packet and a short last one.
+inline constexpr char kPcmBigFramesMka[] = "pcm_big_frames.mka";
+// H.264 with B-frames + AAC in MP4, 320x240, 25 fps, exactly 2 s, a key
+// frame every 3 frames (every 120 ms: the last ones at 1800 and 1920 ms).
+inline constexpr char kH264DenseKeysMp4[] = "h264_dense_keys.mp4";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";

@@ -253,9 +253,15 @@ TEST(Controls, ControlsWithoutAPlayDoNothing) {
 
 TEST(Controls, StartBeyondTheEndStartsJustBeforeIt) {
   Player p;
-  p.play(testsupport::fixturePath(fx::kH264AacMp4), false, 30);
+  p.play(testsupport::fixturePath(fx::kH264DenseKeysMp4), false, 30);
+  ASSERT_EQ(p.probedDurationMs(), 2000);
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 5s));
   EXPECT_EQ(p.shared().iPlaying, 3);
+  // 100 ms before the end is 1900 ms: the key frame before it is at 1800,
+  // the one after at 1920.
+  const auto draws = p.parent().draws();
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(draws.front().pts, 1800);
 }
 
 struct SpeedCase {
@@ -298,6 +304,21 @@ TEST(AudioOnly, PlayingSoundAloneUsesLittleProcessorTime) {
   // Two seconds of MP3 take a few ms to decode; a worker spinning on its
   // lock would burn a whole core for the length of the play.
   EXPECT_LT(us(after) - us(before), 600'000);
+}
+
+TEST(AudioOnly, AFrameOfAMillionSamplesPlays) {
+  Player p;
+  p.play(testsupport::fixturePath(fx::kPcmBigFramesMka));
+  // The first packet is 24 s of sound in one frame: once a second of it
+  // has been heard, it was decoded whole.
+  ASSERT_TRUE(p.pumpUntil(
+      [&] {
+        const auto sink = p.sink();
+        return sink && audibleFrames(sink->samples(), 2) > 44100;
+      },
+      8s));
+  EXPECT_EQ(p.shared().iPlaying, 1);
+  p.lib().codec_stop();
 }
 
 TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
@@ -469,6 +490,26 @@ TEST(Streams, StopDuringASlowOpenLeaksNoThread) {
   EXPECT_EQ(threadCount(), before);
   p.pumpFor(50ms);
   EXPECT_EQ(p.parent().stopReports(), 1) << "the player screen is told once";
+}
+
+// The player screen reads subtitles on the main thread from the moment a
+// play is asked for, while the worker opens the input and makes its first
+// start.
+TEST(Subtitles, ReadingFromTheFirstMomentOfAPlayIsSafe) {
+  Player p;
+  for (int round = 0; round < 4; ++round) {
+    p.play(testsupport::fixturePath(fx::kH264AacMovTextMp4));
+    // At least 300 ms of reads, and on until a cue came (a loaded machine
+    // opens slowly), within 5 s.
+    const int64_t start = base::monotonicMs();
+    int handed = 0;
+    for (int64_t t = 0; t < 300 || (handed == 0 && t < 5000); t = base::monotonicMs() - start) {
+      if (SubtitlePacketPtr pkt = p.lib().Read_Subtitle_Packet(2000)) ++handed;
+      p.pumpFor(1ms);
+    }
+    p.lib().codec_stop();
+    EXPECT_GT(handed, 0) << "round " << round;
+  }
 }
 
 TEST(Subtitles, EmbeddedPacketsAreHandedOutOnlyWhenDue) {
