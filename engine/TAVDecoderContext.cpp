@@ -158,6 +158,7 @@ void clear_video_pending(TAVDecoderContext* ctx) {
 
 // The audio packet in progress and the frame it gave ahead; audio side only.
 void clear_audio_pending(TAVDecoderContext* ctx) {
+  ctx->audio_resampler.reset();
   ctx->audio_packet_sent = false;
   ctx->audio_has_next = false;
   if (ctx->audio_next) av_frame_unref(ctx->audio_next.get());
@@ -363,6 +364,8 @@ int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<Strea
       vp.iBitsPerSample = static_cast<uint32_t>(ctx->audio_ctx->sample_fmt);
       vp.iHasAudio = 1;
       vp.iDecodeChannels = static_cast<uint32_t>(ctx->audio_ctx->ch_layout.nb_channels);
+      // The audio output opens in this format and keeps it for the play.
+      ctx->audio_resampler.setOutput(static_cast<int>(vp.iSampleRate), static_cast<int>(vp.iDecodeChannels));
     } else {
       ctx->audio_frame.reset();
       ctx->audio_next.reset();
@@ -481,6 +484,8 @@ int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, std::v
   int32_t bytes = 0;
   if (need > kMaxAudioFrameBytes) {
     kLog.warn("audio frame of %d samples is too large to play; skipped", frame->nb_samples);
+  } else if (ctx->audio_resampler.needed(frame)) {
+    bytes = ctx->audio_resampler.convert(frame, out);
   } else {
     if (out->size() < static_cast<size_t>(need)) out->resize(static_cast<size_t>(need));
     audio_frame_to_s16(out->data(), &bytes, frame);

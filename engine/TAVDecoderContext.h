@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/AVPointers.h"
+#include "engine/AudioResampler.h"
 #include "engine/DecoderPacket.h"
 #include "engine/TAVDecoderShared.h"
 
@@ -48,6 +49,9 @@ struct TAVDecoderContext {
   bool audio_packet_sent = false;
   bool audio_has_next = false;
   engine::FramePtr audio_next;
+  // Frames in another format than the output was opened with (the open's
+  // sample rate, mono or stereo) are resampled to it.
+  AudioResampler audio_resampler;
 };
 
 // Opens a file path or network address, lists its streams into `titles`,

@@ -34,6 +34,8 @@
 #                         packet and a short last one
 #   h264_dense_keys.mp4   H.264 with B-frames + AAC, 320x240, 25 fps, exactly
 #                         2 s, a key frame every 3 frames (every 120 ms)
+#   rate_change.ts        MPEG-TS AAC 440 Hz tone whose format changes midway:
+#                         2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -247,6 +249,17 @@ make_h264_dense_keys_mp4() {
     "${x264_with_bframes[@]}" -g 3 -keyint_min 3 -sc_threshold 0 -c:a aac -b:a 96k -movflags +faststart
 }
 
+make_rate_change_ts() {
+  # Two recordings joined byte for byte, as broadcast captures are; the
+  # second one's times continue where the first one's end.
+  ffmpeg -y -nostdin -hide_banner -loglevel error -f lavfi -i "$(tone 440 22050 2)" \
+    -c:a aac -b:a 64k -threads 2 -fflags +bitexact -flags:a +bitexact "$work/rate_a.ts"
+  ffmpeg -y -nostdin -hide_banner -loglevel error -f lavfi -i "$(tone 440 48000 2)" -ac 2 \
+    -c:a aac -b:a 96k -output_ts_offset 2 -threads 2 -fflags +bitexact -flags:a +bitexact "$work/rate_b.ts"
+  cat "$work/rate_a.ts" "$work/rate_b.ts" >"$work/rate_change.ts"
+  publish rate_change.ts
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -264,4 +277,5 @@ make_odd_size_mp4
 make_1080p_mp4
 make_pcm_big_frames
 make_h264_dense_keys_mp4
+make_rate_change_ts
 publish subs_eng.ass subs_chi.srt
