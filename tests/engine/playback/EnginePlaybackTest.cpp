@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "engine/TAVDecoderContext.h"
@@ -319,6 +320,38 @@ TEST(AudioOnly, AFrameOfAMillionSamplesPlays) {
       8s));
   EXPECT_EQ(p.shared().iPlaying, 1);
   p.lib().codec_stop();
+}
+
+// The tool's 16-bit decode of the first audio stream of `path`.
+std::vector<int16_t> toolPcm(const std::string& path) {
+  std::string out, err;
+  EXPECT_EQ(testsupport::Subprocess::run(
+                {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-"}, &out, &err),
+            0)
+      << err;
+  std::vector<int16_t> pcm(out.size() / 2);
+  std::memcpy(pcm.data(), out.data(), pcm.size() * 2);
+  return pcm;
+}
+
+TEST(AudioOnly, TheFirstSoundIsPlayedWholeAfterTheEncoderPriming) {
+  // AAC starts with a priming packet timed before zero: decoded and not
+  // heard, it readies the decoder, so the sound starts exactly as the tool
+  // decodes it, with no samples lost and no fade-in.
+  const std::string path = testsupport::fixturePath(fx::kH264AacMp4);
+  const std::vector<int16_t> reference = toolPcm(path);
+  ASSERT_GT(reference.size(), 4096u);
+  Player p;
+  p.play(path);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 10s));
+  ASSERT_NE(p.sink(), nullptr);
+  ASSERT_EQ(p.sink()->format().channels, 1);
+  const std::vector<int16_t> heard = p.sink()->samples();
+  const std::vector<int16_t> start(reference.begin(), reference.begin() + 2048);
+  const auto found = std::search(heard.begin(), heard.end(), start.begin(), start.end());
+  EXPECT_NE(found, heard.end()) << "the first 2048 samples are heard as decoded";
+  // Everything after the priming is heard.
+  EXPECT_NEAR(double(audibleFrames(heard, 1)), double(reference.size()), 64.0);
 }
 
 TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
