@@ -65,7 +65,10 @@ int AvDecoderLib::codec_get_preview(MediaItem& item) {
   item.setWidth(vp.iWidth);
   item.setHeight(vp.iHeight);
   item.setTotalTime(static_cast<int>(vp.iDuration / 1000));
-  if (vp.iHasVideo && avdecoder_first_video_frame(ctx, &sh.yuv_2_rgb) == 0 && sh.yuv_2_rgb.got_yuvframe) {
+  // Valid is what really decodes, not what the headers promise.
+  bool gotSound = false;
+  const bool gotPicture = avdecoder_probe_first_frames(ctx, &sh.yuv_2_rgb, &gotSound);
+  if (gotPicture) {
     item.setWidth(static_cast<int>(sh.yuv_2_rgb.width));
     item.setHeight(static_cast<int>(sh.yuv_2_rgb.height));
   }
@@ -88,9 +91,9 @@ int AvDecoderLib::codec_get_preview(MediaItem& item) {
   const std::string audioCodec = vp.iAudioCodecName != nullptr ? vp.iAudioCodecName : "";
   item.setVideoInfo(base::stringWithFormat("%@ %@ %@", videoCodec.c_str(), fps.c_str(), rate.c_str()));
   item.setAudioInfo(base::stringWithFormat("%@ %@", audioCodec.c_str(), audioPart.c_str()));
-  if (vp.iAudioCodecName != nullptr) item.setAudioValid(1);
-  item.setVideoValid(vp.iHasVideo);
-  if (!vp.iHasVideo) return 0;
+  item.setAudioValid(vp.iAudioCodecName != nullptr && gotSound ? 1 : 0);
+  item.setVideoValid(gotPicture ? 1 : 0);
+  if (!gotPicture) return 0;
   sh.widthmod8 = item.width() - item.width() % 8;
   sh.heightmod2 = item.height() - item.height() % 2;
   if (item.width() == 0 || item.height() == 0) {

@@ -531,6 +531,57 @@ int avdecoder_first_video_frame(TAVDecoderContext* ctx, yuv2rgb* yuv) {
   }
 }
 
+namespace {
+
+// Packets a probe reads at most looking for the first picture and sound.
+constexpr int kProbePackets = 3000;
+
+// Sends one packet (null: the end) to the audio decoder; true once a frame came out.
+bool probe_sound(TAVDecoderContext* ctx, const AVPacket* pkt) {
+  if (avcodec_send_packet(ctx->audio_ctx.get(), pkt) < 0 && pkt != nullptr) return false;
+  const bool got = avcodec_receive_frame(ctx->audio_ctx.get(), ctx->audio_frame.get()) >= 0;
+  av_frame_unref(ctx->audio_frame.get());
+  return got;
+}
+
+}  // namespace
+
+bool avdecoder_probe_first_frames(TAVDecoderContext* ctx, yuv2rgb* yuv, bool* got_sound) {
+  *got_sound = false;
+  yuv->got_yuvframe = 0;
+  if (ctx == nullptr) return false;
+  const bool wantPicture = ctx->video_ctx != nullptr;
+  const bool wantSound = ctx->audio_ctx != nullptr && ctx->audio_frame != nullptr;
+  DecoderPacket packet;
+  packet.pkt.reset(av_packet_alloc());
+  if (!packet.pkt) return false;
+  packet.decodebframe = 1;
+  packet.deblockenabled = 1;
+  bool picture = false;
+  for (int n = 0; n < kProbePackets && ((wantPicture && !picture) || (wantSound && !*got_sound)); ++n) {
+    if (av_read_frame(ctx->format_ctx.get(), packet.pkt.get()) < 0) {
+      // The end: the decoders give up what they still hold.
+      if (wantPicture && !picture) {
+        avdecoder_decode_video(ctx, nullptr, yuv);
+        picture = yuv->got_yuvframe != 0;
+      }
+      if (wantSound && !*got_sound) *got_sound = probe_sound(ctx, nullptr);
+      break;
+    }
+    if (wantPicture && !picture && packet->stream_index == ctx->video_index) {
+      int64_t ms = 0;
+      avdecoder_packet_time_ms(ctx, &packet, &ms, kAVDecoderVideo);
+      yuv->cur_pic_ts = static_cast<int32_t>(ms);
+      avdecoder_decode_video(ctx, &packet, yuv);
+      picture = yuv->got_yuvframe != 0;
+    } else if (wantSound && !*got_sound && packet->stream_index == ctx->audio_index) {
+      *got_sound = probe_sound(ctx, packet.pkt.get());
+    }
+    av_packet_unref(packet.pkt.get());
+  }
+  return picture;
+}
+
 int64_t avdecoder_seek_target_us(int64_t start_time, int64_t duration, uint32_t ms) {
   const int64_t start = start_time == AV_NOPTS_VALUE ? 0 : start_time;
   int64_t target = int64_t{ms} * 1000;

@@ -97,6 +97,14 @@ int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, std::v
 // decode result.
 int avdecoder_first_video_frame(TAVDecoderContext* ctx, yuv2rgb* yuv);
 
+// Decodes from the start of the input until the first picture of the
+// chosen video stream and the first sound of the chosen audio stream have
+// come out (the picture left in `yuv`), the input ends, or a few thousand
+// packets gave neither. Stores whether any sound decoded in `*got_sound`
+// and returns whether a picture did. A stream whose headers promise what
+// its data cannot give (a cut file) so shows for what it is.
+bool avdecoder_probe_first_frames(TAVDecoderContext* ctx, yuv2rgb* yuv, bool* got_sound);
+
 // The microsecond target of a seek to `ms`: kept strictly inside the media
 // (start + 1 .. start + duration - 1); no upper bound without a duration.
 int64_t avdecoder_seek_target_us(int64_t start_time, int64_t duration, uint32_t ms);

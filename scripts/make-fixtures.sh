@@ -36,6 +36,8 @@
 #                         2 s, a key frame every 3 frames (every 120 ms)
 #   rate_change.ts        MPEG-TS AAC 440 Hz tone whose format changes midway:
 #                         2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo
+#   cut_1_percent.mkv     the first 1% of a 4 s H.264 + AAC Matroska file: its
+#                         headers promise 4 s of video and sound, no frame is whole
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -260,6 +262,15 @@ make_rate_change_ts() {
   publish rate_change.ts
 }
 
+make_cut_mkv() {
+  ffmpeg -y -nostdin -hide_banner -loglevel error \
+    -f lavfi -i "$(video 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" \
+    "${x264_with_bframes[@]}" -c:a aac -b:a 96k \
+    -threads 2 -map_metadata -1 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "$work/whole.mkv"
+  head -c $(($(stat -c %s "$work/whole.mkv") / 100)) "$work/whole.mkv" >"$work/cut_1_percent.mkv"
+  publish cut_1_percent.mkv
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -278,4 +289,5 @@ make_1080p_mp4
 make_pcm_big_frames
 make_h264_dense_keys_mp4
 make_rate_change_ts
+make_cut_mkv
 publish subs_eng.ass subs_chi.srt

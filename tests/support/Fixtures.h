@@ -64,6 +64,9 @@ inline constexpr char kH264DenseKeysMp4[] = "h264_dense_keys.mp4";
 // MPEG-TS with AAC only: a 440 Hz tone, 2 s at 22,050 Hz mono, then 2 s at
 // 48,000 Hz stereo (the stream's format changes midway).
 inline constexpr char kRateChangeTs[] = "rate_change.ts";
+// The first 1% of a 4 s H.264 + AAC Matroska file: the headers promise 4 s
+// of video and sound, but not one frame is in it whole.
+inline constexpr char kCutMkv[] = "cut_1_percent.mkv";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";

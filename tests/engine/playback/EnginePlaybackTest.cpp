@@ -446,6 +446,26 @@ TEST(Probe, FillsTheItemsTexts) {
   EXPECT_FALSE(missing.videoInfo().has_value());
 }
 
+TEST(Probe, ValidIsWhatReallyDecodes) {
+  struct Row {
+    const char* fixture;
+    int video, audio;
+  } rows[] = {
+      {fx::kCutMkv, 0, 0},  // the headers of 4 s of video and sound, no whole frame
+      {fx::kToneMp3, 0, 1},
+      {fx::kH264TenBitMkv, 1, 0},
+      {fx::kLateStartTs, 1, 1},
+  };
+  for (const Row& row : rows) {
+    Player p;
+    MediaItem& item = p.item();
+    item.setMediaPath(testsupport::fixturePath(row.fixture));
+    p.lib().codec_get_preview(item);
+    EXPECT_EQ(item.videoValid(), row.video) << row.fixture;
+    EXPECT_EQ(item.audioValid(), row.audio) << row.fixture;
+  }
+}
+
 TEST(Probe, OddSizedPictureKeepsWholeSlots) {
   Player p;
   p.play(testsupport::fixturePath(fx::kOddSizeMp4));
