@@ -38,6 +38,9 @@
 #                         2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo
 #   cut_1_percent.mkv     the first 1% of a 4 s H.264 + AAC Matroska file: its
 #                         headers promise 4 s of video and sound, no frame is whole
+#   one_key_720p.ts       MPEG-TS H.264 1280x720 + AAC, 25 fps, 1 s, one key
+#                         frame (the first)
+#   key_every_12_720p.ts  the same with a key frame every 12 frames (480 ms)
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -271,6 +274,17 @@ make_cut_mkv() {
   publish cut_1_percent.mkv
 }
 
+make_720p_ts() {
+  local name gop
+  for name in one_key_720p.ts:250 key_every_12_720p.ts:12; do
+    gop=${name#*:}
+    encode "${name%:*}" \
+      -f lavfi -i "$(video 1280x720 25 1)" -f lavfi -i "$(tone 440 48000 1)" \
+      -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g "$gop" -keyint_min "$gop" -sc_threshold 0 \
+      -c:a aac -b:a 96k
+  done
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -290,4 +304,5 @@ make_pcm_big_frames
 make_h264_dense_keys_mp4
 make_rate_change_ts
 make_cut_mkv
+make_720p_ts
 publish subs_eng.ass subs_chi.srt

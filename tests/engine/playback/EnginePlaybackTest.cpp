@@ -241,6 +241,22 @@ TEST(Controls, SeekLandsOnAKeyFrameAndPlaysOnFromThere) {
   for (size_t i = before + 1; i < draws.size(); ++i) EXPECT_GT(draws[i].pts, draws[i - 1].pts);
 }
 
+TEST(Controls, APlayFromTheStartShowsTheFirstPicture) {
+  // A seek to the start of an MPEG-TS input lands just after its first
+  // key frame: a fresh play from the start must not lose it.
+  for (const char* fixture : {fx::kOneKey720pTs, fx::kKeyEvery12_720pTs}) {
+    Player p;
+    p.play(testsupport::fixturePath(fixture));
+    ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 8s)) << fixture;
+    const auto draws = p.parent().draws();
+    ASSERT_FALSE(draws.empty()) << fixture;
+    const int64_t start = p.shared().iVideoProperties.iStartTime;
+    EXPECT_NEAR(double(draws.front().pts - start), 0.0, 40.0) << fixture << ": the first picture is at " << draws.front().pts;
+    EXPECT_GE(draws.back().pts - draws.front().pts, 880) << fixture;
+    EXPECT_GE(draws.size(), 20u) << fixture << ": pictures of 25";
+  }
+}
+
 TEST(Controls, ControlsWithoutAPlayDoNothing) {
   Player p;
   p.lib().codec_start(1000);
