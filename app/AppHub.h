@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/PlayRequest.h"
+
 class AvDecoderLib;
 class MediaFactory;
+class MediaItem;
 class VideoDisplayViewController;
 namespace ui {
 class Image;
@@ -82,6 +85,14 @@ class AppHub {
 
   // Points DataHelper's media-library hand-out at the launched hub.
   static void installHandOuts();
+
+  // What the engine is handed to play `item` (codec_init): the item's path,
+  // kind, size, position and tracks, with the device facts and settings
+  // the engine follows.
+  static PlayRequest playRequestFor(const MediaItem& item);
+  // Probes `item` with the player core (codec_get_preview) and takes what
+  // the probe learned into it. Only while no play runs.
+  static void previewItem(AvDecoderLib& decoder, MediaItem& item);
 
  protected:
   AppHub() = default;

@@ -24,7 +24,6 @@
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/HeadlessParent.h"
-#include "library/MediaItem.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
 #include "platform/base/Clock.h"
@@ -161,20 +160,25 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
 
   for (auto _ : state) {
     AvDecoderLib lib;
-    auto item = std::make_shared<MediaItem>();
-    item->setMediaPath(media);
-    HeadlessParent parent(&lib, item);
+    HeadlessParent parent(&lib);
     lib.setVideoParent(&parent);
-    lib.codec_get_preview(*item);
+    MediaPreview item;
+    item.mediaPath = media;
+    lib.codec_get_preview(item);
     TAVDecoderShared* sh = lib.get_shareinfo();
     sh->need_sw_video = sh->need_sw_audio = sh->need_sw_subtitle = 1;
-    item->setVideoIndex(0);
-    item->setAudioIndex(1);
-    item->setSubtitleIndex(-1);
+    PlayRequest request;
+    request.mediaPath = media;
+    request.width = item.width;
+    request.height = item.height;
+    request.videoValid = item.videoValid;
+    request.videoIndex = 0;
+    request.audioIndex = 1;
+    request.subtitleIndex = -1;
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const int64_t start = base::monotonicMs();
-    lib.codec_init(&parent);
+    lib.codec_init(&parent, request);
     double videoCpu = 0, audioCpu = 0, displayCpu = 0;
     int64_t sampled = start;
     while (parent.stopReports() == 0 && base::monotonicMs() - start < (kSeconds + 15) * 1000) {

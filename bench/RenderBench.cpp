@@ -112,7 +112,7 @@ void BM_RenderViewShareWhilePlaying1080p(benchmark::State& state) {
 
   double share = 0, draws = 0;
   for (auto _ : state) {
-    TimedParent parent(hub.avDecoder().get(), view, std::make_shared<MediaItem>());
+    TimedParent parent(hub.avDecoder().get(), view);
     const int64_t start = base::monotonicMs();
     parent.play(media);
     while (parent.stops() == 0 && base::monotonicMs() - start < 20000) loop.runOnce(std::chrono::milliseconds(5));

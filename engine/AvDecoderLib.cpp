@@ -1,18 +1,15 @@
 #include "engine/AvDecoderLib.h"
 
-#include "app/DataHelper.h"
 #include "engine/AvDecoderParent.h"
 #include "engine/PacketQueue.h"
 #include "engine/PacketRouting.h"
 #include "engine/TAVDecoderContext.h"
 #include "engine/ThreadVideo.h"
-#include "library/MediaItem.h"
 #include "platform/base/Format.h"
 #include "remux/SegmentRemux.h"
 
 namespace {
 
-constexpr int kItemStream = 3;
 // The subtitle read reads until this many subtitle packets wait.
 constexpr int32_t kSubtitleReadAhead = 10;
 // ... but never more packets than this in one call, so the main thread
@@ -38,7 +35,7 @@ void AvDecoderLib::setInitMediaInfo() {
   totalstreamnum_ = 0;
 }
 
-int AvDecoderLib::codec_get_preview(MediaItem& item) {
+int AvDecoderLib::codec_get_preview(MediaPreview& item) {
   if (vthread_) return 0;  // a play runs: its record must not be rewritten
   TAVDecoderShared& sh = sharedinfo_;
   if (TAVDecoderContext* old = sh.iVideoProperties.AVDecoderHnd) {
@@ -47,7 +44,7 @@ int AvDecoderLib::codec_get_preview(MediaItem& item) {
     avdecoder_close(old, &sh);
   }
   sh.reset();
-  sh.filename = item.mediaPath().value_or("");
+  sh.filename = item.mediaPath;
   sh.is_rmvb = 0;
   sh.iPlaying = 3;
   avdecoder_free_stream_info(&FileStreamInfo_);
@@ -62,15 +59,15 @@ int AvDecoderLib::codec_get_preview(MediaItem& item) {
   TVideoProperties& vp = sh.iVideoProperties;
   TAVDecoderContext* ctx = vp.AVDecoderHnd;
   if (ctx == nullptr) return 0;
-  item.setWidth(vp.iWidth);
-  item.setHeight(vp.iHeight);
-  item.setTotalTime(static_cast<int>(vp.iDuration / 1000));
+  item.width = vp.iWidth;
+  item.height = vp.iHeight;
+  item.totalTime = static_cast<int>(vp.iDuration / 1000);
   // Valid is what really decodes, not what the headers promise.
   bool gotSound = false;
   const bool gotPicture = avdecoder_probe_first_frames(ctx, &sh.yuv_2_rgb, &gotSound);
   if (gotPicture) {
-    item.setWidth(static_cast<int>(sh.yuv_2_rgb.width));
-    item.setHeight(static_cast<int>(sh.yuv_2_rgb.height));
+    item.width = static_cast<int>(sh.yuv_2_rgb.width);
+    item.height = static_cast<int>(sh.yuv_2_rgb.height);
   }
   sh.yuv_2_rgb = yuv2rgb();  // its planes die with the decoder
   avdecoder_close_video(ctx);
@@ -84,44 +81,45 @@ int AvDecoderLib::codec_get_preview(MediaItem& item) {
   if (vp.iTotalbitrate > 0) {
     rate = base::stringWithFormat("%d Kbps", vp.iTotalbitrate / 1000);
   } else if (vp.iDuration / 1000 > 0) {
-    rate = base::stringWithFormat("%d Kbps", static_cast<int>(item.fileSize() / static_cast<int>(vp.iDuration / 1000) / 128));
+    rate = base::stringWithFormat("%d Kbps", static_cast<int>(item.fileSize / static_cast<int>(vp.iDuration / 1000) / 128));
   }
   const std::string fps = vp.iHasVideo ? base::stringWithFormat("%d fps", vp.iFps) : std::string();
   const std::string videoCodec = vp.iVideoCodecName != nullptr ? vp.iVideoCodecName : "";
   const std::string audioCodec = vp.iAudioCodecName != nullptr ? vp.iAudioCodecName : "";
-  item.setVideoInfo(base::stringWithFormat("%@ %@ %@", videoCodec.c_str(), fps.c_str(), rate.c_str()));
-  item.setAudioInfo(base::stringWithFormat("%@ %@", audioCodec.c_str(), audioPart.c_str()));
-  item.setAudioValid(vp.iAudioCodecName != nullptr && gotSound ? 1 : 0);
-  item.setVideoValid(gotPicture ? 1 : 0);
+  item.videoInfo = base::stringWithFormat("%@ %@ %@", videoCodec.c_str(), fps.c_str(), rate.c_str());
+  item.audioInfo = base::stringWithFormat("%@ %@", audioCodec.c_str(), audioPart.c_str());
+  item.audioValid = vp.iAudioCodecName != nullptr && gotSound ? 1 : 0;
+  item.videoValid = gotPicture ? 1 : 0;
   if (!gotPicture) return 0;
-  sh.widthmod8 = item.width() - item.width() % 8;
-  sh.heightmod2 = item.height() - item.height() % 2;
-  if (item.width() == 0 || item.height() == 0) {
-    item.setVideoValid(0);
-    item.setAudioValid(0);
+  sh.widthmod8 = item.width - item.width % 8;
+  sh.heightmod2 = item.height - item.height % 2;
+  if (item.width == 0 || item.height == 0) {
+    item.videoValid = 0;
+    item.audioValid = 0;
   }
   return 0;
 }
 
-void AvDecoderLib::codec_init(AvDecoderParent* parent) {
+void AvDecoderLib::codec_init(AvDecoderParent* parent, PlayRequest request) {
   if (vthread_) codec_stop();  // one play at a time
   setVideoParent(parent);
+  request_ = std::move(request);
+  const PlayRequest& item = request_;
   TAVDecoderShared& sh = sharedinfo_;
-  std::shared_ptr<MediaItem> item = parent != nullptr ? parent->mediaItem() : nullptr;
-  sh.want_videonum = sh.need_sw_video && item ? item->videoIndex() : -1;
-  sh.want_audionum = sh.need_sw_audio && item ? item->audioIndex() : -1;
-  sh.want_subtitlenum = sh.need_sw_subtitle && item ? item->subtitleIndex() : -1;
+  sh.want_videonum = sh.need_sw_video ? item.videoIndex : -1;
+  sh.want_audionum = sh.need_sw_audio ? item.audioIndex : -1;
+  sh.want_subtitlenum = sh.need_sw_subtitle ? item.subtitleIndex : -1;
   sh.iPcmBufBase = pcm_ring_base(Pcm_Out_Buf_.data());
-  if (item && item->videoValid() && parent != nullptr) parent->setIdleTimerDisabled(true);
+  if (item.videoValid && parent != nullptr) parent->setIdleTimerDisabled(true);
   sh.iPlaying = 3;
   sh.need_start_queue = 0;
   sh.audio_lr_channel = 0;
   sh.fvolume = 0.0f;
   sh.livestream = 0;
-  sh.seektime = item ? item->currentTime() * 1000 : 0;
-  sh.filename = item ? item->mediaPath().value_or("") : "";
+  sh.seektime = item.currentTime * 1000;
+  sh.filename = item.mediaPath;
   sh.is_rmvb = 0;
-  if (item && item->spItem() == kItemStream) {
+  if (item.spItem == kItemStream) {
     sh.want_videonum = sh.want_audionum = sh.want_subtitlenum = -2;
     sh.livestream = 1;
   }
@@ -142,10 +140,7 @@ void AvDecoderLib::codec_pause() {
 void AvDecoderLib::codec_continue() {
   if (!vthread_) return;
   AvDecoderParent* parent = videoParent();
-  if (parent != nullptr) {
-    const auto item = parent->mediaItem();
-    if (item && item->videoValid()) parent->setIdleTimerDisabled(true);
-  }
+  if (parent != nullptr && request_.videoValid) parent->setIdleTimerDisabled(true);
   vthread_->Thread_Video_Continue();
 }
 

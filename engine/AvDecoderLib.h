@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "engine/DecoderPacket.h"
+#include "engine/MediaPreview.h"
+#include "engine/PlayRequest.h"
 #include "engine/TAVDecoderShared.h"
 
 class AvDecoderParent;
-class MediaItem;
 class ThreadVideo;
 
 // Frees a packet handed out by Read_Subtitle_Packet.
@@ -45,10 +46,13 @@ class AvDecoderLib {
 
   // Probes the item: stream list, size, duration, texts and validity.
   // Only while no play runs. Returns 0.
-  int codec_get_preview(MediaItem& item);
-  // Prepares a play of the parent's item and creates the video worker,
-  // which opens the media and starts at the item's current time.
-  void codec_init(AvDecoderParent* parent);
+  int codec_get_preview(MediaPreview& item);
+  // Prepares a play of the item `request` describes for the player screen
+  // `parent` and creates the video worker, which opens the media and
+  // starts at the item's current time.
+  void codec_init(AvDecoderParent* parent, PlayRequest request);
+  // The request of the current (or last) play. Main thread.
+  const PlayRequest& playRequest() const { return request_; }
   void codec_start(int32_t ms);
   void codec_pause();
   void codec_continue();
@@ -74,6 +78,7 @@ class AvDecoderLib {
 
  private:
   TAVDecoderShared sharedinfo_;
+  PlayRequest request_;
   std::vector<StreamTitle> FileStreamInfo_;
   int32_t totalstreamnum_ = 0;
   std::unique_ptr<ThreadVideo> vthread_;

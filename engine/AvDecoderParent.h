@@ -1,18 +1,15 @@
 #pragma once
 
-#include <memory>
-
 class AvDecoderLib;
-class MediaItem;
 
 // What the playback engine asks of the screen it plays for. The player
 // screen implements it; the headless harness and the tests implement it
 // with a recorder.
 //
 // Threads: drawToScreen is called on the display worker's thread;
-// mediaItem, playSpeed and loadingViewIsHidden may be read from any worker
-// thread, so an implementation must answer them without data races. Every
-// other call arrives on the main thread.
+// playSpeed and loadingViewIsHidden may be read from any worker thread, so
+// an implementation must answer them without data races. Every other call
+// arrives on the main thread.
 class AvDecoderParent {
  public:
   virtual ~AvDecoderParent() = default;
@@ -34,7 +31,13 @@ class AvDecoderParent {
   // The output device went away: pause as the user would.
   virtual void pausePlay() = 0;
 
-  virtual std::shared_ptr<MediaItem> mediaItem() const = 0;
+  // A network stream's picture size, known once it is open: the player
+  // screen keeps it in its item.
+  virtual void streamSizeKnown(int width, int height) {
+    (void)width;
+    (void)height;
+  }
+
   virtual float playSpeed() const = 0;
   virtual bool loadingViewIsHidden() const = 0;
 

@@ -5,8 +5,7 @@
 #include "engine/TAVDecoderShared.h"
 #include "platform/base/Clock.h"
 
-HeadlessParent::HeadlessParent(AvDecoderLib* lib, std::shared_ptr<MediaItem> item)
-    : lib_(lib), item_(std::move(item)) {}
+HeadlessParent::HeadlessParent(AvDecoderLib* lib) : lib_(lib) {}
 
 void HeadlessParent::drawToScreen(int slot) {
   TAVDecoderShared* sh = lib_->get_shareinfo();

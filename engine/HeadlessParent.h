@@ -21,7 +21,7 @@ class HeadlessParent : public AvDecoderParent {
     uint64_t checksum = 0;  // of the slot's Y plane, when pictures are checked
   };
 
-  explicit HeadlessParent(AvDecoderLib* lib, std::shared_ptr<MediaItem> item);
+  explicit HeadlessParent(AvDecoderLib* lib);
 
   void drawToScreen(int slot) override;
   void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override;
@@ -33,7 +33,10 @@ class HeadlessParent : public AvDecoderParent {
   // Pauses the engine as the player screen does (when it is running).
   void pausePlay() override;
 
-  std::shared_ptr<MediaItem> mediaItem() const override { return item_; }
+  void streamSizeKnown(int width, int height) override {
+    streamWidth_ = width;
+    streamHeight_ = height;
+  }
   float playSpeed() const override { return speed_.load(); }
   bool loadingViewIsHidden() const override { return true; }
 
@@ -48,10 +51,13 @@ class HeadlessParent : public AvDecoderParent {
   int loadStarts() const { return loadStarts_.load(); }
   int slotAllocations() const { return allocations_.load(); }
   int slotReleases() const { return releases_.load(); }
+  // The size a stream reported at its open (0 before).
+  int streamWidth() const { return streamWidth_.load(); }
+  int streamHeight() const { return streamHeight_.load(); }
 
  private:
   AvDecoderLib* lib_;
-  std::shared_ptr<MediaItem> item_;
+  std::atomic<int> streamWidth_{0}, streamHeight_{0};
   std::atomic<float> speed_{1.0f};
   std::atomic<bool> checksum_{false};
   mutable std::mutex mutex_;

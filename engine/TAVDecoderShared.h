@@ -112,13 +112,50 @@ inline constexpr size_t kPcmOutBufBytes = kPcmRingBytes + 16;
 uint8_t* pcm_ring_base(uint8_t* buffer);
 
 // The record through which the engine's threads, the player screen and the
-// video view share the state of a play. Fields written by one thread and
-// read by another without a lock are SharedField; the clock anchors are
-// guarded by Sync_Value_Lock, the queues by their own mutexes.
+// video view share the state of a play. It is never copied: a thread on the
+// outside reads the few fields it needs, as said below.
 //
-// A copy is a snapshot for reading: its locks are fresh and its queues hold
-// nothing. Assigning a fresh record to the live one (the probe's reset)
-// frees whatever the queues still held.
+// Who writes what, and how the others read it. The threads are the main
+// thread, the video worker (V), the display worker (D), the audio worker (A)
+// and the audio output's callback (C). "Before the workers" means written
+// before the thread that reads it is made (or while it waits for the main
+// thread), which publishes the value; such fields do not change while the
+// readers run.
+//
+// - Set up for a play by the main thread (probe, codec_init) before V
+//   exists: need_sw_*, want_*, iPcmBufBase, filename, livestream,
+//   needtrancode. Read-only while the play runs.
+// - Set by the main thread at any time, read by the workers: the settings
+//   isusing_sysplay, audio_lr_channel, fvolume (SharedField; C also writes
+//   the capped fvolume back).
+// - Written by V while it opens, before D and A exist and before it counts
+//   as opened (ThreadVideo::opened(), an atomic the main thread checks):
+//   iVideoProperties, yuvnum, hasvtb, iosversion, widthmod8, heightmod2,
+//   iMaxVideoPacketNum, iMaxAudioPacketNum. Read-only afterwards, by all.
+//   sharedyuv is set by the main thread while V waits for it.
+// - Only accessed by V: yuv_2_rgb, nearkeyts, needfirstframekey.
+// - Only accessed by D: lastflashtime, lastflashpts.
+// - Only accessed by A: s, bitsPerChannel, real_channel, pcm_num_unit,
+//   iAudioPkt, iPktDecodedPcm, pktdatasave, sstream, sonicbufbase,
+//   sonicbufsize (V touches iAudioPkt only when A is paused or gone).
+// - The frame-slot ring: decode_videobuf_index written by V only,
+//   render_videobuf_index by D only (SharedField); display_pts by D, read by
+//   the main thread (SharedField).
+// - The PCM ring: iPcmDecodePos and iPcmLastPos written by A, iPcmRenderPos,
+//   iCurPcmBuf, iAudioRefPts, iFirst_Audio_Pcm and shifhtvalue by C
+//   (SharedField). iNeedNextAudioPacket belongs to A.
+// - The starts and stops of V's control operations (under V's mutex, with D
+//   and A paused or stopped) reset the rings, positions and counts above.
+// - Sync_Value_Lock guards AvSyncTime, AvSyncPts, VideoStartPlay and
+//   AudioStartPlay together (V, D, A, C); C counts AudioPktDecodedNum under
+//   it, A's start clears it (SharedField).
+// - Each queue is guarded by its own mutex, which lives as long as the
+//   record; ffmpeg_read_lock is held around each packet read (V, A and the
+//   main thread's subtitle read).
+// - State words any thread may read (SharedField): iPlaying (V, and the
+//   main thread before V exists), fspeed (V), seektime (V's start), iEof
+//   (whoever reads a packet; the start clears it), quit_outside (the main
+//   thread's stop and V), stopsonic (A).
 struct TAVDecoderShared {
   // The queues get their mutexes here, for the record's whole life.
   TAVDecoderShared();

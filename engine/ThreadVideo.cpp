@@ -11,8 +11,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "app/AppConfig.h"
-#include "app/DataHelper.h"
 #include "engine/AvClock.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/AvDecoderParent.h"
@@ -24,7 +22,6 @@ extern "C" {
 #include "engine/TPcmEntryQueue.h"
 #include "engine/ThreadAudio.h"
 #include "engine/ThreadDisplay.h"
-#include "library/MediaItem.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Logger.h"
 
@@ -49,7 +46,6 @@ constexpr int32_t kStreamAudioPackets = 10;
 constexpr int32_t kFileVideoPackets = 150;
 constexpr int32_t kApeAudioPackets = 7;
 constexpr int32_t kFileAudioPackets = 50;
-constexpr int kItemStream = 3;
 
 bool is_plain_yuv420(int fmt) { return fmt == AV_PIX_FMT_YUV420P || fmt == AV_PIX_FMT_YUVJ420P; }
 
@@ -68,17 +64,10 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   avlib_ = lib;
   ishared_ = lib->get_shareinfo();
   parent_ = lib->videoParent();
-  item_ = parent_ != nullptr ? parent_->mediaItem() : nullptr;
-  isStream_ = item_ != nullptr && item_->spItem() == kItemStream;
-  itemWidth_ = item_ ? item_->width() : 0;
-  itemHeight_ = item_ ? item_->height() : 0;
-  audioIndex_ = item_ ? item_->audioIndex() : -1;
-  ishw_ = item_ ? item_->ishw() : 0;
-  // Settings and device facts are read here, on the main thread.
-  cores_ = AppConfig::getNumberOfCores();
-  iosVersion_ = AppConfig::getIOSVersion();
-  chinese_ = AppConfig::isChinese();
-  useDeblock_ = DataHelper::useDeblock();
+  // The play's own copy: the thread reads it while the main thread may
+  // already prepare the next request.
+  request_ = lib->playRequest();
+  isStream_ = request_.spItem == kItemStream;
   ishared_->quit_outside = 0;
   inloop_ = 0;
   status_ = kStopped;
@@ -92,7 +81,7 @@ bool ThreadVideo::openMedia() {
   if (vp.AVDecoderHnd != nullptr) avdecoder_close(vp.AVDecoderHnd, sh);
   std::vector<StreamTitle> titles;
   const int ret = avdecoder_open(sh->filename.c_str(), sh, &titles, 0, sh->want_videonum, sh->want_audionum,
-                                 sh->want_subtitlenum, cores_);
+                                 sh->want_subtitlenum, request_.numberOfCores);
   if (stopRequested()) return false;
 
   const int32_t count = static_cast<int32_t>(titles.size());
@@ -101,10 +90,8 @@ bool ThreadVideo::openMedia() {
         avlib_->setFileStreamInfo(std::move(titles));
         avlib_->setTotalstreamnum(count);
         // A stream's size is only known now; the item belongs to the main thread.
-        if (isStream_ && item_) {
-          item_->setWidth(vp.iWidth);
-          item_->setHeight(vp.iHeight);
-        }
+        if (isStream_)
+          if (AvDecoderParent* parent = avlib_->videoParent()) parent->streamSizeKnown(vp.iWidth, vp.iHeight);
       },
       [this] { return stopRequested(); });
   if (!handed) return false;
@@ -115,7 +102,7 @@ bool ThreadVideo::openMedia() {
     return false;
   }
   const std::vector<StreamTitle>& streams = avlib_->FileStreamInfo();  // set above; only the main thread replaces it
-  const int audioIndex = audioIndex_;
+  const int audioIndex = request_.audioIndex;
   const char* audioCodec =
       audioIndex >= 0 && audioIndex < static_cast<int>(streams.size()) ? streams[audioIndex].codecname : nullptr;
   if (isStream_) {
@@ -129,8 +116,8 @@ bool ThreadVideo::openMedia() {
   }
 
   sh->nearkeyts = 0;
-  int width = itemWidth_;
-  int height = itemHeight_;
+  int width = request_.width;
+  int height = request_.height;
   if (width <= 0 || height <= 0) {
     width = vp.iWidth;
     height = vp.iHeight;
@@ -142,11 +129,11 @@ bool ThreadVideo::openMedia() {
     vp.iHasVideo = 0;
   }
   sh->hasvtb = 0;
-  sh->iosversion = iosVersion_;
+  sh->iosversion = request_.iosVersion;
   avdecoder_flush(vp.AVDecoderHnd);
 
   if (vp.iHasAudio && !isStream_ && audioCodec != nullptr &&
-      (std::strcmp(audioCodec, "ac3") == 0 || std::strcmp(audioCodec, "eac3") == 0) && !chinese_)
+      (std::strcmp(audioCodec, "ac3") == 0 || std::strcmp(audioCodec, "eac3") == 0) && !request_.isChinese)
     vp.iHasAudio = 0;
 
   sh->yuvnum = kFrameSlots;
@@ -219,7 +206,7 @@ void ThreadVideo::reportEnd(bool failedOpen) {
   // this thread, so it must never wait for the main thread on its way out.
   const bool stoppedOutside = stopRequested();
   const bool sysplay = ishared_->isusing_sysplay != 0;
-  const bool hw = ishw_ != 0;
+  const bool hw = request_.ishw != 0;
   std::weak_ptr<int> alive = avlib_->aliveToken();
   AvDecoderLib* lib = avlib_;
   const ThreadVideo* self = this;
@@ -368,7 +355,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     pkt->decodebframe = t > clock + kBFrameMarginMs ? 1 : 0;
     pkt->deblockenabled = t > clock + kDeblockMarginMs ? 1 : 0;
   }
-  if (useDeblock_) pkt->deblockenabled = 1;
+  if (request_.useDeblock) pkt->deblockenabled = 1;
   if (sh->livestream) pkt->decodebframe = pkt->deblockenabled = 1;
 
   if (anchored && !key && t < sh->nearkeyts && clock + kDeblockMarginMs >= sh->nearkeyts) {

@@ -6,10 +6,11 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/PlayRequest.h"
+
 struct SwsContext;
 class AvDecoderLib;
 class AvDecoderParent;
-class MediaItem;
 class ThreadAudio;
 class ThreadDisplay;
 struct DecoderPacket;
@@ -69,7 +70,7 @@ class ThreadVideo {
 
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
-  std::shared_ptr<MediaItem> item_;
+  PlayRequest request_;
   AvDecoderParent* parent_ = nullptr;
   std::mutex mutex_;
   std::atomic<int32_t> status_{kStopped};
@@ -81,14 +82,6 @@ class ThreadVideo {
   std::unique_ptr<ThreadAudio> athread_;
   std::thread threadid_;
   bool isStream_ = false;
-  int itemWidth_ = 0;
-  int itemHeight_ = 0;
-  int audioIndex_ = -1;
-  int ishw_ = 0;
-  int cores_ = 1;
-  float iosVersion_ = 0;
-  bool chinese_ = false;
-  bool useDeblock_ = false;
   bool buffering_ = false;
   bool succeedPosted_ = false;
   bool drained_ = false;

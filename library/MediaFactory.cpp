@@ -264,7 +264,7 @@ bool MediaFactory::saveMediaInfos() {
     if (std::optional<std::string> key = MediaItem::keyOfInfoString(records[i])) byKey[*key].push_back(i);
 
   for (const auto& item : usedMediaItems_) {
-    if (!item || (item->spItem() != 0 && item->spItem() != 2)) continue;
+    if (!item || (item->spItem() != kItemFile && item->spItem() != kItemFolder)) continue;
     const auto found = byKey.find(item->key());
     if (found != byKey.end()) {
       const std::vector<size_t>& positions = found->second;
@@ -372,7 +372,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
 
     auto item = std::make_shared<MediaItem>();
     if (entry->kind == EntryKind::Directory) {
-      item->setSpItem(2);
+      item->setSpItem(kItemFolder);
       item->setItemName(name);
       item->setMediaPath(path);
       item->setIsPrivate(item->hasSetPrivate() ? 1 : 0);
@@ -392,7 +392,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
     item->setItemName(name);
     item->setItemIndex(static_cast<int>(mediaItems_.size()));
     item->setMediaPath(path);
-    item->setSpItem(0);
+    item->setSpItem(kItemFile);
     item->setAudioInfo(std::string());
     item->setVideoInfo(std::string());
     item->setEncoding(std::string("Auto"));
@@ -417,7 +417,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
 
 void MediaFactory::startDecodeImages(int /*flag*/) {
   for (const auto& item : mediaItems_)
-    if (item->spItem() == 0) item->getInfoFromStorage(*this);
+    if (item->spItem() == kItemFile) item->getInfoFromStorage(*this);
   if (mfDel_) mfDel_->MediaDataUpdated();
 }
 

@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/PlayRequest.h"  // ItemKind, shared with the engine that plays items
 #include "library/JItemData.h"
 
 class MediaFactory;
 
-// One entry of the media library: a file (spItem 0), a folder (2) or a
-// network stream (3), with what the player learned about it and where
-// playback stopped. Shared by reference (std::shared_ptr) between the
-// library's lists and the screens.
+// One entry of the media library: a file, a folder or a network stream
+// (spItem kItemFile, kItemFolder, kItemStream), with what the player
+// learned about it and where playback stopped. Shared by reference
+// (std::shared_ptr) between the library's lists and the screens.
 //
 // Its state between runs is one line of 17 comma-separated fields, the
 // record text (getInfoString):
@@ -134,7 +135,7 @@ class MediaItem : public JItemData {
   Text mediaPath_, mediaSize_, parentFolder_, audioInfo_, videoInfo_, encoding_;
   int seekTime_ = 0, width_ = 0, height_ = 0, currentTime_ = 0, totalTime_ = 0;
   int videoValid_ = 0, audioValid_ = 0, canUseDefault_ = 0, isPrivate_ = 0;
-  int spItem_ = 0, fileType_ = 0, fileSize_ = 0, numberOfFiles_ = 0, numberOfFolders_ = 0;
+  int spItem_ = kItemFile, fileType_ = 0, fileSize_ = 0, numberOfFiles_ = 0, numberOfFolders_ = 0;
   std::optional<Date> modifiedDate_;
   bool skipDefault_ = false;
   int audioIndex_ = 0, subtitleIndex_ = 0, videoIndex_ = 0, ishw_ = 0;

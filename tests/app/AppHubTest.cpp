@@ -189,15 +189,15 @@ TEST_F(AppHubTest, ReloadWhileTheEngineOpensAndPlaysIsSafe) {
   auto decoder = std::make_shared<AvDecoderLib>();
   pad.setMediaFactory(factory);
   pad.setAvDecoder(decoder);
-  auto item = std::make_shared<MediaItem>();
-  item->setMediaPath(testsupport::fixturePath(testsupport::fixtures::kOddSizeMp4));
-  HeadlessParent parent(decoder.get(), item);
+  MediaItem item;
+  item.setMediaPath(testsupport::fixturePath(testsupport::fixtures::kOddSizeMp4));
+  HeadlessParent parent(decoder.get());
   decoder->setVideoParent(&parent);
-  decoder->codec_get_preview(*item);
+  AppHub::previewItem(*decoder, item);
   decoder->get_shareinfo()->need_sw_video = 1;
   int whilePlaying = 0;
   for (int round = 0; round < 3; ++round) {
-    decoder->codec_init(&parent);
+    decoder->codec_init(&parent, AppHub::playRequestFor(item));
     // At least 300 ms of reloads, and on until the play runs (a loaded
     // machine opens slowly), within 5 s.
     const int64_t start = base::monotonicMs();
@@ -213,6 +213,61 @@ TEST_F(AppHubTest, ReloadWhileTheEngineOpensAndPlaysIsSafe) {
   }
   loop.runFor(std::chrono::milliseconds(10));
   EXPECT_GT(whilePlaying, 0) << "the reloads overlapped the plays";
+}
+
+TEST_F(AppHubTest, PlayRequestCarriesTheItemAndTheSettingsTheEngineFollows) {
+  MediaItem item;
+  item.setMediaPath("http://127.0.0.1/live.m3u8");
+  item.setSpItem(kItemStream);
+  item.setWidth(640);
+  item.setHeight(360);
+  item.setCurrentTime(42);
+  item.setVideoIndex(0);
+  item.setAudioIndex(2);
+  item.setSubtitleIndex(-1);
+  item.setVideoValid(1);
+  item.setIshw(1);
+  base::Device::current().setProcessorCount(6);
+  for (const bool deblock : {false, true}) {
+    DataHelper::setUseDeblock(deblock);
+    const PlayRequest r = AppHub::playRequestFor(item);
+    EXPECT_EQ(r.mediaPath, "http://127.0.0.1/live.m3u8");
+    EXPECT_EQ(r.spItem, kItemStream);
+    EXPECT_EQ(r.width, 640);
+    EXPECT_EQ(r.height, 360);
+    EXPECT_EQ(r.currentTime, 42);
+    EXPECT_EQ(r.videoIndex, 0);
+    EXPECT_EQ(r.audioIndex, 2);
+    EXPECT_EQ(r.subtitleIndex, -1);
+    EXPECT_EQ(r.videoValid, 1);
+    EXPECT_EQ(r.ishw, 1);
+    EXPECT_EQ(r.numberOfCores, 6);
+    EXPECT_EQ(r.isChinese, AppConfig::isChinese());
+    EXPECT_EQ(r.useDeblock, deblock);
+  }
+}
+
+TEST_F(AppHubTest, PreviewFillsTheItemAndKeepsItForUnreadableMedia) {
+  AvDecoderLib decoder;
+  MediaItem item;
+  item.setMediaPath(testsupport::fixturePath(testsupport::fixtures::kH264AacMp4));
+  AppHub::previewItem(decoder, item);
+  EXPECT_EQ(item.width(), 320);
+  EXPECT_EQ(item.height(), 240);
+  EXPECT_EQ(item.totalTime(), 2);
+  EXPECT_EQ(item.videoInfo().value_or(""), "h264 25 fps 373 Kbps");
+  EXPECT_EQ(item.audioInfo().value_or(""), "aac 48000 Hz 1 Ch");
+  EXPECT_EQ(item.videoValid(), 1);
+  EXPECT_EQ(item.audioValid(), 1);
+
+  MediaItem missing;
+  missing.setMediaPath("/nonexistent/file.mp4");
+  missing.setVideoInfo(std::string("kept"));
+  missing.setTotalTime(7);
+  AppHub::previewItem(decoder, missing);
+  EXPECT_EQ(missing.videoInfo().value_or(""), "kept");
+  EXPECT_EQ(missing.totalTime(), 7);
+  EXPECT_EQ(missing.videoValid(), 0);
 }
 
 TEST_F(AppHubTest, RefreshFramesFillsTheWidestModeTurnedForLandscape) {

@@ -443,23 +443,23 @@ TEST(RouteChange, OldDeviceGoneAsksThePlayerToPause) {
 
 TEST(Probe, FillsTheItemsTexts) {
   Player p;
-  MediaItem& item = p.item();
-  item.setMediaPath(testsupport::fixturePath(fx::kH264AacMp4));
+  MediaPreview item;
+  item.mediaPath = testsupport::fixturePath(fx::kH264AacMp4);
   p.lib().codec_get_preview(item);
   EXPECT_EQ(p.parent().fills(), 1);
-  EXPECT_EQ(item.videoInfo().value_or(""), "h264 25 fps 373 Kbps");
-  EXPECT_EQ(item.audioInfo().value_or(""), "aac 48000 Hz 1 Ch");
-  EXPECT_EQ(item.videoValid(), 1);
-  EXPECT_EQ(item.audioValid(), 1);
-  EXPECT_EQ(item.totalTime(), 2);
-  EXPECT_EQ(item.width(), 320);
-  EXPECT_EQ(item.height(), 240);
+  EXPECT_EQ(item.videoInfo.value_or(""), "h264 25 fps 373 Kbps");
+  EXPECT_EQ(item.audioInfo.value_or(""), "aac 48000 Hz 1 Ch");
+  EXPECT_EQ(item.videoValid, 1);
+  EXPECT_EQ(item.audioValid, 1);
+  EXPECT_EQ(item.totalTime, 2);
+  EXPECT_EQ(item.width, 320);
+  EXPECT_EQ(item.height, 240);
 
-  MediaItem missing;
-  missing.setMediaPath("/nonexistent/file.mp4");
+  MediaPreview missing;
+  missing.mediaPath = "/nonexistent/file.mp4";
   p.lib().codec_get_preview(missing);
-  EXPECT_EQ(missing.videoValid(), 0);
-  EXPECT_FALSE(missing.videoInfo().has_value());
+  EXPECT_EQ(missing.videoValid, 0);
+  EXPECT_FALSE(missing.videoInfo.has_value());
 }
 
 TEST(Probe, ValidIsWhatReallyDecodes) {
@@ -474,18 +474,18 @@ TEST(Probe, ValidIsWhatReallyDecodes) {
   };
   for (const Row& row : rows) {
     Player p;
-    MediaItem& item = p.item();
-    item.setMediaPath(testsupport::fixturePath(row.fixture));
+    MediaPreview item;
+    item.mediaPath = testsupport::fixturePath(row.fixture);
     p.lib().codec_get_preview(item);
-    EXPECT_EQ(item.videoValid(), row.video) << row.fixture;
-    EXPECT_EQ(item.audioValid(), row.audio) << row.fixture;
+    EXPECT_EQ(item.videoValid, row.video) << row.fixture;
+    EXPECT_EQ(item.audioValid, row.audio) << row.fixture;
   }
 }
 
 TEST(Probe, OddSizedPictureKeepsWholeSlots) {
   Player p;
   p.play(testsupport::fixturePath(fx::kOddSizeMp4));
-  EXPECT_EQ(p.item().width(), 642);
+  EXPECT_EQ(p.preview().width, 642);
   EXPECT_EQ(p.shared().widthmod8, 640);
   EXPECT_EQ(p.shared().heightmod2, 362);
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
@@ -530,7 +530,8 @@ TEST(Streams, PlaysAnHttpStreamFromTheLoopback) {
   p.play("http://127.0.0.1:" + std::to_string(port) + "/" + fx::kH264AacMp4, true);
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 10s));
   EXPECT_GT(p.parent().draws().size(), 30u);
-  EXPECT_EQ(p.item().width(), 320) << "a stream's size is taken from the open";
+  EXPECT_EQ(p.parent().streamWidth(), 320) << "a stream's size is taken from the open";
+  EXPECT_EQ(p.parent().streamHeight(), 240);
   EXPECT_EQ(p.shared().livestream, 1);
 }
 

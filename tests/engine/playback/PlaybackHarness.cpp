@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -53,16 +54,13 @@ size_t RecordingSink::play(const uint8_t* data, size_t size, audio::Interrupter&
 
 Player::Player() : loop_(base::RunLoop::ClockKind::Real) {
   loop_.makeMain();
-  defaults_ = std::make_unique<base::UserDefaults>(home_.file("defaults.plist"));
-  DataHelper::setUserDefaults(defaults_.get());
   audio::AudioQueue::setDefaultSinkFactory([this]() -> std::unique_ptr<audio::AudioSink> {
     auto recording = std::make_shared<Recording>();
     std::lock_guard lock(sinkMutex_);
     recording_ = recording;
     return std::make_unique<RecordingSink>(recording);
   });
-  item_ = std::make_shared<MediaItem>();
-  parent_ = std::make_unique<HeadlessParent>(&lib_, item_);
+  parent_ = std::make_unique<HeadlessParent>(&lib_);
   lib_.setVideoParent(parent_.get());
 }
 
@@ -70,29 +68,33 @@ Player::~Player() {
   lib_.codec_stop();
   loop_.runPending();
   audio::AudioQueue::setDefaultSinkFactory(nullptr);
-  DataHelper::setUserDefaults(nullptr);
 }
 
 void Player::play(const std::string& path, bool stream, int startSeconds) {
-  item_->setMediaPath(path);
-  item_->setSpItem(stream ? 3 : 0);
-  if (!stream) lib_.codec_get_preview(*item_);
+  preview_ = MediaPreview();
+  preview_.mediaPath = path;
+  if (!stream) lib_.codec_get_preview(preview_);
   // Read before the worker's own open rewrites the record.
   probedDurationMs_ = int(lib_.get_shareinfo()->iVideoProperties.iDuration);
-  item_->setCurrentTime(startSeconds);
+  request_.mediaPath = path;
+  request_.spItem = stream ? kItemStream : kItemFile;
+  request_.width = preview_.width;
+  request_.height = preview_.height;
+  request_.videoValid = preview_.videoValid;
+  request_.currentTime = startSeconds;
+  // As many decoding threads as the application gives on this machine.
+  request_.numberOfCores = int(std::max(1u, std::thread::hardware_concurrency()));
   TAVDecoderShared& sh = *lib_.get_shareinfo();
   sh.need_sw_video = sh.need_sw_audio = sh.need_sw_subtitle = 1;
   const auto& streams = lib_.FileStreamInfo();
-  item_->setVideoIndex(-2);
-  item_->setAudioIndex(-2);
-  item_->setSubtitleIndex(-2);
+  request_.videoIndex = request_.audioIndex = request_.subtitleIndex = -2;
   for (size_t i = 0; i < streams.size(); ++i) {
     // The first stream of each kind, as the player screen chooses.
-    if (streams[i].kind == kStreamKindVideo && item_->videoIndex() == -2) item_->setVideoIndex(int(i));
-    if (streams[i].kind == kStreamKindAudio && item_->audioIndex() == -2) item_->setAudioIndex(int(i));
-    if (streams[i].kind == kStreamKindSubtitle && item_->subtitleIndex() == -2) item_->setSubtitleIndex(int(i));
+    if (streams[i].kind == kStreamKindVideo && request_.videoIndex == -2) request_.videoIndex = int(i);
+    if (streams[i].kind == kStreamKindAudio && request_.audioIndex == -2) request_.audioIndex = int(i);
+    if (streams[i].kind == kStreamKindSubtitle && request_.subtitleIndex == -2) request_.subtitleIndex = int(i);
   }
-  lib_.codec_init(parent_.get());
+  lib_.codec_init(parent_.get(), request_);
 }
 
 std::shared_ptr<Recording> Player::sink() {

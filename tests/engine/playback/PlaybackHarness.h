@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/HeadlessParent.h"
-#include "library/MediaItem.h"
+#include "engine/MediaPreview.h"
+#include "engine/PlayRequest.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/NullSink.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
 namespace playtest {
@@ -64,7 +63,7 @@ class Player {
   Player();
   ~Player();
 
-  // Probes `path` as a file (or a stream with spItem 3) and starts playing it.
+  // Probes `path` as a file (or takes it as a stream) and starts playing it.
   void play(const std::string& path, bool stream = false, int startSeconds = 0);
   // Turns the main loop until `done` answers true; false on time-out.
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
@@ -75,17 +74,18 @@ class Player {
 
   AvDecoderLib& lib() { return lib_; }
   HeadlessParent& parent() { return *parent_; }
-  MediaItem& item() { return *item_; }
+  // What the probe of the last play() learned, and the request it played.
+  const MediaPreview& preview() const { return preview_; }
+  PlayRequest& request() { return request_; }
   TAVDecoderShared& shared() { return *lib_.get_shareinfo(); }
   // What the last audio output opened played; null before one opened.
   std::shared_ptr<Recording> sink();
 
  private:
-  testsupport::TempDir home_;
-  std::unique_ptr<base::UserDefaults> defaults_;
   base::RunLoop loop_;
   AvDecoderLib lib_;
-  std::shared_ptr<MediaItem> item_;
+  MediaPreview preview_;
+  PlayRequest request_;
   std::unique_ptr<HeadlessParent> parent_;
   std::shared_ptr<Recording> recording_;
   int probedDurationMs_ = 0;

@@ -43,7 +43,7 @@ struct EAGLViewPlaybackTest : ::testing::Test {
     view = std::make_shared<EAGLView>(ui::Rect(0, 0, 320, 240));
     ASSERT_TRUE(view->Opengl_Init_Context());
     view->layoutIfNeeded();
-    parent = std::make_unique<rendertest::ViewParent>(hub.avDecoder().get(), view, std::make_shared<MediaItem>());
+    parent = std::make_unique<rendertest::ViewParent>(hub.avDecoder().get(), view);
   }
   void TearDown() override {
     hub.avDecoder()->codec_stop();

@@ -5,7 +5,8 @@
 
 #include "engine/AvDecoderLib.h"
 #include "engine/AvDecoderParent.h"
-#include "library/MediaItem.h"
+#include "engine/MediaPreview.h"
+#include "engine/PlayRequest.h"
 #include "render/EAGLView.h"
 
 namespace rendertest {
@@ -15,8 +16,7 @@ namespace rendertest {
 // picture the display worker hands over.
 class ViewParent : public AvDecoderParent {
  public:
-  ViewParent(AvDecoderLib* lib, std::shared_ptr<EAGLView> view, std::shared_ptr<MediaItem> item)
-      : lib_(lib), view_(std::move(view)), item_(std::move(item)) {}
+  ViewParent(AvDecoderLib* lib, std::shared_ptr<EAGLView> view) : lib_(lib), view_(std::move(view)) {}
 
   void drawToScreen(int slot) override {
     view_->Opengl_Draw_Buffer(slot);
@@ -34,7 +34,6 @@ class ViewParent : public AvDecoderParent {
   void pausePlay() override {
     if (lib_->get_shareinfo()->iPlaying == 1) lib_->codec_pause();
   }
-  std::shared_ptr<MediaItem> mediaItem() const override { return item_; }
   float playSpeed() const override { return 1.0f; }
   bool loadingViewIsHidden() const override { return true; }
 
@@ -44,23 +43,24 @@ class ViewParent : public AvDecoderParent {
 
   // Probes `path` and starts it with the first stream of each kind.
   void play(const std::string& path) {
-    item_->setMediaPath(path);
-    item_->setSpItem(0);
-    lib_->codec_get_preview(*item_);
-    item_->setCurrentTime(0);
+    MediaPreview item;
+    item.mediaPath = path;
+    lib_->codec_get_preview(item);
     TAVDecoderShared& sh = *lib_->get_shareinfo();
     sh.need_sw_video = sh.need_sw_audio = sh.need_sw_subtitle = 1;
-    item_->setVideoIndex(-2);
-    item_->setAudioIndex(-2);
-    item_->setSubtitleIndex(-2);
+    PlayRequest request;
+    request.mediaPath = path;
+    request.width = item.width;
+    request.height = item.height;
+    request.videoValid = item.videoValid;
+    request.videoIndex = request.audioIndex = request.subtitleIndex = -2;
     lib_->setVideoParent(this);
-    lib_->codec_init(this);
+    lib_->codec_init(this, request);
   }
 
  private:
   AvDecoderLib* lib_;
   std::shared_ptr<EAGLView> view_;
-  std::shared_ptr<MediaItem> item_;
   std::atomic<int> draws_{0}, stops_{0}, releases_{0};
 };
 
