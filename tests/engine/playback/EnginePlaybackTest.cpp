@@ -370,6 +370,20 @@ TEST(AudioOnly, TheFirstSoundIsPlayedWholeAfterTheEncoderPriming) {
   EXPECT_NEAR(double(audibleFrames(heard, 1)), double(reference.size()), 64.0);
 }
 
+TEST(AudioOnly, AFormatChangeMidwayPlaysAtTheRightSpeed) {
+  // 2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo: the output stays
+  // as opened and the whole is heard in 4 s.
+  Player p;
+  p.play(testsupport::fixturePath(fx::kRateChangeTs));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 12s));
+  ASSERT_NE(p.sink(), nullptr);
+  const auto fmt = p.sink()->format();
+  ASSERT_EQ(fmt.sampleRate, 22050);
+  ASSERT_EQ(fmt.channels, 1);
+  const double heardMs = audibleFrames(p.sink()->samples(), 1) * 1000.0 / fmt.sampleRate;
+  EXPECT_NEAR(heardMs, 4000.0, 150.0);
+}
+
 TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
   testsupport::TempDir dir;
   const std::string path = playtest::makeMedia(
