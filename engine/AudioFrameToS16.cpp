@@ -128,18 +128,99 @@ void weigh_side(const std::array<Position, kMaxChannels>& positions, int count, 
   }
 }
 
-MixWeights weights_for(const AVChannelLayout& layout) {
+using Positions = std::array<Position, kMaxChannels>;
+
+Positions positions_of(const AVChannelLayout& layout) {
   const int count = layout.nb_channels;
   const bool known = layout.order == AV_CHANNEL_ORDER_NATIVE || layout.order == AV_CHANNEL_ORDER_CUSTOM;
-  std::array<Position, kMaxChannels> positions{};
+  Positions positions{};
   for (int i = 0; i < count; ++i) {
     AVChannel channel = known ? av_channel_layout_channel_from_index(&layout, i) : default_channel(count, i);
     positions[i] = position_of(channel);
   }
+  return positions;
+}
+
+MixWeights weights_for(const Positions& positions, int count) {
   MixWeights weights;
   weigh_side(positions, count, Side::Left, weights.left);
   weigh_side(positions, count, Side::Right, weights.right);
   return weights;
+}
+
+// The fixed down-mix by channel count, in the frame's channel order: each
+// side is a sum of terms (Ca + Cb) / divisor, every division dropping its
+// fraction. It was made for the layouts whose fourth channel is the
+// low-frequency one (2.1, 3.1, 4.1, 5.1, 6.1, 7.1).
+struct Term {
+  int a;
+  int b;  // -1: a term of one channel
+  int divisor;
+};
+struct TableRow {
+  std::array<Term, 3> left;
+  std::array<Term, 3> right;
+  int terms;
+};
+
+const TableRow& table_row(int count) {
+  static constexpr TableRow kRows[] = {
+      {{{{0, -1, 1}}}, {{{1, -1, 1}}}, 1},                                                // 2
+      {{{{0, -1, 1}}}, {{{1, -1, 1}}}, 1},                                                // 3
+      {{{{0, -1, 2}, {2, -1, 2}}}, {{{1, -1, 2}, {2, -1, 2}}}, 2},                        // 4
+      {{{{0, -1, 2}, {2, 4, 4}}}, {{{1, -1, 2}, {2, 4, 4}}}, 2},                          // 5
+      {{{{0, -1, 2}, {2, 4, 4}}}, {{{1, -1, 2}, {2, 5, 4}}}, 2},                          // 6
+      {{{{0, -1, 2}, {2, -1, 4}, {4, 5, 8}}}, {{{1, -1, 2}, {2, -1, 4}, {4, 6, 8}}}, 3},  // 7
+      {{{{0, -1, 2}, {2, -1, 4}, {4, 6, 8}}}, {{{1, -1, 2}, {2, -1, 4}, {5, 7, 8}}}, 3},  // 8
+  };
+  return kRows[count - 2];
+}
+
+// The sides the table sends each channel to.
+std::array<Side, kMaxChannels> table_sides(int count) {
+  std::array<bool, kMaxChannels> left{}, right{};
+  const TableRow& row = table_row(count);
+  for (int t = 0; t < row.terms; ++t) {
+    left[row.left[t].a] = true;
+    if (row.left[t].b >= 0) left[row.left[t].b] = true;
+    right[row.right[t].a] = true;
+    if (row.right[t].b >= 0) right[row.right[t].b] = true;
+  }
+  std::array<Side, kMaxChannels> sides{};
+  for (int i = 0; i < count; ++i)
+    sides[i] = left[i] && right[i] ? Side::Both : left[i] ? Side::Left : right[i] ? Side::Right : Side::None;
+  return sides;
+}
+
+// The table serves a layout when it sends every channel exactly where the
+// layout places it: no sounding channel is dropped or put on the wrong
+// side, and the low-frequency channel goes nowhere.
+bool table_fits(const Positions& positions, int count) {
+  const std::array<Side, kMaxChannels> sides = table_sides(count);
+  for (int i = 0; i < count; ++i)
+    if (sides[i] != positions[i].side) return false;
+  return true;
+}
+
+template <typename At>
+int table_side(const std::array<Term, 3>& terms, int count, const At& at) {
+  int sum = 0;
+  for (int t = 0; t < count; ++t) sum += (at(terms[t].a) + (terms[t].b >= 0 ? at(terms[t].b) : 0)) / terms[t].divisor;
+  return sum;
+}
+
+template <typename Sample>
+void table_mix(uint8_t* const* planes, bool planar, int channels, int samples, uint8_t* dst) {
+  auto* out = reinterpret_cast<Sample*>(dst);
+  const TableRow& row = table_row(channels);
+  for (int i = 0; i < samples; ++i) {
+    auto at = [&](int channel) -> int {
+      return planar ? reinterpret_cast<const Sample*>(planes[channel])[i]
+                    : reinterpret_cast<const Sample*>(planes[0])[i * channels + channel];
+    };
+    out[2 * i] = static_cast<Sample>(table_side(row.left, row.terms, at));
+    out[2 * i + 1] = static_cast<Sample>(table_side(row.right, row.terms, at));
+  }
 }
 
 template <typename Sample>
@@ -216,7 +297,13 @@ void mix_to_stereo(AVFrame* frame, uint8_t* dst, int32_t* outbytes) {
   int linesize = 0;
   if (av_samples_get_buffer_size(&linesize, channels, frame->nb_samples, fmt, 1) < 0) return;
 
-  const MixWeights weights = weights_for(frame->ch_layout);
+  const Positions positions = positions_of(frame->ch_layout);
+  // The fixed table where it keeps every channel in its place; elsewhere
+  // (3.0, 4.0, quad, 5.0, 6.0, 7.0, hexagonal, octagonal, 6.1 back, ...)
+  // the table would drop or misplace a channel, and the mix follows the
+  // layout instead.
+  const bool table = table_fits(positions, channels);
+  const MixWeights weights = weights_for(positions, channels);
   int32_t converted = 0;
   if (planar) {
     for (int c = 0; c < channels; ++c)
@@ -230,8 +317,13 @@ void mix_to_stereo(AVFrame* frame, uint8_t* dst, int32_t* outbytes) {
   const bool eightBit = av_get_packed_sample_fmt(fmt) == AV_SAMPLE_FMT_U8;
   const int samples = frame->nb_samples;
   const int32_t bytes = samples * 2 * (eightBit ? 1 : 2);
-  if (!planar && channels == 2 && is_identity_stereo(weights)) {
+  if (!planar && channels == 2 && (table || is_identity_stereo(weights))) {
     std::memcpy(dst, frame->data[0], bytes);
+  } else if (table) {
+    if (eightBit)
+      table_mix<uint8_t>(frame->data, planar, channels, samples, dst);
+    else
+      table_mix<int16_t>(frame->data, planar, channels, samples, dst);
   } else if (eightBit) {
     mix_samples<uint8_t>(frame->data, planar, channels, samples, weights, dst);
   } else {

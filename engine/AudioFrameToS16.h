@@ -25,10 +25,16 @@ int audio_frame_to_s16(uint8_t* dst, int32_t* outbytes, AVFrame* frame);
 int audio_plane_to_s16(uint8_t* dst, uint8_t* src, int bytes, int32_t* outbytes, int fmt);
 
 // Mixes a frame of two to eight channels down to interleaved stereo in
-// `dst`. Each channel goes to the side its position in the frame's channel
-// layout says (centre channels to both, low-frequency effects to neither);
-// per side, the front channels weigh 1/2, the centre 1/4 and the surrounds
-// 1/4 together (a missing group's share goes to the others), so no sum can
-// clip. A frame without a known layout gets the common layout for its
-// count (3.0, quad, 5.0, 5.1, 6.1, 7.1).
+// `dst`. Where the fixed table for the channel count keeps every channel
+// on its side (stereo, 2.1, 3.1, 4.1, 5.1, 6.1, 7.1, 7.1 wide) the table
+// mixes: the fronts weigh 1/2, the centre 1/2 with four channels and 1/4
+// with more, the surrounds 1/4 or 1/8 each, every term's division dropping
+// its fraction. Other layouts, which the table would leave a channel out
+// of or put on the wrong side, are mixed by position: each channel goes to
+// the side its position in the layout says (centre channels to both,
+// low-frequency effects to neither); per side, the front channels weigh
+// 1/2, the centre 1/4 and the surrounds 1/4 together (a missing group's
+// share goes to the others). No sum can clip. A frame without a known
+// layout gets the common layout for its count (3.0, quad, 5.0, 5.1, 6.1,
+// 7.1).
 void mix_to_stereo(AVFrame* frame, uint8_t* dst, int32_t* outbytes);

@@ -62,7 +62,10 @@ int AvDecoderLib::codec_get_preview(MediaPreview& item) {
   item.width = vp.iWidth;
   item.height = vp.iHeight;
   item.totalTime = static_cast<int>(vp.iDuration / 1000);
-  if (vp.iHasVideo && avdecoder_first_video_frame(ctx, &sh.yuv_2_rgb) == 0 && sh.yuv_2_rgb.got_yuvframe) {
+  // Valid is what really decodes, not what the headers promise.
+  bool gotSound = false;
+  const bool gotPicture = avdecoder_probe_first_frames(ctx, &sh.yuv_2_rgb, &gotSound);
+  if (gotPicture) {
     item.width = static_cast<int>(sh.yuv_2_rgb.width);
     item.height = static_cast<int>(sh.yuv_2_rgb.height);
   }
@@ -85,9 +88,9 @@ int AvDecoderLib::codec_get_preview(MediaPreview& item) {
   const std::string audioCodec = vp.iAudioCodecName != nullptr ? vp.iAudioCodecName : "";
   item.videoInfo = base::stringWithFormat("%@ %@ %@", videoCodec.c_str(), fps.c_str(), rate.c_str());
   item.audioInfo = base::stringWithFormat("%@ %@", audioCodec.c_str(), audioPart.c_str());
-  if (vp.iAudioCodecName != nullptr) item.audioValid = 1;
-  item.videoValid = vp.iHasVideo;
-  if (!vp.iHasVideo) return 0;
+  item.audioValid = vp.iAudioCodecName != nullptr && gotSound ? 1 : 0;
+  item.videoValid = gotPicture ? 1 : 0;
+  if (!gotPicture) return 0;
   sh.widthmod8 = item.width - item.width % 8;
   sh.heightmod2 = item.height - item.height % 2;
   if (item.width == 0 || item.height == 0) {

@@ -107,6 +107,7 @@ void clear_video_pending(TAVDecoderContext* ctx) {
 
 // The audio packet in progress and the frame it gave ahead; audio side only.
 void clear_audio_pending(TAVDecoderContext* ctx) {
+  ctx->audio_resampler.reset();
   ctx->audio_packet_sent = false;
   ctx->audio_has_next = false;
   if (ctx->audio_next) av_frame_unref(ctx->audio_next.get());
@@ -297,6 +298,8 @@ int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<Strea
       vp.iBitsPerSample = static_cast<uint32_t>(ctx->audio_ctx->sample_fmt);
       vp.iHasAudio = 1;
       vp.iDecodeChannels = static_cast<uint32_t>(ctx->audio_ctx->ch_layout.nb_channels);
+      // The audio output opens in this format and keeps it for the play.
+      ctx->audio_resampler.setOutput(static_cast<int>(vp.iSampleRate), static_cast<int>(vp.iDecodeChannels));
     } else {
       ctx->audio_frame.reset();
       ctx->audio_next.reset();
@@ -415,6 +418,8 @@ int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, std::v
   int32_t bytes = 0;
   if (need > kMaxAudioFrameBytes) {
     kLog.warn("audio frame of %d samples is too large to play; skipped", frame->nb_samples);
+  } else if (ctx->audio_resampler.needed(frame)) {
+    bytes = ctx->audio_resampler.convert(frame, out);
   } else {
     if (out->size() < static_cast<size_t>(need)) out->resize(static_cast<size_t>(need));
     audio_frame_to_s16(out->data(), &bytes, frame);
@@ -458,6 +463,57 @@ int avdecoder_first_video_frame(TAVDecoderContext* ctx, yuv2rgb* yuv) {
     if (ret < 0) return ret;
     if (yuv->got_yuvframe) return 0;
   }
+}
+
+namespace {
+
+// Packets a probe reads at most looking for the first picture and sound.
+constexpr int kProbePackets = 3000;
+
+// Sends one packet (null: the end) to the audio decoder; true once a frame came out.
+bool probe_sound(TAVDecoderContext* ctx, const AVPacket* pkt) {
+  if (avcodec_send_packet(ctx->audio_ctx.get(), pkt) < 0 && pkt != nullptr) return false;
+  const bool got = avcodec_receive_frame(ctx->audio_ctx.get(), ctx->audio_frame.get()) >= 0;
+  av_frame_unref(ctx->audio_frame.get());
+  return got;
+}
+
+}  // namespace
+
+bool avdecoder_probe_first_frames(TAVDecoderContext* ctx, yuv2rgb* yuv, bool* got_sound) {
+  *got_sound = false;
+  yuv->got_yuvframe = 0;
+  if (ctx == nullptr) return false;
+  const bool wantPicture = ctx->video_ctx != nullptr;
+  const bool wantSound = ctx->audio_ctx != nullptr && ctx->audio_frame != nullptr;
+  DecoderPacket packet;
+  packet.pkt.reset(av_packet_alloc());
+  if (!packet.pkt) return false;
+  packet.decodebframe = 1;
+  packet.deblockenabled = 1;
+  bool picture = false;
+  for (int n = 0; n < kProbePackets && ((wantPicture && !picture) || (wantSound && !*got_sound)); ++n) {
+    if (av_read_frame(ctx->format_ctx.get(), packet.pkt.get()) < 0) {
+      // The end: the decoders give up what they still hold.
+      if (wantPicture && !picture) {
+        avdecoder_decode_video(ctx, nullptr, yuv);
+        picture = yuv->got_yuvframe != 0;
+      }
+      if (wantSound && !*got_sound) *got_sound = probe_sound(ctx, nullptr);
+      break;
+    }
+    if (wantPicture && !picture && packet->stream_index == ctx->video_index) {
+      int64_t ms = 0;
+      avdecoder_packet_time_ms(ctx, &packet, &ms, kAVDecoderVideo);
+      yuv->cur_pic_ts = static_cast<int32_t>(ms);
+      avdecoder_decode_video(ctx, &packet, yuv);
+      picture = yuv->got_yuvframe != 0;
+    } else if (wantSound && !*got_sound && packet->stream_index == ctx->audio_index) {
+      *got_sound = probe_sound(ctx, packet.pkt.get());
+    }
+    av_packet_unref(packet.pkt.get());
+  }
+  return picture;
 }
 
 int64_t avdecoder_seek_target_us(int64_t start_time, int64_t duration, uint32_t ms) {

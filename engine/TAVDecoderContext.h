@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/AVPointers.h"
+#include "engine/AudioResampler.h"
 #include "engine/DecoderPacket.h"
 #include "engine/TAVDecoderShared.h"
 
@@ -48,6 +49,9 @@ struct TAVDecoderContext {
   bool audio_packet_sent = false;
   bool audio_has_next = false;
   engine::FramePtr audio_next;
+  // Frames in another format than the output was opened with (the open's
+  // sample rate, mono or stereo) are resampled to it.
+  AudioResampler audio_resampler;
 };
 
 // Opens a file path or network address, lists its streams into `titles`,
@@ -93,6 +97,14 @@ int avdecoder_decode_audio(TAVDecoderContext* ctx, DecoderPacket* packet, std::v
 // time of the last packet decoded. 0, or the first negative read or
 // decode result.
 int avdecoder_first_video_frame(TAVDecoderContext* ctx, yuv2rgb* yuv);
+
+// Decodes from the start of the input until the first picture of the
+// chosen video stream and the first sound of the chosen audio stream have
+// come out (the picture left in `yuv`), the input ends, or a few thousand
+// packets gave neither. Stores whether any sound decoded in `*got_sound`
+// and returns whether a picture did. A stream whose headers promise what
+// its data cannot give (a cut file) so shows for what it is.
+bool avdecoder_probe_first_frames(TAVDecoderContext* ctx, yuv2rgb* yuv, bool* got_sound);
 
 // The microsecond target of a seek to `ms`: kept strictly inside the media
 // (start + 1 .. start + duration - 1); no upper bound without a duration.

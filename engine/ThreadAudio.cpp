@@ -292,10 +292,9 @@ bool ThreadAudio::refillCarry() {
       continue;
     }
     const int64_t pieceMs = packetTimeMs(pkt) + static_cast<int64_t>(sh->iPktDecodedPcm) * 1000 / bytesPerSecond_;
-    if (pieceMs < 0) {
-      releaseAudioPacket();  // a packet before the start of the media is given up undecoded
-      continue;
-    }
+    // A packet before the start of the media (an encoder's priming) is
+    // decoded all the same, so the decoder is warm for the first sound;
+    // what it gives before time 0 is not played.
     const int ret =
         avdecoder_decode_audio(sh->iVideoProperties.AVDecoderHnd, pkt, &decodeBuf_, &sh->s);
     const int32_t outsize = sh->s.outsize;
@@ -303,24 +302,32 @@ bool ThreadAudio::refillCarry() {
     if (ret < 0 || sh->s.usedbytes > 0) releaseAudioPacket();
     if (outsize <= 0) continue;
     nextPieceMs_ = pieceMs + static_cast<int64_t>(outsize) * 1000 / bytesPerSecond_;
+    const int32_t early = pieceMs < 0 ? static_cast<int32_t>(std::min<int64_t>(
+                                            outsize, -pieceMs * bytesPerSecond_ / 1000 / frameBytes * frameBytes))
+                                      : 0;
+    if (early == outsize) continue;
+    const uint8_t* pcm = decodeBuf_.data() + early;
+    const int32_t bytes = outsize - early;
+    const double pts = static_cast<double>(pieceMs) + static_cast<double>(early) * 1000.0 / bytesPerSecond_;
 
     if (speed != 1.0f && sonic != nullptr) {
       sonicFlushed_ = false;
       sonicSetSpeed(sonic, speed);
       if (!sonicPtsValid_) {
-        sonicOutPts_ = static_cast<double>(pieceMs);
+        sonicOutPts_ = pts;
         sonicPtsValid_ = true;
       }
-      for (int32_t off = 0; off < outsize; off += static_cast<int32_t>(kSonicChunkBytes)) {
-        const int32_t chunk = std::min<int32_t>(static_cast<int32_t>(kSonicChunkBytes), outsize - off);
-        sonicWriteShortToStream(sonic, reinterpret_cast<short*>(decodeBuf_.data() + off), chunk / frameBytes);
+      for (int32_t off = 0; off < bytes; off += static_cast<int32_t>(kSonicChunkBytes)) {
+        const int32_t chunk = std::min<int32_t>(static_cast<int32_t>(kSonicChunkBytes), bytes - off);
+        // sonic copies the samples; it only lacks const in its signature.
+        sonicWriteShortToStream(sonic, reinterpret_cast<short*>(const_cast<uint8_t*>(pcm + off)), chunk / frameBytes);
       }
       return refillCarry();
     }
     sonicPtsValid_ = false;
-    carry_ = decodeBuf_.data();
-    carryBytes_ = static_cast<uint32_t>(outsize);
-    carryPts_ = static_cast<double>(pieceMs);
+    carry_ = pcm;
+    carryBytes_ = static_cast<uint32_t>(bytes);
+    carryPts_ = pts;
     return true;
   }
 }

@@ -441,8 +441,14 @@ void ThreadVideo::startAt(int32_t ms) {
   sh->needfirstframekey = 0;
   if (vp.iDuration != 0 && !isStream_) {
     if (static_cast<uint32_t>(sh->seektime) > vp.iDuration) sh->seektime = static_cast<int32_t>(vp.iDuration) - 100;
-    std::lock_guard read(sh->ffmpeg_read_lock);
-    avdecoder_seek_ms(vp.AVDecoderHnd, static_cast<uint32_t>(std::max<int32_t>(sh->seektime, 0)));
+    // A fresh open from the start is there already. A seek would not
+    // help, and in MPEG-TS it lands just after the first key frame, so
+    // the pictures up to the next one (all of them, with one key frame)
+    // would be lost.
+    if (opened_ || sh->seektime > 0) {
+      std::lock_guard read(sh->ffmpeg_read_lock);
+      avdecoder_seek_ms(vp.AVDecoderHnd, static_cast<uint32_t>(std::max<int32_t>(sh->seektime, 0)));
+    }
     sh->needfirstframekey = 1;
   }
   avdecoder_flush(vp.AVDecoderHnd);

@@ -40,6 +40,13 @@
 #                         packet and a short last one
 #   h264_dense_keys.mp4   H.264 with B-frames + AAC, 320x240, 25 fps, exactly
 #                         2 s, a key frame every 3 frames (every 120 ms)
+#   rate_change.ts        MPEG-TS AAC 440 Hz tone whose format changes midway:
+#                         2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo
+#   cut_1_percent.mkv     the first 1% of a 4 s H.264 + AAC Matroska file: its
+#                         headers promise 4 s of video and sound, no frame is whole
+#   one_key_720p.ts       MPEG-TS H.264 1280x720 + AAC, 25 fps, 1 s, one key
+#                         frame (the first)
+#   key_every_12_720p.ts  the same with a key frame every 12 frames (480 ms)
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -269,6 +276,37 @@ make_h264_dense_keys_mp4() {
     "${x264_with_bframes[@]}" -g 3 -keyint_min 3 -sc_threshold 0 -c:a aac -b:a 96k -movflags +faststart
 }
 
+make_rate_change_ts() {
+  # Two recordings joined byte for byte, as broadcast captures are; the
+  # second one's times continue where the first one's end.
+  ffmpeg -y -nostdin -hide_banner -loglevel error -f lavfi -i "$(tone 440 22050 2)" \
+    -c:a aac -b:a 64k -threads 2 -fflags +bitexact -flags:a +bitexact "$work/rate_a.ts"
+  ffmpeg -y -nostdin -hide_banner -loglevel error -f lavfi -i "$(tone 440 48000 2)" -ac 2 \
+    -c:a aac -b:a 96k -output_ts_offset 2 -threads 2 -fflags +bitexact -flags:a +bitexact "$work/rate_b.ts"
+  cat "$work/rate_a.ts" "$work/rate_b.ts" >"$work/rate_change.ts"
+  publish rate_change.ts
+}
+
+make_cut_mkv() {
+  ffmpeg -y -nostdin -hide_banner -loglevel error \
+    -f lavfi -i "$(video 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" \
+    "${x264_with_bframes[@]}" -c:a aac -b:a 96k \
+    -threads 2 -map_metadata -1 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "$work/whole.mkv"
+  head -c $(($(stat -c %s "$work/whole.mkv") / 100)) "$work/whole.mkv" >"$work/cut_1_percent.mkv"
+  publish cut_1_percent.mkv
+}
+
+make_720p_ts() {
+  local name gop
+  for name in one_key_720p.ts:250 key_every_12_720p.ts:12; do
+    gop=${name#*:}
+    encode "${name%:*}" \
+      -f lavfi -i "$(video 1280x720 25 1)" -f lavfi -i "$(tone 440 48000 1)" \
+      -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g "$gop" -keyint_min "$gop" -sc_threshold 0 \
+      -c:a aac -b:a 96k
+  done
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -287,4 +325,7 @@ make_1080p_mp4
 make_player_paths
 make_pcm_big_frames
 make_h264_dense_keys_mp4
+make_rate_change_ts
+make_cut_mkv
+make_720p_ts
 publish subs_eng.ass subs_chi.srt

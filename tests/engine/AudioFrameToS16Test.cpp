@@ -94,6 +94,10 @@ constexpr uint64_t kQuad = AV_CH_LAYOUT_QUAD;        // FL FR BL BR
 constexpr uint64_t k50Side = AV_CH_LAYOUT_5POINT0;   // FL FR FC SL SR
 constexpr uint64_t k51Back = AV_CH_LAYOUT_5POINT1_BACK;  // FL FR FC LFE BL BR
 constexpr uint64_t k71 = AV_CH_LAYOUT_7POINT1;       // FL FR FC LFE BL BR SL SR
+constexpr uint64_t k71Wide = AV_CH_LAYOUT_7POINT1_WIDE;  // FL FR FC LFE FLC FRC SL SR
+constexpr uint64_t k61 = AV_CH_LAYOUT_6POINT1;       // FL FR FC LFE BC SL SR
+constexpr uint64_t k31 = AV_CH_LAYOUT_3POINT1;       // FL FR FC LFE
+constexpr uint64_t k40 = AV_CH_LAYOUT_4POINT0;       // FL FR FC BC
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ConversionTable,
@@ -109,6 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"FivePointOneBack", AV_SAMPLE_FMT_S16P, native(k51Back), {1000, 0, 400, 0, 200, 0}, {650, 100}},
         ConversionCase{"FivePointOneLfeUnused", AV_SAMPLE_FMT_S16, native(k51Back), {0, 0, 0, 30000, 0, 0}, {0, 0}},
         ConversionCase{"SevenPointOne", AV_SAMPLE_FMT_S16P, native(k71), {800, 800, 800, 0, 800, 0, 800, 0}, {800, 600}},
+        // Layouts the fixed table keeps whole are mixed by it, each term's
+        // division dropping its fraction.
+        ConversionCase{"TableTermsRoundEachOnTheirOwn", AV_SAMPLE_FMT_S16P, native(k51Back), {3, 0, 3, 0, 3, 0}, {2, 0}},
+        ConversionCase{"TableTermsRoundTowardZero", AV_SAMPLE_FMT_S16, native(k61), {-5, 0, -5, 0, -5, -5, 0}, {-4, -1}},
+        ConversionCase{"ThreePointOneCentreIsHalf", AV_SAMPLE_FMT_S16P, native(k31), {0, 0, 800, 0}, {400, 400}},
+        ConversionCase{"SevenPointOneWideFrontIsHalf", AV_SAMPLE_FMT_S16P, native(k71Wide), {800, 0, 0, 0, 0, 0, 0, 0}, {400, 0}},
+        ConversionCase{"SevenPointOneWideInnerFrontsAreAnEighth", AV_SAMPLE_FMT_S16P, native(k71Wide), {0, 0, 0, 0, 800, 0, 0, 800}, {100, 100}},
+        // The table would drop 4.0's back centre: the layout's mix keeps it.
+        ConversionCase{"FourPointZeroKeepsTheBackCentre", AV_SAMPLE_FMT_S16P, native(k40), {0, 0, 0, 800}, {200, 200}},
         ConversionCase{"UnknownSixChannelsAsFivePointOne", AV_SAMPLE_FMT_S16P, unspecified(6), {1000, 0, 400, 0, 200, 0}, {650, 100}},
         ConversionCase{"FiveSideSurroundsKeepTheirSide", AV_SAMPLE_FMT_FLTP, native(k50Side), {0, 0, 0, 0.5, 0}, {4096, 0}},
         ConversionCase{"FiveSideRightSurround", AV_SAMPLE_FMT_S16P, native(k50Side), {0, 0, 0, 0, 800}, {0, 200}},

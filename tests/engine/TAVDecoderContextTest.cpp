@@ -564,6 +564,32 @@ TEST(AvdecoderDecodeAudio, OutputGrowsToAFrameOfAMillionSamples) {
   EXPECT_GE(out.size(), size_t{1048576 * 4});
 }
 
+// Frequency of a tone in mono 16-bit PCM from its zero crossings, over
+// `from` to `to` seconds.
+double tone_frequency(const std::string& pcm, int rate, double from, double to) {
+  const auto* samples = reinterpret_cast<const int16_t*>(pcm.data());
+  const size_t end = std::min(pcm.size() / 2, size_t(to * rate));
+  int crossings = 0;
+  for (size_t i = size_t(from * rate) + 1; i < end; ++i)
+    if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+  return crossings / 2.0 / (to - from);
+}
+
+TEST(AvdecoderDecodeAudio, AFormatChangeMidwayKeepsTheOutputFormat) {
+  // 2 s of 22,050 Hz mono, then 2 s of 48,000 Hz stereo: the output stays
+  // 22,050 Hz mono, so the whole is 4 s long and the tone keeps its pitch.
+  Opened o(fixturePath(fx::kRateChangeTs), -1, -2, -1);
+  ASSERT_EQ(o.ret, 0);
+  ASSERT_EQ(o.vp().iSampleRate, 22050u);
+  ASSERT_EQ(o.vp().iDecodeChannels, 1u);
+  const std::string pcm = decode_all_audio(o.ctx());
+  const double seconds = double(pcm.size()) / 2 / 22050;
+  // Each part carries its encoder's 1024 priming samples.
+  EXPECT_NEAR(seconds, 4.0, 0.15);
+  EXPECT_NEAR(tone_frequency(pcm, 22050, 0.2, 1.8), 440.0, 5.0) << "first part";
+  EXPECT_NEAR(tone_frequency(pcm, 22050, 2.3, 3.8), 440.0, 5.0) << "second part";
+}
+
 TEST(AvdecoderDecodeAudio, SurroundChannelsKeepTheirSide) {
   struct Row {
     const char* fixture;

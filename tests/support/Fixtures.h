@@ -71,6 +71,16 @@ inline constexpr char kPcmBigFramesMka[] = "pcm_big_frames.mka";
 // H.264 with B-frames + AAC in MP4, 320x240, 25 fps, exactly 2 s, a key
 // frame every 3 frames (every 120 ms: the last ones at 1800 and 1920 ms).
 inline constexpr char kH264DenseKeysMp4[] = "h264_dense_keys.mp4";
+// MPEG-TS with AAC only: a 440 Hz tone, 2 s at 22,050 Hz mono, then 2 s at
+// 48,000 Hz stereo (the stream's format changes midway).
+inline constexpr char kRateChangeTs[] = "rate_change.ts";
+// The first 1% of a 4 s H.264 + AAC Matroska file: the headers promise 4 s
+// of video and sound, but not one frame is in it whole.
+inline constexpr char kCutMkv[] = "cut_1_percent.mkv";
+// MPEG-TS H.264 1280x720 + AAC, 25 fps, 1 s, with one key frame (the
+// first), and with a key frame every 12 frames (every 480 ms).
+inline constexpr char kOneKey720pTs[] = "one_key_720p.ts";
+inline constexpr char kKeyEvery12_720pTs[] = "key_every_12_720p.ts";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "engine/TAVDecoderContext.h"
@@ -241,6 +242,22 @@ TEST(Controls, SeekLandsOnAKeyFrameAndPlaysOnFromThere) {
   for (size_t i = before + 1; i < draws.size(); ++i) EXPECT_GT(draws[i].pts, draws[i - 1].pts);
 }
 
+TEST(Controls, APlayFromTheStartShowsTheFirstPicture) {
+  // A seek to the start of an MPEG-TS input lands just after its first
+  // key frame: a fresh play from the start must not lose it.
+  for (const char* fixture : {fx::kOneKey720pTs, fx::kKeyEvery12_720pTs}) {
+    Player p;
+    p.play(testsupport::fixturePath(fixture));
+    ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 8s)) << fixture;
+    const auto draws = p.parent().draws();
+    ASSERT_FALSE(draws.empty()) << fixture;
+    const int64_t start = p.shared().iVideoProperties.iStartTime;
+    EXPECT_NEAR(double(draws.front().pts - start), 0.0, 40.0) << fixture << ": the first picture is at " << draws.front().pts;
+    EXPECT_GE(draws.back().pts - draws.front().pts, 880) << fixture;
+    EXPECT_GE(draws.size(), 20u) << fixture << ": pictures of 25";
+  }
+}
+
 TEST(Controls, ControlsWithoutAPlayDoNothing) {
   Player p;
   p.lib().codec_start(1000);
@@ -320,6 +337,52 @@ TEST(AudioOnly, AFrameOfAMillionSamplesPlays) {
       8s));
   EXPECT_EQ(p.shared().iPlaying, 1);
   p.lib().codec_stop();
+}
+
+// The tool's 16-bit decode of the first audio stream of `path`.
+std::vector<int16_t> toolPcm(const std::string& path) {
+  std::string out, err;
+  EXPECT_EQ(testsupport::Subprocess::run(
+                {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-"}, &out, &err),
+            0)
+      << err;
+  std::vector<int16_t> pcm(out.size() / 2);
+  std::memcpy(pcm.data(), out.data(), pcm.size() * 2);
+  return pcm;
+}
+
+TEST(AudioOnly, TheFirstSoundIsPlayedWholeAfterTheEncoderPriming) {
+  // AAC starts with a priming packet timed before zero: decoded and not
+  // heard, it readies the decoder, so the sound starts exactly as the tool
+  // decodes it, with no samples lost and no fade-in.
+  const std::string path = testsupport::fixturePath(fx::kH264AacMp4);
+  const std::vector<int16_t> reference = toolPcm(path);
+  ASSERT_GT(reference.size(), 4096u);
+  Player p;
+  p.play(path);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 10s));
+  ASSERT_NE(p.sink(), nullptr);
+  ASSERT_EQ(p.sink()->format().channels, 1);
+  const std::vector<int16_t> heard = p.sink()->samples();
+  const std::vector<int16_t> start(reference.begin(), reference.begin() + 2048);
+  const auto found = std::search(heard.begin(), heard.end(), start.begin(), start.end());
+  EXPECT_NE(found, heard.end()) << "the first 2048 samples are heard as decoded";
+  // Everything after the priming is heard.
+  EXPECT_NEAR(double(audibleFrames(heard, 1)), double(reference.size()), 64.0);
+}
+
+TEST(AudioOnly, AFormatChangeMidwayPlaysAtTheRightSpeed) {
+  // 2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo: the output stays
+  // as opened and the whole is heard in 4 s.
+  Player p;
+  p.play(testsupport::fixturePath(fx::kRateChangeTs));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 12s));
+  ASSERT_NE(p.sink(), nullptr);
+  const auto fmt = p.sink()->format();
+  ASSERT_EQ(fmt.sampleRate, 22050);
+  ASSERT_EQ(fmt.channels, 1);
+  const double heardMs = audibleFrames(p.sink()->samples(), 1) * 1000.0 / fmt.sampleRate;
+  EXPECT_NEAR(heardMs, 4000.0, 150.0);
 }
 
 TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
@@ -412,6 +475,26 @@ TEST(Probe, FillsTheItemsTexts) {
   p.lib().codec_get_preview(missing);
   EXPECT_EQ(missing.videoValid, 0);
   EXPECT_FALSE(missing.videoInfo.has_value());
+}
+
+TEST(Probe, ValidIsWhatReallyDecodes) {
+  struct Row {
+    const char* fixture;
+    int video, audio;
+  } rows[] = {
+      {fx::kCutMkv, 0, 0},  // the headers of 4 s of video and sound, no whole frame
+      {fx::kToneMp3, 0, 1},
+      {fx::kH264TenBitMkv, 1, 0},
+      {fx::kLateStartTs, 1, 1},
+  };
+  for (const Row& row : rows) {
+    Player p;
+    MediaPreview item;
+    item.mediaPath = testsupport::fixturePath(row.fixture);
+    p.lib().codec_get_preview(item);
+    EXPECT_EQ(item.videoValid, row.video) << row.fixture;
+    EXPECT_EQ(item.audioValid, row.audio) << row.fixture;
+  }
 }
 
 TEST(Probe, OddSizedPictureKeepsWholeSlots) {
