@@ -10,6 +10,8 @@
 #include "app/AppDelegate_Phone.h"
 #include "app/AppSkin.h"
 #include "app/LaunchOptions.h"
+#include "app/MenuDestinations.h"
+#include "app/PINViewController.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Bundle.h"
@@ -30,6 +32,18 @@ const base::Logger logger("app/launch");
 bool hasDisplay() { return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"); }
 
 // The device the program presents, and the user's languages when given.
+// The application passcode prompt the menu shows at start-up: the
+// passcode screen in verify mode, closing only on the right code.
+void registerPasscodePrompt() {
+  MenuDestinations::setPasscodePrompt([](const MenuDestinations::PasscodeRequest& request) {
+    auto pin = PINViewController::initWithNibName_bundle_mode("", 1);
+    pin->setMessageText(request.message);
+    pin->setErrorText(request.errorText);
+    pin->setVerifyBlock(request.verify);
+    return std::static_pointer_cast<ui::ViewController>(pin);
+  });
+}
+
 void applyDeviceFacts(const LaunchOptions& options) {
   base::Device& device = base::Device::current();
   device.setKind(options.device == LaunchOptions::Device::Pad ? base::Device::Kind::Pad : base::Device::Kind::Phone);
@@ -81,6 +95,7 @@ int Launcher::run(int argc, const char* const* argv) {
   base::UserDefaults::setStandardPath(paths.defaultsFile());
   applyDeviceFacts(*options);
   registerAppSkinClasses();
+  registerPasscodePrompt();
   // The system player opens files of the library and the caches only.
   avplayer::UriPolicy::shared().setAllowedFolders({paths.documents, paths.caches});
 

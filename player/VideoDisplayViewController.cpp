@@ -200,7 +200,11 @@ void VideoDisplayViewController::viewDidLoad() {
     ishared_ = curDecoder_->get_shareinfo();
   }
   if (AppHub* hub = AppConfig::getCurrentInstance())
-    hub->setVideoController(std::static_pointer_cast<VideoDisplayViewController>(shared_from_this()));
+  {
+    auto self = std::static_pointer_cast<VideoDisplayViewController>(shared_from_this());
+    hub->setVideoController(self);
+    hub->setPlayerScreen(self);
+  }
   glReady_ = eview_ && eview_->Opengl_Init_Context();
   ui::Application::sharedApplication().beginReceivingRemoteControlEvents();
   becomeFirstResponder();
@@ -1248,4 +1252,26 @@ void VideoDisplayViewController::resetSubtitle() {
   sh_->setStEncoding(mediaItem_->encoding().value_or("Auto"));
   const std::string name = mediaItem_->itemName().value_or(mediaItem_->mediaPath().value_or(""));
   sh_->initSubTitle_withTime(name, mediaItem_->currentTime() * 1000);
+}
+
+// Publishing the now-playing information needs the desktop media-controls
+// service, which is not built yet: until then there is no one to tell.
+void VideoDisplayViewController::SetBackgroundControlInfo() {}
+
+void VideoDisplayViewController::donotrefreshscreen() {
+  if (eview_) eview_->setShouldRefresh(false);
+}
+
+void VideoDisplayViewController::continueRefreshScreen() {
+  if (!eview_) return;
+  eview_->setShouldRefresh(true);
+  eview_->refreshScreen();
+}
+
+void VideoDisplayViewController::disable_avplayer_video() {
+  if (avplayer_) avplayer_->disable_videotrack();
+}
+
+void VideoDisplayViewController::enable_avplayer_video() {
+  if (avplayer_) avplayer_->enable_videotrack();
 }

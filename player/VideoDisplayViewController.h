@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PlayerScreenHooks.h"
 #include "engine/AvDecoderParent.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
@@ -51,6 +52,7 @@ struct TAVDecoderShared;
 // marker task, and a report that runs before the marker was posted by the
 // stopped play.
 class VideoDisplayViewController : public ui::ViewController,
+                                  public PlayerScreenHooks,
                                    public AvDecoderParent,
                                    public EAGLViewController,
                                    public AVPlayerViewDelegate,
@@ -107,6 +109,13 @@ class VideoDisplayViewController : public ui::ViewController,
   void loadStreamMediaSucceed() override;
   void fillMediaInfo() override;
   void pausePlay() override;
+
+  // --- PlayerScreenHooks: the application leaving and regaining focus.
+  void SetBackgroundControlInfo() override;
+  void donotrefreshscreen() override;
+  void continueRefreshScreen() override;
+  void disable_avplayer_video() override;
+  void enable_avplayer_video() override;
   void streamSizeKnown(int width, int height) override;
   float playSpeed() const override { return playSpeed_.load(); }
   bool loadingViewIsHidden() const override { return loadingHidden_.load(); }

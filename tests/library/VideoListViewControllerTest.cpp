@@ -58,7 +58,7 @@ TEST_F(FileListTest, LockedFolderAsksEveryTimeAndOpensOnlyWithItsPassword) {
   ASSERT_TRUE(tapRow(row));
   ui::AlertView* box = ui::AlertView::visibleAlert();
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->title(), "Enter the folder's password");
+  EXPECT_EQ(box->title(), "Enter the password");
   ASSERT_NE(list->textField(), nullptr);
   EXPECT_TRUE(list->textField()->isSecureTextEntry());
   EXPECT_TRUE(list->textField()->isFirstResponder());
