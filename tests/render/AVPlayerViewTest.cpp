@@ -65,8 +65,11 @@ TEST_F(AVPlayerViewTest, AfterStopTheEndIsNotReported) {
   view->continueAvPlay();  // saved rate 0: stays paused
   view->setPlaybackRate(1.0f);
   loop.runOnce(10ms);
-  loop.runFor(800ms);
-  EXPECT_NEAR(view->getCurrentPlaybackTimeInSeconds(), 2.0f, 0.15f) << "it did play to the end";
+  // Plays to the end (a loaded machine may take seconds), then a little
+  // longer for an end report that must not come.
+  EXPECT_TRUE(loop.runUntil([&] { return view->getCurrentPlaybackTimeInSeconds() >= 1.85f; }, 20s))
+      << "it did play to the end";
+  loop.runFor(300ms);
   EXPECT_EQ(ends.count, 0);
 }
 
