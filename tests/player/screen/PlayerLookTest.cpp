@@ -66,9 +66,8 @@ class PlayerLookTest : public playertest::PlayerScreenFixture,
     savedDisplay = display ? std::optional<std::string>(display) : std::nullopt;
     if (!xvfb.running()) return;
     setenv("DISPLAY", xvfb.display().c_str(), 1);
-    // SDL's offscreen driver: the window's GL context without the X
-    // server's, which the video view's own context cannot share today.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // A real X window on the private server, as a person would see it.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
     ui::WindowHost::Options o;
     const bool pad = GetParam() == base::Device::Kind::Pad;
     o.size = {pad ? 768.0 : 320.0, pad ? 1024.0 : 480.0};
