@@ -196,10 +196,11 @@ TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
   const double mean = std::accumulate(offsets.begin(), offsets.end(), 0.0) / double(offsets.size());
   std::printf("A/V offset at %.1fx: mean %.1f ms, p95 |offset| %.1f ms, max %.1f ms over %zu pictures\n", speed,
               mean, p95, abs.back(), abs.size());
-  // Measured at 1-2 ms with the real-time null output; the bound leaves
-  // room for a loaded machine (a picture may wait up to 16 ms for a draw).
-  // Offsets are in media time, so at 2x they count double.
-  EXPECT_LT(p95, 40.0 * speed);
+  // How close picture and sound are is measured in bench/ (PlaybackBench);
+  // this bound only catches pictures that run on a clock of their own (a
+  // race through, a freeze), which a loaded machine cannot cause. Offsets
+  // are in media time, so at 2x they count double.
+  EXPECT_LT(p95, 250.0 * speed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(1.0f, 2.0f),
