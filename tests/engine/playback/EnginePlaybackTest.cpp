@@ -348,7 +348,7 @@ std::vector<int16_t> toolPcm(const std::string& path) {
             0)
       << err;
   std::vector<int16_t> pcm(out.size() / 2);
-  std::memcpy(pcm.data(), out.data(), pcm.size() * 2);
+  if (!pcm.empty()) std::memcpy(pcm.data(), out.data(), pcm.size() * 2);
   return pcm;
 }
 

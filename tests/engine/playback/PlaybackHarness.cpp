@@ -31,7 +31,7 @@ audio::StreamFormat Recording::format() const {
 std::vector<int16_t> Recording::samples() const {
   std::lock_guard lock(mutex_);
   std::vector<int16_t> out(bytes_.size() / 2);
-  std::memcpy(out.data(), bytes_.data(), out.size() * 2);
+  if (!out.empty()) std::memcpy(out.data(), bytes_.data(), out.size() * 2);
   return out;
 }
 
