@@ -22,12 +22,14 @@ status=0
 
 if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # The sanitizer makes code several times slower: a longer limit per test.
-  # Two tests run in the first build only: the exhaustive colour-conversion
-  # table (one thread, over ten minutes under the sanitizer) and the A/V
-  # offset bound, which holds real time that the sanitizer's slow-down breaks.
+  # Three tests run in the first build only: the exhaustive colour-conversion
+  # table (one thread, over ten minutes under the sanitizer), the A/V offset
+  # bound, which holds real time that the sanitizer's slow-down breaks, and
+  # the processor-time share of a sound-only play, which would measure the
+  # sanitizer rather than the workers.
   "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
-    -E '^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AvSync\.PicturesFollowTheSoundAsHeard' "$@") || status=1
+    -E '^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AvSync\.PicturesFollowTheSoundAsHeard|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
 fi
 
 if ((status != 0)); then

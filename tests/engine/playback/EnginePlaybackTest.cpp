@@ -314,15 +314,18 @@ TEST(AudioOnly, PlayingSoundAloneUsesLittleProcessorTime) {
   Player p;
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
+  const int64_t startUs = base::monotonicUs();
   p.play(testsupport::fixturePath(fx::kToneMp3));
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 8s));
+  const int64_t wallUs = base::monotonicUs() - startUs;
   getrusage(RUSAGE_SELF, &after);
   const auto us = [](const rusage& r) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1'000'000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
   };
   // Two seconds of MP3 take a few ms to decode; a worker spinning on its
-  // lock would burn a whole core for the length of the play.
-  EXPECT_LT(us(after) - us(before), 600'000);
+  // lock would burn a whole core for the length of the play. The bound is
+  // a share of the play's own length, not a speed figure.
+  EXPECT_LT(us(after) - us(before), wallUs * 6 / 10);
 }
 
 TEST(AudioOnly, AFrameOfAMillionSamplesPlays) {
