@@ -102,6 +102,52 @@ std::string benchMedia() {
   return std::system(cmd.c_str()) == 0 ? path : std::string();
 }
 
+// The request for the bench file: its video, its sound, no subtitles, all
+// decoded in software.
+PlayRequest benchRequest(AvDecoderLib& lib, const std::string& media) {
+  MediaPreview item;
+  item.mediaPath = media;
+  lib.codec_get_preview(item);
+  TAVDecoderShared* sh = lib.get_shareinfo();
+  sh->need_sw_video = sh->need_sw_audio = sh->need_sw_subtitle = 1;
+  PlayRequest request;
+  request.mediaPath = media;
+  request.width = item.width;
+  request.height = item.height;
+  request.videoValid = item.videoValid;
+  request.videoIndex = 0;
+  request.audioIndex = 1;
+  request.subtitleIndex = -1;
+  return request;
+}
+
+// What a play needs around it: the main run loop, settings in a folder of
+// their own, and the sound output put back as it was at the end.
+struct PlaySetting {
+  PlaySetting() : home(makeHome()), defaults(home + "/defaults.plist") {
+    loop.makeMain();
+    DataHelper::setUserDefaults(&defaults);
+  }
+  ~PlaySetting() {
+    audio::AudioQueue::setDefaultSinkFactory(nullptr);
+    DataHelper::setUserDefaults(nullptr);
+  }
+  static std::string makeHome() {
+    char tmpl[] = "/tmp/petrel_bench_XXXXXX";
+    return mkdtemp(tmpl) ? tmpl : "/tmp";
+  }
+  base::RunLoop loop;
+  std::string home;
+  base::UserDefaults defaults;
+};
+
+// The bench file, or empty with the bench marked skipped.
+std::string benchMediaOrSkip(benchmark::State& state) {
+  std::string media = benchMedia();
+  if (media.empty()) state.SkipWithError("cannot make the 1080p file (ffmpeg with libx264 needed)");
+  return media;
+}
+
 // A null output that notes when each beep starts to be heard.
 struct BeepLog {
   std::mutex mutex;
@@ -144,17 +190,10 @@ class BeepSink : public audio::AudioSink {
 };
 
 void BM_PlaybackRealtime1080p(benchmark::State& state) {
-  const std::string media = benchMedia();
-  if (media.empty()) {
-    state.SkipWithError("cannot make the 1080p file (ffmpeg with libx264 needed)");
-    return;
-  }
-  base::RunLoop loop;
-  loop.makeMain();
-  char tmpl[] = "/tmp/petrel_bench_XXXXXX";
-  const std::string home = mkdtemp(tmpl) ? tmpl : "/tmp";
-  base::UserDefaults defaults(home + "/defaults.plist");
-  DataHelper::setUserDefaults(&defaults);
+  const std::string media = benchMediaOrSkip(state);
+  if (media.empty()) return;
+  PlaySetting setting;
+  base::RunLoop& loop = setting.loop;
   auto log = std::make_shared<BeepLog>();
   audio::AudioQueue::setDefaultSinkFactory([log] { return std::make_unique<BeepSink>(log); });
 
@@ -162,19 +201,7 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     AvDecoderLib lib;
     HeadlessParent parent(&lib);
     lib.setVideoParent(&parent);
-    MediaPreview item;
-    item.mediaPath = media;
-    lib.codec_get_preview(item);
-    TAVDecoderShared* sh = lib.get_shareinfo();
-    sh->need_sw_video = sh->need_sw_audio = sh->need_sw_subtitle = 1;
-    PlayRequest request;
-    request.mediaPath = media;
-    request.width = item.width;
-    request.height = item.height;
-    request.videoValid = item.videoValid;
-    request.videoIndex = 0;
-    request.audioIndex = 1;
-    request.subtitleIndex = -1;
+    const PlayRequest request = benchRequest(lib, media);
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const int64_t start = base::monotonicMs();
@@ -227,12 +254,47 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     state.counters["av_p95_ms"] = pct(0.95);
     state.counters["av_max_ms"] = pct(1.0);
   }
-  audio::AudioQueue::setDefaultSinkFactory(nullptr);
-  DataHelper::setUserDefaults(nullptr);
   state.counters["mpv_cpu_s"] =
       childCpu({"mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null", media});
   state.counters["ffplay_cpu_s"] = childCpu({"env", "SDL_AUDIODRIVER=dummy", "ffplay", "-nodisp", "-autoexit", "-loglevel", "quiet", media});
 }
 BENCHMARK(BM_PlaybackRealtime1080p)->Iterations(1)->Unit(benchmark::kSecond);
+
+// How long the main thread is held by the seek controls while the 1080p
+// file plays: a seek prepared as a drag of the position bar begins
+// (codec_seek_prepare, then codec_start) and one started at once, as a tap
+// on the bar does (codec_start alone), in turn, 20 times.
+void BM_SeekControls1080p(benchmark::State& state) {
+  const std::string media = benchMediaOrSkip(state);
+  if (media.empty()) return;
+  PlaySetting setting;
+  base::RunLoop& loop = setting.loop;
+  audio::AudioQueue::setDefaultSinkFactory([] { return std::make_unique<audio::NullSink>(); });
+  const auto pump = [&](int ms) {
+    const int64_t until = base::monotonicMs() + ms;
+    while (base::monotonicMs() < until) loop.runOnce(std::chrono::milliseconds(10));
+  };
+  for (auto _ : state) {
+    AvDecoderLib lib;
+    HeadlessParent parent(&lib);
+    lib.setVideoParent(&parent);
+    lib.codec_init(&parent, benchRequest(lib, media));
+    pump(1000);
+    std::vector<double> heldMs;
+    for (int i = 0; i < 20; ++i) {
+      const int target = (i * 7919) % ((kSeconds - 2) * 1000);
+      const int64_t t0 = base::monotonicUs();
+      if (i % 2 == 0) lib.codec_seek_prepare();
+      lib.codec_start(target);
+      heldMs.push_back(double(base::monotonicUs() - t0) / 1000.0);
+      pump(300);
+    }
+    lib.codec_stop();
+    std::sort(heldMs.begin(), heldMs.end());
+    state.counters["held_p50_ms"] = heldMs[heldMs.size() / 2];
+    state.counters["held_max_ms"] = heldMs.back();
+  }
+}
+BENCHMARK(BM_SeekControls1080p)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

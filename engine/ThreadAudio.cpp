@@ -216,14 +216,19 @@ void ThreadAudio::Thread_Audio_Loop() {
       std::this_thread::sleep_for(kPausedPoll);
       continue;
     }
-    std::lock_guard lock(mutex_);
-    if (status_ == kStopped) break;
-    if (status_ != kRunning) continue;
+    // Rests are taken outside the lock, so a pause or flush from the main
+    // thread waits for one decode step at most.
     std::this_thread::sleep_for(sh->iEof ? kRoundPauseAtEof : kRoundPause);
-    // With half a second or more waiting to be played there is no hurry
-    // for the next round either.
-    if (!audio_decode_step() || int64_t(pcm_queue_count(&sh->iPcmQueue)) * kPcmEntryBytes > bytesPerSecond_ / 2)
-      std::this_thread::sleep_for(kNoRoomPause);
+    bool idle = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (status_ == kStopped) break;
+      if (status_ != kRunning) continue;
+      // With half a second or more waiting to be played there is no hurry
+      // for the next round either.
+      idle = !audio_decode_step() || int64_t(pcm_queue_count(&sh->iPcmQueue)) * kPcmEntryBytes > bytesPerSecond_ / 2;
+    }
+    if (idle) std::this_thread::sleep_for(kNoRoomPause);
   }
   std::lock_guard lock(mutex_);
   sh->sstream = nullptr;

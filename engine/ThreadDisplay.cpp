@@ -14,7 +14,7 @@
 namespace {
 
 constexpr auto kPausedPoll = std::chrono::milliseconds(15);
-constexpr auto kEmptyPoll = std::chrono::milliseconds(1);
+constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 // Shortest and longest wait for a picture that is not yet due: waking
 // exactly when it falls due keeps the pacing tight without spinning.
 constexpr int64_t kMinWaitUs = 100;
@@ -61,18 +61,21 @@ void ThreadDisplay::Thread_Display_Loop() {
       std::this_thread::sleep_for(kPausedPoll);
       continue;
     }
-    std::lock_guard lock(mutex_);
-    if (status_ == kStopped) return;
-    if (status_ == kRunning) displayPass();
+    std::chrono::microseconds rest{0};
+    {
+      std::lock_guard lock(mutex_);
+      if (status_ == kStopped) return;
+      if (status_ == kRunning) rest = displayPass();
+    }
+    if (rest.count() > 0) std::this_thread::sleep_for(rest);
   }
 }
 
-void ThreadDisplay::displayPass() {
+std::chrono::microseconds ThreadDisplay::displayPass() {
   TAVDecoderShared* sh = ishared_;
   const int32_t shown = sh->render_videobuf_index;
   if (sh->decode_videobuf_index <= shown || sh->sharedyuv == nullptr || sh->yuvnum <= 0) {
-    std::this_thread::sleep_for(kEmptyPoll);
-    return;
+    return kEmptyPoll;
   }
   const int32_t slot = shown % sh->yuvnum;
   const int64_t f = sh->sharedyuv[slot].pts;
@@ -93,18 +96,15 @@ void ThreadDisplay::displayPass() {
   }
   const int64_t clock = av_clock_ms(sh, now);
   if (f >= clock) {
-    const int64_t waitUs = std::clamp<int64_t>((f - clock) * 1000, kMinWaitUs, kMaxWaitUs);
-    std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
-    return;
+    return std::chrono::microseconds(std::clamp<int64_t>((f - clock) * 1000, kMinWaitUs, kMaxWaitUs));
   }
   if (sh->lastflashtime > 0 && now - sh->lastflashtime < kMinDrawIntervalMs) {
-    const int64_t waitUs = std::clamp<int64_t>((kMinDrawIntervalMs - (now - sh->lastflashtime)) * 1000, kMinWaitUs,
-                                               kMaxWaitUs);
-    std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
-    return;
+    return std::chrono::microseconds(
+        std::clamp<int64_t>((kMinDrawIntervalMs - (now - sh->lastflashtime)) * 1000, kMinWaitUs, kMaxWaitUs));
   }
   sh->lastflashtime = now;
   sh->display_pts = f;
   if (AvDecoderParent* parent = avlib_->videoParent()) parent->drawToScreen(slot);
   ++sh->render_videobuf_index;
+  return std::chrono::microseconds(0);
 }

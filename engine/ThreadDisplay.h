@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -33,7 +34,9 @@ class ThreadDisplay {
 
  private:
   void Thread_Display_Loop();
-  void displayPass();
+  // One pass under the worker's lock; answers how long to rest after it,
+  // outside the lock, so a pause never waits out a rest.
+  std::chrono::microseconds displayPass();
 
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;

@@ -190,9 +190,14 @@ void ThreadVideo::Thread_Video_Loop() {
         std::this_thread::sleep_for(kPausedPoll);
         continue;
       }
-      std::unique_lock lock(mutex_);
-      if (status_ != kRunning) continue;
-      if (!videoPass()) break;
+      PassResult pass;
+      {
+        std::lock_guard lock(mutex_);
+        if (status_ != kRunning) continue;
+        pass = videoPass();
+      }
+      if (!pass.goOn) break;
+      if (pass.rest.count() > 0) std::this_thread::sleep_for(pass.rest);
     }
   }
   ishared_->iPlaying = 3;
@@ -238,7 +243,7 @@ bool ThreadVideo::outputDone() {
   return base::monotonicMs() - drainedAtMs_ > kPlayOutLimitMs;
 }
 
-bool ThreadVideo::videoPass() {
+ThreadVideo::PassResult ThreadVideo::videoPass() {
   TAVDecoderShared* sh = ishared_;
   const TVideoProperties& vp = sh->iVideoProperties;
   sh->iPlaying = 1;
@@ -270,7 +275,7 @@ bool ThreadVideo::videoPass() {
     }
     if (sh->iEof && (!vp.iHasVideo || drained_) && outputDone()) {
       sh->quit_outside = 0;
-      return false;
+      return {false, {}};
     }
   }
 
@@ -287,34 +292,31 @@ bool ThreadVideo::videoPass() {
       // Subtitles alone: nothing reads, so read here to see the end.
       if (!sh->iEof && !packet_queues_full(sh)) read_and_route_packet(sh);
     }
-    std::this_thread::sleep_for(kAudioOnlyPoll);
-    return true;
+    return {true, kAudioOnlyPoll};
   }
-  if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) {
-    std::this_thread::sleep_for(kRingFullPoll);
-    return true;
-  }
+  if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) return {true, kRingFullPoll};
 
   DecoderPacket* pkt = video_packet_fetch();
   std::this_thread::sleep_for(kAfterFetch);
   if (pkt == nullptr) {
     if (sh->iEof) {
-      if (!drained_) drained_ = !drainDecoder();
-      else std::this_thread::sleep_for(kStarvedPoll);
-      return true;
+      if (!drained_) {
+        drained_ = !drainDecoder();
+        return {};
+      }
+      return {true, kStarvedPoll};
     }
-    std::this_thread::sleep_for(kStarvedPoll);
     // The input stalls: keep showing the last picture.
     if (sh->yuv_2_rgb.got_yuvframe) {
       Copy_YUV_ToBuf(static_cast<uint32_t>(sh->iAudioRefPts.load()));
       ++sh->decode_videobuf_index;
     }
-    return true;
+    return {true, kStarvedPoll};
   }
   drained_ = false;
   decodePacket(pkt);
   inloop_ = 1;
-  return true;
+  return {};
 }
 
 bool ThreadVideo::drainDecoder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,14 @@ class ThreadVideo {
   // The start itself, under `mutex_`.
   void startAt(int32_t ms);
   bool openMedia();
-  // One pass; false once the input is exhausted and everything was shown.
-  bool videoPass();
+  // What a pass answers: whether to go on (no once the input is exhausted
+  // and everything was shown), and how long to rest after it, outside the
+  // lock, so a control from the main thread never waits out a rest.
+  struct PassResult {
+    bool goOn = true;
+    std::chrono::microseconds rest{0};
+  };
+  PassResult videoPass();
   DecoderPacket* video_packet_fetch();
   void decodePacket(DecoderPacket* pkt);
   bool drainDecoder();

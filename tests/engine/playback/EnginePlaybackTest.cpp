@@ -243,6 +243,33 @@ TEST(Controls, SeekLandsOnAKeyFrameAndPlaysOnFromThere) {
   for (size_t i = before + 1; i < draws.size(); ++i) EXPECT_GT(draws[i].pts, draws[i - 1].pts);
 }
 
+TEST(Controls, NoPictureFromBeforeASeekIsDrawnAfterIt) {
+  // Forward and backward seeks in turn, each while pictures are queued: every
+  // picture drawn after a seek belongs to the key frame before its target or
+  // later, never to the place the play left.
+  testsupport::TempDir dir;
+  Player p;
+  p.play(beepMovie(dir, 12));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
+  const int targets[] = {8000, 2000, 9600, 1000, 6000, 500, 10000, 3000};
+  bool prepare = true;
+  for (const int target : targets) {
+    // A tap on the position bar starts the play again without preparing.
+    if (prepare) p.lib().codec_seek_prepare();
+    prepare = !prepare;
+    // The start returns with the display quiet: pictures drawn until then
+    // were drawn before the seek.
+    p.lib().codec_start(target);
+    const size_t before = p.parent().draws().size();
+    ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= before + 6; }, 5s)) << target;
+    const auto draws = p.parent().draws();
+    for (size_t i = before; i < before + 6; ++i) {
+      EXPECT_GE(draws[i].pts, target - 480) << "seek to " << target << ", picture " << i - before;
+      EXPECT_LE(draws[i].pts, target + 1000) << "seek to " << target << ", picture " << i - before;
+    }
+  }
+}
+
 TEST(Controls, APlayFromTheStartShowsTheFirstPicture) {
   // A seek to the start of an MPEG-TS input lands just after its first
   // key frame: a fresh play from the start must not lose it.
