@@ -1,8 +1,9 @@
 // Plays a 30-second 1080p file in real time with no window and a null
 // audio output, and reports the engine's CPU time, pictures not shown or
 // shown late, and the offset between pictures and the sound as heard.
-// The same file is played by other players for comparison when they are
-// installed (mpv with null outputs, ffplay without display).
+// Arguments are the speed in tenths (10: 1x, 20: 2x). The same file is
+// played by mpv with null outputs at the same speed, when it is installed,
+// for comparison of the CPU time.
 //
 // Run: petrel_bench --benchmark_filter=Playback
 // The file is made with the ffmpeg tool on first use (PETREL_BENCH_MEDIA
@@ -88,15 +89,16 @@ double threadCpuSeconds(const std::string& prefix) {
   return total;
 }
 
-// 1080p H.264 at 25 fps with a stereo AAC track that is silent but for a
+// 1080p H.264 at 30 fps (60 pictures a second at 2x, as many as a screen
+// shows) with a stereo AAC track that is silent but for a
 // 20 ms beep at the start of every second.
 std::string benchMedia() {
   if (const char* path = std::getenv("PETREL_BENCH_MEDIA")) return path;
-  const std::string path = "/tmp/petrel_bench_1080p_30s.mp4";
+  const std::string path = "/tmp/petrel_bench_1080p30_30s.mp4";
   if (access(path.c_str(), R_OK) == 0) return path;
   const std::string d = std::to_string(kSeconds);
   const std::string cmd =
-      "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=" + d +
+      "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" + d +
       " -f lavfi -i 'aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=48000:c=stereo:d=" + d +
       "' -c:v libx264 -preset veryfast -bf 2 -g 50 -pix_fmt yuv420p -c:a aac -b:a 128k " + path;
   return std::system(cmd.c_str()) == 0 ? path : std::string();
@@ -194,12 +196,14 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
   if (media.empty()) return;
   PlaySetting setting;
   base::RunLoop& loop = setting.loop;
+  const float speed = float(state.range(0)) / 10.0f;
   auto log = std::make_shared<BeepLog>();
   audio::AudioQueue::setDefaultSinkFactory([log] { return std::make_unique<BeepSink>(log); });
 
   for (auto _ : state) {
     AvDecoderLib lib;
     HeadlessParent parent(&lib);
+    parent.setPlaySpeed(speed);
     lib.setVideoParent(&parent);
     const PlayRequest request = benchRequest(lib, media);
     rusage before{}, after{};
@@ -222,7 +226,7 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     getrusage(RUSAGE_SELF, &after);
 
     const auto draws = parent.draws();
-    const int expected = kSeconds * 25;
+    const int expected = kSeconds * 30;
     std::vector<double> offsets;
     int late = 0;
     std::vector<int64_t> onsets;
@@ -232,10 +236,12 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     }
     for (const auto& d : draws) {
       // The sound heard at the draw: the latest beep onset marks a whole second.
+      // Pictures drawn before the first beep is heard count too, against
+      // the time still to go until it.
+      if (onsets.empty()) break;
       auto it = std::upper_bound(onsets.begin(), onsets.end(), d.atUs);
-      if (it == onsets.begin()) continue;
-      const size_t k = size_t(it - onsets.begin()) - 1;
-      const double heardMs = double(k) * 1000.0 + double(d.atUs - onsets[k]) / 1000.0;
+      const size_t k = it == onsets.begin() ? 0 : size_t(it - onsets.begin()) - 1;
+      const double heardMs = double(k) * 1000.0 + double(d.atUs - onsets[k]) / 1000.0 * speed;
       const double offset = double(d.pts) - heardMs;
       offsets.push_back(std::fabs(offset));
       if (offset < -40.0) ++late;
@@ -254,11 +260,10 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     state.counters["av_p95_ms"] = pct(0.95);
     state.counters["av_max_ms"] = pct(1.0);
   }
-  state.counters["mpv_cpu_s"] =
-      childCpu({"mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null", media});
-  state.counters["ffplay_cpu_s"] = childCpu({"env", "SDL_AUDIODRIVER=dummy", "ffplay", "-nodisp", "-autoexit", "-loglevel", "quiet", media});
+  state.counters["mpv_cpu_s"] = childCpu({"mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null",
+                                          "--speed=" + std::to_string(speed), media});
 }
-BENCHMARK(BM_PlaybackRealtime1080p)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlaybackRealtime1080p)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
 // How long the main thread is held by the seek controls while the 1080p
 // file plays: a seek prepared as a drag of the position bar begins

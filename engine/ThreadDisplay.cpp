@@ -19,7 +19,11 @@ constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 // exactly when it falls due keeps the pacing tight without spinning.
 constexpr int64_t kMinWaitUs = 100;
 constexpr int64_t kMaxWaitUs = 8000;
-constexpr int64_t kMinDrawIntervalMs = 16;  // at most about 62 pictures a second
+// Draws are spaced by at least half the time between pictures at the
+// playing speed, and never closer than a 120 Hz screen's refresh: a queue
+// that fell behind catches up, and no picture is drawn that no screen shows.
+constexpr int64_t kMaxDrawIntervalMs = 16;
+constexpr int64_t kMinDrawIntervalMs = 8;
 
 }  // namespace
 
@@ -98,13 +102,35 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   if (f >= clock) {
     return std::chrono::microseconds(std::clamp<int64_t>((f - clock) * 1000, kMinWaitUs, kMaxWaitUs));
   }
-  if (sh->lastflashtime > 0 && now - sh->lastflashtime < kMinDrawIntervalMs) {
+  if (nextPictureDue(shown, clock)) {
+    // Drawing this one would only put the picture further behind the sound.
+    ++sh->render_videobuf_index;
+    return std::chrono::microseconds(0);
+  }
+  const int64_t spacing = drawSpacingMs(f);
+  if (sh->lastflashtime > 0 && now - sh->lastflashtime < spacing) {
     return std::chrono::microseconds(
-        std::clamp<int64_t>((kMinDrawIntervalMs - (now - sh->lastflashtime)) * 1000, kMinWaitUs, kMaxWaitUs));
+        std::clamp<int64_t>((spacing - (now - sh->lastflashtime)) * 1000, kMinWaitUs, kMaxWaitUs));
   }
   sh->lastflashtime = now;
+  sh->lastflashpts = f;
   sh->display_pts = f;
   if (AvDecoderParent* parent = avlib_->videoParent()) parent->drawToScreen(slot);
   ++sh->render_videobuf_index;
   return std::chrono::microseconds(0);
+}
+
+bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
+  TAVDecoderShared* sh = ishared_;
+  if (sh->decode_videobuf_index <= shown + 1) return false;
+  return sh->sharedyuv[(shown + 1) % sh->yuvnum].pts <= clock;
+}
+
+int64_t ThreadDisplay::drawSpacingMs(int64_t pts) const {
+  const TAVDecoderShared* sh = ishared_;
+  const int64_t gap = pts - sh->lastflashpts;
+  const float speed = sh->fspeed.load();
+  if (sh->lastflashpts < 0 || gap <= 0 || speed <= 0) return kMaxDrawIntervalMs;
+  const auto half = static_cast<int64_t>(static_cast<float>(gap) / speed / 2.0f);
+  return std::clamp(half, kMinDrawIntervalMs, kMaxDrawIntervalMs);
 }

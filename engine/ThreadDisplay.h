@@ -37,6 +37,11 @@ class ThreadDisplay {
   // One pass under the worker's lock; answers how long to rest after it,
   // outside the lock, so a pause never waits out a rest.
   std::chrono::microseconds displayPass();
+  // The picture after the one at `shown` is decoded and already due at
+  // `clock`: the one at `shown` is late and is dropped, not drawn.
+  bool nextPictureDue(int32_t shown, int64_t clock) const;
+  // The least time between two draws for the picture at `pts`.
+  int64_t drawSpacingMs(int64_t pts) const;
 
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
