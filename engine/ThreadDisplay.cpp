@@ -24,6 +24,8 @@ constexpr int64_t kMaxWaitUs = 8000;
 // that fell behind catches up, and no picture is drawn that no screen shows.
 constexpr int64_t kMaxDrawIntervalMs = 16;
 constexpr int64_t kMinDrawIntervalMs = 8;
+// How long a first picture waits for its sound to start.
+constexpr int64_t kAudioAnchorWaitMs = 1000;
 
 }  // namespace
 
@@ -84,20 +86,7 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   const int32_t slot = shown % sh->yuvnum;
   const int64_t f = sh->sharedyuv[slot].pts;
   const int64_t now = base::monotonicMs();
-  {
-    std::lock_guard sync(sh->Sync_Value_Lock);
-    if (sh->VideoStartPlay == 0) {
-      // A running audio anchor says when the sound is heard; replacing it
-      // with this picture's own time would put the picture ahead of the
-      // sound by whatever audio is still queued.
-      const bool audioAnchored = sh->iVideoProperties.iHasAudio != 0 && sh->AudioStartPlay == 1;
-      if (!audioAnchored) {
-        sh->AvSyncTime = static_cast<uint64_t>(now);
-        sh->AvSyncPts = f;
-      }
-      sh->VideoStartPlay = 1;
-    }
-  }
+  if (!anchorClock(f, now)) return kEmptyPoll;
   const int64_t clock = av_clock_ms(sh, now);
   if (f >= clock) {
     return std::chrono::microseconds(std::clamp<int64_t>((f - clock) * 1000, kMinWaitUs, kMaxWaitUs));
@@ -133,4 +122,28 @@ int64_t ThreadDisplay::drawSpacingMs(int64_t pts) const {
   if (sh->lastflashpts < 0 || gap <= 0 || speed <= 0) return kMaxDrawIntervalMs;
   const auto half = static_cast<int64_t>(static_cast<float>(gap) / speed / 2.0f);
   return std::clamp(half, kMinDrawIntervalMs, kMaxDrawIntervalMs);
+}
+
+bool ThreadDisplay::anchorClock(int64_t pts, int64_t now) {
+  TAVDecoderShared* sh = ishared_;
+  std::lock_guard sync(sh->Sync_Value_Lock);
+  if (sh->VideoStartPlay != 0) return true;
+  // A running audio anchor says when the sound is heard; replacing it with
+  // this picture's own time would put the picture ahead of the sound by
+  // whatever audio is still queued. Until the sound starts (the output may
+  // still be playing silence it was primed with) the first picture waits,
+  // for a while: sound that never comes must not hold the picture back.
+  const bool withSound = sh->iVideoProperties.iHasAudio != 0 && sh->isusing_sysplay == 0;
+  const bool audioAnchored = withSound && sh->AudioStartPlay == 1;
+  if (!audioAnchored) {
+    if (withSound) {
+      if (anchorWaitSinceMs_ == 0) anchorWaitSinceMs_ = now;
+      if (now - anchorWaitSinceMs_ < kAudioAnchorWaitMs) return false;
+    }
+    sh->AvSyncTime = static_cast<uint64_t>(now);
+    sh->AvSyncPts = pts;
+  }
+  anchorWaitSinceMs_ = 0;
+  sh->VideoStartPlay = 1;
+  return true;
 }

@@ -40,12 +40,18 @@ class ThreadDisplay {
   // The picture after the one at `shown` is decoded and already due at
   // `clock`: the one at `shown` is late and is dropped, not drawn.
   bool nextPictureDue(int32_t shown, int64_t clock) const;
+  // Anchors the clock for the first picture after a start, at `pts` drawn
+  // at `now`, on the sound when there is sound; false while it waits for it.
+  bool anchorClock(int64_t pts, int64_t now);
   // The least time between two draws for the picture at `pts`.
   int64_t drawSpacingMs(int64_t pts) const;
 
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   std::mutex mutex_;
+  // When the picture began waiting for the sound's anchor (0: not waiting).
+  // Display thread only.
+  int64_t anchorWaitSinceMs_ = 0;
   std::atomic<int32_t> status_{kPaused};
   std::thread threadid_;
 };

@@ -133,13 +133,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysToTheEnd,
 struct BeepClock {
   std::vector<std::pair<int64_t, int64_t>> onsets;  // (heard at us, media ms)
   double speed = 1.0;
+  // Before the first beep is heard the time counts back from it, so the
+  // pictures drawn ahead of the sound are measured too.
   bool at(int64_t us, double* mediaMs) const {
-    for (size_t i = onsets.size(); i-- > 0;)
-      if (onsets[i].first <= us) {
-        *mediaMs = double(onsets[i].second) + double(us - onsets[i].first) / 1000.0 * speed;
-        return double(us - onsets[i].first) < 1100'000 / speed;
-      }
-    return false;
+    if (onsets.empty()) return false;
+    size_t i = onsets.size();
+    while (i > 1 && onsets[i - 1].first > us) --i;
+    const auto& [heardUs, media] = onsets[i - 1];
+    *mediaMs = double(media) + double(us - heardUs) / 1000.0 * speed;
+    return double(us - heardUs) < 1100'000 / speed;
   }
 };
 
@@ -201,6 +203,9 @@ TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
   // race through, a freeze), which a loaded machine cannot cause. Offsets
   // are in media time, so at 2x they count double.
   EXPECT_LT(p95, 250.0 * speed);
+  // The first picture waits for its sound: shown on its own clock it runs
+  // ahead by the silence the output was primed with, then freezes.
+  EXPECT_LT(std::fabs(offsets.front()), 150.0 * speed) << "first picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(1.0f, 2.0f),
