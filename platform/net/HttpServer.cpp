@@ -569,6 +569,7 @@ void HttpServer::answer(MHD_Connection* connection, HttpExchange& exchange) {
       break;
   }
   if (status >= 400) kLog.info("%d for %s %s", status, r.method.c_str(), r.target.c_str());
+  kLog.debug("%s %s: %d", r.method.c_str(), r.target.c_str(), status);
   MHD_queue_response(connection, static_cast<unsigned>(status), response);
   MHD_destroy_response(response);
 }
