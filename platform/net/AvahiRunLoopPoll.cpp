@@ -67,7 +67,11 @@ void watchFree(AvahiWatch* w) {
   w->watch.cancel();
   // Avahi may free a watch from inside its own callback; the loop keeps the
   // callback alive while it runs, and the callback touches nothing after.
-  base::RunLoop::main()->post([w] { delete w; });
+  if (base::RunLoop* loop = base::RunLoop::main()) {
+    loop->post([w] { delete w; });
+  } else {
+    delete w;  // no loop left to call it back
+  }
 }
 
 void arm(AvahiTimeout* t, const struct timeval* tv) {
@@ -94,7 +98,11 @@ void timeoutUpdate(AvahiTimeout* t, const struct timeval* tv) { arm(t, tv); }
 
 void timeoutFree(AvahiTimeout* t) {
   if (t->timer) t->timer->invalidate();
-  base::RunLoop::main()->post([t] { delete t; });
+  if (base::RunLoop* loop = base::RunLoop::main()) {
+    loop->post([t] { delete t; });
+  } else {
+    delete t;
+  }
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ TEST_F(WebFileResourceTest, ProtocolEdgesGetAClearAnswer) {
       {{"-X", "DELETE", url("/files/a.mp4")}, 405},
       {{"-I", url("/files")}, 405},
       {{"-X", "PUT", url("/index.html")}, 405},
+      {{"-I", url("/index.html")}, 200},
       {{"-d", "_method=delete", url("/files")}, 404},  // a delete without a name
   };
   for (const auto& c : cases) EXPECT_EQ(curl(c.args).status, c.status) << c.args.front();
