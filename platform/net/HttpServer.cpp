@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <microhttpd.h>
 #include <net/if.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ constexpr size_t kConnectionMemory = 256 * 1024;
 // A connection with no traffic at all for this long is closed; a slow but
 // moving upload is never cut.
 constexpr unsigned kIdleTimeoutSeconds = 120;
+constexpr int kRunsPerTurn = 4;
 
 std::string lowered(std::string_view s) {
   std::string out(s);
@@ -220,6 +222,10 @@ bool HttpServer::start(std::string* error) {
   };
 
   lastMessage_.clear();
+  // A peer that goes away mid-answer must not end the program: with SIGPIPE
+  // ignored MHD may also hand files to the kernel with sendfile().
+  struct sigaction current{};
+  if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
   errno = 0;
   daemon_ = MHD_start_daemon(MHD_USE_ERROR_LOG, port_, nullptr, nullptr, &Callbacks::access, this,
                              MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,  //
@@ -227,6 +233,7 @@ bool HttpServer::start(std::string* error) {
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,      //
                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,         //
                              MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, &lastMessage_,  //
+                             MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                       //
                              MHD_OPTION_END);
   if (!daemon_) {
     const int why = errno;
@@ -273,7 +280,10 @@ void HttpServer::stop() {
 void HttpServer::drive() {
   if (!daemon_ || driving_) return;
   driving_ = true;
-  MHD_run(daemon_);
+  // MHD sends a file answer in 128 KiB sendfile steps per run; a few runs
+  // per loop turn keep a download at the kernel's pace while the loop still
+  // turns (each run only does what is ready, so extra runs cost little).
+  for (int i = 0; i < kRunsPerTurn && !stopRequested_; ++i) MHD_run(daemon_);
   driving_ = false;
   if (stopRequested_) {
     stopRequested_ = false;
