@@ -153,7 +153,6 @@ struct MultiRangeBody {
 
 // One request from its first header to its end.
 struct HttpExchange {
-  HttpServer* server = nullptr;
   HttpRequest request;
   bool hasBody = false;
   bool lengthKnown = false;
@@ -168,9 +167,7 @@ struct HttpExchange {
 HttpServer::HttpServer() = default;
 
 HttpServer::~HttpServer() {
-  stopRequested_ = false;
-  driving_ = false;
-  stop();
+  stop();  // never from inside its own handler: the owner goes after the request
   *alive_ = false;
 }
 
@@ -194,6 +191,10 @@ std::optional<std::string> HttpServer::hostName() {
 
 bool HttpServer::start(std::string* error) {
   if (daemon_) return true;
+  if (!base::RunLoop::main()) {
+    if (error) *error = "no run loop to serve on";
+    return false;
+  }
   if (!uploadsFolder_.empty()) DocumentsFolder::clearUploadsIn(uploadsFolder_);
 
   struct Callbacks {
@@ -245,12 +246,6 @@ bool HttpServer::start(std::string* error) {
     return false;
   }
   if (const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)) port_ = info->port;
-  if (!base::RunLoop::main()) {
-    MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
-    if (error) *error = "no run loop to serve on";
-    return false;
-  }
   scheduleDrive();
   kLog.info("listening on port %u", static_cast<unsigned>(port_));
 
@@ -260,6 +255,8 @@ bool HttpServer::start(std::string* error) {
   }
   return true;
 }
+
+bool HttpServer::isPublished() const { return bonjour_ && bonjour_->isPublished(); }
 
 void HttpServer::stop() {
   if (driving_) {
@@ -368,7 +365,6 @@ int HttpServer::handle(MHD_Connection* connection, const char* url, const char* 
   if (!exchange) {
     exchange = new HttpExchange;
     *context = exchange;
-    exchange->server = this;
     exchange->request.method = method ? method : "";
     exchange->request.version = version ? version : "";
     exchange->request.target = url ? url : "";
