@@ -21,12 +21,17 @@ packages=(
   # GLib / D-Bus, property lists, hashing, URL loading, XML, JSON, SQLite, sockets, Bonjour
   libglib2.0-dev libplist-dev libsodium-dev libcurl4-openssl-dev libxml2-dev
   nlohmann-json3-dev libsqlite3-dev libasio-dev libavahi-client-dev
+  # embedded HTTP server for the Wi-Fi upload page
+  libmicrohttpd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the drawing tests rely on, a display server and a message bus for headless runs
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
   # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
   python3 openssl
+  # real peers of the upload server tests: curl, Chromium for the upload page, an
+  # Avahi daemon and browser in a private network namespace (ip), nginx for the bench
+  curl chromium avahi-daemon avahi-utils iproute2 nginx
   # subtitle fixtures and the Mac encoding tables are made with Perl's Encode
   perl
   # locale sources, so tests can build a decimal-comma locale of their own
