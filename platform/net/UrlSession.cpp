@@ -47,12 +47,13 @@ UrlSession::~UrlSession() {
 
 UrlSession& UrlSession::forMainLoop() {
   static std::unique_ptr<UrlSession> session;
-  static base::RunLoop* boundTo = nullptr;
-  base::RunLoop* main = base::RunLoop::main();
-  if (!session || boundTo != main) {
+  static uint64_t boundTo = 0;
+  const uint64_t generation = base::RunLoop::mainGeneration();
+  if (!session || boundTo != generation) {
+    // The old loop may be gone; a session's destructor never calls its loop.
     session.reset();
-    session = std::make_unique<UrlSession>(*main);
-    boundTo = main;
+    session = std::make_unique<UrlSession>(*base::RunLoop::main());
+    boundTo = generation;
   }
   return *session;
 }

@@ -78,7 +78,8 @@ TEST_F(WebDavRequestTest, ListsFoldersAfterOneChallenge) {
   Delegate inner;
   inner.offer = d.offer;
   EXPECT_EQ(list(server.url("/Films"), inner), (std::vector<std::string>{"Old ones/", "voyage été.mkv"}) );
-  // The credential travelled in headers only.
+  // nginx writes a line once it has sent the answer, maybe after the client read it.
+  loop.runUntil([&] { return server.accessLog().find("207 PROPFIND /Films\n") != std::string::npos; }, 10s);
   const std::string access = server.accessLog();
   EXPECT_NE(access.find("401 PROPFIND /\n"), std::string::npos) << "log: " << access;
   EXPECT_NE(access.find("207 PROPFIND /\n"), std::string::npos) << access;
