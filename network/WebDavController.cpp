@@ -5,6 +5,7 @@
 
 #include "app/AppConfig.h"
 #include "app/AppHub.h"
+#include "app/BackBarButton.h"
 #include "network/WebDavStartController.h"
 #include "network/WebFileController.h"
 #include "platform/base/Bundle.h"
@@ -67,16 +68,7 @@ void WebDavController::viewDidLoad() {
   if (loading_) loading_->setHidden(true);
   setTitle(localized("TxtWebDavTitle"));
 
-  auto back = std::make_shared<ui::Button>(ui::Rect(0, 0, 55, 34));
-  back->setBackgroundImage_forState(ui::Image::imageNamed("btnback.png"), ui::ControlStateNormal);
-  back->setTitleColor_forState(ui::Color::lightGrayColor(), ui::ControlStateNormal);
-  back->titleLabel()->setFont(ui::Font::systemFontOfSize(12));
-  back->titleLabel()->setTextAlignment(ui::TextAlignment::Center);
-  back->setTitleEdgeInsets({0, 10, 0, 2});
-  back->setTitle_forState(localized("BtnBack"), ui::ControlStateNormal);
-  back->addTarget_action_forControlEvents(
-      this, [this](ui::Control* s, ui::Event*) { goBack(s); }, ui::ControlEventTouchUpInside);
-  backBtn_ = ui::BarButtonItem::initWithCustomView(back);
+  backBtn_ = makeBackBarButton(55, [this](ui::Control* s) { goBack(s); });
   navigationItem()->setLeftBarButtonItem(backBtn_);
   ui::ViewController::viewDidLoad();
 }

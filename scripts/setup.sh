@@ -32,7 +32,7 @@ packages=(
   # locale sources, so tests can build a decimal-comma locale of their own
   locales
   # WebDAV peer, picture orientation tags and their reference rotation
-  nginx libnginx-mod-http-dav-ext libexif-dev imagemagick libimage-exiftool-perl
+  nginx libnginx-mod-http-dav-ext libexif-dev libgdk-pixbuf-2.0-dev imagemagick libimage-exiftool-perl
 )
 
 missing=()
