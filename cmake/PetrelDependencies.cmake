@@ -37,3 +37,6 @@ add_library(Asio::asio INTERFACE IMPORTED)
 set_target_properties(Asio::asio PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${ASIO_INCLUDE_DIR}"
   INTERFACE_COMPILE_DEFINITIONS "ASIO_STANDALONE")
+
+# Item pictures: decoding (JPEG, PNG) and their EXIF orientation.
+pkg_check_modules(IMAGE_IO REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0 libexif)

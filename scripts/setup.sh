@@ -36,6 +36,8 @@ packages=(
   perl
   # locale sources, so tests can build a decimal-comma locale of their own
   locales
+  # WebDAV peer, picture orientation tags and their reference rotation
+  nginx libnginx-mod-http-dav-ext libexif-dev libgdk-pixbuf-2.0-dev imagemagick libimage-exiftool-perl
 )
 
 missing=()

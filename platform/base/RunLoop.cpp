@@ -19,6 +19,9 @@ namespace {
 const Logger log("base/runloop");
 
 std::atomic<RunLoop*> gMainLoop{nullptr};
+// Changes whenever another loop becomes the main one (or the main one goes),
+// so holders of per-loop state can tell a new loop at a reused address.
+std::atomic<uint64_t> gMainGeneration{0};
 std::atomic<std::thread::id> gMainThread{};
 
 // A repeating timer with no interval would fire without end; hold it to this.
@@ -58,7 +61,7 @@ RunLoop::RunLoop(ClockKind clock) : clock_(clock), startUs_(monotonicUs()) {
 
 RunLoop::~RunLoop() {
   RunLoop* self = this;
-  gMainLoop.compare_exchange_strong(self, nullptr);
+  if (gMainLoop.compare_exchange_strong(self, nullptr)) gMainGeneration.fetch_add(1);
   shutdown();
   close(wakeFd_);
 }
@@ -69,7 +72,10 @@ void RunLoop::makeMain() {
   thread_ = std::this_thread::get_id();
   gMainThread.store(thread_);
   gMainLoop.store(this);
+  gMainGeneration.fetch_add(1);
 }
+
+uint64_t RunLoop::mainGeneration() { return gMainGeneration.load(); }
 
 bool RunLoop::isMainThread() { return main() && std::this_thread::get_id() == gMainThread.load(); }
 

@@ -36,6 +36,8 @@ class RunLoop {
   static RunLoop* main();
   void makeMain();
   static bool isMainThread();
+  // A number that changes each time the main loop changes.
+  static uint64_t mainGeneration();
 
   // Runs `fn` on the main loop. With `waitUntilDone` on the main thread it runs
   // inline; from another thread the caller blocks until it has run. Answers

@@ -1,0 +1,46 @@
+#include "engine/ThreadConvert.h"
+
+#include <chrono>
+
+#include "engine/AvDecoderLib.h"
+#include "engine/TAVDecoderShared.h"
+
+ThreadConvert::~ThreadConvert() { Thread_Convert_Stop(); }
+
+void ThreadConvert::Thread_Convert_Init(AvDecoderLib* lib) {
+  if (threadid_.joinable()) return;  // one thread per object
+  avlib_ = lib;
+  ishared_ = lib ? lib->get_shareinfo() : nullptr;
+  // The loop pauses before its first pass; until then a stop still ends it.
+  status_ = kPaused;
+  threadid_ = std::thread([this] { Thread_Convert_Loop(); });
+}
+
+void ThreadConvert::setStatus(int32_t status) {
+  std::lock_guard lock(mutex_);
+  status_ = status;
+}
+
+void ThreadConvert::Thread_Convert_Start() { setStatus(kRunning); }
+void ThreadConvert::Thread_Convert_Pause() { setStatus(kPaused); }
+
+void ThreadConvert::Thread_Convert_Stop() {
+  if (!threadid_.joinable()) return;
+  setStatus(kStopped);
+  threadid_.join();
+}
+
+void ThreadConvert::Thread_Convert_Loop() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    if (status_.load() == kPaused) continue;
+    std::lock_guard lock(mutex_);
+    if (status_.load() == kStopped) return;
+    if (status_.load() == kRunning) {
+      ++passes_;
+      // No decoded picture ahead of the display: give the decoder a moment.
+      if (ishared_ && ishared_->decode_videobuf_index - ishared_->render_videobuf_index < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}

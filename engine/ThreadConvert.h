@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class AvDecoderLib;
+struct TAVDecoderShared;
+
+// A worker thread with the engine workers' status protocol (1 running,
+// 2 paused, 3 stopped) for a conversion feature. While running it only
+// waits for decoded pictures ahead of the display; it converts nothing of
+// its own. The controls run on the controlling thread, the loop on its own.
+class ThreadConvert {
+ public:
+  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
+
+  ThreadConvert() = default;
+  ~ThreadConvert();
+  ThreadConvert(const ThreadConvert&) = delete;
+  ThreadConvert& operator=(const ThreadConvert&) = delete;
+
+  // Keeps the player core and starts the thread (which pauses at once).
+  void Thread_Convert_Init(AvDecoderLib* lib);
+  void Thread_Convert_Start();
+  void Thread_Convert_Pause();
+  // Stops the loop and waits for the thread to end.
+  void Thread_Convert_Stop();
+
+  int32_t status() const { return status_.load(); }
+  // Passes the loop has made while running (for tests).
+  uint64_t runningPasses() const { return passes_.load(); }
+
+ private:
+  void Thread_Convert_Loop();
+  void setStatus(int32_t status);
+
+  AvDecoderLib* avlib_ = nullptr;
+  TAVDecoderShared* ishared_ = nullptr;
+  std::thread threadid_;
+  // Guards a whole pass of the loop and every control; status_ is written
+  // under it and also read by the loop's check for a pause outside it.
+  std::mutex mutex_;
+  std::atomic<int32_t> status_{kStopped};
+  std::atomic<uint64_t> passes_{0};
+};
