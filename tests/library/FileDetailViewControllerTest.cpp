@@ -275,13 +275,25 @@ TEST_F(FileDetailTest, LooksOnPhoneAndPad) {
   factory->initMedias_withDirectory(0, std::nullopt);
   const auto movie = scannedItem("Big Buck Bunny (2008).mkv");
   const auto folder = scannedItem("Holiday");
-  for (const auto& [name, item] : {std::pair{"details-file", movie}, std::pair{"details-folder", folder}}) {
-    keepPictures(name, [&](ui::Window& w) {
+  enum class Extra { None, Rename, Encoding };
+  const struct {
+    const char* name;
+    std::shared_ptr<MediaItem> item;
+    Extra extra;
+  } pictures[] = {{"details-file", movie, Extra::None},
+                  {"details-folder", folder, Extra::None},
+                  {"details-rename", movie, Extra::Rename},
+                  {"details-encoding", movie, Extra::Encoding}};
+  for (const auto& p : pictures) {
+    keepPictures(p.name, [&](ui::Window& w) {
       auto screen = std::make_shared<FileDetailViewController>();
-      screen->setCurMedia(item);
+      screen->setCurMedia(p.item);
       ui::ViewController::setRootViewController(w, screen);
       screen->parseData();
       EXPECT_EQ(screen->layoutError(), "");
+      if (p.extra == Extra::Rename) screen->showInputBox("New name");
+      if (p.extra == Extra::Encoding) screen->updateEncoding(nullptr);
+      driver.advance(0.5);  // animations end
     });
   }
 }
