@@ -89,7 +89,7 @@ FileDetailViewController::FileDetailViewController() : ui::ViewController("FileD
 
 FileDetailViewController::~FileDetailViewController() {
   if (passwordTimer_) passwordTimer_->invalidate();
-  for (auto* alert : {passwordAlert_.get(), removePasswordAlert_.get(), confirmAlert_.get()})
+  for (auto* alert : {passwordAlert_.get(), answeredPasswordAlert_.get(), removePasswordAlert_.get(), confirmAlert_.get()})
     if (alert) alert->setDelegate(nullptr);
   if (listPicker_) {
     listPicker_->setDelegate(nullptr);
@@ -412,12 +412,11 @@ void FileDetailViewController::alertView_clickedButtonAtIndex(ui::AlertView* ale
 }
 
 void FileDetailViewController::forgetPasswordBox() {
-  // The box goes once it has closed; the next entry makes a new one.
-  auto keep = passwordAlert_;
-  if (keep) keep->setDelegate(nullptr);
-  passwordAlert_.reset();
+  // The next entry makes a new box. The answered one is still closing (and
+  // its button still handling the tap), so it is kept until then.
+  if (passwordAlert_) passwordAlert_->setDelegate(nullptr);
+  answeredPasswordAlert_ = std::move(passwordAlert_);
   textField_ = nullptr;
-  if (keep && base::RunLoop::main()) base::RunLoop::main()->post([keep] {});
 }
 
 void FileDetailViewController::passwordAnswered(int buttonIndex) {

@@ -152,6 +152,7 @@ class FileDetailViewController : public ui::ViewController,
   std::shared_ptr<ui::ImageView> fileImage_, folderImage_;
   ui::TextField* textField_ = nullptr;  // owned by passwordAlert_
   std::shared_ptr<ui::AlertView> passwordAlert_;
+  std::shared_ptr<ui::AlertView> answeredPasswordAlert_;  // closing after its answer
   std::string prePassword_;
   int curTime_ = 0;
   std::shared_ptr<ui::AlertView> confirmAlert_;
