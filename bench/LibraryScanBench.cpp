@@ -1,16 +1,30 @@
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "app/AppDelegate_Phone.h"
+#include "app/AppHub.h"
 #include "app/DataHelper.h"
 #include "library/MediaFactory.h"
+#include "library/VideoListViewController_IP.h"
 #include "platform/base/AppPaths.h"
+#include "platform/base/Device.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+extern char** environ;
 
 namespace {
 
@@ -44,7 +58,9 @@ class LibraryWithRecords {
       records.push_back(item.getInfoString());
     }
     DataHelper::saveMediaInfo(records);
+    records_ = std::move(records);
   }
+  const std::vector<std::string>& records() const { return records_; }
   ~LibraryWithRecords() {
     DataHelper::setUserDefaults(nullptr);
     std::error_code ignored;
@@ -54,7 +70,32 @@ class LibraryWithRecords {
  private:
   std::string home_;
   std::unique_ptr<base::UserDefaults> defaults_;
+  std::vector<std::string> records_;
 };
+
+
+// Seconds `find DIR -maxdepth 1 -printf '%s %p\n'` takes, output thrown
+// away: the floor a listing of the folder can be compared with.
+double timeFind(const std::string& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"find", dir.c_str(), "-maxdepth", "1", "-printf", "%s %p\n", nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int status = 0;
+  const bool ran = posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) == 0 &&
+                   waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
+  return ran ? seconds : -1;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
 
 }  // namespace
 
@@ -98,3 +139,78 @@ static void BM_Save10kRecords(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(factory.mediaInfos().size());
 }
 BENCHMARK(BM_Save10kRecords)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The folder scan beside find over the same 10,000 files, the two run
+// alternately so both see the same machine load; the counters give the
+// medians and their ratio. Arg 0: rescans by a library that has listed the
+// folder before; 1: a new library each time (records handed in), as at the
+// first listing after start-up.
+static void BM_ScanAgainstFind(benchmark::State& state) {
+  base::Logger::setLevel(base::LogLevel::Warn);
+  LibraryWithRecords library(10000);
+  const std::string dir = DataHelper::getHomeDirectory();
+  const bool fresh = state.range(0) == 1;
+  auto factory = std::make_unique<MediaFactory>();
+  factory->initMedias_withDirectory(0, std::nullopt);
+  std::vector<double> finds, scans;
+  for (auto _ : state) {
+    const double found = timeFind(dir);
+    if (found < 0) {
+      state.SkipWithError("find did not run");
+      break;
+    }
+    finds.push_back(found);
+    if (fresh) {
+      factory = std::make_unique<MediaFactory>();
+      factory->setMediaInfos(library.records());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    factory->initMedias_withDirectory(1, std::nullopt);
+    const double scanned = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(factory->mediaItems().size());
+    scans.push_back(scanned);
+    state.SetIterationTime(scanned);
+  }
+  const double findMedian = median(finds), scanMedian = median(scans);
+  state.counters["find_ms"] = findMedian * 1e3;
+  state.counters["scan_ms"] = scanMedian * 1e3;
+  state.counters["scan_per_find"] = findMedian > 0 ? scanMedian / findMedian : 0;
+}
+BENCHMARK(BM_ScanAgainstFind)->Arg(0)->Arg(1)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What a person waits for on opening a folder of 10,000 files: the scan,
+// the file list's rows, and the first screen drawn; then one scroll step
+// redrawn. The cell counters show that only the visible rows are built.
+static void BM_ListFirstScreen10kFiles(benchmark::State& state) {
+  base::Logger::setLevel(base::LogLevel::Warn);
+  LibraryWithRecords library(10000);
+  base::Device::current().setKind(base::Device::Kind::Phone);
+  auto factory = std::make_shared<MediaFactory>();
+  AppDelegate_Phone hub;
+  hub.setMediaFactory(factory);
+  AppDelegate_Phone::setInstance(&hub);
+  AppHub::installHandOuts();
+  auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+  auto list = std::make_shared<VideoListViewController_IP>();
+  list->adjustFrameSize(320, 436);
+  window->addSubview(list->view());
+  list->doPosition();
+  factory->initMedias_withDirectory(0, std::nullopt);  // records read, as after start-up
+  for (auto _ : state) {
+    list->reloadMediaDataWithDirectory(std::nullopt);
+    window->setNeedsFullRepaint();
+    benchmark::DoNotOptimize(window->renderChanges(1));
+  }
+  state.counters["rows"] = list->tableView()->numberOfRowsInSection(0);
+  state.counters["cells_built"] = static_cast<double>(list->tableView()->visibleCells().size());
+  const auto scrollStart = std::chrono::steady_clock::now();
+  for (int step = 0; step < 50; ++step) {
+    list->tableView()->scrollWheel(0, -10);
+    window->renderChanges(1);
+  }
+  state.counters["scroll_step_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scrollStart).count() / 50;
+  state.counters["cells_after_scroll"] = static_cast<double>(list->tableView()->visibleCells().size());
+  AppDelegate_Phone::setInstance(nullptr);
+}
+BENCHMARK(BM_ListFirstScreen10kFiles)->Unit(benchmark::kMillisecond);

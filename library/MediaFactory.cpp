@@ -10,6 +10,7 @@
 
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
+#include "library/ItemLocks.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -57,26 +58,24 @@ struct Entry {
   base::FileAttributes attributes;
 };
 
-// The entry at path as the library sees it: lstat, and a link only when
-// it resolves to something inside the library root (then as its target).
-// Only folders and regular files: opening a pipe or device to probe or
-// play it could block for ever.
-std::optional<Entry> inspect(const std::string& path, const std::string& rootReal) {
-  const base::FileManager& fm = base::FileManager::defaultManager();
-  std::optional<base::FileAttributes> attributes = fm.attributesOfItem(path);
-  if (!attributes) return std::nullopt;
+// An entry of a listed folder as the library sees it: itself, or a link
+// only when it resolves to something inside the library root (then as its
+// target). Only folders and regular files: opening a pipe or device to
+// probe or play it could block for ever.
+std::optional<Entry> inspect(const base::DirectoryEntry& listed, const std::string& path, const std::string& rootReal) {
+  base::FileAttributes attributes = listed.attributes;
   bool isLink = false;
-  if (attributes->type == base::FileType::Symlink) {
+  if (attributes.type == base::FileType::Symlink) {
     const std::optional<std::string> target = realPathOf(path);
     if (!target || !base::path::isInside(*target, rootReal)) return std::nullopt;
-    attributes = fm.attributesOfItem(*target);
-    if (!attributes) return std::nullopt;
+    const auto targetAttributes = base::FileManager::defaultManager().attributesOfItem(*target);
+    if (!targetAttributes) return std::nullopt;
+    attributes = *targetAttributes;
     isLink = true;
   }
-  if (attributes->type != base::FileType::Directory && attributes->type != base::FileType::Regular)
-    return std::nullopt;
-  return Entry{attributes->type == base::FileType::Directory ? EntryKind::Directory : EntryKind::File, isLink,
-               *attributes};
+  if (attributes.type != base::FileType::Directory && attributes.type != base::FileType::Regular) return std::nullopt;
+  return Entry{attributes.type == base::FileType::Directory ? EntryKind::Directory : EntryKind::File, isLink,
+               attributes};
 }
 
 std::string libraryRootReal() {
@@ -347,6 +346,18 @@ bool MediaFactory::addSkipBackupAttributeToItemAtURL(const std::string& path) co
   return base::FileManager::defaultManager().setExcludedFromBackup(path, !DataHelper::useBackup());
 }
 
+void MediaFactory::markForBackup(const std::string& path, const base::FileAttributes& attributes, bool excluded) {
+  // Any change to the mark changes the inode's change time, so an entry
+  // seen unchanged since it was found marked needs no look at all.
+  const auto known = backupMarks_.find(attributes.inode);
+  if (known != backupMarks_.end() && known->second.device == attributes.device &&
+      known->second.changeDate == attributes.changeDate && known->second.excluded == excluded)
+    return;
+  if (!base::FileManager::defaultManager().setExcludedFromBackup(path, excluded)) return;
+  if (backupMarks_.size() >= kMaxBackupMarks) backupMarks_.clear();
+  backupMarks_[attributes.inode] = {attributes.device, attributes.changeDate, excluded};
+}
+
 void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::string>& directory) {
   readFavedStreamFromFile();
   ensureRecordsLoaded();
@@ -361,17 +372,18 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
   curDirectoryPath = dir;
   log.debug("scanning %s", dir.c_str());
 
-  const base::FileManager& fm = base::FileManager::defaultManager();
-  const std::vector<std::string> names = fm.contentsOfDirectory(dir).value_or(std::vector<std::string>());
+  const std::vector<base::DirectoryEntry> listed =
+      base::FileManager::defaultManager().entriesOfDirectory(dir).value_or(std::vector<base::DirectoryEntry>());
   const std::string rootReal = libraryRootReal();
   const bool excludeFromBackup = !DataHelper::useBackup();
-  mediaItems_.reserve(names.size());
+  mediaItems_.reserve(listed.size());
 
-  for (const std::string& name : names) {
+  for (const base::DirectoryEntry& found : listed) {
+    const std::string& name = found.name;
     const std::string path = base::path::appendingPathComponent(dir, name);
-    const std::optional<Entry> entry = inspect(path, rootReal);
-    if (!entry) continue;  // vanished, not a file or folder, or a link leading out of the library
-    if (!entry->isLink) fm.setExcludedFromBackup(path, excludeFromBackup);
+    const std::optional<Entry> entry = inspect(found, path, rootReal);
+    if (!entry) continue;  // not a file or folder, or a link leading out of the library
+    if (!entry->isLink) markForBackup(path, entry->attributes, excludeFromBackup);
     const auto modified = entry->attributes.modificationDate;
 
     auto item = std::make_shared<MediaItem>();
@@ -427,20 +439,10 @@ void MediaFactory::startDecodeImages(int /*flag*/) {
 
 void MediaFactory::getInfoOfSubItems(MediaItem& folder) const {
   if (!folder.mediaPath()) return;
-  const base::FileManager& fm = base::FileManager::defaultManager();
-  const auto names = fm.contentsOfDirectory(*folder.mediaPath());
-  if (!names) return;
-  int files = 0;
-  int folders = 0;
-  for (const std::string& name : *names) {
-    const auto attributes = fm.attributesOfItem(base::path::appendingPathComponent(*folder.mediaPath(), name));
-    if (attributes && attributes->type == base::FileType::Directory)
-      ++folders;
-    else
-      ++files;
-  }
-  folder.setNumberOfFiles(files);
-  folder.setNumberOfFolders(folders);
+  const auto counts = base::FileManager::defaultManager().countEntriesOfDirectory(*folder.mediaPath());
+  if (!counts) return;
+  folder.setNumberOfFiles(counts->others);
+  folder.setNumberOfFolders(counts->folders);
 }
 
 void MediaFactory::scanAllFolders_withLevel(const std::string& directory, int level) {
@@ -527,8 +529,17 @@ bool MediaFactory::moveFile_to_deleteSource(const std::string& source, const std
   const std::string destination = base::path::appendingPathComponent(targetReal, name);
   base::FileError error;
   const bool done = deleteSource ? fm.moveItem(source, destination, &error) : fm.copyItem(source, destination, &error);
-  if (!done) log.warn("%s", error.message.c_str());
-  return done;
+  if (!done) {
+    log.warn("%s", error.message.c_str());
+    return false;
+  }
+  // Locks are kept under the paths the library lists, so they are re-keyed
+  // from the source to its new place under the target as given: a moved
+  // folder stays locked and leaves no lock behind for a later namesake.
+  if (deleteSource)
+    ItemLocks::move(base::path::appendingPathComponent(base::path::deletingLastPathComponent(source), name),
+                    base::path::appendingPathComponent(targetFolder, name));
+  return true;
 }
 
 void MediaFactory::refreshCurrentDirectory() { initMedias_withDirectory(1, curDirectoryPath); }

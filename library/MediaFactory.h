@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/MediaFolder.h"
+#include "platform/base/FileManager.h"
 #include "library/MediaItem.h"
 
 // Told when the media library's list changed.
@@ -120,6 +121,9 @@ class MediaFactory {
 
  private:
   void ensureRecordsLoaded();
+  // Gives a listed entry the backup mark the setting asks for, looking at
+  // the file only when it changed since it was last seen marked.
+  void markForBackup(const std::string& path, const base::FileAttributes& attributes, bool excluded);
   void invalidateRecordIndex() { recordIndexValid_ = false; }
   // Real path of the library root, and whether path (which must exist)
   // lies inside it.
@@ -134,6 +138,16 @@ class MediaFactory {
   FolderList folderItems_;
   MediaFactoryDelegate* mfDel_ = nullptr;
   std::string preDirectory_;
+
+  // Entries seen carrying the backup mark, by inode: the device, the inode
+  // change time then, and the mark. Forgotten as a whole past a bound.
+  struct BackupMark {
+    std::uint64_t device;
+    std::chrono::system_clock::time_point changeDate;
+    bool excluded;
+  };
+  static constexpr size_t kMaxBackupMarks = 200000;
+  std::unordered_map<std::uint64_t, BackupMark> backupMarks_;
 
   mutable std::unordered_map<std::string, size_t> recordIndex_;
   mutable bool recordIndexValid_ = false;

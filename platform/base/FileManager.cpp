@@ -146,6 +146,9 @@ FileAttributes attributesFrom(const struct statx& sx) {
   a.creationDate =
       (sx.stx_mask & STATX_BTIME) ? timePoint(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : a.modificationDate;
   a.permissions = sx.stx_mode & 07777;
+  a.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  a.inode = sx.stx_ino;
+  a.changeDate = timePoint(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
   return a;
 }
 
@@ -156,7 +159,22 @@ FileAttributes attributesFrom(const struct stat& st) {
   a.modificationDate = timePoint(st.st_mtim.tv_sec, uint32_t(st.st_mtim.tv_nsec));
   a.creationDate = a.modificationDate;
   a.permissions = st.st_mode & 07777;
+  a.device = uint64_t(st.st_dev);
+  a.inode = uint64_t(st.st_ino);
+  a.changeDate = timePoint(st.st_ctim.tv_sec, uint32_t(st.st_ctim.tv_nsec));
   return a;
+}
+
+// The attributes of `name` in an open folder (or of a path, with AT_FDCWD),
+// not following a final link.
+std::optional<FileAttributes> attributesAt(int dirFd, const char* name) {
+  struct statx sx;
+  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) return attributesFrom(sx);
+  if (errno == ENOSYS || errno == EPERM) {  // statx blocked, e.g. by an old container sandbox
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return attributesFrom(st);
+  }
+  return std::nullopt;
 }
 
 int renameWithoutReplacing(const char* from, const char* to) {
@@ -379,15 +397,51 @@ std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const s
 }
 
 std::optional<FileAttributes> FileManager::attributesOfItem(const std::string& path, FileError* error) const {
-  struct statx sx;
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
-    return attributesFrom(sx);
-  if (errno == ENOSYS || errno == EPERM) {  // statx blocked, e.g. by an old container sandbox
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return attributesFrom(st);
+  std::optional<FileAttributes> attributes = attributesAt(AT_FDCWD, path.c_str());
+  if (!attributes) fail(error, errno, "read the attributes of", path);
+  return attributes;
+}
+
+std::optional<std::vector<DirectoryEntry>> FileManager::entriesOfDirectory(const std::string& path,
+                                                                          FileError* error) const {
+  UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::optional<std::vector<std::string>> names;
+  if (dir) names = listNames(dir.get());
+  if (!names) {
+    fail(error, errno, "list the folder", path);
+    return std::nullopt;
   }
-  fail(error, errno, "read the attributes of", path);
-  return std::nullopt;
+  std::vector<DirectoryEntry> entries;
+  entries.reserve(names->size());
+  for (std::string& name : *names) {
+    std::optional<FileAttributes> attributes = attributesAt(dir.get(), name.c_str());
+    if (attributes) entries.push_back({std::move(name), *attributes});
+  }
+  return entries;
+}
+
+std::optional<FileManager::EntryCounts> FileManager::countEntriesOfDirectory(const std::string& path,
+                                                                            FileError* error) const {
+  UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int copy = dir ? fcntl(dir.get(), F_DUPFD_CLOEXEC, 0) : -1;
+  DirStream stream(copy >= 0 ? fdopendir(copy) : nullptr);
+  if (!stream) {
+    if (copy >= 0) ::close(copy);
+    fail(error, errno, "list the folder", path);
+    return std::nullopt;
+  }
+  EntryCounts counts;
+  while (const dirent* entry = readdir(stream.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {  // file systems that keep no type in the folder
+      const std::optional<FileAttributes> attributes = attributesAt(dir.get(), entry->d_name);
+      folder = attributes && attributes->type == FileType::Directory;
+    }
+    ++(folder ? counts.folders : counts.others);
+  }
+  return counts;
 }
 
 bool FileManager::fileExists(const std::string& path, bool* isDirectory) const {
@@ -474,6 +528,12 @@ std::optional<FileSystemSizes> FileManager::fileSystemSizes(const std::string& p
 }
 
 bool FileManager::setExcludedFromBackup(const std::string& path, bool excluded) const {
+  const std::string_view value = excluded ? "false" : "true";
+  // Reading first spares a write (and the inode change it makes) on every
+  // listing of an item that is marked already.
+  char stored[8];
+  const ssize_t n = lgetxattr(path.c_str(), kBackupAttribute, stored, sizeof stored);
+  if (n == ssize_t(value.size()) && std::string_view(stored, size_t(n)) == value) return true;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
     log.warn("cannot mark %s for backup: %s", path.c_str(), reason(errno).c_str());
@@ -483,7 +543,6 @@ bool FileManager::setExcludedFromBackup(const std::string& path, bool excluded) 
     log.debug("not marking link %s for backup", path.c_str());
     return false;
   }
-  const std::string_view value = excluded ? "false" : "true";
   if (setxattr(path.c_str(), kBackupAttribute, value.data(), value.size(), 0) == 0) return true;
   if (errno == ENOTSUP)
     log.debug("%s: the file system keeps no user attributes; backup flag not set", path.c_str());

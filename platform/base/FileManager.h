@@ -27,6 +27,18 @@ struct FileAttributes {
   // The birth time where the file system records one, else modificationDate.
   std::chrono::system_clock::time_point creationDate;
   mode_t permissions = 0;  // the 07777 bits
+  // Which file this is, and when its inode (contents, names, attributes)
+  // last changed: together they tell whether anything about it changed.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  std::chrono::system_clock::time_point changeDate;
+};
+
+// One entry of a folder with its own attributes (a link's, not its
+// target's).
+struct DirectoryEntry {
+  std::string name;
+  FileAttributes attributes;
 };
 
 struct FileSystemSizes {
@@ -54,6 +66,19 @@ class FileManager {
   // bytewise so the order is the same whatever the locale.
   std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
                                                               FileError* error = nullptr) const;
+
+  // The folder's entries with their attributes, in the same order. Each is
+  // examined relative to the open folder, so a listing costs one status
+  // call per entry; an entry that vanishes meanwhile is left out.
+  std::optional<std::vector<DirectoryEntry>> entriesOfDirectory(const std::string& path,
+                                                                FileError* error = nullptr) const;
+  // How many entries of the folder are folders (not links to them) and how
+  // many are anything else, from the folder's own listing.
+  struct EntryCounts {
+    int folders = 0;
+    int others = 0;
+  };
+  std::optional<EntryCounts> countEntriesOfDirectory(const std::string& path, FileError* error = nullptr) const;
 
   // The item itself, not what a final symbolic link points to.
   std::optional<FileAttributes> attributesOfItem(const std::string& path, FileError* error = nullptr) const;
@@ -86,9 +111,10 @@ class FileManager {
   std::optional<FileSystemSizes> fileSystemSizes(const std::string& path, FileError* error = nullptr) const;
 
   // Marks a file or folder for backup tools through the user.xdg.robots.backup
-  // extended attribute. True when the attribute was written; false (and a
-  // log line, never an error for the user) for a symbolic link, a file
-  // system without user attributes, or a path that cannot be changed.
+  // extended attribute, written only where it is missing or says otherwise.
+  // True when the item carries the mark; false (and a log line, never an
+  // error for the user) for a symbolic link, a file system without user
+  // attributes, or a path that cannot be changed.
   bool setExcludedFromBackup(const std::string& path, bool excluded) const;
   bool isExcludedFromBackup(const std::string& path) const;
 

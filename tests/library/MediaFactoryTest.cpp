@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <thread>
 
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
@@ -287,6 +289,21 @@ TEST_F(MediaFactoryTest, EntriesAreMarkedForBackupAsTheSettingSays) {
   DataHelper::setUseBackup(true);
   library.initMedias_withDirectory(0, std::nullopt);
   EXPECT_FALSE(base::FileManager::defaultManager().isExcludedFromBackup(home.doc("a.mkv")));
+}
+
+TEST_F(MediaFactoryTest, RescansMendAMarkChangedBehindTheLibrarysBack) {
+  touch("a.mkv");
+  if (!base::FileManager::defaultManager().setExcludedFromBackup(home.doc("a.mkv"), false))
+    GTEST_SKIP() << "this file system keeps no user attributes";
+  library.initMedias_withDirectory(0, std::nullopt);
+  ASSERT_TRUE(base::FileManager::defaultManager().isExcludedFromBackup(home.doc("a.mkv")));
+  // Another program changes the mark after the listing; a clock tick later,
+  // so the change shows in the inode's change time on any kernel.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(base::FileManager::defaultManager().setExcludedFromBackup(home.doc("a.mkv"), false));
+  library.initMedias_withDirectory(0, std::nullopt);
+  EXPECT_TRUE(base::FileManager::defaultManager().isExcludedFromBackup(home.doc("a.mkv")));
+  EXPECT_EQ(names(), std::vector<std::string>{"a.mkv"});
 }
 
 TEST_F(MediaFactoryTest, FolderTreeStopsAtDepthFour) {

@@ -174,6 +174,41 @@ TEST_F(FileManagerTest, AttributesDescribeTheItemItselfNotALinksTarget) {
   EXPECT_EQ(error.code, ENOENT);
 }
 
+TEST_F(FileManagerTest, EntriesOfAFolderCarryTheSameAttributesAsEachItemAlone) {
+  for (const char* name : {"B", "a", "Ä"}) writeFile(dir.file(name), name);
+  makeFolder(dir.file("sub"));
+  writeFile(dir.file("sub/inner"), "");
+  makeLink("sub", dir.file("link-to-folder"));
+  makeLink("nowhere", dir.file("dangling"));
+
+  auto entries = fm.entriesOfDirectory(dir.path());
+  ASSERT_TRUE(entries);
+  std::vector<std::string> names;
+  for (const base::DirectoryEntry& entry : *entries) {
+    names.push_back(entry.name);
+    const auto alone = fm.attributesOfItem(dir.file(entry.name));
+    ASSERT_TRUE(alone) << entry.name;
+    EXPECT_EQ(entry.attributes.type, alone->type) << entry.name;
+    EXPECT_EQ(entry.attributes.size, alone->size) << entry.name;
+    EXPECT_EQ(entry.attributes.modificationDate, alone->modificationDate) << entry.name;
+    EXPECT_EQ(entry.attributes.inode, alone->inode) << entry.name;
+    EXPECT_EQ(entry.attributes.changeDate, alone->changeDate) << entry.name;
+  }
+  EXPECT_EQ(names, *fm.contentsOfDirectory(dir.path()));
+
+  // A link to a folder counts as a file, as its own attributes say.
+  auto counts = fm.countEntriesOfDirectory(dir.path());
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->folders, 1);
+  EXPECT_EQ(counts->others, 5);
+
+  FileError error;
+  EXPECT_FALSE(fm.entriesOfDirectory(dir.file("missing"), &error));
+  EXPECT_EQ(error.code, ENOENT);
+  EXPECT_FALSE(fm.countEntriesOfDirectory(dir.file("B"), &error));
+  EXPECT_EQ(error.code, ENOTDIR);
+}
+
 TEST_F(FileManagerTest, FileExistsFollowsLinks) {
   writeFile(dir.file("file"), "");
   makeFolder(dir.file("folder"));
