@@ -133,7 +133,7 @@ int Launcher::run(int argc, const char* const* argv) {
   windowOptions.headless = headless;
   windowOptions.selfTest = options->uiSelfTest;
   ui::WindowHost window(loop, lifecycle, windowOptions);
-  window.open();
+  window.prepare();
 
   // The application delegate of the device kind launches into the menu.
   std::unique_ptr<AppHub> hub;
@@ -146,6 +146,9 @@ int Launcher::run(int argc, const char* const* argv) {
     hub->application_didFinishLaunchingWithOptions();
     logger.info("launched into the main menu");
   }
+  // The window goes on screen with the menu already in it: its first
+  // picture is the menu, not an empty window.
+  window.showOnScreen();
   ui::Application& application = ui::Application::sharedApplication();
   application.setActivityObserver([&hub](bool active) {
     if (active)
