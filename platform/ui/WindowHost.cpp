@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "platform/ui/AutoRotator.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/SelfTestTree.h"
 #include "platform/ui/Window.h"
 
@@ -121,6 +123,7 @@ WindowHost::WindowHost(base::RunLoop& loop, base::Lifecycle& lifecycle, Options 
 
 WindowHost::~WindowHost() {
   AnimationClock::setPresented(false);
+  if (sdl_) Pasteboard::generalPasteboard().setBackend({}, {});
   if (sdl_) Application::sharedApplication().setIdleTimerObserver({});
   if (sdl_) window_->setRedrawRequestHandler({});
   sdl_.reset();
@@ -198,6 +201,15 @@ void WindowHost::openOnScreen() {
   window_->setComposited(true);
   AnimationClock::setPresented(true);
   Application::sharedApplication().setURLOpener(openWithDesktop);
+  // Copy and paste reach the desktop's clipboard.
+  Pasteboard::generalPasteboard().setBackend(
+      [] {
+        char* text = SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        SDL_free(text);
+        return out;
+      },
+      [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
   // SDL holds the screen saver off by default; give the choice to the flag.
   auto applyIdleTimer = [](bool disabled) { disabled ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); };
   Application::sharedApplication().setIdleTimerObserver(applyIdleTimer);
@@ -315,7 +327,30 @@ EventSubtype WindowHost::remoteControlSubtypeForKey(int32_t sdlKeycode) {
   }
 }
 
+namespace {
+
+// The editing key of an SDL key code, if it is one.
+std::optional<Key> editingKey(int32_t key) {
+  switch (key) {
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_a: return Key::A;
+    case SDLK_c: return Key::C;
+    case SDLK_x: return Key::X;
+    case SDLK_v: return Key::V;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 void WindowHost::handleKey(int32_t key, uint16_t mod, double timestamp) {
+  const unsigned modifiers = ((mod & KMOD_SHIFT) ? KeyModifierShift : 0u) | ((mod & KMOD_CTRL) ? KeyModifierControl : 0u);
+  // A text being edited takes its keys first.
+  if (const std::optional<Key> editing = editingKey(key); editing && window_->pressKey(*editing, modifiers)) return;
   if (key == SDLK_BACKSPACE) {
     window_->pressBackspace();
   } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
