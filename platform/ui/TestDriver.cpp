@@ -109,6 +109,12 @@ void TestDriver::pressReturn() {
   runPending();
 }
 
+bool TestDriver::pressKey(Key key, unsigned modifiers) {
+  const bool used = window_.pressKey(key, modifiers);
+  runPending();
+  return used;
+}
+
 void TestDriver::pressBackspace() {
   window_.pressBackspace();
   runPending();

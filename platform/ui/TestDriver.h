@@ -46,6 +46,8 @@ class TestDriver {
   void typeText(const std::string& text);
   void pressReturn();
   void pressBackspace();
+  // An editing key with modifiers (KeyModifierShift, KeyModifierControl).
+  bool pressKey(Key key, unsigned modifiers = KeyModifierNone);
   void scrollWheel(Point p, double dx, double dy);
 
   // Lets time pass: a virtual clock moves by `seconds` (firing timers due);

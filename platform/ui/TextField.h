@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "platform/ui/Control.h"
@@ -37,7 +38,14 @@ enum class TextAutocapitalizationType { None = 0, Words, Sentences, AllCharacter
 // One line of editable text. Typing (through the window, while the field
 // is first responder) asks the delegate before each change and posts
 // kTextDidChangeNotification with the field; setting the text by code does
-// neither. The caret is always at the end.
+// neither and puts the caret at the end.
+//
+// Editing keys: Left/Right move the caret a character, Home/End to the
+// ends, with Shift they extend the selection; Control+A selects all;
+// Backspace and Delete remove the selection or the character before or
+// after the caret; typed text replaces the selection. Control+C, X and V
+// copy, cut and paste through the general pasteboard (a secure field
+// copies nothing). Input-method composition is not handled.
 class TextField : public Control {
  public:
   static constexpr const char* kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
@@ -72,12 +80,23 @@ class TextField : public Control {
   void setDelegate(TextFieldDelegate* d) { delegate_ = d; }
   bool isEditing() const { return editing_; }
 
+  // The selection in UTF-16 units; an empty one is the caret. Clamped to
+  // the text.
+  TextRange selectedRange() const;
+  void setSelectedRange(TextRange range);
+  void selectAll();
+  void copy();
+  void cut();
+  void paste();
+  void deleteForward();
+
   bool canBecomeFirstResponder() const override { return true; }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   void insertNewline() override;
+  bool keyPressed(Key key, unsigned modifiers) override;
 
   void touchesEnded_withEvent(const TouchSet& touches, Event* event) override;
   void drawRect(const Rect& rect) override;
@@ -86,8 +105,16 @@ class TextField : public Control {
   static size_t utf16Length(const std::string& text);
 
  private:
-  // Replaces `range` (UTF-16) with `replacement` as typed by the user.
-  void userEdit(TextRange range, const std::string& replacement);
+  // Replaces the bytes [from, to) with `replacement` as typed by the
+  // user, when the delegate agrees; the caret goes after the replacement.
+  void userEdit(size_t from, size_t to, const std::string& replacement);
+  // The selection's ends in bytes, in order.
+  size_t selectionStart() const { return std::min(anchor_, caret_); }
+  size_t selectionEnd() const { return std::max(anchor_, caret_); }
+  // Moves the caret (and, unless extending, the anchor with it).
+  void moveCaretTo(size_t byte, bool extend);
+  // The text as drawn: dots for a secure field.
+  std::string shownText(size_t bytes) const;
 
   std::string text_;
   std::string placeholder_;
@@ -102,6 +129,10 @@ class TextField : public Control {
   int autocorrectionType_ = 0;
   TextFieldDelegate* delegate_ = nullptr;
   bool editing_ = false;
+  // The selection as byte offsets on character boundaries: the fixed end
+  // and the moving end (the caret).
+  size_t anchor_ = 0;
+  size_t caret_ = 0;
 };
 
 }  // namespace ui

@@ -455,6 +455,7 @@ bool View::endEditing(bool force) {
 }
 
 void View::insertText(const std::string&) {}
+bool View::keyPressed(Key, unsigned) { return false; }
 void View::deleteBackward() {}
 void View::insertNewline() {}
 

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
 
@@ -161,6 +162,9 @@ class View : public std::enable_shared_from_this<View> {
   bool endEditing(bool force);
   // Text typed while this view is first responder.
   virtual void insertText(const std::string& text);
+  // An editing key (arrows, Home, End, Delete, Control shortcuts); answers
+  // whether the view used it.
+  virtual bool keyPressed(Key key, unsigned modifiers);
   virtual void deleteBackward();
   virtual void insertNewline();
 

@@ -235,4 +235,8 @@ void Window::pressReturn() {
   if (firstResponder_) firstResponder_->insertNewline();
 }
 
+bool Window::pressKey(Key key, unsigned modifiers) {
+  return firstResponder_ && firstResponder_->keyPressed(key, modifiers);
+}
+
 }  // namespace ui

@@ -67,6 +67,8 @@ class Window : public View {
   void typeText(const std::string& text);
   void pressBackspace();
   void pressReturn();
+  // Answers whether the first responder used the key.
+  bool pressKey(Key key, unsigned modifiers);
   size_t activeTouchCount() const { return touches_.size(); }
 
  private:

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,11 +23,13 @@
 #include "platform/base/Timer.h"
 #include "platform/gl/Context.h"
 #include "platform/gl/Shader.h"
+#include "platform/gl/WindowSurface.h"
 #include "platform/ui/AnimationClock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/AutoRotator.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/SelfTestTree.h"
 #include "platform/ui/Window.h"
 
@@ -81,6 +84,9 @@ bool openWithDesktop(const std::string& url) {
 
 struct WindowHost::Sdl {
   SDL_Window* window = nullptr;
+  // The GL context: on X11 our own EGL surface on the window, elsewhere
+  // SDL's context.
+  std::unique_ptr<gl::WindowSurface> egl;
   SDL_GLContext context = nullptr;
   GLuint program = 0, texture = 0, buffer = 0;
   GLint posAttr = -1, uvAttr = -1;
@@ -98,15 +104,31 @@ struct WindowHost::Sdl {
   bool mouseDown = false;
   long frames = 0;
 
+  bool hasContext() const { return egl || context; }
+  bool makeCurrent() { return egl ? egl->makeCurrent() : SDL_GL_MakeCurrent(window, context) == 0; }
+  void swap() {
+    if (egl)
+      egl->swapBuffers();
+    else
+      SDL_GL_SwapWindow(window);
+  }
+  void drawableSize(int& w, int& h) {
+    if (egl)
+      SDL_GetWindowSize(window, &w, &h);  // X11 windows have no separate pixel size
+    else
+      SDL_GL_GetDrawableSize(window, &w, &h);
+  }
+
   ~Sdl() {
     if (pollTimer) pollTimer->invalidate();
-    if (context) {
+    if (hasContext() && makeCurrent()) {
       gLiveContext = 0;
       if (texture) glDeleteTextures(1, &texture);
       if (buffer) glDeleteBuffers(1, &buffer);
       if (program) glDeleteProgram(program);
-      SDL_GL_DeleteContext(context);
     }
+    egl.reset();
+    if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -121,6 +143,7 @@ WindowHost::WindowHost(base::RunLoop& loop, base::Lifecycle& lifecycle, Options 
 
 WindowHost::~WindowHost() {
   AnimationClock::setPresented(false);
+  if (sdl_) Pasteboard::generalPasteboard().setBackend({}, {});
   if (sdl_) Application::sharedApplication().setIdleTimerObserver({});
   if (sdl_) window_->setRedrawRequestHandler({});
   sdl_.reset();
@@ -132,15 +155,26 @@ long WindowHost::framesPresented() const { return sdl_ ? sdl_->frames : 0; }
 uint64_t WindowHost::contextGeneration() { return gLiveContext.load(); }
 
 void WindowHost::open() {
+  prepare();
+  showOnScreen();
+}
+
+void WindowHost::showOnScreen() {
+  if (!options_.headless && !sdl_) openOnScreen();
+  // Added last, so that whatever animates in it sees the window on screen.
+  if (options_.selfTest && !selfTestShown_) {
+    selfTestShown_ = true;
+    window_->addSubview(SelfTestTree::build(options_.size));
+  }
+}
+
+void WindowHost::prepare() {
   Screen& screen = Screen::mainScreen();
   screen.setBounds(Rect(0, 0, options_.size.width, options_.size.height));
   screen.setScale(options_.scale);
   window_->setScreen(&screen);
   window_->setContentScaleFactor(options_.scale);
   window_->makeKeyAndVisible();
-  if (!options_.headless) openOnScreen();
-  // Added last, so that whatever animates in it sees the window on screen.
-  if (options_.selfTest) window_->addSubview(SelfTestTree::build(options_.size));
 }
 
 void WindowHost::openOnScreen() {
@@ -155,24 +189,50 @@ void WindowHost::openOnScreen() {
     return;
   }
   auto sdl = std::make_unique<Sdl>();
-  // EGL on X11 too: the video views' own contexts are EGL ones, and a
-  // thread must be able to go from one to the window's and back.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   const int w = static_cast<int>(options_.size.width * options_.scale);
   const int h = static_cast<int>(options_.size.height * options_.scale);
-  sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  const std::string videoDriver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  std::string error;
+  if (videoDriver == "x11") {
+    // Our own EGL surface on a plain window: SDL's GL set-up on X11 first
+    // probes GLX with a context of its own, which starts the software GL a
+    // second time (about half of the window's start-up). The window gets
+    // the visual of the EGL configuration.
+    sdl->egl = gl::WindowSurface::open(&error);
+    if (!sdl->egl) log.info("%s; the window's GL comes from SDL", error.c_str());
+  }
+  if (sdl->egl) {
+    if (sdl->egl->nativeVisualId())
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(sdl->egl->nativeVisualId()).c_str());
+    sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                   SDL_WINDOW_SHOWN);
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (sdl->window && !(SDL_GetWindowWMInfo(sdl->window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
+                         sdl->egl->attach(static_cast<unsigned long>(wm.info.x11.window), &error))) {
+      log.warn("%s; running headless", error.empty() ? "no X11 window" : error.c_str());
+      return;
+    }
+  } else {
+    // EGL on X11 too: the video views' own contexts are EGL ones, and a
+    // thread must be able to go from one to the window's and back.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (sdl->window) {
+      sdl->context = SDL_GL_CreateContext(sdl->window);
+      if (!sdl->context) {
+        log.warn("no OpenGL ES 2.0 context (%s); running headless", SDL_GetError());
+        return;
+      }
+    }
+  }
   if (!sdl->window) {
     log.warn("cannot open a window (%s); running headless", SDL_GetError());
-    return;
-  }
-  sdl->context = SDL_GL_CreateContext(sdl->window);
-  if (!sdl->context) {
-    log.warn("no OpenGL ES 2.0 context (%s); running headless", SDL_GetError());
     return;
   }
   gLiveContext = ++gContextsMade;
@@ -182,11 +242,23 @@ void WindowHost::openOnScreen() {
     sdl_.reset();
     return;
   }
-  SDL_GL_SetSwapInterval(1);
+  if (sdl_->egl)
+    sdl_->egl->setSwapInterval(1);
+  else
+    SDL_GL_SetSwapInterval(1);
   SDL_StartTextInput();
   window_->setComposited(true);
   AnimationClock::setPresented(true);
   Application::sharedApplication().setURLOpener(openWithDesktop);
+  // Copy and paste reach the desktop's clipboard.
+  Pasteboard::generalPasteboard().setBackend(
+      [] {
+        char* text = SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        SDL_free(text);
+        return out;
+      },
+      [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
   // SDL holds the screen saver off by default; give the choice to the flag.
   auto applyIdleTimer = [](bool disabled) { disabled ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); };
   Application::sharedApplication().setIdleTimerObserver(applyIdleTimer);
@@ -304,7 +376,30 @@ EventSubtype WindowHost::remoteControlSubtypeForKey(int32_t sdlKeycode) {
   }
 }
 
+namespace {
+
+// The editing key of an SDL key code, if it is one.
+std::optional<Key> editingKey(int32_t key) {
+  switch (key) {
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_a: return Key::A;
+    case SDLK_c: return Key::C;
+    case SDLK_x: return Key::X;
+    case SDLK_v: return Key::V;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 void WindowHost::handleKey(int32_t key, uint16_t mod, double timestamp) {
+  const unsigned modifiers = ((mod & KMOD_SHIFT) ? KeyModifierShift : 0u) | ((mod & KMOD_CTRL) ? KeyModifierControl : 0u);
+  // A text being edited takes its keys first.
+  if (const std::optional<Key> editing = editingKey(key); editing && window_->pressKey(*editing, modifiers)) return;
   if (key == SDLK_BACKSPACE) {
     window_->pressBackspace();
   } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
@@ -321,7 +416,7 @@ void WindowHost::renderFrame() {
   if (!sdl_) return;
   int fbw = 0, fbh = 0;
   composite(fbw, fbh);
-  SDL_GL_SwapWindow(sdl_->window);
+  sdl_->swap();
   ++sdl_->frames;
   // Swapping may have read events off the connection into SDL's queue,
   // where the descriptor no longer shows them.
@@ -343,7 +438,7 @@ void WindowHost::composite(int& fbw, int& fbh) {
   const std::vector<Rect> changed = window_->renderChanges(scale);
   cairo_surface_t* store = window_->backingStore();
   const int w = cairo_image_surface_get_width(store), h = cairo_image_surface_get_height(store);
-  SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
+  sdl_->makeCurrent();
   glBindTexture(GL_TEXTURE_2D, sdl_->texture);
   const uint8_t* data = cairo_image_surface_get_data(store);
   const int stride = cairo_image_surface_get_stride(store);
@@ -361,7 +456,7 @@ void WindowHost::composite(int& fbw, int& fbh) {
                       data + static_cast<size_t>(y0) * stride);
     }
   }
-  SDL_GL_GetDrawableSize(sdl_->window, &fbw, &fbh);
+  sdl_->drawableSize(fbw, fbh);
   glViewport(0, 0, fbw, fbh);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <thread>
@@ -27,7 +28,7 @@ TEST(PetrelCommandLine, HelpListsEveryOption) {
   std::string out;
   ASSERT_EQ(Subprocess::run({kPetrel, "--help"}, &out), 0);
   for (const char* flag : {"Usage: petrel", "--home", "--device", "--scale", "--headless", "--lang", "--log-level",
-                           "--version"})
+                           "--version", "--startup-probe"})
     EXPECT_NE(out.find(flag), std::string::npos) << flag;
 }
 
@@ -60,6 +61,24 @@ TEST(PetrelCommandLine, BadOptionsExitWithStatus2AndSayWhy) {
     EXPECT_EQ(Subprocess::run(argv, nullptr, &err), 2) << row.args[0];
     EXPECT_NE(err.find(row.said), std::string::npos) << err;
   }
+}
+
+TEST(PetrelCommandLine, StartupProbeDrawsTheMenuReportsTheClockAndQuits) {
+  testsupport::TempDir dir;
+  timespec before{};
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  std::string out;
+  ASSERT_EQ(Subprocess::run({kPetrel, "--headless", "--home", dir.path(), "--startup-probe"}, &out), 0);
+  timespec after{};
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  const std::string tag = "first-frame-ns ";
+  ASSERT_EQ(out.rfind(tag, 0), 0u) << out;
+  const long long at = std::stoll(out.substr(tag.size()));
+  // A time on the same clock, inside the run.
+  EXPECT_GT(at, before.tv_sec * 1000000000LL + before.tv_nsec);
+  EXPECT_LT(at, after.tv_sec * 1000000000LL + after.tv_nsec);
+  // The launch went all the way: the library's folders are there.
+  EXPECT_TRUE(isDir(dir.file("Documents"))) << dir.path();
 }
 
 TEST(PetrelCommandLine, UnusableHomeExitsWithStatus1) {
