@@ -322,7 +322,9 @@ int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<Strea
 
 int avdecoder_read_packet(TAVDecoderContext* ctx, DecoderPacket* packet) {
   if (ctx == nullptr || packet == nullptr) return AVERROR(EINVAL);
-  return av_read_frame(ctx->format_ctx.get(), packet->pkt.get());
+  const int ret = av_read_frame(ctx->format_ctx.get(), packet->pkt.get());
+  if (ret >= 0) ctx->ts_continuity.apply(ctx->format_ctx.get(), packet->pkt.get());
+  return ret;
 }
 
 int avdecoder_decode_video(TAVDecoderContext* ctx, DecoderPacket* packet, yuv2rgb* yuv) {
@@ -528,6 +530,7 @@ int avdecoder_seek_ms(TAVDecoderContext* ctx, uint32_t ms) {
   if (ctx == nullptr) return -1;
   AVFormatContext* ic = ctx->format_ctx.get();
   const int64_t target = avdecoder_seek_target_us(ic->start_time, ic->duration, ms);
+  ctx->ts_continuity.reset();
   return avformat_seek_file(ic, -1, std::numeric_limits<int64_t>::min(), target,
                             std::numeric_limits<int64_t>::max(), 0);
 }

@@ -8,6 +8,7 @@
 #include "engine/AudioResampler.h"
 #include "engine/DecoderPacket.h"
 #include "engine/TAVDecoderShared.h"
+#include "engine/TimestampContinuity.h"
 
 // Stream kinds of the time conversions.
 enum : int32_t { kAVDecoderAudio = 0, kAVDecoderVideo = 1, kAVDecoderSubtitle = 2 };
@@ -52,6 +53,8 @@ struct TAVDecoderContext {
   // Frames in another format than the output was opened with (the open's
   // sample rate, mono or stereo) are resampled to it.
   AudioResampler audio_resampler;
+  // Packet times carried across a timestamp reset (joined recordings).
+  TimestampContinuity ts_continuity;
 };
 
 // Opens a file path or network address, lists its streams into `titles`,

@@ -47,6 +47,9 @@
 #   one_key_720p.ts       MPEG-TS H.264 1280x720 + AAC, 25 fps, 1 s, one key
 #                         frame (the first)
 #   key_every_12_720p.ts  the same with a key frame every 12 frames (480 ms)
+#   joined_reset.ts       two 2 s MPEG-TS recordings (H.264 320x240 25 fps +
+#                         AAC 440 Hz) joined end to end: the clock starts
+#                         again at the join
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -307,6 +310,18 @@ make_720p_ts() {
   done
 }
 
+make_joined_ts() {
+  local part
+  for part in 1 2; do
+    ffmpeg -y -nostdin -hide_banner -loglevel error \
+      -f lavfi -i "$(video 320x240 25 2)" -f lavfi -i "$(tone 440 48000 2)" \
+      -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 12 -c:a aac -b:a 96k \
+      -threads 2 -map_metadata -1 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "$work/part$part.ts"
+  done
+  cat "$work/part1.ts" "$work/part2.ts" >"$work/joined_reset.ts"
+  publish joined_reset.ts
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -328,4 +343,5 @@ make_h264_dense_keys_mp4
 make_rate_change_ts
 make_cut_mkv
 make_720p_ts
+make_joined_ts
 publish subs_eng.ass subs_chi.srt

@@ -81,6 +81,9 @@ inline constexpr char kCutMkv[] = "cut_1_percent.mkv";
 // first), and with a key frame every 12 frames (every 480 ms).
 inline constexpr char kOneKey720pTs[] = "one_key_720p.ts";
 inline constexpr char kKeyEvery12_720pTs[] = "key_every_12_720p.ts";
+// Two 2 s MPEG-TS recordings (H.264 320x240 25 fps + AAC 440 Hz) joined
+// end to end: the second one's clock starts again where the first began.
+inline constexpr char kJoinedResetTs[] = "joined_reset.ts";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";

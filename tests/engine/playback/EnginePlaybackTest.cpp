@@ -421,6 +421,26 @@ TEST(AudioOnly, AFormatChangeMidwayPlaysAtTheRightSpeed) {
   EXPECT_NEAR(heardMs, 4000.0, 150.0);
 }
 
+TEST(Controls, JoinedRecordingsPlayOnAcrossTheirClockReset) {
+  // Two 2 s recordings whose clock starts again at the join: the second
+  // half is neither dropped nor raced through, and its sound is heard.
+  Player p;
+  p.play(testsupport::fixturePath(fx::kJoinedResetTs));
+  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 15s));
+  const auto draws = p.parent().draws();
+  EXPECT_GE(draws.size(), 80u) << "pictures of 100";
+  for (size_t i = 1; i < draws.size(); ++i) ASSERT_GT(draws[i].pts, draws[i - 1].pts) << "picture " << i;
+  ASSERT_FALSE(draws.empty());
+  EXPECT_NEAR(double(draws.back().pts - draws.front().pts), 3960.0, 200.0);
+  // Pictures keep to the time they are drawn at: the second half takes
+  // its 2 s too (a race through the second half would take a fraction).
+  const auto half = std::find_if(draws.begin(), draws.end(), [&](const auto& d) { return d.pts - draws.front().pts >= 2000; });
+  ASSERT_NE(half, draws.end());
+  EXPECT_GT(double(draws.back().atUs - half->atUs) / 1000.0, 1500.0);
+  const auto fmt = p.sink()->format();
+  EXPECT_NEAR(audibleFrames(p.sink()->samples(), fmt.channels) * 1000.0 / fmt.sampleRate, 4000.0, 200.0);
+}
+
 TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
   testsupport::TempDir dir;
   const std::string path = playtest::makeMedia(
