@@ -21,7 +21,9 @@ std::shared_ptr<ui::Image> NowPlayingPublisher::currentPicture(VideoDisplayViewC
   const TAVDecoderShared* shared = screen.ishared();
   if (shared == nullptr) return nullptr;
   if (shared->isusing_sysplay) return screen.avplayer() ? screen.avplayer()->getScreenshot() : nullptr;
-  if (shared->need_sw_video && screen.eview()) return screen.eview()->createSourceImageFromRawData();
+  // What the video view shows, read back under its lock: the decoder's
+  // frame slots belong to the engine's threads.
+  if (shared->need_sw_video && screen.eview()) return screen.eview()->getCurScreen();
   return nullptr;
 }
 
@@ -41,7 +43,11 @@ void NowPlayingPublisher::publish(VideoDisplayViewController& screen) {
   const TAVDecoderShared* shared = screen.ishared();
   const bool paused = shared != nullptr && !shared->isusing_sysplay && shared->iPlaying == 2;
   mediactl::NowPlayingInfo info = infoFor(*item, screen.tickCount(), paused ? 0.0f : screen.playSpeed());
-  info.artworkPath = writeArtwork(currentPicture(screen), "nowplaying.png");
+  // The system player's picture is taken by opening the address a second
+  // time: for a stream that is another network connection, which the
+  // controls' artwork is not worth.
+  const bool systemPlayerStream = shared != nullptr && shared->isusing_sysplay && item->spItem() == kItemStream;
+  if (!systemPlayerStream) info.artworkPath = writeArtwork(currentPicture(screen), "nowplaying.png");
   mediactl::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(info);
 }
 

@@ -27,6 +27,8 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
   # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
   python3 openssl
+  # the desktop's media-controls client the MPRIS tests call (gdbus)
+  libglib2.0-bin
   # subtitle fixtures and the Mac encoding tables are made with Perl's Encode
   perl
   # locale sources, so tests can build a decimal-comma locale of their own

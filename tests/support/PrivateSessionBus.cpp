@@ -32,4 +32,14 @@ PrivateSessionBus::~PrivateSessionBus() {
   daemon_.reset();  // killed
 }
 
+std::string PrivateSessionBus::call(const std::string& destination, const std::string& objectPath,
+                                    const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", destination, "--object-path", objectPath};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string out;
+  const int rc = Subprocess::run(argv, &out, nullptr, std::chrono::seconds(10));
+  if (status) *status = rc;
+  return out;
+}
+
 }  // namespace testsupport

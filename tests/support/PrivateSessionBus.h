@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/Subprocess.h"
@@ -22,6 +23,12 @@ class PrivateSessionBus {
   bool started() const { return env_ != nullptr; }
   const std::string& address() const { return address_; }
   const std::string& error() const { return error_; }
+
+  // `gdbus call` on the session bus at `destination` and `objectPath` with
+  // the remaining arguments ("--method", "iface.Method", args...); its
+  // output, and its exit status in `status`.
+  static std::string call(const std::string& destination, const std::string& objectPath,
+                          const std::vector<std::string>& args, int* status);
 
  private:
   std::unique_ptr<Subprocess> daemon_;

@@ -11,7 +11,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/ScopedGlobals.h"
-#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -26,13 +25,11 @@ class MprisServiceTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(bus.started()) << bus.error(); }
 
   // Runs gdbus against the service; its output.
-  std::string gdbus(std::vector<std::string> args) {
-    std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", MprisService::kBusName,
-                                     "--object-path", MprisService::kObjectPath};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out, err;
-    const int status = testsupport::Subprocess::run(argv, &out, &err, std::chrono::seconds(10));
-    EXPECT_EQ(status, 0) << err;
+  static std::string gdbus(const std::vector<std::string>& args, int expectedStatus = 0) {
+    int status = -1;
+    const std::string out =
+        testsupport::PrivateSessionBus::call(MprisService::kBusName, MprisService::kObjectPath, args, &status);
+    EXPECT_EQ(status == 0, expectedStatus == 0) << out;
     return out;
   }
   std::string property(const std::string& name) {
@@ -64,12 +61,7 @@ TEST_F(MprisServiceTest, ControlsArriveAsRemoteSubtypesOnTheMainLoop) {
   }
   EXPECT_EQ(received, expected);
   // Opening an address from the bus is refused, and is no command.
-  std::string out, err;
-  EXPECT_NE(testsupport::Subprocess::run({"gdbus", "call", "--session", "--dest", MprisService::kBusName,
-                                          "--object-path", MprisService::kObjectPath, "--method",
-                                          "org.mpris.MediaPlayer2.Player.OpenUri", "file:///etc/passwd"},
-                                         &out, &err, std::chrono::seconds(10)),
-            0);
+  gdbus({"--method", "org.mpris.MediaPlayer2.Player.OpenUri", "file:///etc/passwd"}, 1);
   loop.runFor(std::chrono::milliseconds(50));
   EXPECT_EQ(received, expected);
 }

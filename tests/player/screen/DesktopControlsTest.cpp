@@ -4,7 +4,6 @@
 #include "tests/player/screen/PlayerScreenFixture.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/ScopedGlobals.h"
-#include "tests/support/Subprocess.h"
 
 namespace {
 
@@ -20,11 +19,10 @@ class MediaControlsTest : public playertest::PlayerScreenFixture {
   }
 
   static std::string gdbus(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", mediactl::MprisService::kBusName,
-                                     "--object-path", mediactl::MprisService::kObjectPath};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out, err;
-    EXPECT_EQ(testsupport::Subprocess::run(argv, &out, &err, 10s), 0) << err;
+    int status = -1;
+    const std::string out = testsupport::PrivateSessionBus::call(mediactl::MprisService::kBusName,
+                                                                 mediactl::MprisService::kObjectPath, args, &status);
+    EXPECT_EQ(status, 0) << out;
     return out;
   }
   static std::string command(const std::string& method) {

@@ -41,7 +41,7 @@ class StreamPlayTest : public playertest::PlayerScreenFixture {
     std::filesystem::create_directories(base::AppPaths::current().documents);
     library = std::make_shared<MediaFactory>();
     hub().setMediaFactory(library);
-    for (const char* name : {fx::kH264AacMkv, fx::kH264AacMp4, fx::kToneMp3})
+    for (const char* name : {fx::kH264AacMkv, fx::kToneMp3, fx::kLongH264AacMkv})
       std::filesystem::copy_file(testsupport::fixturePath(name), served.file(name));
     server = std::make_unique<testsupport::LocalHttpServer>(served.path());
     ASSERT_TRUE(server->started()) << server->error();
@@ -53,8 +53,18 @@ class StreamPlayTest : public playertest::PlayerScreenFixture {
     mediactl::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
   }
 
+  // Runs the ffmpeg tool with `args` (output into the served folder).
+  void makeMedia(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-v", "error", "-y"});
+    std::string err;
+    ASSERT_EQ(testsupport::Subprocess::run(args, nullptr, &err), 0) << err;
+  }
   bool loadingShown() const { return !screen->loadingView->isHidden() && !screen->loadingViewIsHidden(); }
   bool playsPictures() { return shared().iPlaying == 1 && shared().display_pts > 200; }
+  // The screen as drawn, for a person to look at (PETREL_SCREENSHOT_DIR).
+  void keepScreenshot(const std::string& name) {
+    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver->writePNG(std::string(dir) + "/" + name + ".png");
+  }
   void endPlay() {
     screen->dismiss();
     loop.runPending();
@@ -66,14 +76,10 @@ class StreamPlayTest : public playertest::PlayerScreenFixture {
 };
 
 TEST_F(StreamPlayTest, FileAndHlsPlayWithTheBufferingIndicator) {
-  std::string err;
-  ASSERT_EQ(testsupport::Subprocess::run({"ffmpeg", "-v", "error", "-y", "-i", served.file(fx::kH264AacMkv), "-c",
-                                          "copy", "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
-                                          "-hls_segment_filename", served.file("live%d.ts"), served.file("live.m3u8")},
-                                         nullptr, &err),
-            0)
-      << err;
-  for (const char* path : {fx::kH264AacMkv, "live.m3u8"}) {
+  makeMedia({"-i", served.file(fx::kLongH264AacMkv), "-t", "30", "-c", "copy", "-f", "hls", "-hls_time", "1",
+             "-hls_list_size", "0", "-hls_segment_filename", served.file("live%d.ts"), served.file("live.m3u8")});
+  // Long enough to be still playing when a loaded machine looks.
+  for (const char* path : {fx::kLongH264AacMkv, "live.m3u8"}) {
     SCOPED_TRACE(path);
     const int endsBefore = ends.count;
     screen->StartPlayStreamVideo(record("Channel 1", server->url(path), ResourceObject::kVideoStream));
@@ -92,7 +98,10 @@ TEST_F(StreamPlayTest, FileAndHlsPlayWithTheBufferingIndicator) {
 }
 
 TEST_F(StreamPlayTest, RadioKindShowsItsPictureAndLetsTheScreenSleep) {
-  screen->StartPlayStreamVideo(record("Tone FM", server->url(fx::kToneMp3), ResourceObject::kRadioStream));
+  // A station that is still on air when a loaded machine looks.
+  makeMedia({"-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-c:a", "libmp3lame", "-b:a", "32k",
+             served.file("radio.mp3")});
+  screen->StartPlayStreamVideo(record("Tone FM", server->url("radio.mp3"), ResourceObject::kRadioStream));
   auto picture = std::dynamic_pointer_cast<ui::ImageView>(screen->audioImage);
   ASSERT_NE(picture, nullptr);
   EXPECT_FALSE(picture->isHidden());
@@ -103,6 +112,9 @@ TEST_F(StreamPlayTest, RadioKindShowsItsPictureAndLetsTheScreenSleep) {
   EXPECT_FALSE(screen->positionSlider->isEnabled()) << "only kind 4 seeks";
   ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().iAudioRefPts > 0; }, 20s)) << "the sound plays";
   EXPECT_FALSE(ui::Application::sharedApplication().isIdleTimerDisabled());
+  screen->toggleControls();
+  EXPECT_FALSE(screen->btnFav->isHidden()) << "a stream can be saved";
+  keepScreenshot("stream-radio");
   const auto nowPlaying = mediactl::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
   ASSERT_TRUE(nowPlaying);
   EXPECT_EQ(nowPlaying->title, "Tone FM");
@@ -118,7 +130,8 @@ TEST_F(StreamPlayTest, RadioKindShowsItsPictureAndLetsTheScreenSleep) {
 }
 
 TEST_F(StreamPlayTest, SystemPlayerFavouriteKeepsItsMarker) {
-  const std::string url = server->url(fx::kH264AacMp4);
+  makeMedia({"-i", served.file(fx::kLongH264AacMkv), "-t", "30", "-c", "copy", served.file("clip.mp4")});
+  const std::string url = server->url("clip.mp4");
   auto r = record("Clip", url + "#forsys", ResourceObject::kVideoStream);
   screen->StartPlayStreamVideo(r);
   EXPECT_EQ(*r->resourceAddress(), url) << "the marker is taken off the record";
@@ -209,7 +222,7 @@ TEST_F(StreamPlayTest, CredentialsNeverShowAndAreNeverSentOn) {
 
 TEST_F(StreamPlayTest, ShareWithoutCredentialsFails) {
   ShareServices::registerAll(*defaults);
-  screen->StartPlayStreamVideo(record("News", server->url(fx::kH264AacMkv), ResourceObject::kVideoStream));
+  screen->StartPlayStreamVideo(record("News", server->url(fx::kLongH264AacMkv), ResourceObject::kVideoStream));
   ASSERT_TRUE(waitFor([&] { return playsPictures(); }, 20s));
   testsupport::LogCapture log;
   screen->btnShareClick(screen->btnShare.get());
@@ -220,6 +233,7 @@ TEST_F(StreamPlayTest, ShareWithoutCredentialsFails) {
   ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(sheet->numberOfButtons(), 5) << "four services and cancel";
   EXPECT_EQ(sheet->buttonTitleAtIndex(0), base::Bundle::main().localizedString("MenuShareWeibo"));
+  keepScreenshot("stream-share-sheet");
   ASSERT_TRUE(driver->tap(sheet->buttonAtIndex(0)));
   ASSERT_TRUE(waitFor([&] { return log.contains("分享失败"); }, 5s));
   EXPECT_TRUE(log.contains("\"weibotoken\"")) << "the error says what is missing";
