@@ -8,23 +8,24 @@
 namespace testsupport {
 
 LocalHttpServer::LocalHttpServer(const std::string& folder) {
-  // The system's interpreter when there is one: a version manager's shim
-  // in front of it costs seconds on a loaded machine.
-  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
   server_ = std::make_unique<Subprocess>(std::vector<std::string>{
-      python, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+      python(), "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
   if (!server_->started()) {
     error_ = "python3 did not start";
     return;
   }
   const std::regex served("port ([0-9]+)");
-  Deadline(std::chrono::seconds(30)).waitFor([&] { return std::regex_search(server_->out(), served); });
+  Deadline(kStartLimit).waitFor([&] { return std::regex_search(server_->out(), served); });
   const std::string out = server_->out();
   std::smatch m;
   if (std::regex_search(out, m, served))
     port_ = std::stoi(m[1]);
   else
     error_ = "http.server printed no port: " + server_->err();
+}
+
+std::string LocalHttpServer::python() {
+  return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
 
 std::string LocalHttpServer::url(const std::string& path) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,11 @@ class LocalHttpServer {
   int port() const { return port_; }
   std::string url(const std::string& path) const;
   const std::string& error() const { return error_; }
+  // The system's interpreter when there is one: a version manager's shim
+  // in front of it costs seconds on a loaded machine.
+  static std::string python();
+  // How long a child may take to say it listens: generous, for loaded machines.
+  static constexpr std::chrono::seconds kStartLimit{30};
 
  private:
   std::unique_ptr<Subprocess> server_;

@@ -6,7 +6,7 @@ namespace testsupport {
 
 namespace {
 // Starting a daemon takes milliseconds; the limit only stops a hang.
-constexpr auto kStartLimit = std::chrono::seconds(10);
+constexpr auto kStartLimit = std::chrono::seconds(30);
 }  // namespace
 
 PrivateSessionBus::PrivateSessionBus() {

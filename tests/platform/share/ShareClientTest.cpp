@@ -9,6 +9,7 @@
 #include "platform/share/ShareClient.h"
 #include "platform/share/ShareSender.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
@@ -116,10 +117,10 @@ TEST_F(ShareClientTest, EndpointsThatWouldExposeTheCredentialsAreRefused) {
 
 TEST_F(ShareClientTest, SuccessOnlyWhenTheServiceTookIt) {
   const std::string requestFile = dir.file("request");
-  testsupport::Subprocess relay({"python3", "-u", "-c", kRelay, requestFile});
+  testsupport::Subprocess relay({testsupport::LocalHttpServer::python(), "-u", "-c", kRelay, requestFile});
   const std::regex served("port ([0-9]+)");
   std::smatch m;
-  ASSERT_TRUE(testsupport::Deadline(std::chrono::seconds(10)).waitFor([&] {
+  ASSERT_TRUE(testsupport::Deadline(testsupport::LocalHttpServer::kStartLimit).waitFor([&] {
     return std::regex_search(relay.out(), served);
   })) << relay.err();
   const std::string out = relay.out();
