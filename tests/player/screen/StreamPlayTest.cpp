@@ -215,6 +215,20 @@ TEST_F(StreamPlayTest, CredentialsNeverShowAndAreNeverSentOn) {
     ui::ActionSheet::visibleSheet()->dismissWithClickedButtonIndex_animated(-1, false);
     endPlay();
   }
+  // The system player's failure to open such an address is logged without them.
+  screen->StartPlayStreamVideo(record("Gone", "http://viewer:s3cret@127.0.0.1:" + std::to_string(server->port()) +
+                                                  "/missing.mp4#forsys",
+                                      ResourceObject::kVideoStream));
+  ASSERT_EQ(shared().isusing_sysplay, 1);
+  EXPECT_TRUE(waitFor(
+      [&] {
+        for (const std::string& line : log.lines())
+          if (line.rfind("avplayer", 0) == 0 && line.find("missing.mp4") != std::string::npos) return true;
+        return false;
+      },
+      10s))
+      << "the system player logs its failure";
+  endPlay();
   for (const auto& [name, stored] : library->savedStreams()) EXPECT_EQ(name.find("s3cret"), std::string::npos);
   ASSERT_TRUE(waitFor([&] { return hub().avDecoder()->videoThread() == nullptr; }, 5s));
   for (const std::string& line : log.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
