@@ -15,6 +15,7 @@
 #include "app/LaunchOptions.h"
 #include "app/MenuDestinations.h"
 #include "app/PINViewController.h"
+#include "app/ShareServices.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Bundle.h"
@@ -24,6 +25,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/mediactl/MprisService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
@@ -118,6 +120,7 @@ int Launcher::run(int argc, const char* const* argv) {
   applyDeviceFacts(*options);
   registerAppSkinClasses();
   registerPasscodePrompt();
+  ShareServices::registerAll(base::UserDefaults::standard());
   // The system player opens files of the library and the caches only.
   avplayer::UriPolicy::shared().setAllowedFolders({paths.documents, paths.caches});
 
@@ -158,6 +161,12 @@ int Launcher::run(int argc, const char* const* argv) {
   });
 
   if (options->startupProbe) probeFirstPicture(loop, window, lifecycle);
+  // The desktop's media controls: their commands are remote-control
+  // events. Without a session bus they are simply off.
+  mediactl::MprisService mediaControls;
+  mediaControls.start([](int subtype) {
+    ui::Application::sharedApplication().deliverRemoteControlEvent(static_cast<ui::EventSubtype>(subtype));
+  });
 
   lifecycle.onWillTerminate([&hub] {
     logger.info("terminating");
@@ -167,6 +176,7 @@ int Launcher::run(int argc, const char* const* argv) {
   logger.debug("main loop running");
   loop.run();
   application.setActivityObserver({});
+  mediaControls.stop();
   loop.shutdown();
   return lifecycle.exitCode();
 }

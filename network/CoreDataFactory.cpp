@@ -119,10 +119,10 @@ bool CoreDataFactory::addResourceItem_withManagedContext(const ResourceObject& r
   if (!context) return false;
   auto insert = context->prepare(std::string("INSERT INTO ResourceItems (") + kColumns +
                                  ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  insert.bind(1, record.resourceName())
-      .bindBlob(2, scrambleAddress(record.resourceAddress()))
-      .bind(3, record.resourceGroup())
-      .bind(4, record.resourceCountry())
+  insert.bind(1, record.resourceName().value_or(""))
+      .bindBlob(2, scrambleAddress(record.resourceAddress().value_or("")))
+      .bind(3, record.resourceGroup().value_or(""))
+      .bind(4, record.resourceCountry().value_or(""))
       .bind(5, int64_t{record.rscType()})
       .bind(6, int64_t{record.faved() ? 1 : 0})
       .bind(7, int64_t{record.index()});
@@ -134,7 +134,7 @@ bool CoreDataFactory::saveResourceItem_withManagedContext_clearFav(ResourceObjec
   if (!context) return false;
   auto find = context->prepare(
       "SELECT id, faved FROM ResourceItems WHERE resourceName = ?1 AND resourceAddress = ?2 ORDER BY id LIMIT 1");
-  find.bind(1, record.resourceName()).bindBlob(2, scrambleAddress(record.resourceAddress()));
+  find.bind(1, record.resourceName().value_or("")).bindBlob(2, scrambleAddress(record.resourceAddress().value_or("")));
   const auto found = find.step();
   if (found == store::Statement::Step::Error) return false;
   if (found == store::Statement::Step::Done) return addResourceItem_withManagedContext(record, context);
@@ -144,9 +144,9 @@ bool CoreDataFactory::saveResourceItem_withManagedContext_clearFav(ResourceObjec
   auto update = context->prepare(
       "UPDATE ResourceItems SET resourceAddress = ?1, resourceGroup = ?2, resourceCountry = ?3, faved = ?4"
       " WHERE id = ?5");
-  update.bindBlob(1, scrambleAddress(record.resourceAddress()))
-      .bind(2, record.resourceGroup())
-      .bind(3, record.resourceCountry())
+  update.bindBlob(1, scrambleAddress(record.resourceAddress().value_or("")))
+      .bind(2, record.resourceGroup().value_or(""))
+      .bind(3, record.resourceCountry().value_or(""))
       .bind(4, int64_t{record.faved() ? 1 : 0})
       .bind(5, id)
       .run();

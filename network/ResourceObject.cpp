@@ -1,8 +1,10 @@
 #include "network/ResourceObject.h"
 
+#include <string_view>
+
 #include "network/CoreDataFactory.h"
 
-ResourceObject::ResourceObject(std::string name, std::string address, std::string group, int type)
+ResourceObject::ResourceObject(Text name, Text address, Text group, int type)
     : resourceName_(std::move(name)),
       resourceAddress_(std::move(address)),
       resourceGroup_(std::move(group)),
@@ -21,17 +23,29 @@ ResourceObject& ResourceObject::operator=(const ResourceObject& other) {
   return *this;
 }
 
-std::string ResourceObject::getImageForListView() const {
+std::shared_ptr<ResourceObject> ResourceObject::init_withAddress_withGroup_withType(const Text& name,
+                                                                                   const Text& address,
+                                                                                   const Text& group, int type) {
+  return std::make_shared<ResourceObject>(name, address, group, type);
+}
+
+std::optional<std::string> ResourceObject::getImageForListView() const {
   switch (rscType()) {
-    case 0:
-    case 1:
-      return "text_lock.png";
-    case 2:
-    case 3:
-      return "text-lock.png";
-    default:
-      return {};
+    case kUnclassified:
+    case kVideoStream: return "text_lock.png";
+    case kRadioStream:
+    case kMusicRadioStream: return "text-lock.png";
+    default: return std::nullopt;
   }
+}
+
+bool ResourceObject::takeSystemPlayerMarker() {
+  if (!resourceAddress_) return false;
+  const std::string_view marker = kSystemPlayerMarker;
+  const std::string& a = *resourceAddress_;
+  if (a.size() < marker.size() || a.compare(a.size() - marker.size(), marker.size(), marker) != 0) return false;
+  resourceAddress_ = a.substr(0, a.size() - marker.size());
+  return true;
 }
 
 void ResourceObject::saveResource() {

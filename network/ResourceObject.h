@@ -2,48 +2,70 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
-// One network stream to play: its name, its address and its kind.
-//   rscType 0 not classified, 1 video, 2 radio, 3 music radio, 4 seekable video.
-// The country, group, favourite flag and index come from the stream lists
-// of the web service and their store. Made and read on the main thread;
-// rscType is atomic all the same.
+// One network stream to play: its display name, its address and its kind
+// (rscType). The stream page and the favourites list make one for the
+// stream picked and hand it to the player screen. The country, group,
+// favourite flag and index belong to the web-service stream lists.
+//
+// Made and read on the main thread; rscType is atomic all the same.
 class ResourceObject {
  public:
+  using Text = std::optional<std::string>;
+
+  // rscType values.
+  enum Kind : int {
+    kUnclassified = 0,
+    kVideoStream = 1,
+    kRadioStream = 2,
+    kMusicRadioStream = 3,
+    kSeekableVideo = 4,
+  };
+  // An address ending with this asks the player to use the system player.
+  static constexpr const char* kSystemPlayerMarker = "#forsys";
+
   ResourceObject() = default;
-  // init:withAddress:withGroup:withType:
-  ResourceObject(std::string name, std::string address, std::string group, int type);
+  ResourceObject(Text name, Text address, Text group, int type);
   ResourceObject(const ResourceObject& other);
   ResourceObject& operator=(const ResourceObject& other);
+  static std::shared_ptr<ResourceObject> init_withAddress_withGroup_withType(const Text& name, const Text& address,
+                                                                             const Text& group, int type);
 
-  const std::string& resourceName() const { return resourceName_; }
-  void setResourceName(std::string v) { resourceName_ = std::move(v); }
-  const std::string& resourceAddress() const { return resourceAddress_; }
-  void setResourceAddress(std::string v) { resourceAddress_ = std::move(v); }
-  const std::string& resourceCountry() const { return resourceCountry_; }
-  void setResourceCountry(std::string v) { resourceCountry_ = std::move(v); }
-  const std::string& resourceGroup() const { return resourceGroup_; }
-  void setResourceGroup(std::string v) { resourceGroup_ = std::move(v); }
+  const Text& resourceName() const { return resourceName_; }
+  void setResourceName(Text name) { resourceName_ = std::move(name); }
+  const Text& resourceAddress() const { return resourceAddress_; }
+  void setResourceAddress(Text address) { resourceAddress_ = std::move(address); }
+  const Text& resourceCountry() const { return resourceCountry_; }
+  void setResourceCountry(Text country) { resourceCountry_ = std::move(country); }
+  const Text& resourceGroup() const { return resourceGroup_; }
+  void setResourceGroup(Text group) { resourceGroup_ = std::move(group); }
   bool faved() const { return faved_; }
-  void setFaved(bool v) { faved_ = v; }
+  void setFaved(bool faved) { faved_ = faved; }
   int index() const { return index_; }
-  void setIndex(int v) { index_ = v; }
+  void setIndex(int index) { index_ = index; }
   int rscType() const { return rscType_.load(); }
-  void setRscType(int v) { rscType_.store(v); }
+  void setRscType(int type) { rscType_ = type; }
 
-  // The row picture for the kind: "text_lock.png" (0, 1), "text-lock.png"
-  // (2, 3), empty for any other kind.
-  std::string getImageForListView() const;
-  // Stores the record in the stream store with its favourite flag cleared.
+  // The bundle image for a list row of this kind: "text_lock.png" for
+  // kinds 0 and 1, "text-lock.png" for 2 and 3, none for any other.
+  std::optional<std::string> getImageForListView() const;
+
+  // Kinds the player shows as video (and keeps the screen lit for): 1, 4.
+  static bool showsVideo(int type) { return type == kVideoStream || type == kSeekableVideo; }
+  // Removes a trailing "#forsys" from the address; answers whether there
+  // was one.
+  bool takeSystemPlayerMarker();
+  // Keeps this stream in the stream store, not as a favourite.
   void saveResource();
 
  private:
-  std::string resourceName_;
-  std::string resourceAddress_;
-  std::string resourceCountry_;
-  std::string resourceGroup_;
+  Text resourceName_;
+  Text resourceAddress_;
+  Text resourceCountry_;
+  Text resourceGroup_;
   bool faved_ = false;
   int index_ = 0;
-  std::atomic<int> rscType_{0};
+  std::atomic<int> rscType_{kUnclassified};
 };

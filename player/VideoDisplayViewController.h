@@ -31,6 +31,7 @@ class ControlView;
 class StHelper;
 class SubtitleLabel;
 class MediaItem;
+class ResourceObject;
 class VideoDisplayDelegate;
 struct TAVDecoderShared;
 
@@ -182,6 +183,16 @@ class VideoDisplayViewController : public ui::ViewController,
   void forwardByValue(float value) override;
   void startPlayAfterForward() override;
 
+  // --- Streams, favourites, sharing, now-playing and TV-out.
+  // Plays the stream at once: by the system player when its address ends
+  // with "#forsys" (the marker is taken off the record), else by the
+  // engine, which opens network addresses only.
+  void StartPlayStreamVideo(std::shared_ptr<ResourceObject> record);
+  void btnFavClick();
+  void btnShareClick(ui::Control* sender);
+  // Brings the video back from an external screen.
+  void activateScreen();
+
   // --- State, for the hub and tests.
   bool showControl() const { return showControl_; }
   float curVolume() const { return curVolume_; }
@@ -239,6 +250,9 @@ class VideoDisplayViewController : public ui::ViewController,
   void showPlayPicture(bool playing);
   void setPanelShown(const std::shared_ptr<ui::View>& panel, bool show);
   void setLoadingShown(bool shown);
+  void styleStreamScreen(int rscType);
+  void startStreamPlayer(bool systemPlayer);
+  void restoreFileScreen();
   Clock now() const;
   bool withinOneSecond(Clock since) const;
   std::shared_ptr<base::Timer> schedule(double seconds, bool repeats, void (VideoDisplayViewController::*fn)());

@@ -32,6 +32,8 @@ packages=(
   # real peers of the upload server tests: curl, Chromium for the upload page, an
   # Avahi daemon and browser in a private network namespace (ip), nginx for the bench
   curl chromium avahi-daemon avahi-utils iproute2 nginx
+  # the desktop's media-controls client the MPRIS tests call (gdbus)
+  libglib2.0-bin
   # subtitle fixtures and the Mac encoding tables are made with Perl's Encode
   perl
   # locale sources, so tests can build a decimal-comma locale of their own

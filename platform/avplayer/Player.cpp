@@ -12,6 +12,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/UrlText.h"
 
 namespace avplayer {
 namespace {
@@ -49,7 +50,7 @@ std::shared_ptr<Player> Player::create(const std::string& address) {
   std::shared_ptr<Player> player(new Player(uri));
   player->self_ = player;
   if (uri.empty()) {
-    log.warn("refused to open %s: %s", address.c_str(), why.c_str());
+    log.warn("refused to open %s: %s", base::url::withoutCredentials(address).c_str(), why.c_str());
     player->error_ = why;
     player->status_ = Status::Failed;
     player->postToMain([weak = player->self_] {
@@ -199,7 +200,7 @@ void Player::handleBusMessages() {
         gst_message_parse_error(message, &err, nullptr);
         error_ = err ? err->message : "playback error";
         g_clear_error(&err);
-        log.warn("%s: %s", uri_.c_str(), error_.c_str());
+        log.warn("%s: %s", base::url::withoutCredentials(uri_).c_str(), error_.c_str());
         if (status_ != Status::Failed) {
           status_ = Status::Failed;
           std::function<void(Status)> observer;
