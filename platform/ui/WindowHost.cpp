@@ -165,11 +165,13 @@ void WindowHost::openOnScreen() {
   const int w = static_cast<int>(options_.size.width * options_.scale);
   const int h = static_cast<int>(options_.size.height * options_.scale);
   sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!sdl->window) {
     log.warn("cannot open a window (%s); running headless", SDL_GetError());
     return;
   }
+  // Small enough for any layout, large enough to keep its bars apart.
+  SDL_SetWindowMinimumSize(sdl->window, kMinSide * options_.scale, kMinSide * options_.scale);
   sdl->context = SDL_GL_CreateContext(sdl->window);
   if (!sdl->context) {
     log.warn("no OpenGL ES 2.0 context (%s); running headless", SDL_GetError());
@@ -247,6 +249,15 @@ bool WindowHost::initGl() {
   return glGetError() == GL_NO_ERROR;
 }
 
+void WindowHost::resizeTo(double width, double height) {
+  const Rect bounds(0, 0, std::max<double>(width, kMinSide), std::max<double>(height, kMinSide));
+  if (bounds.size == window_->bounds().size) return;
+  // The screen is the window: its content is laid out again for the size.
+  Screen::mainScreen().setBounds(bounds);
+  window_->setFrame(bounds);
+  window_->setNeedsFullRepaint();
+}
+
 void WindowHost::processEvents() {
   if (!sdl_) return;
   SDL_Event e;
@@ -262,6 +273,7 @@ void WindowHost::handleEvent(const void* raw) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) lifecycle_.terminate(0);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) window_->setNeedsFullRepaint();
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resizeTo(e.window.data1 / k, e.window.data2 / k);
       // The focus is the desktop's foreground: losing it is resigning active.
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::sharedApplication().setActive(false);
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::sharedApplication().setActive(true);
