@@ -170,8 +170,6 @@ void WindowHost::openOnScreen() {
     log.warn("cannot open a window (%s); running headless", SDL_GetError());
     return;
   }
-  // Small enough for any layout, large enough to keep its bars apart.
-  SDL_SetWindowMinimumSize(sdl->window, kMinSide * options_.scale, kMinSide * options_.scale);
   sdl->context = SDL_GL_CreateContext(sdl->window);
   if (!sdl->context) {
     log.warn("no OpenGL ES 2.0 context (%s); running headless", SDL_GetError());
@@ -250,7 +248,8 @@ bool WindowHost::initGl() {
 }
 
 void WindowHost::resizeTo(double width, double height) {
-  const Rect bounds(0, 0, std::max<double>(width, kMinSide), std::max<double>(height, kMinSide));
+  if (width < 1 || height < 1) return;
+  const Rect bounds(0, 0, width, height);
   if (bounds.size == window_->bounds().size) return;
   // The screen is the window: its content is laid out again for the size.
   Screen::mainScreen().setBounds(bounds);

@@ -80,7 +80,6 @@ class WindowHost {
   void openOnScreen();
   // The desktop resized the window to this many points.
   void resizeTo(double width, double height);
-  static constexpr int kMinSide = 200;
   void composite(int& fbw, int& fbh);
   void drawExternalContent(View& view, int scale, int fbw, int fbh);
   // Finds which tiles of the drawn tree the changed areas (pixels) leave
