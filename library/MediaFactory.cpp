@@ -10,6 +10,7 @@
 
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
+#include "library/ItemLocks.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -527,8 +528,17 @@ bool MediaFactory::moveFile_to_deleteSource(const std::string& source, const std
   const std::string destination = base::path::appendingPathComponent(targetReal, name);
   base::FileError error;
   const bool done = deleteSource ? fm.moveItem(source, destination, &error) : fm.copyItem(source, destination, &error);
-  if (!done) log.warn("%s", error.message.c_str());
-  return done;
+  if (!done) {
+    log.warn("%s", error.message.c_str());
+    return false;
+  }
+  // Locks are kept under the paths the library lists, so they are re-keyed
+  // from the source to its new place under the target as given: a moved
+  // folder stays locked and leaves no lock behind for a later namesake.
+  if (deleteSource)
+    ItemLocks::move(base::path::appendingPathComponent(base::path::deletingLastPathComponent(source), name),
+                    base::path::appendingPathComponent(targetFolder, name));
+  return true;
 }
 
 void MediaFactory::refreshCurrentDirectory() { initMedias_withDirectory(1, curDirectoryPath); }

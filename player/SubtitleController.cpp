@@ -4,6 +4,7 @@
 
 #include "app/AppConfig.h"
 #include "app/AppHub.h"
+#include "app/BackButton.h"
 #include "app/DataHelper.h"
 #include "platform/base/Bundle.h"
 #include "platform/ui/Image.h"
@@ -85,17 +86,7 @@ void SubtitleController::viewDidLoad() {
   colorPickerController_ = ColorPickerController::initWithColor_andTitle(ui::Color::redColor(), "Color Picker");
   colorPickerController_->setDelegate(this);
 
-  auto back = std::make_shared<ui::Button>(ui::Rect(0, 0, 85, 34));
-  back->setBackgroundImage_forState(ui::Image::imageNamed("btnback.png"), ui::ControlStateNormal);
-  back->setShowsTouchWhenHighlighted(true);
-  back->setTitleColor_forState(ui::Color::lightGrayColor(), ui::ControlStateNormal);
-  back->titleLabel()->setFont(ui::Font::systemFontOfSize(12));
-  back->titleLabel()->setTextAlignment(ui::TextAlignment::Center);
-  back->setTitleEdgeInsets({0, 10, 0, 2});
-  back->setTitle_forState(localized("BtnBack"), ui::ControlStateNormal);
-  back->addTarget_action_forControlEvents(
-      this, [this](ui::Control* s, ui::Event*) { btnBackClick(s); }, ui::ControlEventTouchUpInside);
-  btnReturn_ = ui::BarButtonItem::initWithCustomView(back);
+  btnReturn_ = makeBackButtonItem([this](ui::Control* s) { btnBackClick(s); });
   if (navItem_) navItem_->setLeftBarButtonItem(btnReturn_);
 }
 
