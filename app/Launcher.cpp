@@ -12,7 +12,7 @@
 #include "app/LaunchOptions.h"
 #include "app/MenuDestinations.h"
 #include "app/PINViewController.h"
-#include "library/StartViewController_IP.h"
+#include "library/LibrarySetup.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Bundle.h"
@@ -43,16 +43,6 @@ void registerPasscodePrompt() {
     pin->setVerifyBlock(request.verify);
     return std::static_pointer_cast<ui::ViewController>(pin);
   });
-}
-
-// The library screen the menu opens for its file list, Wi-Fi and settings
-// buttons, each on its own page.
-void registerLibraryScreen() {
-  MenuDestinations::setLibraryScreen(
-      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<StartViewController_IP>()); },
-      [](ui::ViewController& screen, int curViewIndex) {
-        if (auto* library = dynamic_cast<StartViewController_IP*>(&screen)) library->setCurViewIndex(curViewIndex);
-      });
 }
 
 void applyDeviceFacts(const LaunchOptions& options) {
@@ -107,7 +97,7 @@ int Launcher::run(int argc, const char* const* argv) {
   applyDeviceFacts(*options);
   registerAppSkinClasses();
   registerPasscodePrompt();
-  registerLibraryScreen();
+  registerLibraryScreens();
   // The system player opens files of the library and the caches only.
   avplayer::UriPolicy::shared().setAllowedFolders({paths.documents, paths.caches});
 

@@ -49,8 +49,10 @@ class LibraryScreens {
   // The file details screen.
   struct DetailScreen {
     std::function<Screen(StartViewController_IP& host)> make;
-    // Gives it the item and lets it read the item's facts.
-    std::function<void(ui::ViewController& details, const std::shared_ptr<MediaItem>& item)> showItem;
+    // Gives it the item (before it is shown).
+    std::function<void(ui::ViewController& details, const std::shared_ptr<MediaItem>& item)> setCurMedia;
+    // Lets it read the item's facts (once shown).
+    std::function<void(ui::ViewController& details)> parseData;
   };
 
   static void setPage(int curViewIndex, Page page);

@@ -565,8 +565,9 @@ void StartViewController_IP::showDetailForItem(const std::shared_ptr<MediaItem>&
   ui::ViewController* details = fileDetailViewController();
   const LibraryScreens::DetailScreen* hooks = LibraryScreens::detailScreen();
   if (!details || !hooks || !item) return;
+  if (hooks->setCurMedia) hooks->setCurMedia(*details, item);
   presentModal(fileDetailViewController_);
-  if (hooks->showItem) hooks->showItem(*details, item);
+  if (hooks->parseData) hooks->parseData(*details);
 }
 
 void StartViewController_IP::updateMediaItem(const std::shared_ptr<MediaItem>& item) {

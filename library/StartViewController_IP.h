@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/ModalScreenParent.h"
 #include "library/VideoControllerDelegate.h"
 #include "library/VideoListParent.h"
 #include "platform/ui/ActionSheet.h"
@@ -43,6 +44,7 @@ class StartViewController_IP : public ui::ViewController,
                                public VideoControllerDelegate,
                                public VideoListParent,
                                public VideoDisplayDelegate,
+                               public ModalScreenParent,
                                public ui::ActionSheetDelegate {
  public:
   static constexpr int kPageFiles = 0;
@@ -68,8 +70,8 @@ class StartViewController_IP : public ui::ViewController,
   void startPlayMedia(const std::shared_ptr<MediaItem>& item) override;
   void playEnded(bool finished) override;
   void showDetailForItem(const std::shared_ptr<MediaItem>& item) override;
-  void updateMediaItem(const std::shared_ptr<MediaItem>& item);
-  void moveFinished();
+  void updateMediaItem(const std::shared_ptr<MediaItem>& item) override;
+  void moveFinished() override;
   void updateBackBtnText(const std::string& text) override;
   void showBackBtn(bool show);
   void startLoading();

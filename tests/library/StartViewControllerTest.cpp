@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 
+#include "library/FileDetailViewController.h"
+#include "library/FolderListViewController.h"
 #include "library/ItemLocks.h"
+#include "library/LibrarySetup.h"
 #include "library/PlaylistPanel.h"
 #include "library/SubtitleFileParent.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -380,6 +383,36 @@ TEST_F(LibraryScreenTest, PagesWithoutAScreenShowNothingAndRegisteredPagesPlugIn
   EXPECT_EQ(screen->navItem()->rightBarButtonItem().get(), screen->btnReset());
   EXPECT_TRUE(screen->toolBar()->isHidden());
   EXPECT_EQ(screen->existingList(), nullptr);
+}
+
+TEST_F(LibraryScreenTest, MoveAndDetailsOpenTheirScreensAndCloseBackToARescannedList) {
+  registerLibraryScreens();
+  fs::create_directories(home.doc("Target"));
+  touch("a.mp4");
+  touch("b.mp4");
+  open();
+  ASSERT_TRUE(driver.tap(screen->btnEditOrigin()));
+  tick("a.mp4");
+  ASSERT_TRUE(driver.tap(screen->btnMoveOrigin()));
+  auto* picker = dynamic_cast<FolderListViewController*>(nav->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->filesToMove(), std::vector<std::string>{home.doc("a.mp4")});
+  int target = -1;
+  for (size_t i = 0; i < picker->folderList().size(); ++i)
+    if (picker->folderList()[i]->mediaPath() == home.doc("Target")) target = static_cast<int>(i);
+  ASSERT_GE(target, 0);
+  ASSERT_TRUE(controllers.tapRow(*picker->folderTable(), {0, target}));
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+  EXPECT_TRUE(fs::exists(home.doc("Target/a.mp4")));
+  EXPECT_EQ(rowNames(), (std::vector<std::string>{"Target", "b.mp4"}));
+
+  const std::shared_ptr<MediaItem> item = list->listItems()[1];
+  screen->showDetailForItem(item);
+  auto* details = dynamic_cast<FileDetailViewController*>(nav->presentedViewController());
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->curMedia(), item);
+  screen->moveFinished();
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
 }
 
 // The player screen's side of the subtitle picker.

@@ -1,0 +1,58 @@
+#include "library/LibrarySetup.h"
+
+#include "app/MenuDestinations.h"
+#include "library/FileDetailViewController.h"
+#include "library/FolderListViewController.h"
+#include "library/LibraryScreens.h"
+#include "library/StartViewController_IP.h"
+
+namespace {
+
+void registerMenuDestination() {
+  MenuDestinations::setLibraryScreen(
+      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<StartViewController_IP>()); },
+      [](ui::ViewController& screen, int curViewIndex) {
+        if (auto* library = dynamic_cast<StartViewController_IP*>(&screen)) library->setCurViewIndex(curViewIndex);
+      });
+}
+
+void registerFolderPicker() {
+  LibraryScreens::FolderPicker picker;
+  picker.make = [](StartViewController_IP& host) {
+    auto screen = std::make_shared<FolderListViewController>();
+    screen->initData();
+    screen->setParentDel(&host);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  };
+  picker.setFilesToMove = [](ui::ViewController& screen, const std::vector<std::string>& paths) {
+    if (auto* p = dynamic_cast<FolderListViewController*>(&screen)) p->setFilesToMove(paths);
+  };
+  picker.setFolderList = [](ui::ViewController& screen, const MediaFactory::FolderList& folders) {
+    if (auto* p = dynamic_cast<FolderListViewController*>(&screen)) p->setFolderList(folders);
+  };
+  LibraryScreens::setFolderPicker(std::move(picker));
+}
+
+void registerDetailScreen() {
+  LibraryScreens::DetailScreen details;
+  details.make = [](StartViewController_IP& host) {
+    auto screen = std::make_shared<FileDetailViewController>();
+    screen->setParentDel(&host);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  };
+  details.setCurMedia = [](ui::ViewController& screen, const std::shared_ptr<MediaItem>& item) {
+    if (auto* d = dynamic_cast<FileDetailViewController*>(&screen)) d->setCurMedia(item);
+  };
+  details.parseData = [](ui::ViewController& screen) {
+    if (auto* d = dynamic_cast<FileDetailViewController*>(&screen)) d->parseData();
+  };
+  LibraryScreens::setDetailScreen(std::move(details));
+}
+
+}  // namespace
+
+void registerLibraryScreens() {
+  registerMenuDestination();
+  registerFolderPicker();
+  registerDetailScreen();
+}
