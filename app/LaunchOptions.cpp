@@ -34,6 +34,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* a
       options.headless = true;
     } else if (name == "--ui-selftest") {
       options.uiSelfTest = true;
+    } else if (name == "--startup-probe") {
+      options.startupProbe = true;
     } else if (name == "--home") {
       if (!takeValue()) return missing();
       options.home = std::string(value);
@@ -83,6 +85,8 @@ std::string LaunchOptions::usage() {
          "  --scale 1|2            the screen scale (default 1)\n"
          "  --headless             run without a window\n"
          "  --ui-selftest          show the interface toolkit's test picture\n"
+         "  --startup-probe        draw the main menu once, print the monotonic clock\n"
+         "                         (\"first-frame-ns N\") and quit: for start-up timing\n"
          "  --lang LANG[,LANG...]  preferred languages, most preferred first\n"
          "                         (default: from LANGUAGE and LANG)\n"
          "  --log-level LEVEL      error, warn, info, debug or trace (default info)\n";

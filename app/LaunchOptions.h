@@ -17,6 +17,8 @@ struct LaunchOptions {
   int scale = 1;
   bool headless = false;
   bool uiSelfTest = false;  // show the toolkit's plain test tree in the window
+  // Draw the first picture of the main menu, print when it was done and quit.
+  bool startupProbe = false;
   base::LogLevel logLevel = base::LogLevel::Info;
   std::vector<std::string> languages;  // --lang, most preferred first
 

@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cairo.h>
+#include <time.h>
+
 #include <cstdio>
 
 #include "app/AppDelegate_Pad.h"
@@ -23,6 +26,7 @@
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 
@@ -53,6 +57,24 @@ void applyDeviceFacts(const LaunchOptions& options) {
     device.setPreferredLanguages(options.languages);
     base::Bundle::main().setPreferredLanguages(options.languages);
   }
+}
+
+// Start-up timing: once the launch's changes are drawn (in the window, or
+// headless into a picture as the window would), prints the monotonic clock
+// for a bench to compare with when it started the process, and quits.
+void probeFirstPicture(base::RunLoop& loop, ui::WindowHost& window, base::Lifecycle& lifecycle) {
+  loop.post([&window, &lifecycle] {
+    if (window.isHeadless()) {
+      cairo_surface_destroy(ui::Renderer::renderToSurface(window.window(), window.window().contentScaleFactor()));
+    } else {
+      window.renderFrame();
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("first-frame-ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fflush(stdout);
+    lifecycle.terminate(0);
+  });
 }
 
 }  // namespace
@@ -113,7 +135,7 @@ int Launcher::run(int argc, const char* const* argv) {
   windowOptions.headless = headless;
   windowOptions.selfTest = options->uiSelfTest;
   ui::WindowHost window(loop, lifecycle, windowOptions);
-  window.open();
+  window.prepare();
 
   // The application delegate of the device kind launches into the menu.
   std::unique_ptr<AppHub> hub;
@@ -126,6 +148,9 @@ int Launcher::run(int argc, const char* const* argv) {
     hub->application_didFinishLaunchingWithOptions();
     logger.info("launched into the main menu");
   }
+  // The window goes on screen with the menu already in it: its first
+  // picture is the menu, not an empty window.
+  window.showOnScreen();
   ui::Application& application = ui::Application::sharedApplication();
   application.setActivityObserver([&hub](bool active) {
     if (active)
@@ -133,6 +158,8 @@ int Launcher::run(int argc, const char* const* argv) {
     else
       hub->applicationWillResignActive();
   });
+
+  if (options->startupProbe) probeFirstPicture(loop, window, lifecycle);
 
   lifecycle.onWillTerminate([&hub] {
     logger.info("terminating");

@@ -4,6 +4,11 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutLoader.h"
+
+void TiledImageView::registerLayoutClass() {
+  ui::LayoutLoader::registerClass("TiledImageView", [] { return std::make_shared<TiledImageView>(); });
+}
 
 void TiledImageView::drawRect(const ui::Rect&) {
   ui::GraphicsContext* context = ui::GraphicsContext::current();

@@ -8,4 +8,6 @@ class TiledImageView : public ui::ImageView {
  public:
   explicit TiledImageView(const ui::Rect& frame = {}) : ui::ImageView(frame) {}
   void drawRect(const ui::Rect& rect) override;
+  // Makes the class known to layouts as "TiledImageView".
+  static void registerLayoutClass();
 };

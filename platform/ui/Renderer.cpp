@@ -166,6 +166,18 @@ bool outsideClip(cairo_t* cr, const View& view) {
   return !intersectsClip(cr, view.visualBounds());
 }
 
+// The box, in the view's own space, that the view and its visible
+// subviews can draw into, shadows included.
+Rect treeExtent(const View& view) {
+  Rect extent = view.visualBounds();
+  if (view.clipsToBounds() || view.layer().masksToBounds()) return extent;
+  for (const auto& sub : view.subviews()) {
+    if (sub->isHidden() || sub->presentationAlpha() <= 0) continue;
+    extent = extent.unionWith(sub->presentationTransformToSuperview().apply(treeExtent(*sub)));
+  }
+  return extent;
+}
+
 void drawTree(cairo_t* cr, View& view, bool applyOwnTransform) {
   const double alpha = view.presentationAlpha();
   if (view.isHidden() || alpha <= 0) return;
@@ -182,6 +194,14 @@ void drawTree(cairo_t* cr, View& view, bool applyOwnTransform) {
   }
   const bool shadow = view.layer().hasShadow();
   const bool faded = alpha < 1;
+  // A group is as large as the clip: keep it to what the view can cover,
+  // not the whole window (a glowing caption would otherwise cost a
+  // window-sized surface).
+  if (faded || shadow) {
+    const Rect extent = treeExtent(view);
+    cairo_rectangle(cr, extent.x(), extent.y(), extent.width(), extent.height());
+    cairo_clip(cr);
+  }
   if (faded) cairo_push_group(cr);
   if (shadow) {
     cairo_push_group(cr);

@@ -132,15 +132,26 @@ long WindowHost::framesPresented() const { return sdl_ ? sdl_->frames : 0; }
 uint64_t WindowHost::contextGeneration() { return gLiveContext.load(); }
 
 void WindowHost::open() {
+  prepare();
+  showOnScreen();
+}
+
+void WindowHost::showOnScreen() {
+  if (!options_.headless && !sdl_) openOnScreen();
+  // Added last, so that whatever animates in it sees the window on screen.
+  if (options_.selfTest && !selfTestShown_) {
+    selfTestShown_ = true;
+    window_->addSubview(SelfTestTree::build(options_.size));
+  }
+}
+
+void WindowHost::prepare() {
   Screen& screen = Screen::mainScreen();
   screen.setBounds(Rect(0, 0, options_.size.width, options_.size.height));
   screen.setScale(options_.scale);
   window_->setScreen(&screen);
   window_->setContentScaleFactor(options_.scale);
   window_->makeKeyAndVisible();
-  if (!options_.headless) openOnScreen();
-  // Added last, so that whatever animates in it sees the window on screen.
-  if (options_.selfTest) window_->addSubview(SelfTestTree::build(options_.size));
 }
 
 void WindowHost::openOnScreen() {

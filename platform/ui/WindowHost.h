@@ -48,9 +48,13 @@ class WindowHost {
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  // Opens the SDL window unless headless; on failure logs why and stays
-  // headless. Sets up the main screen and makes the window key.
+  // Sets up the main screen and makes the window key, then opens the SDL
+  // window unless headless (on failure it logs why and stays headless).
   void open();
+  // The two halves of open(), for a program that fills the window before
+  // it goes on screen: the first picture then already shows its content.
+  void prepare();
+  void showOnScreen();
   bool isHeadless() const;
   Window& window() const;
   // Frames presented so far (0 headless).
@@ -96,6 +100,7 @@ class WindowHost {
   std::shared_ptr<Window> window_;
   std::unique_ptr<AutoRotator> rotator_;
   std::unique_ptr<Sdl> sdl_;
+  bool selfTestShown_ = false;
   // Tasks this host posts hold it weakly: one may still be queued when the
   // host goes away.
   std::shared_ptr<void> alive_ = std::make_shared<int>(0);

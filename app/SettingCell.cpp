@@ -1,0 +1,32 @@
+#include "app/SettingCell.h"
+
+#include <algorithm>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+
+namespace {
+constexpr double kGap = 8;
+}
+
+SettingCell::SettingCell(const std::string& reuseIdentifier)
+    : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
+
+void SettingCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  ui::Label* label = textLabel();
+  if (!trailingControl_ || !label || trailingControl_->superview() != contentView().get()) return;
+  const ui::Rect f = label->frame();
+  const double right = trailingControl_->frame().x() - kGap;
+  label->setFrame(ui::Rect(f.x(), f.y(), std::max(0.0, std::min(f.width(), right - f.x())), f.height()));
+}
+
+void SettingCell::showSwitchState(ui::Button& button) {
+  button.setImage_forState(ui::Image::imageNamed(button.tag() ? "son.png" : "soff.png"), ui::ControlStateNormal);
+}
+
+void SettingCell::setSwitchState(ui::Button& button, bool on) {
+  button.setTag(on ? 1 : 0);
+  showSwitchState(button);
+}
