@@ -1,6 +1,7 @@
 #include "library/LibrarySetup.h"
 
 #include "app/MenuDestinations.h"
+#include "app/SettingViewController.h"
 #include "library/FileDetailViewController.h"
 #include "library/FolderListViewController.h"
 #include "library/LibraryScreens.h"
@@ -49,9 +50,44 @@ void registerDetailScreen() {
   LibraryScreens::setDetailScreen(std::move(details));
 }
 
+SettingViewController* asSettings(ui::ViewController& page) { return dynamic_cast<SettingViewController*>(&page); }
+
+void registerSettingsPage() {
+  LibraryScreens::Page page;
+  page.make = [](StartViewController_IP& host) {
+    auto screen = std::make_shared<SettingViewController>();
+    screen->setParentDel(&host);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  };
+  page.adjustFrameSize = [](ui::ViewController& screen, ui::Size size) {
+    if (auto* s = asSettings(screen)) s->adjustFrameSize(size);
+  };
+  page.reloadInterFace = [](ui::ViewController& screen) {
+    if (auto* s = asSettings(screen)) s->reloadInterFace();
+  };
+  page.closeSubScreen = [](ui::ViewController& screen) {
+    SettingViewController* s = asSettings(screen);
+    if (!s) return false;
+    if (s->showsBgList()) {
+      s->selectBgFinished();
+      return true;
+    }
+    if (s->showsSleepList()) {
+      s->setSleepFinished();
+      return true;
+    }
+    return false;
+  };
+  page.resetConfig = [](ui::ViewController& screen) {
+    if (auto* s = asSettings(screen)) s->resetConfig();
+  };
+  LibraryScreens::setPage(StartViewController_IP::kPageSettings, std::move(page));
+}
+
 }  // namespace
 
 void registerLibraryScreens() {
+  registerSettingsPage();
   registerMenuDestination();
   registerFolderPicker();
   registerDetailScreen();

@@ -391,6 +391,10 @@ void StartViewController_IP::showBackBtn(bool show) {
   if (btnBackOrigin_) btnBackOrigin_->setHidden(!show);
 }
 
+ui::Toolbar* StartViewController_IP::hostToolBar() {
+  return toolBar_ && !toolBar_->isHidden() ? toolBar_.get() : nullptr;
+}
+
 void StartViewController_IP::closePanels() {
   if (inputBox_) inputBox_->resignFirstResponder();
   if (inputView_) inputView_->setHidden(true);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SettingPageHost.h"
 #include "library/ModalScreenParent.h"
 #include "library/VideoControllerDelegate.h"
 #include "library/VideoListParent.h"
@@ -45,6 +46,7 @@ class StartViewController_IP : public ui::ViewController,
                                public VideoListParent,
                                public VideoDisplayDelegate,
                                public ModalScreenParent,
+                               public SettingPageHost,
                                public ui::ActionSheetDelegate {
  public:
   static constexpr int kPageFiles = 0;
@@ -73,7 +75,10 @@ class StartViewController_IP : public ui::ViewController,
   void updateMediaItem(const std::shared_ptr<MediaItem>& item) override;
   void moveFinished() override;
   void updateBackBtnText(const std::string& text) override;
-  void showBackBtn(bool show);
+  void showBackBtn(bool show) override;
+  ui::ViewController& hostController() override { return *this; }
+  // The toolbar while it shows (not on the settings page itself).
+  ui::Toolbar* hostToolBar() override;
   void startLoading();
   void stopLoading() override;
   ui::Toolbar* toolBar() const { return toolBar_.get(); }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "app/BgListController.h"
+#include "app/SettingViewController.h"
 #include "library/FileDetailViewController.h"
 #include "library/FolderListViewController.h"
 #include "library/ItemLocks.h"
@@ -413,6 +415,34 @@ TEST_F(LibraryScreenTest, MoveAndDetailsOpenTheirScreensAndCloseBackToARescanned
   EXPECT_EQ(details->curMedia(), item);
   screen->moveFinished();
   EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(LibraryScreenTest, SettingsPageFillsTheContentAreaResetsAndBackClosesItsListFirst) {
+  registerLibraryScreens();
+  open(StartViewController_IP::kPageSettings);
+  auto* settings = dynamic_cast<SettingViewController*>(screen->existingPage(StartViewController_IP::kPageSettings));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->view()->superview(), screen->contentView());
+  EXPECT_EQ(settings->view()->frame().size, screen->contentView()->bounds().size);
+  EXPECT_EQ(screen->navItem()->title(), "Settings");
+  EXPECT_TRUE(screen->toolBar()->isHidden());
+  keepPicture("library-phone-settings");
+
+  // The reset item asks first.
+  ASSERT_TRUE(driver.tap(screen->btnReset()->customView().get()));
+  ASSERT_NE(ui::ActionSheet::visibleSheet(), nullptr);
+  ASSERT_TRUE(controllers.answerActionSheet(1));
+
+  // Back closes an open background list, and only that.
+  ASSERT_TRUE(settings->bgListSelector());
+  settings->bgListSelector()->view()->setAlpha(1);
+  ASSERT_TRUE(settings->showsBgList());
+  ASSERT_TRUE(driver.tap(screen->btnBackOrigin()));
+  EXPECT_TRUE(onTop());
+  driver.advance(1);
+  EXPECT_FALSE(settings->showsBgList());
+  ASSERT_TRUE(driver.tap(screen->btnBackOrigin()));
+  EXPECT_EQ(nav->topViewController(), menu.get());
 }
 
 // The player screen's side of the subtitle picker.
