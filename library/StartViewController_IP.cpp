@@ -206,6 +206,8 @@ void StartViewController_IP::viewDidLoad() {
   root.insertSubview_atIndex(background_, 0);
 
   if (btnDone_) btnDone_->setTitle_forState(localized("BtnDone"), ui::ControlStateNormal);
+  // No time to show before the first refresh.
+  if (lbUpdate_ && lbUpdate_->text().empty()) lbUpdate_->setAlpha(0);
   setUpBackButton();
   setUpEditItems();
   setUpPanels();

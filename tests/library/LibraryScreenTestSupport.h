@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/AppSkin.h"
+#include "app/MenuDestinations.h"
 #include "engine/AvDecoderLib.h"
 #include "library/LibraryScreens.h"
 #include "library/StartViewController_IP.h"
@@ -45,6 +46,7 @@ class LibraryScreenFixture : public filelisttest::FileListFixture {
     loop.runPending();
     audio::AudioQueue::setDefaultSinkFactory(nullptr);
     LibraryScreens::reset();
+    MenuDestinations::reset();
   }
 
   // Pushes the library screen on the given page; the file list page is

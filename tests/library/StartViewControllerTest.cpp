@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "app/BgListController.h"
+#include "app/MenuDestinations.h"
+#include "app/MenuViewController.h"
 #include "app/SettingViewController.h"
 #include "library/FileDetailViewController.h"
 #include "library/FolderListViewController.h"
@@ -443,6 +445,61 @@ TEST_F(LibraryScreenTest, SettingsPageFillsTheContentAreaResetsAndBackClosesItsL
   EXPECT_FALSE(settings->showsBgList());
   ASSERT_TRUE(driver.tap(screen->btnBackOrigin()));
   EXPECT_EQ(nav->topViewController(), menu.get());
+}
+
+TEST_F(LibraryScreenTest, OnAPadTheClosedSortPanelIsHiddenAndThePlaylistSlidesInAtTheRight) {
+  base::Device::current().setKind(base::Device::Kind::Pad);
+  window->setFrame({0, 0, 768, 1024});
+  fs::create_directories(home.doc("Series"));
+  for (const char* name : {"Big Buck Bunny.mp4", "concert.mkv", "lecture.avi", "song.mp3", "lecture.srt"})
+    touch(name, 4096);
+  open();
+  EXPECT_EQ(screen->view()->bounds().size, (ui::Size{768, 1024}));
+  EXPECT_TRUE(screen->sortView()->isHidden());
+  keepPicture("library-pad-list");
+  screen->btnOrderClick(nullptr);
+  EXPECT_FALSE(screen->sortView()->isHidden());
+  EXPECT_EQ(screen->sortView()->frame().x(), 0);
+  keepPicture("library-pad-sort");
+  screen->btnOrderClick(nullptr);
+  driver.advance(0.4);  // the slide out
+  EXPECT_TRUE(screen->sortView()->isHidden());
+
+  addToPlaylist({"concert.mkv", "song.mp3"});
+  screen->btnPlaylistClick(nullptr);
+  EXPECT_EQ(screen->playlistView()->frame().x(), 768 - 320);
+  keepPicture("library-pad-playlist");
+  screen->btnPlaylistClick(nullptr);
+  EXPECT_EQ(screen->playlistView()->frame().x(), 768);
+}
+
+TEST_F(LibraryScreenTest, TheMenuOpensTheLibraryScreenOnThePageOfEachButton) {
+  registerLibraryScreens();
+  touch("movie.mp4");
+  auto mainMenu = std::make_shared<MenuViewController>();
+  nav = ui::NavigationController::initWithRootViewController(mainMenu);
+  nav->setNavigationBarHidden(true);
+  ui::ViewController::setRootViewController(*window, nav);
+  ASSERT_EQ(mainMenu->layoutError(), "");
+  const struct {
+    ui::Button* button;
+    int page;
+  } buttons[] = {{mainMenu->btnDocument().get(), StartViewController_IP::kPageFiles},
+                 {mainMenu->btnSetting().get(), StartViewController_IP::kPageSettings},
+                 {mainMenu->btnDocument().get(), StartViewController_IP::kPageFiles}};
+  for (const auto& b : buttons) {
+    ASSERT_TRUE(driver.tap(b.button));
+    auto* library = dynamic_cast<StartViewController_IP*>(nav->topViewController());
+    ASSERT_NE(library, nullptr) << b.page;
+    EXPECT_EQ(library->curViewIndex(), b.page);
+    if (b.page == StartViewController_IP::kPageFiles) {
+      ASSERT_NE(library->existingList(), nullptr);
+      EXPECT_EQ(library->existingList()->listItems().size(), 1u);
+      EXPECT_FALSE(library->existingList()->view()->isHidden());
+    }
+    ASSERT_TRUE(driver.tap(library->btnBackOrigin()));
+    ASSERT_EQ(nav->topViewController(), mainMenu.get());
+  }
 }
 
 // The player screen's side of the subtitle picker.
