@@ -1,6 +1,7 @@
 #include "library/StartViewController_IP.h"
 
 #include <ctime>
+#include <functional>
 
 #include "app/AppConfig.h"
 #include "app/DataHelper.h"
@@ -61,6 +62,26 @@ bool isHostedPage(int index) {
 // The toolbar's action sheets, told apart by their tags.
 constexpr int kSheetDelete = 0;
 constexpr int kSheetAddToPlaylist = 1;
+
+// Tells its owner when the area it fills changes size (a window resize or
+// a turn), so the pages are sized and laid out again.
+class SizeWatcher : public ui::View {
+ public:
+  explicit SizeWatcher(std::function<void()> changed) : changed_(std::move(changed)) {
+    setUserInteractionEnabled(false);
+    setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+  }
+  void layoutSubviews() override {
+    if (bounds().size == laidOut_) return;
+    const bool first = laidOut_ == ui::Size{0, 0};
+    laidOut_ = bounds().size;
+    if (!first && changed_) changed_();
+  }
+
+ private:
+  std::function<void()> changed_;
+  ui::Size laidOut_{0, 0};
+};
 
 constexpr double kPanelShift = 320;
 constexpr double kPanelSeconds = 0.3;
@@ -205,6 +226,14 @@ void StartViewController_IP::viewDidLoad() {
   background_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
   root.insertSubview_atIndex(background_, 0);
 
+  if (contentView_) {
+    auto watcher = std::make_shared<SizeWatcher>([this] {
+      positionAll();
+      updateInputViewPosition();
+    });
+    watcher->setFrame(contentView_->frame());
+    root.insertSubview_atIndex(watcher, 1);
+  }
   if (btnDone_) btnDone_->setTitle_forState(localized("BtnDone"), ui::ControlStateNormal);
   // No time to show before the first refresh.
   if (lbUpdate_ && lbUpdate_->text().empty()) lbUpdate_->setAlpha(0);
