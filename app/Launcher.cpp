@@ -16,6 +16,7 @@
 #include "app/MenuDestinations.h"
 #include "app/PINViewController.h"
 #include "app/ShareServices.h"
+#include "library/LibrarySetup.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Bundle.h"
@@ -121,6 +122,7 @@ int Launcher::run(int argc, const char* const* argv) {
   registerAppSkinClasses();
   registerPasscodePrompt();
   ShareServices::registerAll(base::UserDefaults::standard());
+  registerLibraryScreens();
   // The system player opens files of the library and the caches only.
   avplayer::UriPolicy::shared().setAllowedFolders({paths.documents, paths.caches});
 

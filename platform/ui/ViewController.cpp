@@ -21,11 +21,6 @@ const base::Logger log("ui/controller");
 
 constexpr double kPresentSeconds = 0.3;
 
-std::map<const Window*, std::shared_ptr<ViewController>>& roots() {
-  static std::map<const Window*, std::shared_ptr<ViewController>> map;
-  return map;
-}
-
 unsigned maskFor(InterfaceOrientation o) { return 1u << static_cast<unsigned>(o); }
 
 }  // namespace
@@ -130,6 +125,7 @@ void ViewController::placeAsWindowContent(View& view, Window& window) {
   view.setTransform(AffineTransform::rotation(rotationAngleFor(o)));
   view.setBounds({0, 0, landscape ? wb.height() : wb.width(), landscape ? wb.width() : wb.height()});
   view.setCenter({wb.midX(), wb.midY()});
+  window.addContentView(view);
   view.layoutIfNeeded();
 }
 
@@ -253,13 +249,12 @@ InterfaceOrientation ViewController::interfaceOrientation() const {
 }
 
 void ViewController::setRootViewController(Window& window, std::shared_ptr<ViewController> controller) {
-  auto& map = roots();
-  if (auto it = map.find(&window); it != map.end()) {
-    if (it->second->isViewLoaded()) it->second->view_->removeFromSuperview();
-    map.erase(it);
+  if (std::shared_ptr<ViewController> old = window.rootViewController()) {
+    if (old->isViewLoaded()) old->view_->removeFromSuperview();
+    window.setRootViewControllerSlot(nullptr);
   }
   if (!controller) return;
-  map[&window] = controller;
+  window.setRootViewControllerSlot(controller);
   auto view = controller->view();
   controller->viewWillAppear(false);
   placeAsWindowContent(*view, window);
@@ -268,8 +263,7 @@ void ViewController::setRootViewController(Window& window, std::shared_ptr<ViewC
 }
 
 ViewController* ViewController::rootViewController(const Window& window) {
-  auto it = roots().find(&window);
-  return it == roots().end() ? nullptr : it->second.get();
+  return window.rootViewController().get();
 }
 
 ViewController* ViewController::visibleViewController(const Window& window) {

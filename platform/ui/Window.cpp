@@ -9,6 +9,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 
 namespace ui {
 
@@ -22,6 +23,22 @@ Window::Window(const Rect& frame) : View(frame) {}
 Window::~Window() {
   if (gKeyWindow == this) gKeyWindow = nullptr;
   if (store_) cairo_surface_destroy(store_);
+}
+
+void Window::addContentView(View& view) {
+  std::erase_if(contentViews_, [](const std::weak_ptr<View>& v) { return v.expired(); });
+  for (const auto& known : contentViews_)
+    if (known.lock().get() == &view) return;
+  contentViews_.push_back(view.weak_from_this());
+}
+
+void Window::layoutSubviews() {
+  // Copies: placing a view may add or remove others.
+  const std::vector<std::weak_ptr<View>> content = contentViews_;
+  for (const auto& weak : content) {
+    std::shared_ptr<View> view = weak.lock();
+    if (view && view->superview() == this) ViewController::placeAsWindowContent(*view, *this);
+  }
 }
 
 void Window::makeKeyAndVisible() {

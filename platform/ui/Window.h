@@ -13,6 +13,7 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace ui {
 
 class Screen;
+class ViewController;
 
 // The top of a view tree. It keeps the region that needs repainting, a
 // backing store of the drawn tree, the keyboard focus, and turns input
@@ -23,6 +24,19 @@ class Window : public View {
   ~Window() override;
 
   Window* asWindow() override { return this; }
+
+  // The controller whose view is the window's content; the window keeps
+  // it as long as it is the root (ViewController::setRootViewController
+  // fills the slot).
+  const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
+  void setRootViewControllerSlot(std::shared_ptr<ViewController> controller) {
+    rootViewController_ = std::move(controller);
+  }
+  // A top-level view that fills the window (a controller's view, an
+  // alert's overlay): placed again whenever the window's size changes.
+  void addContentView(View& view);
+  // A size change lays the content views out again for the new size.
+  void layoutSubviews() override;
 
   void makeKeyAndVisible();
   bool isKeyWindow() const { return keyWindow() == this; }
@@ -81,6 +95,8 @@ class Window : public View {
   void deliver(ActiveTouch& active, Touch::Phase phase, Event& event);
 
   Screen* screen_ = nullptr;
+  std::shared_ptr<ViewController> rootViewController_;
+  std::vector<std::weak_ptr<View>> contentViews_;
   View* firstResponder_ = nullptr;
   std::vector<Rect> dirty_;
   bool needsRedraw_ = true;

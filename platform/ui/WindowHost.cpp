@@ -205,7 +205,7 @@ void WindowHost::openOnScreen() {
     if (sdl->egl->nativeVisualId())
       SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(sdl->egl->nativeVisualId()).c_str());
     sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                                   SDL_WINDOW_SHOWN);
+                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (sdl->window && !(SDL_GetWindowWMInfo(sdl->window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
@@ -222,7 +222,7 @@ void WindowHost::openOnScreen() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (sdl->window) {
       sdl->context = SDL_GL_CreateContext(sdl->window);
       if (!sdl->context) {
@@ -319,6 +319,16 @@ bool WindowHost::initGl() {
   return glGetError() == GL_NO_ERROR;
 }
 
+void WindowHost::resizeTo(double width, double height) {
+  if (width < 1 || height < 1) return;
+  const Rect bounds(0, 0, width, height);
+  if (bounds.size == window_->bounds().size) return;
+  // The screen is the window: its content is laid out again for the size.
+  Screen::mainScreen().setBounds(bounds);
+  window_->setFrame(bounds);
+  window_->setNeedsFullRepaint();
+}
+
 void WindowHost::processEvents() {
   if (!sdl_) return;
   SDL_Event e;
@@ -334,6 +344,7 @@ void WindowHost::handleEvent(const void* raw) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) lifecycle_.terminate(0);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) window_->setNeedsFullRepaint();
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resizeTo(e.window.data1 / k, e.window.data2 / k);
       // The focus is the desktop's foreground: losing it is resigning active.
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::sharedApplication().setActive(false);
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::sharedApplication().setActive(true);

@@ -26,7 +26,8 @@ class Window;
 //
 // Input becomes touches (mouse press, drag, release; double click has tap
 // count 2), typed text goes to the first responder, the wheel scrolls the
-// view under the pointer; closing the window terminates the program. The
+// view under the pointer; closing the window terminates the program;
+// resizing it lays the screens out again for the new size. The
 // keyboard's media keys become remote-control events; Ctrl+Left and
 // Ctrl+Right turn the device a quarter (the interface follows when the
 // visible controller allows it). While the application's idle timer is
@@ -81,6 +82,8 @@ class WindowHost {
  private:
   struct Sdl;
   void openOnScreen();
+  // The desktop resized the window to this many points.
+  void resizeTo(double width, double height);
   void composite(int& fbw, int& fbh);
   void drawExternalContent(View& view, int scale, int fbw, int fbh);
   // Finds which tiles of the drawn tree the changed areas (pixels) leave

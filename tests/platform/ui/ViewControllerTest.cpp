@@ -243,6 +243,60 @@ TEST_F(ControllerTest, PresentedViewTakesTheTurnedWindowShape) {
   EXPECT_EQ(modal->view()->frame(), Rect(0, 0, 320, 480));  // turned to cover the window
 }
 
+// Counts the layouts of a screen's content.
+class CountingView : public View {
+ public:
+  int layouts = 0;
+  void layoutSubviews() override { ++layouts; }
+};
+
+TEST_F(ControllerTest, AWindowSizeChangeLaysItsScreensOutAgain) {
+  auto root = make("root");
+  controllers.showRoot(root);
+  auto content = std::make_shared<CountingView>();
+  content->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+  content->setFrame(root->view()->bounds());
+  root->view()->addSubview(content);
+  auto modal = make("modal");
+  controllers.present(*root, modal);
+  window->layoutIfNeeded();
+  const int before = content->layouts;
+
+  window->setFrame({0, 0, 600, 400});
+  window->layoutIfNeeded();
+  EXPECT_EQ(root->view()->bounds().size, (Size{600, 400}));
+  EXPECT_EQ(modal->view()->bounds().size, (Size{600, 400}));
+  EXPECT_EQ(content->frame().size, (Size{600, 400}));
+  EXPECT_GT(content->layouts, before);
+
+  // Turned, the new size is laid out turned.
+  ASSERT_TRUE(ViewController::rotateWindowToOrientation(*window, InterfaceOrientation::LandscapeRight));
+  window->setFrame({0, 0, 300, 500});
+  window->layoutIfNeeded();
+  EXPECT_EQ(modal->view()->bounds().size, (Size{500, 300}));
+  EXPECT_EQ(modal->view()->frame(), Rect(0, 0, 300, 500));
+}
+
+TEST(WindowRoot, TheWindowKeepsItsRootControllerAndLetsItGoWithIt) {
+  CallLog log;
+  std::weak_ptr<ViewController> gone;
+  {
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
+    auto root = std::make_shared<Screen>("root", log);
+    gone = root;
+    ViewController::setRootViewController(*window, root);
+    root.reset();
+    ASSERT_FALSE(gone.expired()) << "the window holds its root";
+    EXPECT_EQ(ViewController::rootViewController(*window), gone.lock().get());
+    auto next = std::make_shared<Screen>("next", log);
+    ViewController::setRootViewController(*window, next);
+    EXPECT_TRUE(gone.expired()) << "a new root replaces the old one";
+    EXPECT_EQ(next->view()->superview(), window.get());
+    gone = next;
+  }
+  EXPECT_TRUE(gone.expired()) << "the root goes with its window, with nothing cleared by hand";
+}
+
 }  // namespace
 
 namespace {

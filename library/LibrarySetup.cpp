@@ -1,0 +1,94 @@
+#include "library/LibrarySetup.h"
+
+#include "app/MenuDestinations.h"
+#include "app/SettingViewController.h"
+#include "library/FileDetailViewController.h"
+#include "library/FolderListViewController.h"
+#include "library/LibraryScreens.h"
+#include "library/StartViewController_IP.h"
+
+namespace {
+
+void registerMenuDestination() {
+  MenuDestinations::setLibraryScreen(
+      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<StartViewController_IP>()); },
+      [](ui::ViewController& screen, int curViewIndex) {
+        if (auto* library = dynamic_cast<StartViewController_IP*>(&screen)) library->setCurViewIndex(curViewIndex);
+      });
+}
+
+void registerFolderPicker() {
+  LibraryScreens::FolderPicker picker;
+  picker.make = [](StartViewController_IP& host) {
+    auto screen = std::make_shared<FolderListViewController>();
+    screen->initData();
+    screen->setParentDel(&host);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  };
+  picker.setFilesToMove = [](ui::ViewController& screen, const std::vector<std::string>& paths) {
+    if (auto* p = dynamic_cast<FolderListViewController*>(&screen)) p->setFilesToMove(paths);
+  };
+  picker.setFolderList = [](ui::ViewController& screen, const MediaFactory::FolderList& folders) {
+    if (auto* p = dynamic_cast<FolderListViewController*>(&screen)) p->setFolderList(folders);
+  };
+  LibraryScreens::setFolderPicker(std::move(picker));
+}
+
+void registerDetailScreen() {
+  LibraryScreens::DetailScreen details;
+  details.make = [](StartViewController_IP& host) {
+    auto screen = std::make_shared<FileDetailViewController>();
+    screen->setParentDel(&host);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  };
+  details.setCurMedia = [](ui::ViewController& screen, const std::shared_ptr<MediaItem>& item) {
+    if (auto* d = dynamic_cast<FileDetailViewController*>(&screen)) d->setCurMedia(item);
+  };
+  details.parseData = [](ui::ViewController& screen) {
+    if (auto* d = dynamic_cast<FileDetailViewController*>(&screen)) d->parseData();
+  };
+  LibraryScreens::setDetailScreen(std::move(details));
+}
+
+SettingViewController* asSettings(ui::ViewController& page) { return dynamic_cast<SettingViewController*>(&page); }
+
+void registerSettingsPage() {
+  LibraryScreens::Page page;
+  page.make = [](StartViewController_IP& host) {
+    auto screen = std::make_shared<SettingViewController>();
+    screen->setParentDel(&host);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  };
+  page.adjustFrameSize = [](ui::ViewController& screen, ui::Size size) {
+    if (auto* s = asSettings(screen)) s->adjustFrameSize(size);
+  };
+  page.reloadInterFace = [](ui::ViewController& screen) {
+    if (auto* s = asSettings(screen)) s->reloadInterFace();
+  };
+  page.closeSubScreen = [](ui::ViewController& screen) {
+    SettingViewController* s = asSettings(screen);
+    if (!s) return false;
+    if (s->showsBgList()) {
+      s->selectBgFinished();
+      return true;
+    }
+    if (s->showsSleepList()) {
+      s->setSleepFinished();
+      return true;
+    }
+    return false;
+  };
+  page.resetConfig = [](ui::ViewController& screen) {
+    if (auto* s = asSettings(screen)) s->resetConfig();
+  };
+  LibraryScreens::setPage(StartViewController_IP::kPageSettings, std::move(page));
+}
+
+}  // namespace
+
+void registerLibraryScreens() {
+  registerSettingsPage();
+  registerMenuDestination();
+  registerFolderPicker();
+  registerDetailScreen();
+}
