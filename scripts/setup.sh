@@ -27,6 +27,8 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
   # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
   python3 openssl
+  # FTP peers: lftp for the server's client tests, vsftpd for its benchmark
+  lftp vsftpd
   # subtitle fixtures and the Mac encoding tables are made with Perl's Encode
   perl
   # locale sources, so tests can build a decimal-comma locale of their own
