@@ -21,12 +21,16 @@ packages=(
   # GLib / D-Bus, property lists, hashing, URL loading, XML, JSON, SQLite, sockets, Bonjour
   libglib2.0-dev libplist-dev libsodium-dev libcurl4-openssl-dev libxml2-dev
   nlohmann-json3-dev libsqlite3-dev libasio-dev libavahi-client-dev
+  # embedded HTTP server for the Wi-Fi upload page
+  libmicrohttpd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the drawing tests rely on, a display server and a message bus for headless runs
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
   # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
   python3 openssl
+  # real peers of the upload server tests: curl, and Chromium for the upload page
+  curl chromium
   # FTP peers: lftp for the server's client tests, vsftpd for its benchmark
   lftp vsftpd
   # subtitle fixtures and the Mac encoding tables are made with Perl's Encode

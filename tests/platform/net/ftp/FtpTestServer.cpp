@@ -1,4 +1,4 @@
-#include "tests/platform/net/FtpTestServer.h"
+#include "tests/platform/net/ftp/FtpTestServer.h"
 
 #include <future>
 

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "platform/net/FtpAccessRules.h"
-#include "tests/platform/net/FtpTestServer.h"
+#include "tests/platform/net/ftp/FtpTestServer.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
