@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/net/FtpAccessRules.h"
+#include "platform/net/DocumentsFtpRules.h"
 #include "tests/platform/net/ftp/FtpTestServer.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/Subprocess.h"
@@ -22,17 +22,18 @@ using testsupport::Subprocess;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 
-// The library's rules in small: dot-files and "record" are hidden, and the
-// folders listed are locked.
-class LibraryLikeRules : public net::FtpAccessRules {
- public:
+// The servers' shared guard of the library root with the library's rules
+// in small: "record" (and every dot-file) hidden, the folders in `locked`
+// locked.
+struct LibraryLikeRules {
   std::set<std::string> locked;
-  bool isVisible(const std::string& path) const override {
-    const std::string name = path.substr(path.rfind('/') + 1);
-    return !name.starts_with(".") && name != "record" && !locked.contains(path);
-  }
-  bool mayRemove(const std::string& path) const override {
-    return std::none_of(locked.begin(), locked.end(), [&](const std::string& l) { return l.starts_with(path); });
+  std::unique_ptr<net::DocumentsFtpRules> rules;
+  const net::FtpAccessRules* over(const std::string& root, const std::string& uploads) {
+    net::DocumentsFolder::Policy policy;
+    policy.isHiddenName = [](std::string_view name) { return name == "record"; };
+    policy.isLocked = [this](const std::string& path) { return locked.contains(path); };
+    rules = std::make_unique<net::DocumentsFtpRules>(net::DocumentsFolder(root, uploads, policy), policy);
+    return rules.get();
   }
 };
 
@@ -79,7 +80,7 @@ class FtpServerPeers : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(FtpServerPeers, FtplibStoresListsFetchesResumesRenamesAndDeletes) {
-  testsupport::FtpTestServer server(documents, &rules);
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
   ASSERT_TRUE(server.running()) << server.error();
   PeerResult r = ftplibScenario("roundtrip", server.port(), GetParam());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -107,7 +108,7 @@ TEST_P(FtpServerPeers, HiddenLockedAndOutsideNamesAreNeitherShownServedNorChange
   rules.locked.insert(documents + "/Locked");
   const std::set<std::string> before = everything(documents);
 
-  testsupport::FtpTestServer server(documents, &rules);
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
   ASSERT_TRUE(server.running()) << server.error();
   PeerResult r = ftplibScenario("refusals", server.port(), GetParam());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -119,7 +120,7 @@ TEST_P(FtpServerPeers, HiddenLockedAndOutsideNamesAreNeitherShownServedNorChange
 }
 
 TEST_P(FtpServerPeers, AbortedUploadLeavesNothingInDocuments) {
-  testsupport::FtpTestServer server(documents, &rules);
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
   ASSERT_TRUE(server.running()) << server.error();
   PeerResult r = ftplibScenario("abort", server.port(), GetParam());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -127,7 +128,7 @@ TEST_P(FtpServerPeers, AbortedUploadLeavesNothingInDocuments) {
 }
 
 TEST_P(FtpServerPeers, UploadOfAClientThatDiesLeavesNothingInDocuments) {
-  testsupport::FtpTestServer server(documents, &rules);
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
   ASSERT_TRUE(server.running()) << server.error();
   PeerResult r = ftplibScenario("vanish", server.port(), GetParam());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -143,14 +144,14 @@ class FtpServerRefusals : public FtpServerPeers {};
 
 TEST_F(FtpServerRefusals, BounceTargetsAndStrangersOnThePassivePortAreRefused) {
   writeFile(documents + "/visible.mp4", "visible");
-  testsupport::FtpTestServer server(documents, &rules);
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
   ASSERT_TRUE(server.running()) << server.error();
   PeerResult r = ftplibScenario("bounce", server.port(), "passive");
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(FtpServerRefusals, StartFailsWhenThePortIsTakenOrTheRootIsMissing) {
-  testsupport::FtpTestServer first(documents, &rules);
+  testsupport::FtpTestServer first(documents, rules.over(documents, tmp.file("uploads")));
   ASSERT_TRUE(first.running());
   base::RunLoop loop;
   net::FtpServer::Options options;
@@ -177,7 +178,7 @@ class FtpServerCurl : public FtpServerPeers {
  protected:
   void SetUp() override {
     FtpServerPeers::SetUp();
-    server = std::make_unique<testsupport::FtpTestServer>(documents, &rules);
+    server = std::make_unique<testsupport::FtpTestServer>(documents, rules.over(documents, tmp.file("uploads")));
     ASSERT_TRUE(server->running()) << server->error();
   }
   uint16_t serverPort() const { return server->port(); }
@@ -238,7 +239,7 @@ TEST_F(FtpServerRefusals, LftpMirrorsBothWaysOverMlsd) {
   writeFile(local + "/Season 1/e01.mkv", std::string(200000, 'a'));
   writeFile(local + "/Season 1/e02.mkv", std::string(300001, 'b'));
   writeFile(local + "/notes – ünïcode.txt", "text");
-  testsupport::FtpTestServer server(documents, &rules);
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
   ASSERT_TRUE(server.running()) << server.error();
   const std::string log = tmp.file("lftp.log");
   const std::string script = "set ftp:passive-mode on; set net:max-retries 1; set xfer:clobber on; debug -o " + log +
