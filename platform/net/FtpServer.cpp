@@ -98,7 +98,7 @@ void FtpServer::onAcceptable() {
     };
     hooks.ended = [this](FtpSession* session) { sessionEnded(session); };
     auto session = std::make_unique<FtpSession>(loop_, std::move(fd), *peerAddress, *localAddress, files_, commands_,
-                                                std::move(hooks));
+                                                std::move(hooks), options_.idleLimit);
     FtpSession* raw = session.get();
     sessions_.emplace(raw, std::move(session));
     raw->start();

@@ -32,6 +32,7 @@ class FtpServer {
     FtpServerDelegate* notify = nullptr;    // not retained
     std::optional<std::string> commandTablePath;  // default: the bundle's ftp_commands.plist
     size_t maxSessions = 32;
+    std::chrono::milliseconds idleLimit = std::chrono::minutes(10);
   };
 
   // Listening at once, or nullptr and the reason in `error` (port taken,

@@ -107,7 +107,8 @@ struct FtpSession::Upload {
 };
 
 FtpSession::FtpSession(base::RunLoop& loop, base::UniqueFd control, FtpHostPort peer, FtpHostPort local,
-                       const FtpFileSystem& files, const FtpCommandTable& commands, Hooks hooks)
+                       const FtpFileSystem& files, const FtpCommandTable& commands, Hooks hooks,
+                       std::chrono::milliseconds idleLimit)
     : loop_(loop),
       control_(std::move(control)),
       peer_(peer),
@@ -115,10 +116,12 @@ FtpSession::FtpSession(base::RunLoop& loop, base::UniqueFd control, FtpHostPort 
       files_(files),
       commands_(commands),
       hooks_(std::move(hooks)),
-      data_(loop, peer) {}
+      data_(loop, peer),
+      idleLimit_(idleLimit) {}
 
 FtpSession::~FtpSession() {
   if (settleTimer_) settleTimer_->invalidate();
+  if (idleTimer_) idleTimer_->invalidate();
   controlWatch_.cancel();
   transfer_.reset();
   if (upload_) discardUpload(*upload_);
@@ -133,12 +136,27 @@ void FtpSession::start() {
   setsockopt(control_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   controlWatch_ = loop_.watchFd(control_.get(), base::kFdReadable, [this](unsigned events) { onControl(events); });
   reply(220, "Ready.");
+  armIdleTimer();
+}
+
+void FtpSession::armIdleTimer() {
+  if (idleTimer_) idleTimer_->invalidate();
+  idleTimer_ = loop_.scheduleTimer(std::chrono::duration_cast<base::RunLoop::Duration>(idleLimit_), false,
+                                   [this](base::Timer&) {
+                                     if (busy_) {
+                                       armIdleTimer();  // a long transfer is not idleness
+                                       return;
+                                     }
+                                     reply(421, "Idle too long; closing.");
+                                     closeAfterReplies();
+                                   });
 }
 
 void FtpSession::close() {
   if (ended_) return;
   ended_ = true;
   if (settleTimer_) settleTimer_->invalidate();
+  if (idleTimer_) idleTimer_->invalidate();
   controlWatch_.cancel();
   transfer_.reset();
   data_.reset();
@@ -186,6 +204,7 @@ bool FtpSession::readControl() {
 }
 
 void FtpSession::takeLines() {
+  if (in_.find('\n') != std::string::npos) armIdleTimer();
   size_t end;
   while (!closing_ && (end = in_.find('\n')) != std::string::npos) {
     std::string line = withoutTelnet(in_.substr(0, end));

@@ -30,8 +30,10 @@ class FtpSession {
     std::function<void(FtpSession*)> ended;         // the session is over; the owner may destroy it later
   };
 
+  // A session with no command for `idleLimit` (and no transfer running) is closed.
   FtpSession(base::RunLoop& loop, base::UniqueFd control, FtpHostPort peer, FtpHostPort local,
-             const FtpFileSystem& files, const FtpCommandTable& commands, Hooks hooks);
+             const FtpFileSystem& files, const FtpCommandTable& commands, Hooks hooks,
+             std::chrono::milliseconds idleLimit);
   ~FtpSession();
   FtpSession(const FtpSession&) = delete;
   FtpSession& operator=(const FtpSession&) = delete;
@@ -46,6 +48,7 @@ class FtpSession {
   struct Upload;
 
   void onControl(unsigned events);
+  void armIdleTimer();
   bool readControl();  // false when the client has gone
   void takeLines();
   void runQueued();
@@ -141,6 +144,8 @@ class FtpSession {
   std::unique_ptr<FtpTransfer> transfer_;
   std::unique_ptr<Upload> upload_;
   std::shared_ptr<base::Timer> settleTimer_;
+  const std::chrono::milliseconds idleLimit_;
+  std::shared_ptr<base::Timer> idleTimer_;
 };
 
 }  // namespace net

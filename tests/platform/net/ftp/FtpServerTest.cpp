@@ -172,6 +172,13 @@ TEST_F(FtpServerRefusals, StartFailsWhenThePortIsTakenOrTheRootIsMissing) {
   EXPECT_NE(error.find("ftp_commands.plist missing"), std::string::npos) << error;
 }
 
+TEST_F(FtpServerRefusals, AClientThatStaysSilentIsLetGo) {
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")), std::chrono::seconds(1));
+  ASSERT_TRUE(server.running()) << server.error();
+  PeerResult r = ftplibScenario("idle", server.port(), "passive");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // ---- curl --------------------------------------------------------------------
 
 class FtpServerCurl : public FtpServerPeers {

@@ -4,7 +4,8 @@
 
 namespace testsupport {
 
-FtpTestServer::FtpTestServer(const std::string& root, const net::FtpAccessRules* rules) {
+FtpTestServer::FtpTestServer(const std::string& root, const net::FtpAccessRules* rules,
+                             std::chrono::milliseconds idleLimit) {
   std::promise<void> ready;
   thread_ = std::thread([&, root, rules] {
     base::RunLoop loop;
@@ -14,6 +15,7 @@ FtpTestServer::FtpTestServer(const std::string& root, const net::FtpAccessRules*
     options.root = root;
     options.rules = rules;
     options.notify = this;
+    options.idleLimit = idleLimit;
     std::unique_ptr<net::FtpServer> server = net::FtpServer::start(loop, options, &error_);
     if (server) port_ = server->port();
     loop_ = &loop;

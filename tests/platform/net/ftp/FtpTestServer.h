@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,7 +18,8 @@ namespace testsupport {
 class FtpTestServer : public net::FtpServerDelegate {
  public:
   // `rules` may be null; it must outlive the server.
-  FtpTestServer(const std::string& root, const net::FtpAccessRules* rules);
+  FtpTestServer(const std::string& root, const net::FtpAccessRules* rules,
+                std::chrono::milliseconds idleLimit = std::chrono::minutes(10));
   ~FtpTestServer() override;
 
   bool running() const { return port_ != 0; }

@@ -8,6 +8,7 @@ message on the first difference; the C++ test then checks the disk.
 import ftplib
 import io
 import os
+import select
 import socket
 import sys
 import time
@@ -173,6 +174,24 @@ def scenario_vanish(port, mode):
     conn = ftp.transfercmd("STOR gone.bin")
     conn.sendall(b"y" * (2 << 20))
     os._exit(0)
+
+
+def scenario_idle(port, mode):
+    # A client that says nothing is let go; one that keeps talking is not.
+    busy = connect(port)
+    quiet = connect(port)
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        busy.voidcmd("NOOP")
+        readable, _, _ = select.select([quiet.sock], [], [], 0.2)
+        if not readable:
+            continue
+        line = quiet.file.readline()
+        check(line.startswith("421"), f"an idle client is told why: {line!r}")
+        check(quiet.file.readline() == "", "then the connection ends")
+        busy.quit()
+        return
+    raise AssertionError("an idle client was kept")
 
 
 def main():
