@@ -7,8 +7,11 @@
 #include "app/AppSkin.h"
 #include "app/CustomProgressView.h"
 #include "app/DataHelper.h"
+#include "network/DocumentsFileDelegate.h"
+#include "network/FileResourceHandler.h"
 #include "network/LibraryDocuments.h"
-#include "network/WifiHttpService.h"
+#include "platform/base/AppPaths.h"
+#include "platform/net/HttpServer.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -24,11 +27,6 @@
 namespace {
 
 constexpr base::Logger wifiLog("network/wifi");
-
-WifiViewController::HttpServiceFactory& httpFactory() {
-  static WifiViewController::HttpServiceFactory factory;
-  return factory;
-}
 
 WifiViewController::BrowserFactory& upnpFactory() {
   static WifiViewController::BrowserFactory factory;
@@ -72,14 +70,13 @@ WifiViewController::WifiViewController() : ui::ViewController("WifiViewControlle
 WifiViewController::~WifiViewController() {
   base::NotificationCenter::defaultCenter().removeObserver(this);
   // The page going away takes its servers with it; the device may sleep again.
-  const bool anyRunning = httpRunning_ || theServer_;
-  if (httpServer_) httpServer_->stop();
+  const bool anyRunning = httpRunning() || theServer_;
+  if (fileResource_) fileResource_->setDelegate(nullptr);
   httpServer_.reset();
   theServer_.reset();
   if (anyRunning) ui::Application::sharedApplication().setIdleTimerDisabled(false);
 }
 
-void WifiViewController::setHttpServiceFactory(HttpServiceFactory factory) { httpFactory() = std::move(factory); }
 void WifiViewController::setUpnpBrowserFactory(BrowserFactory factory) { upnpFactory() = std::move(factory); }
 
 void WifiViewController::setPorts(uint16_t httpPort, uint16_t ftpPort) {
@@ -100,9 +97,18 @@ void WifiViewController::viewDidLoad() {
     tblWifi_->setSeparatorColor(ui::Color::colorWithRed_green_blue_alpha(0x38 / 255.0, 0x38 / 255.0, 0x3a / 255.0, 1));
     tblWifi_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::SingleLine);
   }
-  documents_ = std::make_unique<net::DocumentsFtpRules>(LibraryDocuments::make(), LibraryDocuments::policy());
-  loadFileList();
-  if (httpFactory()) httpServer_ = httpFactory()(*this, httpPort_);
+  auto documents = std::make_shared<const net::DocumentsFolder>(LibraryDocuments::make());
+  ftpRules_ = std::make_unique<net::DocumentsFtpRules>(documents, LibraryDocuments::policy());
+  files_ = std::make_unique<DocumentsFileDelegate>(documents);
+
+  httpServer_ = std::make_unique<net::HttpServer>();
+  httpServer_->setType("_http._tcp.");
+  httpServer_->setPort(httpPort_);
+  httpServer_->setName(kBonjourName);
+  httpServer_->setupBuiltInDocroot();
+  httpServer_->setUploadsFolder(documents->uploadsFolder());
+  fileResource_ = std::make_shared<FileResourceHandler>(this);
+  httpServer_->setHandler(fileResource_);
 
   if (wifiLabel_) wifiLabel_->setText(localized("TxtWifi"));
   if (uLabel_) uLabel_->setText(localized("TxtURL"));
@@ -139,7 +145,7 @@ std::string WifiViewController::addressText() const {
 
 void WifiViewController::toggleService(ui::Control* sender) {
   toggle(sender, &WifiViewController::startHttpServer, &WifiViewController::stopHttpServer,
-         [this] { return httpRunning_; });
+         [this] { return httpRunning(); });
 }
 
 void WifiViewController::toggle(ui::Control* sender, void (WifiViewController::*start)(),
@@ -155,10 +161,12 @@ void WifiViewController::toggle(ui::Control* sender, void (WifiViewController::*
   }
 }
 
+bool WifiViewController::httpRunning() const { return httpServer_ && httpServer_->isRunning(); }
+
 void WifiViewController::startHttpServer() {
-  std::string error = "the web server is not available";
+  std::string error = "the web server is not set up";
+  if (httpServer_) httpServer_->setPort(httpPort_);
   if (httpServer_ && httpServer_->start(&error)) {
-    httpRunning_ = true;
     if (urlLabel_) urlLabel_->setText(base::stringWithFormat("http://%s:%d", addressText().c_str(), httpServer_->port()));
   } else {
     wifiLog.error("Error starting HTTP Server: %s", error.c_str());
@@ -168,8 +176,7 @@ void WifiViewController::startHttpServer() {
 }
 
 void WifiViewController::stopHttpServer() {
-  if (httpServer_ && httpRunning_) httpServer_->stop();
-  httpRunning_ = false;
+  if (httpServer_) httpServer_->stop();
   if (urlLabel_) urlLabel_->setText("");
   refreshIdleTimer();
 }
@@ -185,7 +192,7 @@ void WifiViewController::startFtpServer() {
   net::FtpServer::Options options;
   options.port = ftpPort_;
   options.root = baseDir_;
-  options.rules = documents_.get();
+  options.rules = ftpRules_.get();
   options.notify = this;
   std::string error;
   theServer_ = net::FtpServer::start(*base::RunLoop::main(), options, &error);
@@ -205,7 +212,7 @@ void WifiViewController::stopFtpServer() {
 }
 
 void WifiViewController::refreshIdleTimer() {
-  ui::Application::sharedApplication().setIdleTimerDisabled(httpRunning_ || theServer_ != nullptr);
+  ui::Application::sharedApplication().setIdleTimerDisabled(httpRunning() || theServer_ != nullptr);
 }
 
 void WifiViewController::startFailed(const std::string& titleKey, const std::string& reason) {
@@ -216,35 +223,33 @@ void WifiViewController::startFailed(const std::string& titleKey, const std::str
 
 // ---- the file resource's delegate -----------------------------------------------
 
+// The page's list and changes go through the shared delegate over the
+// library root; this screen is the delegate the resource sees.
+
 void WifiViewController::loadFileList() {
-  fileList_ = documents_ ? documents_->folder().list() : std::vector<std::string>();
+  if (files_) files_->loadFileList();
 }
 
-int WifiViewController::numberOfFiles() const { return static_cast<int>(fileList_.size()); }
-
-std::string WifiViewController::fileNameAtIndex(int index) const {
-  return index >= 0 && index < numberOfFiles() ? fileList_[static_cast<size_t>(index)] : std::string();
+const std::vector<std::string>& WifiViewController::fileList() const {
+  static const std::vector<std::string> none;
+  return files_ ? files_->fileList() : none;
 }
 
-std::optional<std::string> WifiViewController::filePathForFileName(const std::string& name) const {
-  return documents_ ? documents_->folder().existingPath(name) : std::nullopt;
+int WifiViewController::numberOfFiles() { return files_ ? files_->numberOfFiles() : 0; }
+
+std::string WifiViewController::fileNameAtIndex(int index) { return files_ ? files_->fileNameAtIndex(index) : ""; }
+
+std::optional<std::string> WifiViewController::filePathForFileName(const std::string& name) {
+  return files_ ? files_->filePathForFileName(name) : std::nullopt;
 }
 
 void WifiViewController::newFileDidUpload_inTempPath(const std::optional<std::string>& name,
                                                      const std::optional<std::string>& tempPath) {
-  if (!name || !tempPath || !documents_) return;
-  std::string error;
-  if (!documents_->folder().takeUpload(*tempPath, *name, {}, &error))
-    wifiLog.warn("can not move %s to %s because: %s", tempPath->c_str(), name->c_str(), error.c_str());
-  loadFileList();
+  if (files_) files_->newFileDidUpload_inTempPath(name, tempPath);
 }
 
 void WifiViewController::fileShouldDelete(const std::string& name) {
-  if (!documents_) return;
-  std::string error;
-  if (!documents_->folder().remove(name, &error))
-    wifiLog.warn("%s can not be removed because:%s", name.c_str(), error.c_str());
-  loadFileList();
+  if (files_) files_->fileShouldDelete(name);
 }
 
 // ---- upload display ------------------------------------------------------------
@@ -264,7 +269,11 @@ void WifiViewController::updateProgress(const base::Notification& notification) 
 
 void WifiViewController::uploadEnd(const base::Notification&) {}
 
-void WifiViewController::didReceiveFileListChanged() { wifiLog.info("didReceiveFileListChanged"); }
+void WifiViewController::didReceiveFileListChanged() {
+  wifiLog.info("didReceiveFileListChanged");
+  // The web page then lists what an FTP client stored, renamed or deleted.
+  loadFileList();
+}
 
 // ---- table ---------------------------------------------------------------------
 

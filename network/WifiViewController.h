@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "network/WebFileResourceDelegate.h"
 #include "platform/net/DocumentsFtpRules.h"
 #include "platform/net/FtpServer.h"
 #include "platform/net/FtpServerDelegate.h"
@@ -20,7 +21,11 @@ namespace base {
 struct Notification;
 }
 class CustomProgressView;
-class WifiHttpService;
+class DocumentsFileDelegate;
+class FileResourceHandler;
+namespace net {
+class HttpServer;
+}
 
 // The Wi-Fi transfer page: two switches start and stop the web upload
 // server and the FTP server over the library root, the addresses to type
@@ -39,20 +44,19 @@ class WifiHttpService;
 class WifiViewController : public ui::ViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate,
+                           public WebFileResourceDelegate,
                            public net::FtpServerDelegate {
  public:
   static constexpr uint16_t kHttpPort = 8080;
   static constexpr uint16_t kFtpPort = 2121;
   static constexpr int kCellLabelTag = 8001;
+  static constexpr const char* kBonjourName = "Petrel";
 
-  using HttpServiceFactory = std::function<std::unique_ptr<WifiHttpService>(WifiViewController& screen, uint16_t port)>;
   using BrowserFactory = std::function<std::shared_ptr<ui::ViewController>()>;
 
   WifiViewController();
   ~WifiViewController() override;
 
-  // How the web server is made (the program registers it at start-up).
-  static void setHttpServiceFactory(HttpServiceFactory factory);
   // What the UPNP row opens.
   static void setUpnpBrowserFactory(BrowserFactory factory);
 
@@ -66,11 +70,12 @@ class WifiViewController : public ui::ViewController,
   void loadFileList();
 
   // The web file resource's delegate. Names are relative to the library root.
-  int numberOfFiles() const;
-  std::string fileNameAtIndex(int index) const;
-  std::optional<std::string> filePathForFileName(const std::string& name) const;
-  void newFileDidUpload_inTempPath(const std::optional<std::string>& name, const std::optional<std::string>& tempPath);
-  void fileShouldDelete(const std::string& name);
+  int numberOfFiles() override;
+  std::string fileNameAtIndex(int index) override;
+  std::optional<std::string> filePathForFileName(const std::string& name) override;
+  void newFileDidUpload_inTempPath(const std::optional<std::string>& name,
+                                   const std::optional<std::string>& tempPath) override;
+  void fileShouldDelete(const std::string& name) override;
 
   void uploadStart(const base::Notification& notification);
   void updateProgress(const base::Notification& notification);
@@ -92,8 +97,9 @@ class WifiViewController : public ui::ViewController,
   void setBaseDir(const std::string& dir) { baseDir_ = dir; }
   ui::ViewController* parentDel() const { return parentDel_; }
   void setParentDel(ui::ViewController* parent) { parentDel_ = parent; }
-  bool httpRunning() const { return httpRunning_; }
-  const std::vector<std::string>& fileList() const { return fileList_; }
+  net::HttpServer* httpServer() const { return httpServer_.get(); }
+  bool httpRunning() const;
+  const std::vector<std::string>& fileList() const;
 
   // The ports the switches start the servers on (tests use free ones).
   void setPorts(uint16_t httpPort, uint16_t ftpPort);
@@ -126,8 +132,9 @@ class WifiViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> lbFileName_;
   std::shared_ptr<ui::Label> lbProgress_;
   std::shared_ptr<ui::TextView> wifiLabel_;
-  std::unique_ptr<WifiHttpService> httpServer_;
-  std::vector<std::string> fileList_;
+  std::unique_ptr<net::HttpServer> httpServer_;
+  std::shared_ptr<FileResourceHandler> fileResource_;
+  std::unique_ptr<DocumentsFileDelegate> files_;  // fileList and the page's changes
   std::shared_ptr<ui::Label> ftpUrlLabel_;
   std::unique_ptr<net::FtpServer> theServer_;
   std::string baseDir_;
@@ -140,8 +147,7 @@ class WifiViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> lbHttpTitle_;
   std::shared_ptr<ui::Label> lbFtpTitle_;
 
-  std::unique_ptr<net::DocumentsFtpRules> documents_;  // the library root's guard
+  std::unique_ptr<net::DocumentsFtpRules> ftpRules_;  // the library root's guard, for FTP
   uint16_t httpPort_ = kHttpPort;
   uint16_t ftpPort_ = kFtpPort;
-  bool httpRunning_ = false;
 };

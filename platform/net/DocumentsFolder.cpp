@@ -1,7 +1,6 @@
 #include "platform/net/DocumentsFolder.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"
+#include "platform/net/Uuid.h"
 
 namespace net {
 namespace {
@@ -76,20 +76,6 @@ std::optional<std::string_view> below(std::string_view path, std::string_view fo
   if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
     return path.substr(folder.size() + 1);
   return std::nullopt;
-}
-
-std::string uuidString() {
-  unsigned char b[16] = {};
-  if (::getrandom(b, sizeof b, 0) != sizeof b) {
-    // getrandom only fails before the pool is ready; the name need only be
-    // unlikely to clash, and O_EXCL catches a clash anyway.
-    for (auto& x : b) x = static_cast<unsigned char>(std::rand());
-  }
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  return base::stringWithFormat("%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                                b[15]);
 }
 
 }  // namespace
@@ -279,10 +265,11 @@ bool DocumentsFolder::remove(std::string_view name, std::string* error) const {
   return true;
 }
 
-std::optional<DocumentsFolder::TempFile> DocumentsFolder::createTempFile(std::string* error) const {
-  base::FileManager::defaultManager().createDirectory(uploads_, true, 0700);
+std::optional<DocumentsFolder::TempFile> DocumentsFolder::createTempFileIn(const std::string& folder,
+                                                                          std::string* error) {
+  base::FileManager::defaultManager().createDirectory(folder, true, 0700);
   TempFile file;
-  file.path = uploads_ + "/" + uuidString() + kTempSuffix;
+  file.path = folder + "/" + uuidString() + kTempSuffix;
   file.fd = base::UniqueFd(::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!file.fd) {
     if (error) *error = base::stringWithFormat("cannot create %s: %s", file.path.c_str(), std::strerror(errno));
@@ -291,12 +278,12 @@ std::optional<DocumentsFolder::TempFile> DocumentsFolder::createTempFile(std::st
   return file;
 }
 
-void DocumentsFolder::clearUploads() const {
-  auto names = base::FileManager::defaultManager().contentsOfDirectory(uploads_);
+void DocumentsFolder::clearUploadsIn(const std::string& folder) {
+  auto names = base::FileManager::defaultManager().contentsOfDirectory(folder);
   if (!names) return;
   for (const auto& n : *names) {
     if (n.size() > std::strlen(kTempSuffix) && n.ends_with(kTempSuffix)) {
-      const std::string path = uploads_ + "/" + n;
+      const std::string path = folder + "/" + n;
       if (::unlink(path.c_str()) == 0) kLog.info("removed an unfinished upload %s", path.c_str());
     }
   }

@@ -81,9 +81,13 @@ class DocumentsFolder {
     base::UniqueFd fd;
     std::string path;
   };
-  std::optional<TempFile> createTempFile(std::string* error = nullptr) const;
+  std::optional<TempFile> createTempFile(std::string* error = nullptr) const {
+    return createTempFileIn(uploads_, error);
+  }
+  static std::optional<TempFile> createTempFileIn(const std::string& folder, std::string* error = nullptr);
   // Removes temporary files left by an earlier run (a crash mid-upload).
-  void clearUploads() const;
+  void clearUploads() const { clearUploadsIn(uploads_); }
+  static void clearUploadsIn(const std::string& folder);
 
   // Moves a finished upload into folder (relative, "" for the root) under
   // the base name of clientName; when that name is taken the first free

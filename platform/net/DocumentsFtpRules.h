@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/net/DocumentsFolder.h"
 #include "platform/net/FtpAccessRules.h"
 
@@ -10,14 +12,15 @@ namespace net {
 // nothing changed that holds a locked entry.
 class DocumentsFtpRules : public FtpAccessRules {
  public:
-  DocumentsFtpRules(DocumentsFolder folder, DocumentsFolder::Policy policy);
+  // `policy` is the one the folder was made with.
+  DocumentsFtpRules(std::shared_ptr<const DocumentsFolder> folder, DocumentsFolder::Policy policy);
 
-  const DocumentsFolder& folder() const { return folder_; }
+  const DocumentsFolder& folder() const { return *folder_; }
   bool isVisible(const std::string& path) const override;
   bool mayRemove(const std::string& path) const override;
 
  private:
-  DocumentsFolder folder_;
+  std::shared_ptr<const DocumentsFolder> folder_;
   DocumentsFolder::Policy policy_;
 };
 

@@ -32,7 +32,8 @@ struct LibraryLikeRules {
     net::DocumentsFolder::Policy policy;
     policy.isHiddenName = [](std::string_view name) { return name == "record"; };
     policy.isLocked = [this](const std::string& path) { return locked.contains(path); };
-    rules = std::make_unique<net::DocumentsFtpRules>(net::DocumentsFolder(root, uploads, policy), policy);
+    rules = std::make_unique<net::DocumentsFtpRules>(std::make_shared<net::DocumentsFolder>(root, uploads, policy),
+                                                    policy);
     return rules.get();
   }
 };

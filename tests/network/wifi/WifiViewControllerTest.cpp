@@ -16,7 +16,7 @@
 
 #include "app/CustomProgressView.h"
 #include "library/MediaItem.h"
-#include "network/WifiHttpService.h"
+#include "platform/net/HttpServer.h"
 #include "network/WifiViewController.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/NotificationCenter.h"
@@ -37,27 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::writeFile;
-
-// A web server stand-in: the page's switch logic is under test here, the
-// real server has tests of its own.
-class FakeHttp : public WifiHttpService {
- public:
-  explicit FakeHttp(bool* fail) : fail_(fail) {}
-  bool start(std::string* error) override {
-    if (*fail_) {
-      *error = "can't listen on port 8080: Address already in use";
-      return false;
-    }
-    running = true;
-    return true;
-  }
-  void stop() override { running = false; }
-  uint16_t port() const override { return 8080; }
-  bool running = false;
-
- private:
-  bool* fail_;
-};
 
 // A listening socket on a port of the system's choosing, taking it.
 struct TakenPort {
@@ -83,18 +62,12 @@ class WifiPageTest : public ::testing::Test {
     ui::Application::sharedApplication().reset();
     base::Device::current().setKind(base::Device::Kind::Phone);
     net::InterfaceAddress::setSource([this] { return address; });
-    WifiViewController::setHttpServiceFactory([this](WifiViewController&, uint16_t) {
-      auto http = std::make_unique<FakeHttp>(&httpFails);
-      fakeHttp = http.get();
-      return http;
-    });
   }
   ~WifiPageTest() override {
     if (auto* alert = ui::AlertView::visibleAlert()) alert->dismissWithClickedButtonIndex_animated(0, false);
     page.reset();
     navigation.reset();
     window.reset();
-    WifiViewController::setHttpServiceFactory({});
     WifiViewController::setUpnpBrowserFactory({});
     net::InterfaceAddress::setSource({});
     base::Bundle::main().setPreferredLanguages({});
@@ -122,6 +95,13 @@ class WifiPageTest : public ::testing::Test {
     driver->runPending();
   }
   bool idleTimerOff() const { return ui::Application::sharedApplication().isIdleTimerDisabled(); }
+  // Runs a client to its end while the page's loop turns; its output and errors.
+  std::pair<std::string, std::string> runPeer(std::vector<std::string> argv) {
+    testsupport::Subprocess client(std::move(argv));
+    EXPECT_TRUE(loop.runUntil([&] { return client.wait(std::chrono::milliseconds(0)).has_value(); },
+                              std::chrono::seconds(60)));
+    return {client.out(), client.err()};
+  }
   bool tapSwitch(const std::shared_ptr<ui::Button>& button) {
     const bool reached = driver->tap(button.get());
     driver->runPending();
@@ -131,8 +111,6 @@ class WifiPageTest : public ::testing::Test {
   testsupport::TestHome home;
   base::RunLoop loop{base::RunLoop::ClockKind::Real};
   std::optional<std::string> address = std::string("192.168.7.21");
-  bool httpFails = false;
-  FakeHttp* fakeHttp = nullptr;
   std::shared_ptr<ui::ViewController> host;
   std::shared_ptr<ui::NavigationController> navigation;
   std::shared_ptr<ui::Window> window;
@@ -152,14 +130,15 @@ TEST_F(WifiPageTest, FtpSwitchServesTheLibraryToARealClientAndStopsIt) {
   EXPECT_EQ(page->baseDir(), home.documents());
   EXPECT_TRUE(idleTimerOff());
 
-  // A client lists the root while the page's loop turns.
+  // A client lists the root and stores a file while the page's loop turns;
+  // the web page's list then has the new file.
   const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  testsupport::Subprocess client({python, "-c",
-                                  "import ftplib,sys; f=ftplib.FTP(); f.connect('127.0.0.1'," + std::to_string(port) +
-                                      ",timeout=20); f.login('u','p'); print(sorted(f.nlst())); f.quit()"});
-  ASSERT_TRUE(loop.runUntil([&] { return client.wait(std::chrono::milliseconds(0)).has_value(); },
-                            std::chrono::seconds(30)));
-  EXPECT_EQ(client.out(), "['clip.mp4']\n") << client.err();
+  auto client = runPeer({python, "-c",
+                         "import ftplib,io; f=ftplib.FTP(); f.connect('127.0.0.1'," + std::to_string(port) +
+                             ",timeout=20); f.login('u','p'); print(sorted(f.nlst()));"
+                             " f.storbinary('STOR new.mkv', io.BytesIO(b'n')); f.quit()"});
+  EXPECT_EQ(client.first, "['clip.mp4']\n") << client.second;
+  EXPECT_EQ(page->fileList(), (std::vector<std::string>{"clip.mp4", "new.mkv"}));
 
   ASSERT_TRUE(tapSwitch(page->ftpSwitch()));
   EXPECT_EQ(page->ftpSwitch()->tag(), 0);
@@ -178,7 +157,7 @@ TEST_F(WifiPageTest, FtpSwitchServesTheLibraryToARealClientAndStopsIt) {
 TEST_F(WifiPageTest, ATakenPortTurnsEitherSwitchBackOffWithAnAlert) {
   TakenPort taken;
   show();
-  page->setPorts(8080, taken.port);
+  page->setPorts(taken.port, taken.port);
   ASSERT_TRUE(tapSwitch(page->ftpSwitch()));
   EXPECT_EQ(page->ftpSwitch()->tag(), 0);
   EXPECT_EQ(page->theServer(), nullptr);
@@ -190,7 +169,6 @@ TEST_F(WifiPageTest, ATakenPortTurnsEitherSwitchBackOffWithAnAlert) {
   EXPECT_NE(alert->message().find(std::to_string(taken.port)), std::string::npos) << alert->message();
   alert->dismissWithClickedButtonIndex_animated(0, false);
 
-  httpFails = true;
   ASSERT_TRUE(tapSwitch(page->httpSwitch()));
   EXPECT_EQ(page->httpSwitch()->tag(), 0);
   EXPECT_FALSE(page->httpRunning());
@@ -204,14 +182,14 @@ TEST_F(WifiPageTest, ATakenPortTurnsEitherSwitchBackOffWithAnAlert) {
 TEST_F(WifiPageTest, DeviceStaysAwakeWhileEitherServerRuns) {
   show();
   ASSERT_TRUE(tapSwitch(page->httpSwitch()));
-  ASSERT_TRUE(fakeHttp && fakeHttp->running);
-  EXPECT_EQ(page->urlLabel()->text(), "http://192.168.7.21:8080");
+  ASSERT_TRUE(page->httpRunning());
+  EXPECT_EQ(page->urlLabel()->text(), "http://192.168.7.21:" + std::to_string(page->httpServer()->port()));
   ASSERT_TRUE(tapSwitch(page->ftpSwitch()));
   EXPECT_TRUE(idleTimerOff());
   ASSERT_TRUE(tapSwitch(page->ftpSwitch()));  // FTP off, HTTP still on
   EXPECT_TRUE(idleTimerOff());
   ASSERT_TRUE(tapSwitch(page->httpSwitch()));
-  EXPECT_FALSE(fakeHttp->running);
+  EXPECT_FALSE(page->httpRunning());
   EXPECT_FALSE(idleTimerOff());
   EXPECT_EQ(page->urlLabel()->text(), "");
 }
@@ -240,6 +218,25 @@ TEST_F(WifiPageTest, UploadNotificationsShowTheNameAndPercentage) {
   EXPECT_EQ(page->lbProgress()->text(), "100.00%");
   center.post("UploadingProgress", std::string("garbage"));
   EXPECT_EQ(page->lbProgress()->text(), "0.00%");
+}
+
+TEST_F(WifiPageTest, BrowserUploadShowsItsProgressAndLandsInTheLibrary) {
+  writeFile(home.doc("clip.mp4"), "old");
+  show();
+  ASSERT_TRUE(tapSwitch(page->httpSwitch()));
+  ASSERT_TRUE(page->httpRunning());
+  const std::string base = "http://127.0.0.1:" + std::to_string(page->httpServer()->port());
+  const std::string upload = home.paths().caches + "/clip.mp4";
+  writeFile(upload, std::string(3 << 20, 'v'));
+  auto r = runPeer({"curl", "-sS", "--max-time", "60", "-F", "newfile=@" + upload, base + "/files"});
+  EXPECT_EQ(r.second, "");
+  EXPECT_FALSE(page->progress()->isHidden());
+  EXPECT_EQ(page->lbFileName()->text(), "clip.mp4");
+  EXPECT_EQ(page->lbProgress()->text(), "100.00%");
+  EXPECT_EQ(testsupport::readFile(home.doc("clip.mp4")), "old");
+  EXPECT_EQ(testsupport::readFile(home.doc("clip (1).mp4")), std::string(3 << 20, 'v'));
+  r = runPeer({"curl", "-sS", "--max-time", "60", base + "/files"});
+  EXPECT_EQ(r.first, "[{'name':'clip (1).mp4', 'id':0},{'name':'clip.mp4', 'id':1}]");
 }
 
 TEST_F(WifiPageTest, FileListAndItsChangesKeepToTheLibraryRules) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "network/WebFileResourceDelegate.h"
+#include "platform/net/DocumentsFolder.h"
+
+// The file-resource delegate over the library root: the list the page
+// shows, and the fetches, deletes and uploads it asks for, all through the
+// shared guard of the Documents folder (hidden and locked entries out of
+// reach, names inside the root, uploads under a free name).
+class DocumentsFileDelegate : public WebFileResourceDelegate {
+ public:
+  explicit DocumentsFileDelegate(std::shared_ptr<const net::DocumentsFolder> documents);
+
+  // Refills fileList from the folder (every depth, a folder before its contents).
+  void loadFileList();
+  const std::vector<std::string>& fileList() const { return fileList_; }
+  const net::DocumentsFolder& documents() const { return *documents_; }
+
+  int numberOfFiles() override;
+  std::string fileNameAtIndex(int index) override;
+  std::optional<std::string> filePathForFileName(const std::string& name) override;
+  void newFileDidUpload_inTempPath(const std::optional<std::string>& name,
+                                   const std::optional<std::string>& tempPath) override;
+  void fileShouldDelete(const std::string& name) override;
+
+ private:
+  std::shared_ptr<const net::DocumentsFolder> documents_;
+  std::vector<std::string> fileList_;
+};
