@@ -194,8 +194,8 @@ void WifiViewController::startFtpServer() {
   options.root = baseDir_;
   options.rules = ftpRules_.get();
   options.notify = this;
-  std::string error;
-  theServer_ = net::FtpServer::start(*base::RunLoop::main(), options, &error);
+  std::string error = "no main run loop";
+  if (base::RunLoop* loop = base::RunLoop::main()) theServer_ = net::FtpServer::start(*loop, options, &error);
   if (!theServer_) {
     startFailed("TxtFtpStartFailed", error);
   } else if (ftpUrlLabel_) {

@@ -215,8 +215,9 @@ TEST_P(FtpServerCurl, UploadsListsDownloadsAndResumesBothWays) {
   // A partial upload, then curl resumes it (SIZE, then APPE).
   writeFile(tmp.file("half.bin"), payload.substr(0, 1000000));
 
-  PeerResult r = with({"-T", tmp.file("half.bin"), url(serverPort(), "/up/clip.bin"), "--ftp-create-dirs"});
+  PeerResult r = with({"-v", "-T", tmp.file("half.bin"), url(serverPort(), "/up/clip.bin"), "--ftp-create-dirs"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(GetParam() == "passive" ? "> EPSV" : "> EPRT |1|127.0.0.1|"), std::string::npos) << r.err;
   r = with({"-C", "-", "-T", tmp.file("local.bin"), url(serverPort(), "/up/clip.bin")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(documents + "/up/clip.bin"), payload);
