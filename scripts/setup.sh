@@ -29,8 +29,9 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
   # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
   python3 openssl
-  # real peers of the upload server tests: curl, and Chromium for the upload page
-  curl chromium
+  # real peers of the upload server tests: curl, Chromium for the upload page, an
+  # Avahi daemon and browser in a private network namespace (ip), nginx for the bench
+  curl chromium avahi-daemon avahi-utils iproute2 nginx
   # FTP peers: lftp for the server's client tests, vsftpd for its benchmark
   lftp vsftpd
   # subtitle fixtures and the Mac encoding tables are made with Perl's Encode

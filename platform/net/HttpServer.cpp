@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <microhttpd.h>
 #include <net/if.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ constexpr size_t kConnectionMemory = 256 * 1024;
 // A connection with no traffic at all for this long is closed; a slow but
 // moving upload is never cut.
 constexpr unsigned kIdleTimeoutSeconds = 120;
+constexpr int kRunsPerTurn = 4;
 
 std::string lowered(std::string_view s) {
   std::string out(s);
@@ -151,7 +153,6 @@ struct MultiRangeBody {
 
 // One request from its first header to its end.
 struct HttpExchange {
-  HttpServer* server = nullptr;
   HttpRequest request;
   bool hasBody = false;
   bool lengthKnown = false;
@@ -166,9 +167,7 @@ struct HttpExchange {
 HttpServer::HttpServer() = default;
 
 HttpServer::~HttpServer() {
-  stopRequested_ = false;
-  driving_ = false;
-  stop();
+  stop();  // never from inside its own handler: the owner goes after the request
   *alive_ = false;
 }
 
@@ -192,6 +191,10 @@ std::optional<std::string> HttpServer::hostName() {
 
 bool HttpServer::start(std::string* error) {
   if (daemon_) return true;
+  if (!base::RunLoop::main()) {
+    if (error) *error = "no run loop to serve on";
+    return false;
+  }
   if (!uploadsFolder_.empty()) DocumentsFolder::clearUploadsIn(uploadsFolder_);
 
   struct Callbacks {
@@ -220,6 +223,10 @@ bool HttpServer::start(std::string* error) {
   };
 
   lastMessage_.clear();
+  // A peer that goes away mid-answer must not end the program: with SIGPIPE
+  // ignored MHD may also hand files to the kernel with sendfile().
+  struct sigaction current{};
+  if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
   errno = 0;
   daemon_ = MHD_start_daemon(MHD_USE_ERROR_LOG, port_, nullptr, nullptr, &Callbacks::access, this,
                              MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,  //
@@ -227,6 +234,7 @@ bool HttpServer::start(std::string* error) {
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,      //
                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,         //
                              MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, &lastMessage_,  //
+                             MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                       //
                              MHD_OPTION_END);
   if (!daemon_) {
     const int why = errno;
@@ -238,12 +246,6 @@ bool HttpServer::start(std::string* error) {
     return false;
   }
   if (const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)) port_ = info->port;
-  if (!base::RunLoop::main()) {
-    MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
-    if (error) *error = "no run loop to serve on";
-    return false;
-  }
   scheduleDrive();
   kLog.info("listening on port %u", static_cast<unsigned>(port_));
 
@@ -253,6 +255,8 @@ bool HttpServer::start(std::string* error) {
   }
   return true;
 }
+
+bool HttpServer::isPublished() const { return bonjour_ && bonjour_->isPublished(); }
 
 void HttpServer::stop() {
   if (driving_) {
@@ -273,7 +277,10 @@ void HttpServer::stop() {
 void HttpServer::drive() {
   if (!daemon_ || driving_) return;
   driving_ = true;
-  MHD_run(daemon_);
+  // MHD sends a file answer in 128 KiB sendfile steps per run; a few runs
+  // per loop turn keep a download at the kernel's pace while the loop still
+  // turns (each run only does what is ready, so extra runs cost little).
+  for (int i = 0; i < kRunsPerTurn && !stopRequested_; ++i) MHD_run(daemon_);
   driving_ = false;
   if (stopRequested_) {
     stopRequested_ = false;
@@ -358,7 +365,6 @@ int HttpServer::handle(MHD_Connection* connection, const char* url, const char* 
   if (!exchange) {
     exchange = new HttpExchange;
     *context = exchange;
-    exchange->server = this;
     exchange->request.method = method ? method : "";
     exchange->request.version = version ? version : "";
     exchange->request.target = url ? url : "";

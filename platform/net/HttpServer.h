@@ -73,13 +73,13 @@ class HttpServer {
   // upload in progress is dropped).
   void stop();
   bool isRunning() const { return daemon_ != nullptr; }
+  // Whether the Bonjour service is established with the daemon.
+  bool isPublished() const;
   uint16_t port() const { return port_; }
   // The first non-loopback IPv4 address in dotted form, nullopt when none.
   static std::optional<std::string> hostName();
 
  private:
-  friend struct HttpExchange;
-
   void drive();
   void scheduleDrive();
   void syncWatches();

@@ -60,11 +60,11 @@ TEST_F(DocumentsFolderTest, PercentDecodingRefusesBrokenEscapesNulAndBadUtf8) {
 }
 
 TEST_F(DocumentsFolderTest, NamesThatBreakTheRulesReachNothing) {
-  const char* refused[] = {"",       ".",          "..",           "../outside/secret.txt", "/etc/passwd",
+  const std::string refused[] = {"",       ".",          "..",           "../outside/secret.txt", "/etc/passwd",
                            "a//b",   "Movies/",    "Movies/../a.mp4", "escape/secret.txt",  "escape",
                            "record", "alias",      ".hidden",      "self",                  "Locked",
-                           "Locked/c.mp4", "Open/locked.mp4", "missing.mp4", std::string("a\0b", 3).c_str()};
-  for (const char* name : refused) {
+                           "Locked/c.mp4", "Open/locked.mp4", "missing.mp4", std::string("a.mp4\0b", 7)};
+  for (const std::string& name : refused) {
     EXPECT_FALSE(folder.existingPath(name)) << name;
     EXPECT_FALSE(folder.remove(name)) << name;
   }
