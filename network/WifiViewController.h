@@ -106,6 +106,7 @@ class WifiViewController : public ui::ViewController,
 
   const std::shared_ptr<ui::Label>& urlLabel() const { return urlLabel_; }
   const std::shared_ptr<ui::Label>& ftpUrlLabel() const { return ftpUrlLabel_; }
+  const std::shared_ptr<ui::Label>& uLabel() const { return uLabel_; }
   const std::shared_ptr<ui::Label>& lbFileName() const { return lbFileName_; }
   const std::shared_ptr<ui::Label>& lbProgress() const { return lbProgress_; }
   const std::shared_ptr<CustomProgressView>& progress() const { return progress_; }

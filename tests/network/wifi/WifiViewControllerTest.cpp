@@ -312,4 +312,15 @@ TEST_F(WifiPageTest, RendersThePanelOnPhoneAndPad) {
   }
 }
 
+// The Chinese texts fit the phone's panel as the English ones do.
+TEST_F(WifiPageTest, RendersInSimplifiedChinese) {
+  base::Bundle::main().setPreferredLanguages({"zh-Hans"});
+  show();
+  EXPECT_EQ(page->uLabel()->text(), "本网络中的地址");
+  cairo_surface_t* surface = ui::Renderer::renderToSurface(*window, 2);
+  ASSERT_TRUE(surface);
+  testsupport::keepScreenshot(surface, "wifi-phone-zh-Hans");
+  cairo_surface_destroy(surface);
+}
+
 }  // namespace
