@@ -78,32 +78,16 @@ std::string hiddenPartName() {
   return name;
 }
 
-// "a.mp4" -> "a (1).mp4", "a (2).mp4"... the first free name beside path.
-std::string freeSibling(const std::string& path) {
-  const std::string folder = base::path::deletingLastPathComponent(path);
-  const std::string name = base::path::lastPathComponent(path);
-  const std::string ext = base::path::pathExtension(name);
-  const std::string stem = base::path::deletingPathExtension(name);
-  for (int i = 1; i < 10000; ++i) {
-    std::string candidate = stem + " (" + std::to_string(i) + ")" + (ext.empty() ? "" : "." + ext);
-    std::string full = base::path::appendingPathComponent(folder, candidate);
-    struct stat st{};
-    if (::lstat(full.c_str(), &st) != 0 && errno == ENOENT) return full;
-  }
-  return {};
-}
-
-bool renameNoReplace(const std::string& from, const std::string& to) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 }  // namespace
 
 struct FtpSession::Upload {
   base::UniqueFd file;  // held from the end of the transfer until it is settled
   std::string partPath;
   std::string finalPath;
-  bool resumed = false;  // the file was already in the folder: an abort puts it back
+  // The client continues a file already in the folder (REST + STOR, APPE):
+  // it is written in place, and an abort or a crash keeps what came, ready
+  // for the next resume. partPath is then empty.
+  bool resumed = false;
 };
 
 FtpSession::FtpSession(base::RunLoop& loop, base::UniqueFd control, FtpHostPort peer, FtpHostPort local,
@@ -389,14 +373,8 @@ void FtpSession::abortTransfer(bool replyToAbor) {
 }
 
 void FtpSession::discardUpload(Upload& upload) {
-  if (upload.resumed) {
-    // What the client had sent before stays, ready for the next resume.
-    if (!renameNoReplace(upload.partPath, upload.finalPath)) {
-      const std::string other = freeSibling(upload.finalPath);
-      if (other.empty() || !renameNoReplace(upload.partPath, other))
-        log.warn("could not put back %s: errno %d", upload.finalPath.c_str(), errno);
-    }
-  } else if (::unlink(upload.partPath.c_str()) != 0 && errno != ENOENT) {
+  if (upload.resumed) return;
+  if (::unlink(upload.partPath.c_str()) != 0 && errno != ENOENT) {
     log.warn("could not remove an unfinished upload: errno %d", errno);
   }
 }
@@ -441,11 +419,7 @@ void FtpSession::settleUpload(FtpTransfer::Outcome outcome) {
   bool committed = false;
   if (outcome == FtpTransfer::Outcome::Completed) {
     if (upload->resumed) {
-      committed = renameNoReplace(upload->partPath, upload->finalPath);
-      if (!committed && errno == EEXIST) {
-        const std::string other = freeSibling(upload->finalPath);
-        committed = !other.empty() && renameNoReplace(upload->partPath, other);
-      }
+      committed = true;
     } else {
       // STOR replaces an existing file by definition; the old one stays
       // whole until the new one is complete.
@@ -706,15 +680,11 @@ void FtpSession::store(const std::string& argument, bool append) {
   if (!needsData()) return;
 
   auto upload = std::make_unique<Upload>();
-  upload->partPath = base::path::appendingPathComponent(base::path::deletingLastPathComponent(target->real),
-                                                        hiddenPartName());
   upload->finalPath = target->real;
   upload->resumed = resume;
   base::UniqueFd file;
   if (resume) {
-    // The file itself becomes the hidden part until the upload completes.
-    if (renameNoReplace(target->real, upload->partPath))
-      file = base::UniqueFd(::open(upload->partPath.c_str(), O_WRONLY | O_CLOEXEC));
+    file = base::UniqueFd(::open(target->real.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file) {
       const bool placed = append ? ::lseek(file.get(), 0, SEEK_END) >= 0
                                  : ::ftruncate(file.get(), static_cast<off_t>(restartAt_)) == 0 &&
@@ -722,6 +692,9 @@ void FtpSession::store(const std::string& argument, bool append) {
       if (!placed) file = {};
     }
   } else {
+    // A new file grows under a hidden name and takes its own when complete.
+    upload->partPath = base::path::appendingPathComponent(base::path::deletingLastPathComponent(target->real),
+                                                          hiddenPartName());
     file = base::UniqueFd(::open(upload->partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   }
   if (!file) {

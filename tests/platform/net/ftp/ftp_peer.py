@@ -165,6 +165,18 @@ def scenario_abort(port, mode):
     if resp.startswith("426"):
         check(ftp.getresp().startswith("226"), "226 follows 426 after ABOR")
     check("big.bin" not in ftp.nlst(), "an aborted upload is not listed")
+    # An aborted resume keeps what the file had: the next resume goes on from there.
+    ftp.storbinary("STOR keep.bin", io.BytesIO(b"k" * 1000))
+    conn = ftp.transfercmd("STOR keep.bin", rest=1000)
+    conn.sendall(b"x" * (1 << 20))
+    resp = ftp.abort()
+    conn.close()
+    if resp.startswith("426"):
+        check(ftp.getresp().startswith("226"), "226 follows 426 after ABOR")
+    size = ftp.size("keep.bin")
+    check(size >= 1000, f"the resumed file kept its start: {size}")
+    check(retr(ftp, "keep.bin")[:1000] == b"k" * 1000, "and its bytes")
+    ftp.delete("keep.bin")
     ftp.quit()
 
 
