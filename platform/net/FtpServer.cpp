@@ -4,7 +4,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 
 #include "platform/base/Logger.h"
@@ -14,8 +17,30 @@
 namespace net {
 
 namespace {
+
 constexpr base::Logger log("net/ftp");
+
+// ".ftp-" + 16 hex digits + ".part": the hidden name a new upload grows under.
+bool isPartName(const std::string& name) {
+  if (name.size() != 26 || !name.starts_with(".ftp-") || !name.ends_with(".part")) return false;
+  return std::all_of(name.begin() + 5, name.begin() + 21, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
+
+// Uploads cut off by an earlier run's end (a crash, a power cut) leave
+// their hidden part files; nobody can finish them, so they go.
+void removeStaleParts(const std::string& root) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           root, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec) && !it->is_symlink(ec) && isPartName(it->path().filename().string())) {
+      log.info("removing an unfinished upload left by an earlier run: %s", it->path().c_str());
+      std::filesystem::remove(it->path(), ec);
+    }
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<FtpServer> FtpServer::start(base::RunLoop& loop, Options options, std::string* error) {
   std::string why;
@@ -31,6 +56,7 @@ std::unique_ptr<FtpServer> FtpServer::start(base::RunLoop& loop, Options options
     return nullptr;
   }
   if (!server->listen(error)) return nullptr;
+  removeStaleParts(server->options_.root);
   return server;
 }
 

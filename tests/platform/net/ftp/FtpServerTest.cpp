@@ -173,6 +173,17 @@ TEST_F(FtpServerRefusals, StartFailsWhenThePortIsTakenOrTheRootIsMissing) {
   EXPECT_NE(error.find("ftp_commands.plist missing"), std::string::npos) << error;
 }
 
+TEST_F(FtpServerRefusals, PartFilesLeftByAnEarlierRunAreRemovedAtStart) {
+  fs::create_directories(documents + "/Movies");
+  writeFile(documents + "/Movies/.ftp-0123456789abcdef.part", "cut off");
+  writeFile(documents + "/.ftp-0123456789abcdef.part.mp4", "a user's file");
+  writeFile(documents + "/.ftp-notours.part", "a user's file");
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
+  ASSERT_TRUE(server.running()) << server.error();
+  EXPECT_EQ(everything(documents), (std::set<std::string>{"Movies", ".ftp-0123456789abcdef.part.mp4",
+                                                          ".ftp-notours.part"}));
+}
+
 TEST_F(FtpServerRefusals, AClientThatStaysSilentIsLetGo) {
   testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")), std::chrono::seconds(1));
   ASSERT_TRUE(server.running()) << server.error();
