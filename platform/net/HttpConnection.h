@@ -40,7 +40,9 @@ class HttpConnection {
   const std::optional<std::string>& uploadedFile() const { return uploadedFile_; }
 
   // The answers; the first one given counts.
-  void sendText(std::string text, std::string mimeType = {}) { give({Answer::Kind::Text, 200, std::move(text), std::move(mimeType)}); }
+  void sendText(std::string text, std::string mimeType = {}) {
+    give({Answer::Kind::Text, 200, std::move(text), std::move(mimeType)});
+  }
   void redirect(std::string target) { give({Answer::Kind::Redirect, 302, std::move(target), {}}); }
   // The file at path: whole, or the ranges the request asks for; a missing
   // or empty file answers 404.

@@ -5,8 +5,8 @@
 #include <ifaddrs.h>
 #include <microhttpd.h>
 #include <net/if.h>
-#include <signal.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,8 +100,8 @@ void addCommonHeaders(MHD_Response* response) { MHD_add_response_header(response
 struct MultiRangeBody {
   base::UniqueFd fd;
   struct Segment {
-    uint64_t start;     // offset in the body
-    std::string text;   // literal bytes, or
+    uint64_t start;                       // offset in the body
+    std::string text;                     // literal bytes, or
     uint64_t fileOffset = 0, length = 0;  // a file range when text is empty
     uint64_t size() const { return text.empty() ? length : text.size(); }
   };
@@ -229,18 +229,20 @@ bool HttpServer::start(std::string* error) {
   if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
   errno = 0;
   daemon_ = MHD_start_daemon(MHD_USE_ERROR_LOG, port_, nullptr, nullptr, &Callbacks::access, this,
-                             MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,  //
-                             MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,        //
-                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,      //
-                             MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,         //
+                             MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,    //
+                             MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,         //
+                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,       //
+                             MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,          //
                              MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, &lastMessage_,  //
-                             MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                       //
+                             MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                        //
                              MHD_OPTION_END);
   if (!daemon_) {
     const int why = errno;
     std::string reason = base::stringWithFormat("cannot listen on port %u", static_cast<unsigned>(port_));
-    if (!lastMessage_.empty()) reason += ": " + lastMessage_;
-    else if (why) reason += std::string(": ") + std::strerror(why);
+    if (!lastMessage_.empty())
+      reason += ": " + lastMessage_;
+    else if (why)
+      reason += std::string(": ") + std::strerror(why);
     kLog.error("%s", reason.c_str());
     if (error) *error = reason;
     return false;
@@ -440,8 +442,7 @@ MHD_Response* statusResponse(int status) {
 
 // The file answer: whole, one range, several ranges, 404 or 416.
 MHD_Response* fileResponse(const std::string& path, const HttpRequest& request, bool peerFile, int* status) {
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd && errno == ELOOP) fd = base::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st{};
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
     *status = 404;
@@ -455,7 +456,8 @@ MHD_Response* fileResponse(const std::string& path, const HttpRequest& request, 
   if (ranges.outcome == ByteRanges::Outcome::Unsatisfiable) {
     *status = 416;
     response = statusResponse(416);
-    MHD_add_response_header(response, "Content-Range", base::stringWithFormat("bytes */%llu", (unsigned long long)size).c_str());
+    MHD_add_response_header(response, "Content-Range",
+                            base::stringWithFormat("bytes */%llu", (unsigned long long)size).c_str());
     return response;
   }
   auto rangeText = [size](const ByteRanges::Range& r) {
@@ -484,13 +486,12 @@ MHD_Response* fileResponse(const std::string& path, const HttpRequest& request, 
     }
     body->add("\r\n--" + boundary + "--\r\n");
     *status = 206;
-    response = MHD_create_response_from_callback(body->total, 64 * 1024, &MultiRangeBody::read, body,
-                                                 &MultiRangeBody::free);
+    response =
+        MHD_create_response_from_callback(body->total, 64 * 1024, &MultiRangeBody::read, body, &MultiRangeBody::free);
     if (!response) {
       delete body;
     } else {
-      MHD_add_response_header(response, "Content-Type",
-                              ("multipart/byteranges; boundary=" + boundary).c_str());
+      MHD_add_response_header(response, "Content-Type", ("multipart/byteranges; boundary=" + boundary).c_str());
     }
   }
   if (!response) {
@@ -532,8 +533,8 @@ void HttpServer::answer(MHD_Connection* connection, HttpExchange& exchange) {
       while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
       if (rel.empty() || rel.back() == '/') rel += "index.html";
       std::unique_ptr<char, decltype(&std::free)> root(::realpath(documentRoot_.c_str(), nullptr), &std::free);
-      std::unique_ptr<char, decltype(&std::free)> real(
-          ::realpath((documentRoot_ + "/" + rel).c_str(), nullptr), &std::free);
+      std::unique_ptr<char, decltype(&std::free)> real(::realpath((documentRoot_ + "/" + rel).c_str(), nullptr),
+                                                       &std::free);
       if (root && real && std::strncmp(real.get(), root.get(), std::strlen(root.get())) == 0 &&
           real.get()[std::strlen(root.get())] == '/') {
         a.kind = HttpConnection::Answer::Kind::File;
@@ -558,8 +559,8 @@ void HttpServer::answer(MHD_Connection* connection, HttpExchange& exchange) {
       break;
     }
     case HttpConnection::Answer::Kind::Redirect: {
-      const std::string body =
-          base::stringWithFormat("<html><body>You are being <a href=\"%s\">redirected</a>.</body></html>", a.text.c_str());
+      const std::string body = base::stringWithFormat(
+          "<html><body>You are being <a href=\"%s\">redirected</a>.</body></html>", a.text.c_str());
       response = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
       MHD_add_response_header(response, "Content-Type", "text/html; charset=utf-8");
       MHD_add_response_header(response, "Location", a.text.c_str());

@@ -37,6 +37,14 @@ struct HttpExchange;
 //     Content-Length, none satisfiable 416);
 //   - static page: GET and HEAD of files inside the document root, other
 //     methods 405.
+// Set up as the Wi-Fi screen does it (the library's view of the Documents
+// folder and the web file resource come from network/):
+//   auto documents = std::make_shared<net::DocumentsFolder>(LibraryDocuments::make());
+//   files = std::make_unique<DocumentsFileDelegate>(documents);  // the WebFileResourceDelegate
+//   server.setType("_http._tcp."); server.setName("Petrel"); server.setPort(8080);
+//   server.setupBuiltInDocroot(); server.setUploadsFolder(documents->uploadsFolder());
+//   server.setHandler(std::make_shared<FileResourceHandler>(files.get()));
+//   std::string error; if (!server.start(&error)) { ...switch back off, alert with error... }
 // While a request body is read it posts "UploadingProgress" (the received
 // fraction as "%f" text), at most every kProgressInterval plus the first and
 // last, and "UploadingStarted" (the file name) when an upload's part header

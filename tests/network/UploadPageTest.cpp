@@ -17,7 +17,7 @@ class UploadPageTest : public testsupport::WebServerFixture {};
 TEST_F(UploadPageTest, ListsUploadsAndDeletesThroughTheForm) {
   const char* chromium = "/usr/bin/chromium";
   if (::access(chromium, X_OK) != 0) GTEST_SKIP() << "no Chromium at " << chromium << " (scripts/setup.sh installs it)";
-  server.setDocumentRoot(PETREL_SOURCE_DIR "/resources/docroot");
+  server.setupBuiltInDocroot();  // the bundle's page, as the Wi-Fi screen serves it
   const std::string hostile = "<img src=x onerror=alert(1)>.mp4";
   writeFile(doc(hostile), "h");
   writeFile(doc("back\\slash 'q'\t.mp4"), "b");

@@ -1,9 +1,8 @@
-#include "platform/net/PostBodyReader.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "platform/base/FileManager.h"
+#include "platform/net/PostBodyReader.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -14,10 +13,9 @@ using testsupport::readFile;
 
 const char* kType = "multipart/form-data; boundary=----Xb0undary";
 
-std::string form(const std::string& content, const std::string& disposition =
-                                                 "form-data; name=\"newfile\"; filename=\"clip.mp4\"") {
-  return "------Xb0undary\r\nContent-Disposition: " + disposition +
-         "\r\nContent-Type: video/mp4\r\n\r\n" + content +
+std::string form(const std::string& content,
+                 const std::string& disposition = "form-data; name=\"newfile\"; filename=\"clip.mp4\"") {
+  return "------Xb0undary\r\nContent-Disposition: " + disposition + "\r\nContent-Type: video/mp4\r\n\r\n" + content +
          "\r\n------Xb0undary\r\nContent-Disposition: form-data; name=\"other\"\r\n\r\nvalue"
          "\r\n------Xb0undary--\r\n";
 }
@@ -91,9 +89,10 @@ TEST(PostBodyReaderTest, PartNamesFollowTheFormAndTheOldBrowserRule) {
       {"form-data; name=\"newfile\"; filename=\"a b.mp4\"", "Mozilla/5.0", "newfile", "a b.mp4"},
       {"form-data; name=newfile; filename=plain.mkv", "Mozilla/5.0", "newfile", "plain.mkv"},
       {"form-data; name=\"newfile\"; filename=\"say \\\"hi\\\".mp4\"", "x", "newfile", "say \\\"hi\\\".mp4"},
-      {"form-data; name=\"newfile\"; filename=\"D:\\Movies\\clip.avi\"", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)",
-       "newfile", "clip.avi"},
-      {"form-data; name=\"newfile\"; filename=\"D:\\Movies\\clip.avi\"", "Mozilla/5.0", "newfile", "D:\\Movies\\clip.avi"},
+      {"form-data; name=\"newfile\"; filename=\"D:\\Movies\\clip.avi\"",
+       "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)", "newfile", "clip.avi"},
+      {"form-data; name=\"newfile\"; filename=\"D:\\Movies\\clip.avi\"", "Mozilla/5.0", "newfile",
+       "D:\\Movies\\clip.avi"},
       {"form-data; name=\"newfile\"; filename=\"\xE4\xB8\xAD.mp4\"", "x", "newfile", "\xE4\xB8\xAD.mp4"},
       {"form-data; name=\"title\"", "x", "title", ""},
   };
