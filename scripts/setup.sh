@@ -34,6 +34,8 @@ packages=(
   curl chromium avahi-daemon avahi-utils iproute2 nginx
   # the desktop's media-controls client the MPRIS tests call (gdbus)
   libglib2.0-bin
+  # FTP peers: lftp for the server's client tests, vsftpd for its benchmark
+  lftp vsftpd
   # subtitle fixtures and the Mac encoding tables are made with Perl's Encode
   perl
   # locale sources, so tests can build a decimal-comma locale of their own

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""FTP client scenarios run against the server under test.
+
+Usage: ftp_peer.py <scenario> <port> [passive|active]
+Each scenario asserts what the server answers and exits non-zero with a
+message on the first difference; the C++ test then checks the disk.
+"""
+import ftplib
+import io
+import os
+import select
+import socket
+import sys
+import time
+
+HOST = "127.0.0.1"
+
+
+def connect(port, passive=True):
+    ftp = ftplib.FTP()
+    ftp.connect(HOST, port, timeout=20)
+    ftp.login("anyone", "anything")
+    ftp.set_pasv(passive)
+    return ftp
+
+
+def expect_error(code, fn, *args):
+    try:
+        fn(*args)
+    except ftplib.all_errors as e:
+        text = str(e)
+        if not text.startswith(code):
+            raise AssertionError(f"{fn.__name__}{args}: expected {code}, got {text!r}")
+        return
+    raise AssertionError(f"{fn.__name__}{args}: expected {code}, succeeded")
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def retr(ftp, name, rest=None):
+    out = io.BytesIO()
+    ftp.retrbinary("RETR " + name, out.write, rest=rest)
+    return out.getvalue()
+
+
+def scenario_roundtrip(port, mode):
+    ftp = connect(port, mode == "passive")
+    check(ftp.pwd() == "/", "starts at /")
+    payload = bytes(range(256)) * 4096 + b"tail"  # 1 MiB and a bit
+    ftp.mkd("Movies")
+    ftp.cwd("Movies")
+    check(ftp.pwd() == "/Movies", "pwd after cwd")
+    ftp.storbinary("STOR clip one.mp4", io.BytesIO(payload))
+    check(ftp.size("clip one.mp4") == len(payload), "SIZE after STOR")
+    check(retr(ftp, "clip one.mp4") == payload, "RETR gives the stored bytes")
+    check(retr(ftp, "/Movies/clip one.mp4", rest=1000) == payload[1000:], "REST then RETR")
+    # An interrupted upload resumed with REST + STOR.
+    ftp.storbinary("STOR part.bin", io.BytesIO(payload[:300000]))
+    ftp.storbinary("STOR part.bin", io.BytesIO(payload[300000:]), rest=300000)
+    check(retr(ftp, "part.bin") == payload, "REST + STOR resumes")
+    # APPE adds to the end.
+    ftp.storbinary("APPE part.bin", io.BytesIO(b"more"))
+    check(ftp.size("part.bin") == len(payload) + 4, "APPE appends")
+    names = ftp.nlst()
+    check(sorted(names) == ["clip one.mp4", "part.bin"], f"NLST {names}")
+    lines = []
+    ftp.retrlines("LIST", lines.append)
+    check(len(lines) == 2 and lines[0].startswith("-rw-r--r--") and lines[0].endswith(" clip one.mp4"),
+          f"LIST {lines}")
+    facts = dict(ftp.mlsd("/Movies"))
+    check(facts["clip one.mp4"]["type"] == "file" and facts["clip one.mp4"]["size"] == str(len(payload)),
+          f"MLSD {facts}")
+    check(ftp.sendcmd("MDTM part.bin").startswith("213 2"), "MDTM")
+    ftp.rename("part.bin", "whole.bin")
+    expect_error("553", ftp.rename, "whole.bin", "clip one.mp4")  # never replaces
+    check(retr(ftp, "clip one.mp4") == payload, "a refused rename leaves the target")
+    ftp.delete("whole.bin")
+    expect_error("550", ftp.delete, "whole.bin")
+    ftp.cwd("..")
+    expect_error("550", ftp.rmd, "Movies")  # not empty
+    ftp.delete("Movies/clip one.mp4")
+    ftp.rmd("Movies")
+    ftp.mkd("Kept")
+    ftp.storbinary("STOR Kept/final.bin", io.BytesIO(payload))
+    ftp.quit()
+
+
+def scenario_refusals(port, mode):
+    ftp = connect(port, mode == "passive")
+    names = ftp.nlst()
+    check(sorted(names) == ["Open", "visible.mp4"], f"hidden and locked names listed: {names}")
+    facts = [name for name, _ in ftp.mlsd()]
+    check(sorted(facts) == ["Open", "visible.mp4"], f"MLSD shows {facts}")
+    for name in ["record", ".secret", "Locked/inner.mp4", "/../outside.txt", "../outside.txt",
+                 "Open/../../outside.txt", "escape/outside.txt", "link-out", "Open/../record"]:
+        expect_error("550", retr, ftp, name)
+        expect_error("550", ftp.size, name)
+    for name in ["Locked", "/..", "..", "escape", ".hidden-folder"]:
+        expect_error("550", ftp.cwd, name)
+    for name in ["record", ".secret", "Locked/inner.mp4", "../outside.txt"]:
+        expect_error("550", ftp.delete, name)
+    expect_error("550", ftp.rmd, "Locked")
+    expect_error("550", ftp.rename, "Locked", "Unlocked")
+    expect_error("550", ftp.rename, "record", "record.mp4")
+    expect_error("553", ftp.rename, "visible.mp4", "record")
+    expect_error("553", ftp.rename, "visible.mp4", "../moved.mp4")
+    expect_error("553", ftp.storbinary, "STOR record", io.BytesIO(b"x"))
+    expect_error("553", ftp.storbinary, "STOR .profile", io.BytesIO(b"x"))
+    expect_error("553", ftp.storbinary, "STOR ../outside.txt", io.BytesIO(b"x"))
+    expect_error("553", ftp.storbinary, "STOR Locked/new.mp4", io.BytesIO(b"x"))
+    expect_error("550", ftp.mkd, ".hidden")
+    expect_error("550", ftp.mkd, "/../up")
+    expect_error("550", ftp.sendcmd, "LIST Locked")
+    check(ftp.pwd() == "/", "still at the root")
+    ftp.cwd("Open")
+    expect_error("550", ftp.cwd, "../..")
+    check(ftp.pwd() == "/Open", "a refused CWD keeps the folder")
+    ftp.quit()
+
+
+def scenario_bounce(port, mode):
+    ftp = connect(port, True)
+    # Active mode only towards the client's own address and ports >= 1024.
+    expect_error("504", ftp.sendcmd, "PORT 127,0,0,2,39,16")
+    expect_error("504", ftp.sendcmd, "PORT 127,0,0,1,0,25")
+    expect_error("504", ftp.sendcmd, "EPRT |1|127.0.0.2|10000|")
+    expect_error("504", ftp.sendcmd, "EPRT |1|10.1.2.3|2121|")
+    expect_error("501", ftp.sendcmd, "PORT 127,0,0,1,300,1")
+    expect_error("425", ftp.sendcmd, "RETR visible.mp4")  # no data connection was set
+    # A passive connection from another address is dropped, the client's own works.
+    reply = ftp.sendcmd("PASV")
+    numbers = reply[reply.index("(") + 1:reply.index(")")].split(",")
+    check(".".join(numbers[:4]) == HOST, f"PASV answers the address the client reached: {reply}")
+    data_port = int(numbers[4]) * 256 + int(numbers[5])
+    stranger = socket.socket()
+    stranger.settimeout(10)
+    stranger.bind(("127.0.0.2", 0))
+    stranger.connect((HOST, data_port))
+    ftp.putcmd("RETR visible.mp4")
+    try:
+        stolen = stranger.recv(100)
+    except ConnectionResetError:
+        stolen = b""
+    check(stolen == b"", f"a stranger got {stolen!r}")
+    own = socket.create_connection((HOST, data_port), timeout=10)
+    check(ftp.getresp().startswith("150"), "150 once the client connects")
+    got = b""
+    while chunk := own.recv(65536):
+        got += chunk
+    own.close()
+    check(ftp.getresp().startswith("226"), "226 after the download")
+    check(got == b"visible", f"own connection got {got!r}")
+    ftp.quit()
+
+
+def scenario_abort(port, mode):
+    ftp = connect(port, mode == "passive")
+    conn = ftp.transfercmd("STOR big.bin")
+    conn.sendall(b"x" * (4 << 20))
+    resp = ftp.abort()
+    conn.close()
+    if resp.startswith("426"):
+        check(ftp.getresp().startswith("226"), "226 follows 426 after ABOR")
+    check("big.bin" not in ftp.nlst(), "an aborted upload is not listed")
+    # An aborted resume keeps what the file had: the next resume goes on from there.
+    ftp.storbinary("STOR keep.bin", io.BytesIO(b"k" * 1000))
+    conn = ftp.transfercmd("STOR keep.bin", rest=1000)
+    conn.sendall(b"x" * (1 << 20))
+    resp = ftp.abort()
+    conn.close()
+    if resp.startswith("426"):
+        check(ftp.getresp().startswith("226"), "226 follows 426 after ABOR")
+    size = ftp.size("keep.bin")
+    check(size >= 1000, f"the resumed file kept its start: {size}")
+    check(retr(ftp, "keep.bin")[:1000] == b"k" * 1000, "and its bytes")
+    ftp.delete("keep.bin")
+    ftp.quit()
+
+
+def scenario_vanish(port, mode):
+    # The client dies in the middle of an upload: both connections go at once.
+    ftp = connect(port, mode == "passive")
+    conn = ftp.transfercmd("STOR gone.bin")
+    conn.sendall(b"y" * (2 << 20))
+    os._exit(0)
+
+
+def scenario_idle(port, mode):
+    # A client that says nothing is let go; one that keeps talking is not.
+    busy = connect(port)
+    quiet = connect(port)
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        busy.voidcmd("NOOP")
+        readable, _, _ = select.select([quiet.sock], [], [], 0.2)
+        if not readable:
+            continue
+        line = quiet.file.readline()
+        check(line.startswith("421"), f"an idle client is told why: {line!r}")
+        check(quiet.file.readline() == "", "then the connection ends")
+        busy.quit()
+        return
+    raise AssertionError("an idle client was kept")
+
+
+def main():
+    scenario, port = sys.argv[1], int(sys.argv[2])
+    mode = sys.argv[3] if len(sys.argv) > 3 else "passive"
+    try:
+        globals()["scenario_" + scenario](port, mode)
+    except AssertionError as e:
+        print(f"FAILED: {e}", file=sys.stderr)
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
