@@ -20,9 +20,9 @@ constexpr int kEventFieldsBeforeText = 8;
 
 bool isAss(std::string_view codec) { return codec == "ass" || codec == "ssa"; }
 
-// "\r\n" and lone "\r" become "\n"; NUL characters and line ends at either
-// end go.
-std::string normalisedLines(std::string_view text) {
+}  // namespace
+
+std::string SubtitlePacketParser::normalisedLines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -42,6 +42,10 @@ std::string normalisedLines(std::string_view text) {
   return out;
 }
 
+namespace {
+
+using Parser = SubtitlePacketParser;
+
 // The event fields of one FFmpeg-style packet: start and end from the
 // packet, the text after the eighth comma.
 std::optional<EmbeddedCue> eventCue(std::string_view fields, int64_t ptsMs, int64_t durationMs) {
@@ -54,7 +58,7 @@ std::optional<EmbeddedCue> eventCue(std::string_view fields, int64_t ptsMs, int6
   EmbeddedCue cue;
   cue.startMs = ptsMs;
   if (durationMs > 0) cue.endMs = ptsMs + durationMs;
-  cue.text = normalisedLines(SubtitlePacketParser::plainAssText(fields.substr(at)));
+  cue.text = Parser::normalisedLines(SubtitlePacketParser::plainAssText(fields.substr(at)));
   cue.overlaps = true;
   return cue;
 }
@@ -70,7 +74,7 @@ std::optional<EmbeddedCue> dialogueCue(std::string_view text) {
         StHelper::getPureAssText(text.substr(from, next == std::string_view::npos ? next : next - from));
     at = next;
     if (!item) continue;
-    const std::string line = normalisedLines(item->subTitle);
+    const std::string line = Parser::normalisedLines(item->subTitle);
     if (!cue) {
       cue = EmbeddedCue{item->startStamp, item->endStamp, line, true};
       continue;

@@ -43,6 +43,8 @@ class SubtitlePacketParser {
   // SubStation event text to plain text: override blocks removed, "\N"
   // a line break, "\n" and "\h" blanks.
   static std::string plainAssText(std::string_view text);
+  // "\r\n" and lone "\r" made "\n"; NULs and line ends at either end dropped.
+  static std::string normalisedLines(std::string_view text);
   // Text with the simple markup of SubRip removed.
   static std::string withoutTags(std::string_view text);
 };

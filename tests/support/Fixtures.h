@@ -81,6 +81,9 @@ inline constexpr char kCutMkv[] = "cut_1_percent.mkv";
 // first), and with a key frame every 12 frames (every 480 ms).
 inline constexpr char kOneKey720pTs[] = "one_key_720p.ts";
 inline constexpr char kKeyEvery12_720pTs[] = "key_every_12_720p.ts";
+// H.264 + two AAC tracks without titles (440 Hz, then 880 Hz) in Matroska,
+// 320x240, 4 s, a key frame every second.
+inline constexpr char kTwoAudioMkv[] = "two_audio.mkv";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";
