@@ -46,6 +46,7 @@ void SubtitleStyle::applyTo(SubtitleLabel& label, const std::string& text, ui::S
   layer.setShadowOpacity(1.0);
   layer.setMasksToBounds(false);
   label.setClipsToBounds(false);
+  label.setShowsAllLines(true);
   label.setLineBreakMode(ui::LineBreakMode::WordWrap);
   label.setTextAlignment(ui::TextAlignment::Center);
   label.setBackgroundColor(ui::Color());

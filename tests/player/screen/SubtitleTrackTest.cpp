@@ -188,6 +188,9 @@ TEST_F(SubtitleTrackTest, LabelTakesTheStyleAndSitsAboveTheVideoBottom) {
   EXPECT_EQ(label.font().pointSize(), 18);
   EXPECT_EQ(label.borderSize(), 3);
   EXPECT_EQ(label.layer().shadowRadius(), 4);
+  loop.runPending();
+  driver->writePNG(home.file("label.png"));  // draws the label
+  EXPECT_GT(label.laidOutHeight(), 1.8 * label.font().lineHeight()) << "both lines are drawn, though taller than 38";
 }
 
 // The track index each row of a chooser selects.
