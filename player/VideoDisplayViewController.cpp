@@ -1498,7 +1498,7 @@ void VideoDisplayViewController::showSubtitleList() {
 }
 
 void VideoDisplayViewController::selectorDidSelectString_subtitle(const std::string&, bool isSubtitle, int index) {
-  if (!mediaItem_) return;
+  if (!mediaItem_ || ishared_ == nullptr) return;
   const std::vector<int>& streams = isSubtitle ? subtitleStreams : trackStreams;
   // A row past the list (it shrank since it was shown) chooses nothing.
   if (index >= static_cast<int>(streams.size()) || (!isSubtitle && index < 0)) return;

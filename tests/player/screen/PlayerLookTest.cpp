@@ -172,9 +172,14 @@ TEST_P(PlayerLookTest, EmbeddedSubtitleShowsInTheUsersStyle) {
   item->setItemName("h264_ac3_subs.mkv");
   item->setSubtitleIndex(2);  // the SubStation track, two events overlapping from 0.5 s
   screen->StartPlayvideoUsingTimer(item);
-  ASSERT_TRUE(waitFor([&] { return screen->subtitleText() == "First line\nStyled overlap"; }));
-  screen->pausePlay();
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 200; }));
+  // Paused, then shown as at 0.6 s, where two events overlap.
+  hub().avDecoder()->codec_pause();
+  shared().iPlaying = 1;
+  shared().display_pts = 600;
+  screen->drawSubtitle();
+  shared().iPlaying = 2;
+  ASSERT_EQ(screen->subtitleText(), "First line\nStyled overlap");
   loop.runFor(100ms);
   const Capture shot = capture();
   const std::string kind = GetParam() == base::Device::Kind::Pad ? "pad" : "phone";

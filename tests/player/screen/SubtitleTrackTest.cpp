@@ -2,7 +2,6 @@
 // files, delay, label placement) and the choice of audio and subtitle
 // tracks, over real plays of generated files.
 #include <fstream>
-#include <set>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -82,24 +81,21 @@ TEST_P(EmbeddedSubtitleTest, ShowsEachCueAtItsTime) {
   startPlay(item);
   ASSERT_EQ(shared().need_sw_subtitle, 1);
   ASSERT_EQ(item->subtitleIndex(), c.subtitleIndex);
-
-  int64_t lastEnd = 0;
-  for (const Cue& cue : c.cues) lastEnd = std::max(lastEnd, cue.end);
-  std::set<std::string> seen;
-  int64_t last = -1;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (ends.count == 0 && last <= lastEnd && std::chrono::steady_clock::now() < deadline) {
-    tick();
-    const int64_t t = screen->subtitleLookupTime();
-    if (t == last) continue;  // no new picture since the last tick
-    last = t;
+  // Once the play runs, its workers are paused and the test sets the
+  // picture's time: the subtitle tick then reads the file's packets through
+  // the engine at exactly the times asked, however slow the machine is.
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  hub().avDecoder()->codec_pause();
+  ASSERT_EQ(shared().iPlaying, 2);
+  for (int64_t t = 0; t <= 2000; t += 25) {
+    fakePlayingAt(t);
+    screen->drawSubtitle();
+    ASSERT_EQ(screen->subtitleLookupTime(), t);
     const std::string want = dueAt(c.cues, t);
     ASSERT_EQ(screen->subtitleText(), want) << "at " << t << " ms";
     ASSERT_EQ(screen->subtitleLabel->text(), want) << "at " << t << " ms";
-    seen.insert(want);
   }
-  EXPECT_GT(last, lastEnd) << "the play ran past the last cue";
-  for (const Cue& cue : c.cues) EXPECT_TRUE(seen.count(dueAt(c.cues, cue.start))) << cue.text << " never shown";
+  shared().iPlaying = 2;
 }
 
 INSTANTIATE_TEST_SUITE_P(
