@@ -175,9 +175,13 @@ TEST_P(PlayerLookTest, EmbeddedSubtitleShowsInTheUsersStyle) {
   ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 200; }));
   // Paused, then shown as at 0.6 s, where two events overlap.
   hub().avDecoder()->codec_pause();
-  shared().iPlaying = 1;
-  shared().display_pts = 600;
-  screen->drawSubtitle();
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  // The paused worker rewrites its state word: try until the tick ran.
+  for (int attempt = 0; attempt < 100 && screen->subtitleLookupTime() != 600; ++attempt) {
+    shared().iPlaying = 1;
+    shared().display_pts = 600;
+    screen->drawSubtitle();
+  }
   shared().iPlaying = 2;
   ASSERT_EQ(screen->subtitleText(), "First line\nStyled overlap");
   loop.runFor(100ms);

@@ -65,6 +65,17 @@ class SubtitleTrackTest : public PlayerScreenFixture {
     shared().iPlaying = 1;
     shared().display_pts = displayMs;
   }
+  // The tick at `displayMs` over a paused play. The paused video worker
+  // keeps writing its state word, so the faked "playing" may be undone
+  // before the tick reads it: then the tick did nothing and runs again.
+  void drawPausedAt(int64_t displayMs) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fakePlayingAt(displayMs);
+      screen->drawSubtitle();
+      if (screen->subtitleLookupTime() == displayMs) break;
+    }
+    shared().iPlaying = 2;
+  }
   void TearDown() override {
     shared().iPlaying = 3;
     PlayerScreenFixture::TearDown();
@@ -86,16 +97,14 @@ TEST_P(EmbeddedSubtitleTest, ShowsEachCueAtItsTime) {
   // the engine at exactly the times asked, however slow the machine is.
   ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
   hub().avDecoder()->codec_pause();
-  ASSERT_EQ(shared().iPlaying, 2);
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
   for (int64_t t = 0; t <= 2000; t += 25) {
-    fakePlayingAt(t);
-    screen->drawSubtitle();
+    drawPausedAt(t);
     ASSERT_EQ(screen->subtitleLookupTime(), t);
     const std::string want = dueAt(c.cues, t);
     ASSERT_EQ(screen->subtitleText(), want) << "at " << t << " ms";
     ASSERT_EQ(screen->subtitleLabel->text(), want) << "at " << t << " ms";
   }
-  shared().iPlaying = 2;
 }
 
 INSTANTIATE_TEST_SUITE_P(
