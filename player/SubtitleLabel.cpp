@@ -20,7 +20,8 @@ ui::Color SubtitleLabel::fillColor() const {
 }
 
 void SubtitleLabel::layOutIfChanged(const ui::Rect& rect) {
-  LayoutKey key{text(), font(), rect.width(), rect.height(), numberOfLines(), lineBreakMode(), textAlignment()};
+  LayoutKey key{text(),          font(),        rect.width(), rect.height(), numberOfLines(), showsAllLines_,
+                lineBreakMode(), textAlignment()};
   if (laidOut_ == key) return;
   ui::TextStyle style;
   style.font = key.font;
@@ -29,7 +30,7 @@ void SubtitleLabel::layOutIfChanged(const ui::Rect& rect) {
   style.numberOfLines = key.numberOfLines;
   layout_.layOut(key.text, style, key.width);
   // As a plain label does, lines that do not fit in the height are left out.
-  if (layout_.size().height > key.height && key.numberOfLines != 1) {
+  if (!key.allLines && layout_.size().height > key.height && key.numberOfLines != 1) {
     int fit = std::max(1, static_cast<int>(std::floor(key.height / key.font.lineHeight())));
     if (key.numberOfLines > 0) fit = std::min(fit, key.numberOfLines);
     style.numberOfLines = fit;

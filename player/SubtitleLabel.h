@@ -25,6 +25,14 @@ class SubtitleLabel : public ui::Label {
   const std::optional<ui::Color>& borderColor() const { return borderColor_; }
   void setBorderColor(const std::optional<ui::Color>& color) { borderColor_ = color; }
 
+  // Whether every line of the text is drawn even when the lines overflow
+  // the label's height (centred on it), rather than only those that fit.
+  // The player sizes its label by a rule of its own, not by the font.
+  bool showsAllLines() const { return showsAllLines_; }
+  void setShowsAllLines(bool all) { showsAllLines_ = all; }
+  // The height of the text as laid out for the last drawing.
+  double laidOutHeight() const { return layout_.size().height; }
+
   void drawTextInRect(const ui::Rect& rect) override;
 
   // How many times the text was laid out (for checking that redraws of the
@@ -41,6 +49,7 @@ class SubtitleLabel : public ui::Label {
     ui::Font font = ui::Font::systemFontOfSize(17);
     double width = 0, height = 0;
     int numberOfLines = 0;
+    bool allLines = false;
     ui::LineBreakMode lineBreakMode = ui::LineBreakMode::WordWrap;
     ui::TextAlignment alignment = ui::TextAlignment::Left;
     bool operator==(const LayoutKey&) const = default;
@@ -51,6 +60,7 @@ class SubtitleLabel : public ui::Label {
 
   int borderSize_ = 0;
   std::optional<ui::Color> borderColor_;
+  bool showsAllLines_ = false;
   ui::TextLayout layout_;
   std::optional<LayoutKey> laidOut_;
   int layoutCount_ = 0;

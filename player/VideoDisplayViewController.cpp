@@ -7,7 +7,10 @@
 #include "app/AppConfig.h"
 #include "app/AppHub.h"
 #include "app/DataHelper.h"
+#include "app/MenuDestinations.h"
 #include "engine/AvDecoderLib.h"
+#include "engine/TAVDecoderContext.h"
+#include "engine/ThreadVideo.h"
 #include "engine/TAVDecoderShared.h"
 #include "library/MediaItem.h"
 #include "network/ResourceObject.h"
@@ -32,11 +35,13 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "player/ControlView.h"
 #include "player/NowPlayingPublisher.h"
 #include "player/PlaybackSteps.h"
 #include "player/PlayerSharing.h"
+#include "player/SelectorViewController.h"
 #include "player/StHelper.h"
 #include "player/SubtitleLabel.h"
 #include "player/StreamPlay.h"
@@ -109,12 +114,15 @@ VideoDisplayViewController::VideoDisplayViewController() : ui::ViewController("V
   registerLayoutClasses();
   declareOutlets();
   declareActions();
+  declareSubtitleOutlets();
+  declareSubtitleActions();
 }
 
 VideoDisplayViewController::~VideoDisplayViewController() {
   alive_.reset();
   base::NotificationCenter::defaultCenter().removeObserver(this);
-  for (auto* timer : {&startTimer_, &restartTimer_, &playTimer_, &hideTimer_, &fadeTimer_, &seekTimer_})
+  for (auto* timer : {&startTimer_, &restartTimer_, &playTimer_, &hideTimer_, &fadeTimer_, &seekTimer_,
+                      &subtitleTimer_, &subtitlePressTimer_})
     if (*timer) (*timer)->invalidate();
   if (confirmAlert_) confirmAlert_->setDelegate(nullptr);
   if (avplayer_) {
@@ -381,8 +389,11 @@ void VideoDisplayViewController::PlayVideoInit() {
   showPlayPicture(true);
   if (eview_) eview_->setControllerDel(this);
   if (controlView) controlView->setControllerDel(this);
-  trackArray.clear();
-  subtitleArray.clear();
+  stContent.clear();
+  embeddedCues_.clear();
+  trackArray->clear();
+  subtitleArray->clear();
+  makeTrackChoosers();
   setPlaySpeed(1.0f);
   for (const auto& v : {topView, HUDView, toolView, leftPane}) setAlpha(v, 0.0);
   for (const auto& v : {channelView, bView}) {
@@ -448,6 +459,7 @@ void VideoDisplayViewController::StartPlayVideo() {
   if (eview_) eview_->Opengl_Clear_Screen();
   styleButtons();
   showPlayPicture(true);
+  prepareSubtitlesForPlay();
   updateMediaInfo();
 
   MediaItem& item = *mediaItem_;
@@ -568,6 +580,7 @@ void VideoDisplayViewController::startSoftwareEngine() {
 void VideoDisplayViewController::startPlaybackTicks() {
   tickCount_ = 0;
   startPlayTimer();
+  startSubtitleTimer();
 }
 
 void VideoDisplayViewController::activateTVOut(bool systemPlayer) {
@@ -666,6 +679,7 @@ void VideoDisplayViewController::StopDefaultPlayer() {
 void VideoDisplayViewController::AvPlayerPlaybackDidFinish() {
   if (withinOneSecond(defaultFinishTime)) return;
   defaultFinishTime = now();
+  stopSubtitleTimer();
   if (!mediaItem_) return;
   MediaItem& item = *mediaItem_;
   if (item.ishw()) {
@@ -706,7 +720,10 @@ void VideoDisplayViewController::stopEngine() {
 }
 
 void VideoDisplayViewController::stopPlayVideoByDismissing() {
+  stopSubtitleTimer();
   isReInit_ = false;
+  externalSubtitle.reset();
+  setHidden(subtitleView, true);
   lockScreen_ = false;
   if (ishared_ != nullptr && ishared_->isusing_sysplay) StopDefaultPlayer();
   if (softwareActive()) stopEngine();
@@ -770,6 +787,7 @@ void VideoDisplayViewController::alertView_clickedButtonAtIndex(ui::AlertView*, 
   if (index != 0 || !mediaItem_) return;
   mediaItem_->setIshw(mediaItem_->ishw() == 0 ? 1 : 0);
   isReInit_ = true;
+  stopSubtitleTimer();
   if (ishared_->isusing_sysplay) StopDefaultPlayer();
   if (softwareActive()) stopEngine();
   toggleControls();
@@ -804,23 +822,34 @@ void VideoDisplayViewController::loadStreamMediaSucceed() { setLoadingShown(fals
 void VideoDisplayViewController::fillMediaInfo() {
   if (!mediaItem_ || ishared_ == nullptr || curDecoder_ == nullptr) return;
   MediaItem& item = *mediaItem_;
-  trackArray.clear();
-  subtitleArray.clear();
+  trackArray->clear();
+  subtitleArray->clear();
+  trackStreams.clear();
+  subtitleStreams.clear();
   if (item.ishw() != 0 && item.ishw() != 1) item.setIshw(0);
   item.setVideoIndex(-1);
   if (ishared_->iVideoProperties.total_audio_stream <= 1) item.setAudioIndex(-1);
   if (ishared_->iVideoProperties.total_subtitle_stream <= 1) item.setSubtitleIndex(-1);
   const auto& streams = curDecoder_->FileStreamInfo();
+  // A kept choice that names no stream of its kind (a record written for
+  // another version of the file) counts as none.
+  auto isKind = [&](int index, int32_t kind) {
+    return index >= 0 && index < static_cast<int>(streams.size()) && streams[index].kind == kind;
+  };
+  if (item.audioIndex() >= 0 && !isKind(item.audioIndex(), kStreamKindAudio)) item.setAudioIndex(-1);
+  if (item.subtitleIndex() >= 0 && !isKind(item.subtitleIndex(), kStreamKindSubtitle)) item.setSubtitleIndex(-1);
   for (int i = 0; i < static_cast<int>(streams.size()); ++i) {
     const StreamTitle& s = streams[i];
     if (s.kind == kStreamKindVideo) {
       if (item.videoIndex() == -1) item.setVideoIndex(i);
     } else if (s.kind == kStreamKindAudio) {
       if (item.audioIndex() == -1) item.setAudioIndex(i);
-      trackArray.push_back(s.title.value_or("AudioTrack"));
+      trackArray->push_back(s.title.value_or("AudioTrack"));
+      trackStreams.push_back(i);
     } else if (s.kind == kStreamKindSubtitle) {
       if (item.subtitleIndex() == -1) item.setSubtitleIndex(i);
-      subtitleArray.push_back(s.title.value_or("SubTitile"));
+      subtitleArray->push_back(s.title.value_or("SubTitile"));
+      subtitleStreams.push_back(i);
     }
   }
 }
@@ -846,7 +875,7 @@ void VideoDisplayViewController::toggleControls() {
     }
     showControl_ = true;
   }
-  setHidden(btnAudioTrack, trackArray.size() < 2);
+  setHidden(btnAudioTrack, trackArray->size() < 2);
   setHidden(btnSubtitle, false);
   setHidden(btnBrightness, false);
   setHidden(btnHW, !(showtranscode_ && showControl_));
@@ -1256,11 +1285,323 @@ void VideoDisplayViewController::applyPosition() {
 }
 
 void VideoDisplayViewController::resetSubtitle() {
+  embeddedCues_.clear();  // cues read before a seek are not due after it
   if (!DataHelper::useSubtitle() || !mediaItem_) return;
   sh_ = std::make_unique<StHelper>();
   sh_->setStEncoding(mediaItem_->encoding().value_or("Auto"));
+  const int startMs = mediaItem_->currentTime() * 1000;
+  if (externalSubtitle) {
+    sh_->initSubtitleDirectly_withTime(externalSubtitle, startMs);
+    return;
+  }
   const std::string name = mediaItem_->itemName().value_or(mediaItem_->mediaPath().value_or(""));
-  sh_->initSubTitle_withTime(name, mediaItem_->currentTime() * 1000);
+  sh_->initSubTitle_withTime(name, startMs);
+}
+
+// ------------------------------------------------ subtitles and track choice
+
+namespace {
+
+// Packets taken in one subtitle tick at most: a burst of cues due together
+// is taken at once, a flood cannot hold the main thread.
+constexpr int kSubtitlePacketsPerTick = 8;
+constexpr double kSubtitleTick = 0.1;
+constexpr float kSubtitleDelayStep = 0.5f;
+// Rows of the audio chooser are this high, plus room for its title.
+constexpr double kChooserRowHeight = 30;
+constexpr double kChooserHeaderRoom = 50;
+
+VideoDisplayViewController::SubtitlePickerFactory& subtitlePickerFactory() {
+  static VideoDisplayViewController::SubtitlePickerFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void VideoDisplayViewController::setSubtitlePickerFactory(SubtitlePickerFactory factory) {
+  subtitlePickerFactory() = std::move(factory);
+}
+
+void VideoDisplayViewController::declareSubtitleOutlets() {
+  outlet("subtitleView", subtitleView);
+  outlet("selectorView", selectorView);
+  outlet("subtitleTrackView", subtitleTrackView);
+  outlet("txtSubtitleDelay", txtSubtitleDelay);
+  outlet("lbSubtitleDelay", lbSubtitleDelay);
+  outlet("btnSubtitleIncreaseDelay", btnSubtitleIncreaseDelay);
+  outlet("btnSubtitleDecreaseDelay", btnSubtitleDecreaseDelay);
+  outlet("btnCloseSubtitle", btnCloseSubtitle);
+}
+
+void VideoDisplayViewController::declareSubtitleActions() {
+  auto on = [this](const char* name, void (VideoDisplayViewController::*fn)()) {
+    action(name, [this, fn](ui::Control*, ui::Event*) { (this->*fn)(); });
+  };
+  on("btnAudioClick:", &VideoDisplayViewController::btnAudioClick);
+  on("btnSubtitleClick:", &VideoDisplayViewController::btnSubtitleClick);
+  on("btnSubtitleIncreaseDown:", &VideoDisplayViewController::btnSubtitleIncreaseDown);
+  on("btnSubtitleIncreaseUp:", &VideoDisplayViewController::btnSubtitleIncreaseUp);
+  on("btnSubtitleDecreaseDown:", &VideoDisplayViewController::btnSubtitleDecreaseDown);
+  on("btnSubtitleDecreaseUp:", &VideoDisplayViewController::btnSubtitleDecreaseUp);
+  on("btnCloseSubtitleClick:", &VideoDisplayViewController::btnCloseSubtitleClick);
+  on("btnLoadSubtitleClick:", &VideoDisplayViewController::btnLoadSubtitleClick);
+  on("textFieldDone:", &VideoDisplayViewController::textFieldDone);
+}
+
+// Each play: the cues of the last one go, the style is read again.
+void VideoDisplayViewController::prepareSubtitlesForPlay() {
+  style_ = SubtitleStyle::fromSettings();
+  embeddedCues_.clear();
+  if (txtSubtitleDelay && mediaItem_)
+    txtSubtitleDelay->setText(base::stringWithFormat("%f", static_cast<double>(mediaItem_->subtitleDelay())));
+  if (selectorView) selectorView->setUserInteractionEnabled(false);
+}
+
+void VideoDisplayViewController::makeTrackChoosers() {
+  auto make = [this](const std::shared_ptr<std::vector<std::string>>& rows, bool subtitle,
+                     const std::shared_ptr<ui::View>& container) {
+    auto chooser = std::make_shared<SelectorViewController>();
+    chooser->setSelectorParent(this);
+    chooser->setSelectorArray(rows);
+    chooser->setUseNoneOption(subtitle);
+    chooser->setIsSubtitle(subtitle);
+    if (container) {
+      container->addSubview(chooser->view());
+      chooser->adjustFrameSize(container->bounds().size);
+    }
+    return chooser;
+  };
+  if (!selectorViewController_track) selectorViewController_track = make(trackArray, false, selectorView);
+  if (!selectorViewController_Subtitle) selectorViewController_Subtitle = make(subtitleArray, true, subtitleTrackView);
+  setHidden(selectorViewController_track->view(), true);
+  if (selectorView) selectorView->setUserInteractionEnabled(false);
+  setHidden(subtitleView, true);
+  if (txtSubtitleDelay) txtSubtitleDelay->setDelegate(this);
+}
+
+void VideoDisplayViewController::startSubtitleTimer() {
+  stopSubtitleTimer();
+  if (mediaItem_ && mediaItem_->spItem() == kItemStream) return;  // streams show no subtitles
+  subtitleTimer_ = schedule(kSubtitleTick, true, &VideoDisplayViewController::subtitleTimerCheck);
+}
+
+void VideoDisplayViewController::subtitleTimerCheck() { drawSubtitle(); }
+
+void VideoDisplayViewController::stopSubtitleTimer() { stopTimer(subtitleTimer_); }
+
+int64_t VideoDisplayViewController::subtitleTime() const {
+  double ms = 0;
+  if (ishared_->isusing_sysplay && avplayer_)
+    ms = mp4_starttime_ms + avplayer_->getCurrentPlaybackTimeInSeconds() * 1000.0;
+  else
+    ms = static_cast<double>(ishared_->display_pts.load());
+  int64_t t = static_cast<int64_t>(ms + static_cast<double>(mediaItem_->subtitleDelay()) * 1000.0);
+  const int64_t total = static_cast<int64_t>(mediaItem_->totalTime()) * 1000;
+  if (total > 0 && t > total) t = total - 3000;
+  return std::max<int64_t>(t, 0);
+}
+
+void VideoDisplayViewController::drawSubtitle() {
+  if (!mediaItem_ || ishared_ == nullptr || !isVideoPlaying()) return;
+  const int64_t t = subtitleTime();
+  if (sh_ && sh_->hasST()) {
+    std::string cue;
+    sh_->getMatchedSubTitle_toSt(t, cue);
+    stContent = SubtitlePacketParser::normalisedLines(cue);
+  } else if (externalSubtitle || mediaItem_->subtitleIndex() < 0) {
+    stContent.clear();
+  } else {
+    std::optional<std::string> text = embeddedSubtitleText(t);
+    if (!text) return;  // nothing to read yet: the label stays
+    stContent = std::move(*text);
+  }
+  subtitleLookupTime_ = t;
+  if (!subtitleLabel) return;
+  const ui::Size video = eview_ && eview_->superview() ? eview_->frame().size : view()->bounds().size;
+  style_.applyTo(*subtitleLabel, stContent, video, !AppConfig::isPad());
+}
+
+// Takes the packets of the chosen embedded track due by `t`; nullopt while
+// the engine cannot be asked.
+std::optional<std::string> VideoDisplayViewController::embeddedSubtitleText(int64_t t) {
+  if (curDecoder_ == nullptr || curDecoder_->videoThread() == nullptr || !curDecoder_->videoThread()->opened() ||
+      ishared_->iPlaying != 1)
+    return std::nullopt;
+  const auto& streams = curDecoder_->FileStreamInfo();
+  const int index = mediaItem_->subtitleIndex();
+  if (index >= static_cast<int>(streams.size()) || streams[index].codecname == nullptr) return std::nullopt;
+  const std::string_view codec = streams[index].codecname;
+  // Opened: the decoder context no longer changes while the play runs.
+  TAVDecoderContext* ctx = ishared_->iVideoProperties.AVDecoderHnd;
+  for (int i = 0; i < kSubtitlePacketsPerTick; ++i) {
+    SubtitlePacketPtr packet = curDecoder_->Read_Subtitle_Packet(static_cast<int32_t>(t));
+    if (!packet) break;
+    const AVPacket& p = *packet->pkt;
+    int64_t pts = 0, duration = 0;
+    if (avdecoder_pts_to_ms(ctx, p.pts, &pts, kAVDecoderSubtitle) == 0 && p.pts == AV_NOPTS_VALUE) pts = t;
+    avdecoder_pts_to_ms(ctx, p.duration, &duration, kAVDecoderSubtitle);
+    const std::string_view bytes(reinterpret_cast<const char*>(p.data), p.data ? static_cast<size_t>(p.size) : 0);
+    if (auto cue = SubtitlePacketParser::cueFromPacket(codec, bytes, pts, duration)) embeddedCues_.add(std::move(*cue));
+  }
+  return embeddedCues_.textAt(t);
+}
+
+void VideoDisplayViewController::btnAudioClick() {
+  pausePlay();
+  showTrackList();
+}
+
+void VideoDisplayViewController::showTrackList() {
+  if (!selectorViewController_track) return;
+  *selectorViewController_track->selectorTitle() = L("TxtSelectTrack");
+  const std::shared_ptr<ui::View> list = selectorViewController_track->view();
+  if (trackArray->size() < 2) {
+    setHidden(list, true);
+    return;
+  }
+  const bool show = list->isHidden();
+  list->setHidden(!show);
+  if (show) selectorViewController_track->reloadSelectorList();
+  if (selectorView) {
+    selectorView->setUserInteractionEnabled(show);
+    const ui::Rect f = selectorView->frame();
+    const double height = kChooserRowHeight * static_cast<double>(trackArray->size()) + kChooserHeaderRoom;
+    selectorView->setFrame(ui::Rect(f.x(), f.y(), f.width(), height));
+    selectorView->setHidden(false);
+    selectorViewController_track->adjustFrameSize(selectorView->bounds().size);
+    if (auto root = view()) root->bringSubviewToFront(selectorView.get());
+  }
+  showbView(false);
+}
+
+void VideoDisplayViewController::btnSubtitleClick() {
+  pausePlay();
+  if (subtitleView) {
+    subtitleView->setBackgroundColor(ui::Color::colorWithWhite_alpha(0.0, 0.7));
+    subtitleView->layer().setBorderColor(ui::Color::grayColor());
+    subtitleView->layer().setBorderWidth(2.0);
+    subtitleView->layer().setCornerRadius(5.0);
+    subtitleView->setHidden(false);
+    if (auto root = view()) root->bringSubviewToFront(subtitleView.get());
+  }
+  if (txtSubtitleDelay && mediaItem_)
+    txtSubtitleDelay->setText(base::stringWithFormat("%.1f", static_cast<double>(mediaItem_->subtitleDelay())));
+  if (lbSubtitleDelay) {
+    lbSubtitleDelay->setText(L("TxtSetSubtitle"));
+    lbSubtitleDelay->setTextColor(ui::Color::whiteColor());
+    lbSubtitleDelay->setBackgroundColor(ui::Color());
+  }
+  showSubtitleList();
+  if (selectorViewController_Subtitle && subtitleTrackView)
+    selectorViewController_Subtitle->view()->setFrame(ui::Rect(ui::Point{0, 0}, subtitleTrackView->bounds().size));
+}
+
+void VideoDisplayViewController::showSubtitleList() {
+  if (!selectorViewController_Subtitle) return;
+  *selectorViewController_Subtitle->selectorTitle() = L("TxtSelectSubtitle");
+  const bool any = !subtitleArray->empty();
+  setHidden(selectorViewController_Subtitle->view(), !any);
+  if (!any) return;
+  selectorViewController_Subtitle->reloadSelectorList();
+  showbView(false);
+}
+
+void VideoDisplayViewController::selectorDidSelectString_subtitle(const std::string&, bool isSubtitle, int index) {
+  if (!mediaItem_ || ishared_ == nullptr) return;
+  const std::vector<int>& streams = isSubtitle ? subtitleStreams : trackStreams;
+  // A row past the list (it shrank since it was shown) chooses nothing.
+  if (index >= static_cast<int>(streams.size()) || (!isSubtitle && index < 0)) return;
+  if (isSubtitle) {
+    externalSubtitle.reset();
+    setHidden(subtitleView, true);
+    mediaItem_->setSubtitleIndex(index < 0 ? -2 : streams[index]);
+  } else {
+    if (selectorViewController_track) setHidden(selectorViewController_track->view(), true);
+    mediaItem_->setAudioIndex(streams[index]);
+  }
+  restartForTrackChoice();
+}
+
+// Restarts the play where it is, with the item's track choices.
+void VideoDisplayViewController::restartForTrackChoice() {
+  if (selectorView) selectorView->setUserInteractionEnabled(false);
+  lockScreen_ = false;
+  stopSubtitleTimer();
+  stContent.clear();
+  // The play tick keeps whole seconds a second late at worst; the picture
+  // on screen says where the play is.
+  if (softwareActive() && ishared_->iPlaying != 3 && mediaItem_->totalTime() > 0) {
+    const bool audioOnly = mediaItem_->audioValid() && !mediaItem_->videoValid();
+    const int64_t ms = audioOnly ? ishared_->iAudioRefPts.load() : ishared_->display_pts.load();
+    if (ms > 0) mediaItem_->setCurrentTime(static_cast<int>(ms / 1000));
+  }
+  restartPlayback();
+}
+
+void VideoDisplayViewController::stepSubtitleDelay(float step) {
+  if (subtitleTrackView) subtitleTrackView->setBackgroundColor(ui::Color());
+  const std::string typed = txtSubtitleDelay ? txtSubtitleDelay->text() : std::string();
+  const float delay = std::strtof(typed.c_str(), nullptr) + step;
+  if (mediaItem_) mediaItem_->setSubtitleDelay(delay);
+  if (txtSubtitleDelay) txtSubtitleDelay->setText(base::stringWithFormat("%.1f", static_cast<double>(delay)));
+}
+
+void VideoDisplayViewController::btnSubtitleIncreaseDown() {
+  stopSubtitlePressTimer();
+  subtitlePressTimer_ = schedule(kSubtitleTick, true, &VideoDisplayViewController::subtitleTimerIncreaseCheck);
+}
+
+void VideoDisplayViewController::btnSubtitleIncreaseUp() {
+  stopSubtitlePressTimer();
+  stepSubtitleDelay(kSubtitleDelayStep);
+}
+
+void VideoDisplayViewController::subtitleTimerIncreaseCheck() { stepSubtitleDelay(kSubtitleDelayStep); }
+
+void VideoDisplayViewController::btnSubtitleDecreaseDown() {
+  stopSubtitlePressTimer();
+  subtitlePressTimer_ = schedule(kSubtitleTick, true, &VideoDisplayViewController::subtitleTimerDecreaseCheck);
+}
+
+void VideoDisplayViewController::btnSubtitleDecreaseUp() {
+  stopSubtitlePressTimer();
+  stepSubtitleDelay(-kSubtitleDelayStep);
+}
+
+void VideoDisplayViewController::subtitleTimerDecreaseCheck() { stepSubtitleDelay(-kSubtitleDelayStep); }
+
+void VideoDisplayViewController::stopSubtitlePressTimer() { stopTimer(subtitlePressTimer_); }
+
+void VideoDisplayViewController::btnCloseSubtitleClick() {
+  if (txtSubtitleDelay) txtSubtitleDelay->resignFirstResponder();
+  setHidden(subtitleView, true);
+}
+
+bool VideoDisplayViewController::textFieldShouldReturn(ui::TextField* textField) {
+  if (textField != nullptr) textField->resignFirstResponder();
+  return true;
+}
+
+void VideoDisplayViewController::textFieldDone() {
+  if (txtSubtitleDelay) txtSubtitleDelay->resignFirstResponder();
+}
+
+void VideoDisplayViewController::btnLoadSubtitleClick() {
+  if (txtSubtitleDelay) txtSubtitleDelay->resignFirstResponder();
+  setHidden(subtitleView, true);
+  if (!loadFileController && subtitlePickerFactory()) loadFileController = subtitlePickerFactory()(*this);
+  if (!loadFileController) return;
+  MenuDestinations::setLibraryPage(*loadFileController, 0);
+  pausePlay();
+  presentModalViewController_animated(loadFileController, true);
+}
+
+void VideoDisplayViewController::loadSubtitleFileFinished() {
+  if (!mediaItem_ || ishared_ == nullptr) return;
+  stContent.clear();
+  lockScreen_ = false;
+  stopSubtitleTimer();
+  restartPlayback();
 }
 
 void VideoDisplayViewController::SetBackgroundControlInfo() { NowPlayingPublisher::publish(*this); }

@@ -2,15 +2,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/PlayerScreenHooks.h"
 #include "engine/AvDecoderParent.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "player/ControlViewDelegate.h"
+#include "player/EmbeddedSubtitleCues.h"
+#include "player/SelectorParent.h"
+#include "player/SubtitleStyle.h"
 #include "render/AVPlayerView.h"
 #include "render/EAGLView.h"
 
@@ -28,6 +34,7 @@ class Toolbar;
 }  // namespace ui
 class AvDecoderLib;
 class ControlView;
+class SelectorViewController;
 class StHelper;
 class SubtitleLabel;
 class MediaItem;
@@ -57,7 +64,9 @@ class VideoDisplayViewController : public ui::ViewController,
                                    public EAGLViewController,
                                    public AVPlayerViewDelegate,
                                    public ui::AlertViewDelegate,
-                                   public ControlViewDelegate {
+                                   public ControlViewDelegate,
+                                   public SelectorParent,
+                                   public ui::TextFieldDelegate {
  public:
   using Clock = std::chrono::microseconds;
   static constexpr int kSegmentSeconds = 300;
@@ -137,6 +146,45 @@ class VideoDisplayViewController : public ui::ViewController,
   // setting "st" is on.
   void resetSubtitle();
   const StHelper* sidecarSubtitles() const { return sh_.get(); }
+
+  // --- Subtitles and track choice.
+  // Makes the screen a subtitle file is picked on (the library screen in
+  // pick mode); it hands the path back with setExternalSubtitle and
+  // loadSubtitleFileFinished. Registered at start-up.
+  using SubtitlePickerFactory = std::function<std::shared_ptr<ui::ViewController>(VideoDisplayViewController&)>;
+  static void setSubtitlePickerFactory(SubtitlePickerFactory factory);
+  void startSubtitleTimer();
+  void subtitleTimerCheck();
+  void stopSubtitleTimer();
+  void drawSubtitle();
+  void btnAudioClick();
+  void showTrackList();
+  void btnSubtitleClick();
+  void showSubtitleList();
+  void selectorDidSelectString_subtitle(const std::string& string, bool isSubtitle, int index) override;
+  void btnSubtitleIncreaseDown();
+  void btnSubtitleIncreaseUp();
+  void subtitleTimerIncreaseCheck();
+  void btnSubtitleDecreaseDown();
+  void btnSubtitleDecreaseUp();
+  void subtitleTimerDecreaseCheck();
+  void stopSubtitlePressTimer();
+  void btnCloseSubtitleClick();
+  bool textFieldShouldReturn(ui::TextField* textField) override;
+  void textFieldDone();
+  void btnLoadSubtitleClick();
+  void setExternalSubtitle(const std::optional<std::string>& path) { externalSubtitle = path; }
+  const std::optional<std::string>& getExternalSubtitle() const { return externalSubtitle; }
+  void loadSubtitleFileFinished();
+  // The text shown and the lookup time (ms, delay included) of the last
+  // subtitle tick.
+  const std::string& subtitleText() const { return stContent; }
+  int64_t subtitleLookupTime() const { return subtitleLookupTime_; }
+  const SubtitleStyle& subtitleStyle() const { return style_; }
+  const std::vector<std::string>& audioTracks() const { return *trackArray; }
+  const std::vector<std::string>& subtitleTracks() const { return *subtitleArray; }
+  const std::shared_ptr<SelectorViewController>& audioChooser() const { return selectorViewController_track; }
+  const std::shared_ptr<SelectorViewController>& subtitleChooser() const { return selectorViewController_Subtitle; }
   void togglePlayOrPause();
   void continuePlay();
   void speedUpClick();
@@ -226,12 +274,25 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> playOrPauseButton, forwardBtn, backwardBtn, speedUpBtn, speedDownBtn, doneBtn;
   std::shared_ptr<ui::Button> btnRotate, btnBrightness, btnAudioTrack, btnSubtitle, btnChannel, btnHW, btnShare,
       btnFav, leftChannel, rightChannel, btnLoadSubtitle;
+  std::shared_ptr<ui::View> subtitleView, selectorView, subtitleTrackView;
+  std::shared_ptr<ui::TextField> txtSubtitleDelay;
+  std::shared_ptr<ui::Label> lbSubtitleDelay;
+  std::shared_ptr<ui::Button> btnSubtitleIncreaseDelay, btnSubtitleDecreaseDelay, btnCloseSubtitle;
   std::shared_ptr<ui::BarButtonItem> btnZoom;
   std::shared_ptr<ui::ActivityIndicatorView> loadingView;
 
  private:
   void declareOutlets();
   void declareActions();
+  void declareSubtitleOutlets();
+  void declareSubtitleActions();
+  void prepareSubtitlesForPlay();
+  void makeTrackChoosers();
+  void restartForTrackChoice();
+  void stepSubtitleDelay(float step);
+  // The lookup time of the subtitle tick, delay included.
+  int64_t subtitleTime() const;
+  std::optional<std::string> embeddedSubtitleText(int64_t t);
   void observeSystemVolume();
   void systemVolumeChanged(float volume);
   void styleSliders();
@@ -288,7 +349,20 @@ class VideoDisplayViewController : public ui::ViewController,
   bool endReported_ = false;      // playEnded went out for this play
   int staleReportBarriers_ = 0;   // engine stops whose reports are still queued
   int segmentsStarted_ = 0;
-  std::vector<std::string> trackArray, subtitleArray;
+  // Subtitles and track choice (main thread).
+  std::string stContent;  // the subtitle text shown
+  EmbeddedSubtitleCues embeddedCues_;
+  std::optional<std::string> externalSubtitle;  // picked for this play
+  SubtitleStyle style_;
+  int64_t subtitleLookupTime_ = 0;
+  std::shared_ptr<base::Timer> subtitleTimer_, subtitlePressTimer_;
+  // Track names in stream order, shared with the choosers; the stream
+  // index of each row (two tracks may carry the same name).
+  std::shared_ptr<std::vector<std::string>> trackArray = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<std::vector<std::string>> subtitleArray = std::make_shared<std::vector<std::string>>();
+  std::vector<int> trackStreams, subtitleStreams;
+  std::shared_ptr<SelectorViewController> selectorViewController_track, selectorViewController_Subtitle;
+  std::shared_ptr<ui::ViewController> loadFileController;
 
   std::shared_ptr<base::Timer> startTimer_, restartTimer_, playTimer_, hideTimer_, fadeTimer_, seekTimer_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

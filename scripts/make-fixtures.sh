@@ -50,6 +50,8 @@
 #   joined_reset.ts       two 2 s MPEG-TS recordings (H.264 320x240 25 fps +
 #                         AAC 440 Hz) joined end to end: the clock starts
 #                         again at the join
+#   two_audio.mkv         H.264 + two untitled AAC tracks (440 Hz, then 880 Hz),
+#                         320x240, 4 s, key frames every second
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -322,6 +324,14 @@ make_joined_ts() {
   publish joined_reset.ts
 }
 
+# Two sound tracks without titles, told apart by their tones.
+make_two_audio_mkv() {
+  encode two_audio.mkv \
+    -f lavfi -i "$(video 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" -f lavfi -i "$(tone 880 48000 4)" \
+    -map 0:v -map 1:a -map 2:a \
+    "${x264_with_bframes[@]}" "${one_second_gop[@]}" -c:a aac -b:a 64k
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -344,4 +354,5 @@ make_rate_change_ts
 make_cut_mkv
 make_720p_ts
 make_joined_ts
+make_two_audio_mkv
 publish subs_eng.ass subs_chi.srt

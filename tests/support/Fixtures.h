@@ -84,6 +84,9 @@ inline constexpr char kKeyEvery12_720pTs[] = "key_every_12_720p.ts";
 // Two 2 s MPEG-TS recordings (H.264 320x240 25 fps + AAC 440 Hz) joined
 // end to end: the second one's clock starts again where the first began.
 inline constexpr char kJoinedResetTs[] = "joined_reset.ts";
+// H.264 + two AAC tracks without titles (440 Hz, then 880 Hz) in Matroska,
+// 320x240, 4 s, a key frame every second.
+inline constexpr char kTwoAudioMkv[] = "two_audio.mkv";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";

@@ -15,6 +15,7 @@
 #include "platform/ui/WindowHost.h"
 #include "player/SubtitleLabel.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
+#include "tests/support/ScreenPixels.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -27,6 +28,22 @@ struct Capture {
   int width = 0, height = 0;
 
   bool writePng(const std::string& path) const {
+    cairo_surface_t* s = surface();
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+  }
+  // Kept where PETREL_SCREENSHOT_DIR says, when it is set.
+  void keep(const std::string& name) const {
+    cairo_surface_t* s = surface();
+    testsupport::keepScreenshot(s, name);
+    cairo_surface_destroy(s);
+  }
+  // The pixel at (x, y).
+  const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+
+ private:
+  cairo_surface_t* surface() const {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     const int stride = cairo_image_surface_get_stride(s);
     unsigned char* data = cairo_image_surface_get_data(s);
@@ -37,9 +54,7 @@ struct Capture {
             (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
       }
     cairo_surface_mark_dirty(s);
-    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
-    return ok;
+    return s;
   }
 };
 
@@ -144,6 +159,47 @@ TEST_P(PlayerLookTest, ControlsShowWhereTheLayoutPutsThem) {
   // ... and the middle of the picture stays clear.
   const ui::Rect middle(hidden.width * 0.35, hidden.height * 0.30, hidden.width * 0.3, hidden.height * 0.15);
   EXPECT_LT(meanDifference(hidden, shown, middle), 1.0) << "something covers the picture";
+}
+
+TEST_P(PlayerLookTest, EmbeddedSubtitleShowsInTheUsersStyle) {
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  DataHelper::setUseIpod(false);
+  const ui::Color amber = ui::Color::colorWithRed_green_blue_alpha(1.0, 0.8, 0.2, 1.0);
+  DataHelper::setFontColor(amber);
+  DataHelper::setBorderColor(ui::Color::blackColor());
+  DataHelper::setBorderSize(2);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264Ac3SubsMkv));
+  item->setItemName("h264_ac3_subs.mkv");
+  item->setSubtitleIndex(2);  // the SubStation track, two events overlapping from 0.5 s
+  screen->StartPlayvideoUsingTimer(item);
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 200; }));
+  // Paused, then shown as at 0.6 s, where two events overlap.
+  hub().avDecoder()->codec_pause();
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  // The paused worker rewrites its state word: try until the tick ran.
+  for (int attempt = 0; attempt < 100 && screen->subtitleLookupTime() != 600; ++attempt) {
+    shared().iPlaying = 1;
+    shared().display_pts = 600;
+    screen->drawSubtitle();
+  }
+  shared().iPlaying = 2;
+  ASSERT_EQ(screen->subtitleText(), "First line\nStyled overlap");
+  loop.runFor(100ms);
+  const Capture shot = capture();
+  const std::string kind = GetParam() == base::Device::Kind::Pad ? "pad" : "phone";
+  shot.keep("player-" + kind + "-embedded-subtitle");
+  ASSERT_TRUE(shot.writePng(std::filesystem::current_path().string() + "/player-" + kind + "-subtitle.png"));
+
+  // The text is drawn in the chosen colour inside the label.
+  const ui::Rect r = onWindow(*screen->subtitleLabel);
+  EXPECT_EQ(screen->subtitleLabel->numberOfLines(), 2);
+  int amberPixels = 0;
+  for (int y = std::max(0, static_cast<int>(r.y())); y < std::min(shot.height, static_cast<int>(r.maxY())); ++y)
+    for (int x = std::max(0, static_cast<int>(r.x())); x < std::min(shot.width, static_cast<int>(r.maxX())); ++x) {
+      const uint8_t* p = shot.at(x, y);
+      if (p[0] > 220 && p[1] > 170 && p[1] < 235 && p[2] < 90) ++amberPixels;
+    }
+  EXPECT_GT(amberPixels, 50) << "no text in the user's colour where the subtitle label is";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PlayerLookTest,

@@ -1,0 +1,302 @@
+// Subtitles on the player screen (embedded tracks of each kind, sidecar
+// files, delay, label placement) and the choice of audio and subtitle
+// tracks, over real plays of generated files.
+#include <fstream>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "player/SelectorViewController.h"
+#include "player/StHelper.h"
+#include "player/SubtitleLabel.h"
+#include "tests/player/screen/PlayerScreenFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fx = testsupport::fixtures;
+using playertest::PlayerScreenFixture;
+
+// One cue a fixture holds: shown from `start` up to (not at) `end`, ms.
+struct Cue {
+  int64_t start, end;
+  const char* text;
+};
+
+// What the screen must show at `t`: the cues due then, in start order.
+std::string dueAt(const std::vector<Cue>& cues, int64_t t) {
+  std::string text;
+  for (const Cue& c : cues)
+    if (c.start <= t && t < c.end) text += (text.empty() ? "" : "\n") + std::string(c.text);
+  return text;
+}
+
+struct EmbeddedCase {
+  const char* name;
+  const char* fixture;
+  int subtitleIndex;  // the stream chosen before the play
+  std::vector<Cue> cues;
+};
+void PrintTo(const EmbeddedCase& c, std::ostream* os) { *os << c.name; }
+
+class SubtitleTrackTest : public PlayerScreenFixture {
+ protected:
+  SubtitleTrackTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual) {}
+
+  // Lets the subtitle tick run: real time for the engine, then the tick's
+  // 0.1 s of virtual time.
+  void tick() {
+    loop.runFor(25ms);
+    driver->advance(0.1);
+  }
+
+  // A sidecar SubRip file in the temporary home.
+  std::string writeSrt(const std::string& name, const std::string& body) {
+    const std::string path = home.file(name);
+    std::ofstream(path) << body;
+    return path;
+  }
+
+  // Fakes a software play at `displayMs` without running the engine, so
+  // the tick's lookup time is exact.
+  void fakePlayingAt(int64_t displayMs) {
+    shared().need_sw_video = 1;
+    shared().iPlaying = 1;
+    shared().display_pts = displayMs;
+  }
+  // The tick at `displayMs` over a paused play. The paused video worker
+  // keeps writing its state word, so the faked "playing" may be undone
+  // before the tick reads it: then the tick did nothing and runs again.
+  void drawPausedAt(int64_t displayMs) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fakePlayingAt(displayMs);
+      screen->drawSubtitle();
+      if (screen->subtitleLookupTime() == displayMs) break;
+    }
+    shared().iPlaying = 2;
+  }
+  void TearDown() override {
+    shared().iPlaying = 3;
+    PlayerScreenFixture::TearDown();
+  }
+};
+
+class EmbeddedSubtitleTest : public SubtitleTrackTest, public ::testing::WithParamInterface<EmbeddedCase> {};
+
+TEST_P(EmbeddedSubtitleTest, ShowsEachCueAtItsTime) {
+  const EmbeddedCase& c = GetParam();
+  DataHelper::setUseIpod(false);
+  auto item = itemFor(testsupport::fixturePath(c.fixture));
+  item->setSubtitleIndex(c.subtitleIndex);
+  startPlay(item);
+  ASSERT_EQ(shared().need_sw_subtitle, 1);
+  ASSERT_EQ(item->subtitleIndex(), c.subtitleIndex);
+  // Once the play runs, its workers are paused and the test sets the
+  // picture's time: the subtitle tick then reads the file's packets through
+  // the engine at exactly the times asked, however slow the machine is.
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  hub().avDecoder()->codec_pause();
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  for (int64_t t = 0; t <= 2000; t += 25) {
+    drawPausedAt(t);
+    ASSERT_EQ(screen->subtitleLookupTime(), t);
+    const std::string want = dueAt(c.cues, t);
+    ASSERT_EQ(screen->subtitleText(), want) << "at " << t << " ms";
+    ASSERT_EQ(screen->subtitleLabel->text(), want) << "at " << t << " ms";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EmbeddedSubtitleTest,
+    ::testing::Values(EmbeddedCase{"MkvAss", fx::kH264Ac3SubsMkv, 2,
+                                   {{205, 905, "First line"},
+                                    {505, 1505, "Styled overlap"},
+                                    {1005, 1805, "Second line\nwith a break"}}},
+                      EmbeddedCase{"MkvSubRip", fx::kH264Ac3SubsMkv, 3,
+                                   {{205, 905, "你好"}, {1005, 1805, "第二行\n字幕"}}},
+                      EmbeddedCase{"Mp4MovText", fx::kH264AacMovTextMp4, 2,
+                                   {{200, 900, "Hello"}, {1000, 1800, "Second cue"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SubtitleTrackTest, DelayAndEndShiftTheLookupTime) {
+  struct Case {
+    int64_t display;
+    float delay;
+    int total;
+    int64_t lookup;
+    const char* text;
+  };
+  const std::string srt = writeSrt("cues.srt",
+                                   "1\r\n00:00:10,000 --> 00:00:12,000\r\nAt ten\r\n\r\n"
+                                   "2\r\n00:00:16,500 --> 00:00:18,000\r\nNear the end\r\n\r\n");
+  for (const Case& c : {Case{8500, 1.5f, 20, 10000, "At ten"}, Case{8500, 0.0f, 20, 8500, ""},
+                        Case{10500, -1.0f, 20, 9500, ""}, Case{19500, 1.0f, 20, 17000, "Near the end"},
+                        Case{500, -2.0f, 20, 0, ""}}) {
+    auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+    item->setTotalTime(c.total);
+    item->setSubtitleDelay(c.delay);
+    item->setCurrentTime(0);
+    screen->setMediaItem(item);
+    screen->setExternalSubtitle(srt);
+    screen->resetSubtitle();
+    ASSERT_TRUE(screen->sidecarSubtitles() && screen->sidecarSubtitles()->hasST());
+    fakePlayingAt(c.display);
+    screen->drawSubtitle();
+    EXPECT_EQ(screen->subtitleLookupTime(), c.lookup) << c.display << " + " << c.delay;
+    EXPECT_EQ(screen->subtitleText(), c.text) << c.display << " + " << c.delay;
+  }
+}
+
+TEST_F(SubtitleTrackTest, HoldingADelayButtonStepsWhileHeldAndOnRelease) {
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+  screen->setMediaItem(item);
+  screen->btnSubtitleClick();
+  ASSERT_FALSE(screen->subtitleView->isHidden());
+  EXPECT_EQ(screen->txtSubtitleDelay->text(), "0.0");
+  ASSERT_TRUE(driver->pressAndHold(screen->btnSubtitleIncreaseDelay.get(), 0.35));
+  EXPECT_FLOAT_EQ(item->subtitleDelay(), 2.0f) << "three steps held, one on release";
+  EXPECT_EQ(screen->txtSubtitleDelay->text(), "2.0");
+  driver->advance(1.0);
+  EXPECT_FLOAT_EQ(item->subtitleDelay(), 2.0f) << "released: no more steps";
+
+  screen->txtSubtitleDelay->setText("-1.0");  // typed: the base of the next step
+  ASSERT_TRUE(driver->tap(screen->btnSubtitleDecreaseDelay.get()));
+  EXPECT_FLOAT_EQ(item->subtitleDelay(), -1.5f);
+  EXPECT_EQ(screen->txtSubtitleDelay->text(), "-1.5");
+  screen->btnCloseSubtitleClick();
+  EXPECT_TRUE(screen->subtitleView->isHidden());
+}
+
+TEST_F(SubtitleTrackTest, LabelTakesTheStyleAndSitsAboveTheVideoBottom) {
+  base::Device::current().setKind(base::Device::Kind::Phone);  // 20 points lower: the status bar
+  DataHelper::setFontSize(18);
+  DataHelper::setFontOffset(20);
+  DataHelper::setBorderSize(3);
+  DataHelper::setShadowRadius(4);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+  startPlay(item);  // reads the style
+  screen->dismiss();
+  loop.runPending();
+  item->setTotalTime(20);
+  screen->setExternalSubtitle(writeSrt("two.srt", "1\r\n00:00:01,000 --> 00:00:03,000\r\nOne\r\nTwo\r\n\r\n"));
+  screen->resetSubtitle();
+  screen->eview()->setFrame(ui::Rect(0, 0, 480, 320));  // a phone turned sideways
+  fakePlayingAt(2000);
+  screen->drawSubtitle();
+  const SubtitleLabel& label = *screen->subtitleLabel;
+  EXPECT_EQ(label.text(), "One\nTwo");
+  EXPECT_EQ(label.frame().y(), 282);
+  EXPECT_EQ(label.frame().height(), 38);
+  EXPECT_EQ(label.frame().width(), 480);
+  EXPECT_EQ(label.numberOfLines(), 2);
+  EXPECT_EQ(label.font().pointSize(), 18);
+  EXPECT_EQ(label.borderSize(), 3);
+  EXPECT_EQ(label.layer().shadowRadius(), 4);
+  loop.runPending();
+  driver->writePNG(home.file("label.png"));  // draws the label
+  EXPECT_GT(label.laidOutHeight(), 1.8 * label.font().lineHeight()) << "both lines are drawn, though taller than 38";
+}
+
+// The track index each row of a chooser selects.
+TEST_F(SubtitleTrackTest, EachAudioRowSelectsItsOwnTrackAndThePlayRestartsWhereItWas) {
+  DataHelper::setUseRemember(true);
+  auto item = itemFor(testsupport::fixturePath(fx::kTwoAudioMkv));
+  item->setAudioIndex(0);  // stale: stream 0 is the picture
+  startPlay(item);
+  ASSERT_EQ(screen->audioTracks(), (std::vector<std::string>{"AudioTrack", "AudioTrack"}));
+  EXPECT_EQ(item->audioIndex(), 1) << "a choice naming no sound track falls back to the first";
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts >= 1500; }));
+
+  screen->btnAudioClick();
+  auto chooser = screen->audioChooser();
+  ASSERT_TRUE(chooser);
+  ASSERT_FALSE(chooser->view()->isHidden());
+  EXPECT_TRUE(screen->selectorView->isUserInteractionEnabled());
+  EXPECT_EQ(screen->selectorView->frame().height(), 30 * 2 + 50);
+  EXPECT_EQ(shared().iPlaying, 2) << "the chooser pauses the play";
+  const int64_t at = shared().display_pts;
+  chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 1});
+
+  EXPECT_EQ(item->audioIndex(), 2) << "the second row is the second track, whatever its name";
+  EXPECT_TRUE(chooser->view()->isHidden());
+  EXPECT_EQ(item->currentTime(), at / 1000);
+  EXPECT_EQ(shared().seektime, at / 1000 * 1000) << "restarted where it was";
+  EXPECT_EQ(hub().avDecoder()->playRequest().audioIndex, 2);
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 0; }));
+  EXPECT_GE(shared().display_pts, at / 1000 * 1000 - 100);
+  loop.runPending();
+  EXPECT_EQ(ends.count, 0) << "the restart's stop is not an end";
+
+  screen->btnAudioClick();
+  chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 0});
+  EXPECT_EQ(item->audioIndex(), 1);
+}
+
+struct NoneCase {
+  const char* name;
+  const char* fixture;
+  int indexAfterRestart;  // -2 survives only with two subtitle streams
+};
+void PrintTo(const NoneCase& c, std::ostream* os) { *os << c.name; }
+class NoneChoiceTest : public SubtitleTrackTest, public ::testing::WithParamInterface<NoneCase> {};
+
+TEST_P(NoneChoiceTest, NoneClearsTheLabelAndSurvivesOnlyAChoiceOfTwo) {
+  DataHelper::setUseIpod(false);
+  auto item = itemFor(testsupport::fixturePath(GetParam().fixture));
+  item->setSubtitleIndex(2);
+  startPlay(item);
+  screen->btnSubtitleClick();
+  auto chooser = screen->subtitleChooser();
+  ASSERT_FALSE(chooser->view()->isHidden());
+  ASSERT_EQ(chooser->tableView_numberOfRowsInSection(chooser->selectorTable().get(), 0),
+            static_cast<int>(screen->subtitleTracks().size()) + 1);
+  chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 0});  // "None"
+  EXPECT_TRUE(screen->subtitleView->isHidden());
+  EXPECT_EQ(item->subtitleIndex(), GetParam().indexAfterRestart);
+  EXPECT_EQ(shared().need_sw_subtitle, GetParam().indexAfterRestart >= 0 ? 1 : 0);
+  tick();
+  if (GetParam().indexAfterRestart < 0) {
+    EXPECT_EQ(screen->subtitleText(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NoneChoiceTest,
+                         ::testing::Values(NoneCase{"TwoSubtitleStreams", fx::kH264Ac3SubsMkv, -2},
+                                           NoneCase{"OneSubtitleStream", fx::kH264AacMovTextMp4, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SubtitleTrackTest, APickedFileReplacesTheEmbeddedTrackUntilDone) {
+  std::shared_ptr<ui::ViewController> picker;
+  VideoDisplayViewController::setSubtitlePickerFactory([&](VideoDisplayViewController&) {
+    picker = std::make_shared<ui::ViewController>();
+    return picker;
+  });
+  struct Restore {
+    ~Restore() { VideoDisplayViewController::setSubtitlePickerFactory(nullptr); }
+  } restore;
+  auto item = itemFor(testsupport::fixturePath(fx::kH264Ac3SubsMkv));
+  item->setSubtitleIndex(2);
+  startPlay(item);
+  ASSERT_EQ(shared().need_sw_subtitle, 1);
+  screen->btnSubtitleClick();
+  screen->btnLoadSubtitleClick();
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(screen->subtitleView->isHidden());
+  EXPECT_EQ(screen->presentedViewController(), picker.get());
+
+  screen->setExternalSubtitle(writeSrt("picked.srt", "1\r\n00:00:00,000 --> 00:00:09,000\r\nPicked\r\n\r\n"));
+  screen->dismissModalViewControllerAnimated(false);
+  screen->loadSubtitleFileFinished();
+  ASSERT_TRUE(screen->sidecarSubtitles() && screen->sidecarSubtitles()->hasST());
+  EXPECT_EQ(shared().need_sw_subtitle, 0) << "the picked file takes precedence";
+  ASSERT_TRUE(waitFor([&] {
+    tick();
+    return screen->subtitleText() == "Picked";
+  }));
+  EXPECT_EQ(ends.count, 0);
+  screen->dismiss();
+  EXPECT_FALSE(screen->getExternalSubtitle()) << "Done forgets the pick";
+}
+
+}  // namespace
