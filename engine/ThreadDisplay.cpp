@@ -111,7 +111,9 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
 
 bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
   TAVDecoderShared* sh = ishared_;
-  if (sh->decode_videobuf_index <= shown + 1) return false;
+  // A live stream's clock is the sound being filled, which runs ahead in
+  // steps: against it every picture would seem late.
+  if (sh->livestream != 0 || sh->decode_videobuf_index <= shown + 1) return false;
   return sh->sharedyuv[(shown + 1) % sh->yuvnum].pts <= clock;
 }
 

@@ -6,6 +6,8 @@
 #include "library/FolderListViewController.h"
 #include "library/LibraryScreens.h"
 #include "library/StartViewController_IP.h"
+#include "network/WifiViewController.h"
+#include "player/VideoDisplayViewController.h"
 
 namespace {
 
@@ -84,6 +86,31 @@ void registerSettingsPage() {
   LibraryScreens::setPage(StartViewController_IP::kPageSettings, std::move(page));
 }
 
+// The player's subtitle file is picked on a library screen of its own in
+// pick mode, which hands the file back to the player and closes.
+void registerSubtitlePicker() {
+  VideoDisplayViewController::setSubtitlePickerFactory([](VideoDisplayViewController& player) {
+    auto screen = std::make_shared<StartViewController_IP>();
+    screen->setLoadFileMode(true);
+    screen->setSubtitleParent(&player);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  });
+}
+
+WifiViewController* asWifi(ui::ViewController& page) { return dynamic_cast<WifiViewController*>(&page); }
+
+void registerWifiPage() {
+  LibraryScreens::Page page;
+  page.make = [](StartViewController_IP& host) {
+    auto screen = std::make_shared<WifiViewController>();
+    screen->setParentDel(&host);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  };
+  page.adjustFrameSize = [](ui::ViewController& screen, ui::Size size) {
+    if (auto* w = asWifi(screen)) w->adjustFrameSize(size);
+  };
+  LibraryScreens::setPage(StartViewController_IP::kPageWifi, std::move(page));
+}
 }  // namespace
 
 void registerLibraryScreens() {
@@ -91,4 +118,6 @@ void registerLibraryScreens() {
   registerMenuDestination();
   registerFolderPicker();
   registerDetailScreen();
+  registerWifiPage();
+  registerSubtitlePicker();
 }

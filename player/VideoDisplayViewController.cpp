@@ -1635,8 +1635,8 @@ void VideoDisplayViewController::StartPlayStreamVideo(std::shared_ptr<ResourceOb
   isReInit_ = false;
   isTVOutting_ = false;
   if (eview_) eview_->Opengl_Clear_Screen();
-  trackArray.clear();
-  subtitleArray.clear();
+  trackArray->clear();
+  subtitleArray->clear();
   showtranscode_ = 0;
   setPlaySpeed(1.0f);
   styleStreamScreen(record->rscType());

@@ -13,6 +13,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "library/SubtitleFileParent.h"
 #include "player/ControlViewDelegate.h"
 #include "player/EmbeddedSubtitleCues.h"
 #include "player/SelectorParent.h"
@@ -66,7 +67,8 @@ class VideoDisplayViewController : public ui::ViewController,
                                    public ui::AlertViewDelegate,
                                    public ControlViewDelegate,
                                    public SelectorParent,
-                                   public ui::TextFieldDelegate {
+                                   public ui::TextFieldDelegate,
+                                   public SubtitleFileParent {
  public:
   using Clock = std::chrono::microseconds;
   static constexpr int kSegmentSeconds = 300;
@@ -174,8 +176,10 @@ class VideoDisplayViewController : public ui::ViewController,
   void textFieldDone();
   void btnLoadSubtitleClick();
   void setExternalSubtitle(const std::optional<std::string>& path) { externalSubtitle = path; }
+  // The subtitle file picked on the library screen in pick mode.
+  void setExternalSubtitle(const std::string& path) override { externalSubtitle = path; }
   const std::optional<std::string>& getExternalSubtitle() const { return externalSubtitle; }
-  void loadSubtitleFileFinished();
+  void loadSubtitleFileFinished() override;
   // The text shown and the lookup time (ms, delay included) of the last
   // subtitle tick.
   const std::string& subtitleText() const { return stContent; }
