@@ -16,6 +16,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"
+#include "platform/base/StringUtil.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -192,14 +193,7 @@ std::string FileDetailViewController::shownFolderPath(const std::string& path) {
   const std::string home = DataHelper::getHomeDirectory();
   if (!home.empty() && base::path::isInside(path, home))
     return base::path::lastPathComponent(home) + path.substr(home.size());
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  const std::vector<std::string> parts = base::str::componentsSeparatedBy(path, '/');
   std::string shown;
   for (size_t i = 5; i < parts.size(); ++i) shown += (i > 5 ? "/" : "") + parts[i];
   return shown;

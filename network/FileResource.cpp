@@ -9,17 +9,7 @@
 namespace {
 
 // NSString's componentsSeparatedByString: empty components kept.
-std::vector<std::string> pathComponents(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return parts;
-}
+std::vector<std::string> pathComponents(const std::string& path) { return base::str::componentsSeparatedBy(path, '/'); }
 
 std::string lowered(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -45,6 +45,9 @@ std::string_view trim(std::string_view text);
 // The non-empty pieces of text between any of the separator characters:
 // split("a,,b:c", ",:") is {"a", "b", "c"}.
 std::vector<std::string> split(std::string_view text, std::string_view separators);
+// Every piece between separator characters, empty ones kept:
+// componentsSeparatedBy("/a//b", '/') is {"", "a", "", "b"}.
+std::vector<std::string> componentsSeparatedBy(std::string_view text, char separator);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace base::str
