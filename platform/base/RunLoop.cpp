@@ -91,8 +91,8 @@ bool RunLoop::performOnMainThread(std::function<void()> fn, bool waitUntilDone) 
     std::lock_guard lock(loop->mutex_);
     if (loop->shutDown_) return false;
     loop->tasks_.push_back(task);
+    loop->wake();
   }
-  loop->wake();
   if (!waitUntilDone) return true;
   std::unique_lock lock(task->mutex);
   task->finished.wait(lock, [&] { return task->done; });
@@ -109,8 +109,8 @@ void RunLoop::post(std::function<void()> fn) {
       return;
     }
     tasks_.push_back(std::move(task));
+    wake();
   }
-  wake();
 }
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, bool repeats, Timer::Callback callback) {
@@ -159,6 +159,9 @@ RunLoop::Duration RunLoop::now() const {
   return Duration(monotonicUs() - startUs_);
 }
 
+// Other threads wake the loop while holding mutex_: the loop's owner may
+// destroy it as soon as it has seen their request, and it sees the request
+// only under the same lock, so the descriptor is still open for the write.
 void RunLoop::wake() {
   const uint64_t one = 1;
   // A full counter already means a pending wake-up; nothing is lost.
@@ -354,10 +357,8 @@ void RunLoop::run() {
 }
 
 void RunLoop::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopRequested_ = true;
-  }
+  std::lock_guard lock(mutex_);
+  stopRequested_ = true;
   wake();
 }
 
