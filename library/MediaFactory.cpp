@@ -333,7 +333,8 @@ bool MediaFactory::saveFavedStreamToFile() {
   }
   const std::string path = favouritesFilePath();
   std::string error;
-  if (!base::PropertyListFile::write(path, base::Value(std::move(stored)), 0644, &error)) {
+  // Stream addresses may carry a user name and password: owner-only.
+  if (!base::PropertyListFile::write(path, base::Value(std::move(stored)), 0600, &error)) {
     log.error("cannot write favourites file %s: %s", path.c_str(), error.c_str());
     return false;
   }

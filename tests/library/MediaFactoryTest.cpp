@@ -527,6 +527,8 @@ TEST_F(MediaFactoryTest, FavouritesRoundTripScrambled) {
     }
   }
   EXPECT_TRUE(file->find("News")->isString());  // ordinary addresses stay texts
+  const fs::perms mode = fs::status(MediaFactory::favouritesFilePath()).permissions() & fs::perms::all;
+  EXPECT_EQ(mode, fs::perms::owner_read | fs::perms::owner_write) << "addresses may hold passwords";
 
   MediaFactory other;
   other.readFavedStreamFromFile();
