@@ -26,8 +26,12 @@ function(petrel_add_test)
   endif()
   set(env "")
   if(PETREL_TSAN)
-    # FFmpeg and GStreamer are not built with the sanitizer; see the file.
-    set(env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+    # FFmpeg, GLib and GStreamer are not built with the sanitizer; see the
+    # file. Their memcpy/memset calls are not counted as accesses: a buffer
+    # they fill on a streaming thread reaches us under GLib's futex locks,
+    # which the sanitizer cannot see, and once the filling thread's history is
+    # gone no suppression can match the report.
+    set(env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1")
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
