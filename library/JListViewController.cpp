@@ -155,3 +155,19 @@ std::optional<int> JListViewController::rowOfButton(const ui::Button* button) {
   if (row < 0 || row >= static_cast<int>(listItems().size())) return std::nullopt;
   return row;
 }
+
+std::shared_ptr<MediaItem> JListViewController::itemForSwipeDelete(ui::TableView* tableView, ui::IndexPath indexPath) {
+  const int row = indexPath.row;
+  std::shared_ptr<MediaItem> item;
+  if (row >= 0 && row < static_cast<int>(listItems().size())) item = listItems()[row];
+  if (item && (item->spItem() == 0 || item->spItem() == 2)) return item;
+  tableView->setEditing_animated(false, true);
+  return nullptr;
+}
+
+void JListViewController::takeOutSwipedRow(ui::TableView* tableView, ui::IndexPath indexPath) {
+  listItems().erase(listItems().begin() + indexPath.row);
+  populateSelectedArray();
+  tableView->deleteRowsAtIndexPaths_withRowAnimation({indexPath}, ui::TableViewRowAnimation::Right);
+  tableView->setEditing_animated(false, true);
+}

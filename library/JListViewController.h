@@ -73,6 +73,13 @@ class JListViewController : public ui::TableViewController {
   // The row a detail button carries, when it is a row of the list.
   std::optional<int> rowOfButton(const ui::Button* button);
 
+ protected:
+  // For a swipe's delete: the row's item when it is a file or folder row
+  // of the list; otherwise the table leaves editing and the answer is none.
+  std::shared_ptr<MediaItem> itemForSwipeDelete(ui::TableView* tableView, ui::IndexPath indexPath);
+  // Takes the swiped row out of the list and the table; editing ends.
+  void takeOutSwipedRow(ui::TableView* tableView, ui::IndexPath indexPath);
+
  private:
   int cellHeight_ = 0;
   ItemList ownItems_;

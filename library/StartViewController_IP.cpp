@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/AppConfig.h"
+#include "app/BarIconButton.h"
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
 #include "library/LibraryScreens.h"
@@ -267,14 +268,7 @@ void StartViewController_IP::setUpBackButton() {
 
 std::shared_ptr<ui::Button> StartViewController_IP::makeBarButton(const std::string& image,
                                                                   void (StartViewController_IP::*click)(ui::Control*)) {
-  // A 30-point picture in a 44-point touch target.
-  auto button = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44));
-  button->setImage_forState(ui::Image::imageNamed(image), ui::ControlStateNormal);
-  button->setContentEdgeInsets({7, 7, 7, 7});
-  button->setShowsTouchWhenHighlighted(true);
-  button->addTarget_action_forControlEvents(
-      this, [this, click](ui::Control* s, ui::Event*) { (this->*click)(s); }, ui::ControlEventTouchUpInside);
-  return button;
+  return makeBarIconButton(ui::Image::imageNamed(image), [this, click](ui::Control* s) { (this->*click)(s); });
 }
 
 void StartViewController_IP::setUpEditItems() {
@@ -291,14 +285,8 @@ void StartViewController_IP::setUpEditItems() {
   // The layout's picture items get the same touch target and pressed glow.
   for (const auto& item : {btnOrder_, btnRefresh_, btnPlaylist_, btnNewFolder_, btnAddToPlaylist_}) {
     if (!item || !item->image()) continue;
-    auto button = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44));
-    button->setImage_forState(item->image(), ui::ControlStateNormal);
-    button->setContentEdgeInsets({7, 7, 7, 7});
-    button->setShowsTouchWhenHighlighted(true);
     ui::BarButtonItem* raw = item.get();
-    button->addTarget_action_forControlEvents(
-        this, [raw](ui::Control*, ui::Event*) { raw->sendAction(); }, ui::ControlEventTouchUpInside);
-    item->setCustomView(button);
+    item->setCustomView(makeBarIconButton(item->image(), [raw](ui::Control*) { raw->sendAction(); }));
   }
   if (toolBar_) toolBar_->setItems(toolBar_->items());
 }

@@ -147,16 +147,8 @@ void VideoListViewController_IP::tableView_commitEditingStyle_forRowAtIndexPath(
                                                                                 ui::TableViewCellEditingStyle style,
                                                                                 ui::IndexPath indexPath) {
   if (style != ui::TableViewCellEditingStyle::Delete) return;
-  const int row = indexPath.row;
-  if (row < 0 || row >= static_cast<int>(listItems().size())) {
-    tableView->setEditing_animated(false, true);
-    return;
-  }
-  const std::shared_ptr<MediaItem> item = listItems()[row];
-  if (item->spItem() != 0 && item->spItem() != 2) {
-    tableView->setEditing_animated(false, true);
-    return;
-  }
+  const std::shared_ptr<MediaItem> item = itemForSwipeDelete(tableView, indexPath);
+  if (!item) return;
   // A locked folder, or one holding a locked folder, needs its password
   // first: deleting it would escape the lock.
   if (item->spItem() == 2 && item->mediaPath() && ItemLocks::anyUnder(*item->mediaPath())) {
@@ -167,10 +159,7 @@ void VideoListViewController_IP::tableView_commitEditingStyle_forRowAtIndexPath(
   if (item->mediaPath()) {
     if (base::FileManager::defaultManager().removeItem(*item->mediaPath())) ItemLocks::drop(*item->mediaPath());
   }
-  listItems().erase(listItems().begin() + row);
-  populateSelectedArray();
-  tableView->deleteRowsAtIndexPaths_withRowAnimation({indexPath}, ui::TableViewRowAnimation::Right);
-  tableView->setEditing_animated(false, true);
+  takeOutSwipedRow(tableView, indexPath);
 }
 
 void VideoListViewController_IP::showPasswordBox(const std::string& text) {
