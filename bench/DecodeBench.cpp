@@ -3,7 +3,7 @@
 // clips, the same decoder and thread count, the two in turn (the order
 // swapped every pair) so the machine's load falls on both alike. Counters:
 // fps and ref_fps (medians), ratio (the median of the pairs' fps ratios,
-// engine / libavcodec), threads.
+// engine / libavcodec) with ratio_min and ratio_max, threads.
 //
 // Run: petrel_bench --benchmark_filter=Decode
 // Cold processes against the ffmpeg tool: scripts/bench-vs-peers.sh decode
@@ -64,6 +64,8 @@ void runDecodePairs(benchmark::State& state, const char* name) {
   state.counters["fps"] = median(ours);
   state.counters["ref_fps"] = median(reference);
   state.counters["ratio"] = median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["threads"] = threads;
 }
 

@@ -93,7 +93,7 @@ def main():
             return 0
         path = clip("h264_1080p30_30s.mp4")
         pairs("playback 1x h264_1080p30_30s.mp4",
-              [os.path.join(args.build, "bench", "petrel_bench"), "--benchmark_filter=BM_PlaybackRealtime1080p/10$"],
+              [os.path.join(args.build, "bench", "petrel_bench"), "--benchmark_filter=BM_PlaybackRealtime1080p/10/"],
               ["mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null", f"--vd-lavc-threads={threads}", path],
               args.runs)
     return 0
