@@ -1,134 +1,78 @@
+// Video decode throughput of the engine's decoder context against the plain
+// libavcodec loop the ffmpeg tool runs, warm in one process: the same 30 s
+// clips, the same decoder and thread count, the two in turn (the order
+// swapped every pair) so the machine's load falls on both alike. Counters:
+// fps and ref_fps (medians), ratio (the median of the pairs' fps ratios,
+// engine / libavcodec) with ratio_min and ratio_max, threads.
+//
+// Run: petrel_bench --benchmark_filter=Decode
+// Cold processes against the ffmpeg tool: scripts/bench-vs-peers.sh decode
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <regex>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "engine/TAVDecoderContext.h"
-
-// Video decode throughput through the decoder context, next to the ffmpeg
-// tool decoding the same clip with the same thread count in the same run.
-// Counters: fps (ours), tool_fps, ratio (ours / tool).
+#include "bench/BenchMedia.h"
+#include "bench/ClipDecode.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-int decoder_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
-// The generated fixtures sit next to the bench folder in the build tree;
-// PETREL_FIXTURE_DIR overrides.
-fs::path fixture_dir() {
-  if (const char* dir = std::getenv("PETREL_FIXTURE_DIR")) return dir;
-  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "fixtures";
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
-std::string run_capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-  }
-  return out;
+// Pictures a second of one whole decode of the clip.
+template <typename Decode>
+double fps(Decode decode, const std::string& clip, int threads) {
+  const auto start = Clock::now();
+  const int pictures = decode(clip, threads);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return pictures > 0 && seconds > 0 ? pictures / seconds : 0;
 }
 
-// A 720p HEVC clip made once per run in a temporary folder.
-const std::string& hevc_clip() {
-  static const std::string path = [] {
-    const fs::path dir = fs::temp_directory_path() / ("petrel-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const fs::path clip = dir / "hevc_720p.mp4";
-    run_capture("ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=1280x720:rate=30:duration=4 "
-                "-c:v libx265 -preset ultrafast -x265-params log-level=error -pix_fmt yuv420p '" +
-                clip.string() + "' 2>&1");
-    std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("petrel-bench-" + std::to_string(getpid()))); });
-    return clip.string();
-  }();
-  return path;
-}
-
-// Frames per second of the ffmpeg tool decoding the clip's video (best of three).
-double tool_fps(const std::string& clip) {
-  double best = 0;
-  for (int i = 0; i < 3; ++i) {
-    const std::string out =
-        run_capture("ffmpeg -nostdin -hide_banner -benchmark -threads " + std::to_string(decoder_threads()) +
-                    " -i '" + clip + "' -an -f null - 2>&1");
-    std::smatch rtime, frames;
-    static const std::regex kRtime("rtime=([0-9.]+)s");
-    static const std::regex kFrames("frame=\\s*([0-9]+)");
-    std::string::const_iterator from = out.begin();
-    int lastFrames = 0;
-    while (std::regex_search(from, out.end(), frames, kFrames)) {
-      lastFrames = std::stoi(frames[1]);
-      from = frames[0].second;
-    }
-    if (!std::regex_search(out, rtime, kRtime) || lastFrames == 0) continue;
-    best = std::max(best, lastFrames / std::stod(rtime[1]));
-  }
-  return best;
-}
-
-// Opens the clip, decodes every video packet and drains the decoder: the
-// number of pictures.
-int decode_clip(const std::string& clip) {
-  TAVDecoderShared shared;
-  std::vector<StreamTitle> titles;
-  if (avdecoder_open(clip.c_str(), &shared, &titles, 0, -2, -1, -1, decoder_threads()) != 0) return 0;
-  TAVDecoderContext* ctx = shared.iVideoProperties.AVDecoderHnd;
-  int pictures = 0;
-  yuv2rgb yuv;
-  DecoderPacket* packet = avdecoder_packet_alloc();
-  packet->decodebframe = 1;
-  packet->deblockenabled = 1;
-  while (avdecoder_read_packet(ctx, packet) >= 0) {
-    if (packet->pkt->stream_index == ctx->video_index) {
-      avdecoder_decode_video(ctx, packet, &yuv);
-      pictures += yuv.got_yuvframe;
-    }
-    av_packet_unref(packet->pkt.get());
-  }
-  for (;;) {
-    avdecoder_decode_video(ctx, nullptr, &yuv);
-    if (!yuv.got_yuvframe) break;
-    ++pictures;
-  }
-  avdecoder_packet_free(packet);
-  avdecoder_close_video(ctx);
-  avdecoder_close(ctx, &shared);
-  return pictures;
-}
-
-void run_decode(benchmark::State& state, const std::string& clip) {
-  if (!fs::exists(clip)) {
-    state.SkipWithError(("missing clip " + clip + " (build the fixtures target)").c_str());
+void runDecodePairs(benchmark::State& state, const char* name) {
+  const std::string clip = benchmedia::clip(name);
+  if (clip.empty()) {
+    state.SkipWithError("cannot make the clip (bench/make-bench-media.sh needs ffmpeg with libx264 and libx265)");
     return;
   }
-  const double tool = tool_fps(clip);
-  int64_t pictures = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) pictures += decode_clip(clip);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double ours = seconds > 0 ? pictures / seconds : 0;
-  state.counters["fps"] = ours;
-  state.counters["tool_fps"] = tool;
-  state.counters["ratio"] = tool > 0 ? ours / tool : 0;
-  state.counters["threads"] = decoder_threads();
+  const int threads = benchmedia::threads();
+  std::vector<double> ours, reference, ratios;
+  for (auto _ : state) {
+    double a = 0, b = 0;
+    if (ratios.size() % 2 == 0) {
+      a = fps(clipdecode::withEngine, clip, threads);
+      b = fps(clipdecode::withLibavcodec, clip, threads);
+    } else {
+      b = fps(clipdecode::withLibavcodec, clip, threads);
+      a = fps(clipdecode::withEngine, clip, threads);
+    }
+    if (a <= 0 || b <= 0) {
+      state.SkipWithError("the clip did not decode");
+      return;
+    }
+    ours.push_back(a);
+    reference.push_back(b);
+    ratios.push_back(a / b);
+  }
+  state.counters["fps"] = median(ours);
+  state.counters["ref_fps"] = median(reference);
+  state.counters["ratio"] = median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["threads"] = threads;
 }
 
-void BM_DecodeH264_1080p(benchmark::State& state) { run_decode(state, (fixture_dir() / "h264_1080p.mp4").string()); }
-BENCHMARK(BM_DecodeH264_1080p)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_DecodeH264High1080p30s(benchmark::State& state) { runDecodePairs(state, benchmedia::kH264_1080p); }
+BENCHMARK(BM_DecodeH264High1080p30s)->Iterations(7)->Unit(benchmark::kSecond);
 
-void BM_DecodeHevc_720p(benchmark::State& state) { run_decode(state, hevc_clip()); }
-BENCHMARK(BM_DecodeHevc_720p)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_DecodeHevc720p30s(benchmark::State& state) { runDecodePairs(state, benchmedia::kHevc_720p); }
+BENCHMARK(BM_DecodeHevc720p30s)->Iterations(7)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -5,21 +5,30 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "engine/NeonHelpers.h"
 
-// Still-image conversion of a 1080p YUV 4:2:0 frame to 4-byte pixels, against
-// libswscale's unscaled YUV420P -> RGBA path on the same frame (video range,
-// BT.601 on both sides).
+// Still-image conversion of a 1080p YUV 4:2:0 frame to RGBA as the video
+// view's still image does it (the helper with offset 0, then its pass that
+// makes every pixel opaque), against libswscale doing the same conversion
+// in one pass: video-range BT.601 input, full-range output, and its luma
+// offset moved by the same 16 levels the helper leaves in (offset 0 keeps
+// the black level). One thread on both sides. Counter max_diff: the largest
+// channel difference between the two outputs on the frame, which shows
+// they compute the same picture.
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+// libswscale's brightness is 16.16 and moves luma by brightness / 256 levels.
+constexpr int kSwsBlackLevelKept = 16 * 256;
 
 struct Frame {
   std::vector<uint8_t> y, u, v;
@@ -28,50 +37,83 @@ struct Frame {
     for (auto* plane : {&y, &u, &v})
       for (auto& sample : *plane) sample = static_cast<uint8_t>(random());
   }
+  const uint8_t* const* planes() const {
+    planes_[0] = y.data();
+    planes_[1] = u.data();
+    planes_[2] = v.data();
+    return planes_;
+  }
+
+ private:
+  mutable const uint8_t* planes_[3] = {};
 };
 
 struct SwsDeleter {
   void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
-void BM_YuvRgb888aNeon1080p(benchmark::State& state) {
-  Frame frame;
-  std::vector<uint8_t> out(4 * kWidth * kHeight);
-  const uint8_t* const planes[3] = {frame.y.data(), frame.u.data(), frame.v.data()};
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(yuv_rgb888a_neon(planes, kWidth, out.data(), kWidth, kHeight, 0));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+// The helper and the caller's alpha pass, as the view's still image runs them.
+void helperWithAlpha(const Frame& frame, std::vector<uint8_t>& out) {
+  yuv_rgb888a_neon(frame.planes(), kWidth, out.data(), kWidth, kHeight, 0);
+  for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
 }
-BENCHMARK(BM_YuvRgb888aNeon1080p)->Unit(benchmark::kMillisecond);
 
-// Both flags take the same unscaled converter when source and destination
-// sizes match; both are measured to show it.
-void BM_SwscaleYuv420pToRgba1080p(benchmark::State& state, int flags) {
-  Frame frame;
-  std::vector<uint8_t> out(4 * kWidth * kHeight);
-  std::unique_ptr<SwsContext, SwsDeleter> context(
-      sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth, kHeight, AV_PIX_FMT_RGBA,
-                     flags, nullptr, nullptr, nullptr));
-  if (!context) {
-    state.SkipWithError("sws_getContext failed");
-    return;
-  }
-  const uint8_t* const source[3] = {frame.y.data(), frame.u.data(), frame.v.data()};
+SwsPtr sameConversion() {
+  SwsPtr context(sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth, kHeight, AV_PIX_FMT_RGBA,
+                                SWS_BILINEAR, nullptr, nullptr, nullptr));
+  if (!context) return nullptr;
+  const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+  if (sws_setColorspaceDetails(context.get(), bt601, 0, bt601, 1, kSwsBlackLevelKept, 1 << 16, 1 << 16) < 0)
+    return nullptr;
+  return context;
+}
+
+void swsConvert(SwsContext* context, const Frame& frame, std::vector<uint8_t>& out) {
   const int sourceStrides[3] = {kWidth, kWidth / 2, kWidth / 2};
   uint8_t* const destination[1] = {out.data()};
   const int destinationStrides[1] = {4 * kWidth};
+  sws_scale(context, frame.planes(), sourceStrides, 0, kHeight, destination, destinationStrides);
+}
+
+int maxDifference(const Frame& frame) {
+  std::vector<uint8_t> ours(4 * kWidth * kHeight), theirs(4 * kWidth * kHeight);
+  SwsPtr context = sameConversion();
+  if (!context) return -1;
+  helperWithAlpha(frame, ours);
+  swsConvert(context.get(), frame, theirs);
+  int most = 0;
+  for (size_t i = 0; i < ours.size(); ++i) most = std::max(most, std::abs(int(ours[i]) - int(theirs[i])));
+  return most;
+}
+
+void BM_YuvToRgbaHelper1080p(benchmark::State& state) {
+  Frame frame;
+  std::vector<uint8_t> out(4 * kWidth * kHeight);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(sws_scale(context.get(), source, sourceStrides, 0, kHeight,
-                                       destination, destinationStrides));
+    helperWithAlpha(frame, out);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.counters["max_diff"] = maxDifference(frame);
+}
+BENCHMARK(BM_YuvToRgbaHelper1080p)->Unit(benchmark::kMillisecond);
+
+void BM_YuvToRgbaSwscale1080p(benchmark::State& state) {
+  Frame frame;
+  std::vector<uint8_t> out(4 * kWidth * kHeight);
+  SwsPtr context = sameConversion();
+  if (!context) {
+    state.SkipWithError("libswscale refused the conversion");
+    return;
+  }
+  for (auto _ : state) {
+    swsConvert(context.get(), frame, out);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK_CAPTURE(BM_SwscaleYuv420pToRgba1080p, bilinear, SWS_BILINEAR)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SwscaleYuv420pToRgba1080p, fast_bilinear, SWS_FAST_BILINEAR)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YuvToRgbaSwscale1080p)->Unit(benchmark::kMillisecond);
 
 // The audio path's per-callback work: 8192 bytes of 16-bit stereo.
 void BM_AmplifyVolume16(benchmark::State& state) {

@@ -1,17 +1,14 @@
-// Plays a 30-second 1080p file in real time with no window and a null
-// audio output, and reports the engine's CPU time, pictures not shown or
-// shown late, and the offset between pictures and the sound as heard.
-// Arguments are the speed in tenths (10: 1x, 20: 2x). The same file is
-// played by mpv with null outputs at the same speed, when it is installed,
-// for comparison of the CPU time.
+// Plays a 30-second 1080p H.264 High file in real time with no window and a
+// null audio output, and reports the engine's CPU time, pictures not shown
+// or shown late, and the offset between pictures and the sound as heard.
+// Arguments are the speed in tenths (10: 1x, 20: 2x). Decoding threads:
+// PETREL_BENCH_THREADS, or every processor as the player uses them.
 //
 // Run: petrel_bench --benchmark_filter=Playback
-// The file is made with the ffmpeg tool on first use (PETREL_BENCH_MEDIA
-// names another one with the same beep track).
+// Whole processes against mpv with the same threads:
+// scripts/bench-vs-peers.py playback
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,41 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "app/DataHelper.h"
+#include "bench/BenchMedia.h"
+#include "bench/HeadlessPlay.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/HeadlessParent.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/UserDefaults.h"
 
 namespace {
 
-constexpr int kSeconds = 30;
-
-double cpuSeconds(const rusage& r) {
-  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs a command to its end; its CPU seconds, or -1 when it did not run.
-double childCpu(const std::vector<std::string>& argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return cpuSeconds(usage);
-}
+constexpr int kSeconds = benchmedia::kSeconds;
 
 // CPU seconds of this process's threads whose names start with `prefix`.
 double threadCpuSeconds(const std::string& prefix) {
@@ -89,64 +63,10 @@ double threadCpuSeconds(const std::string& prefix) {
   return total;
 }
 
-// 1080p H.264 at 30 fps (60 pictures a second at 2x, as many as a screen
-// shows) with a stereo AAC track that is silent but for a
-// 20 ms beep at the start of every second.
-std::string benchMedia() {
-  if (const char* path = std::getenv("PETREL_BENCH_MEDIA")) return path;
-  const std::string path = "/tmp/petrel_bench_1080p30_30s.mp4";
-  if (access(path.c_str(), R_OK) == 0) return path;
-  const std::string d = std::to_string(kSeconds);
-  const std::string cmd =
-      "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" + d +
-      " -f lavfi -i 'aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=48000:c=stereo:d=" + d +
-      "' -c:v libx264 -preset veryfast -bf 2 -g 50 -pix_fmt yuv420p -c:a aac -b:a 128k " + path;
-  return std::system(cmd.c_str()) == 0 ? path : std::string();
-}
-
-// The request for the bench file: its video, its sound, no subtitles, all
-// decoded in software.
-PlayRequest benchRequest(AvDecoderLib& lib, const std::string& media) {
-  MediaPreview item;
-  item.mediaPath = media;
-  lib.codec_get_preview(item);
-  TAVDecoderShared* sh = lib.get_shareinfo();
-  sh->need_sw_video = sh->need_sw_audio = sh->need_sw_subtitle = 1;
-  PlayRequest request;
-  request.mediaPath = media;
-  request.width = item.width;
-  request.height = item.height;
-  request.videoValid = item.videoValid;
-  request.videoIndex = 0;
-  request.audioIndex = 1;
-  request.subtitleIndex = -1;
-  return request;
-}
-
-// What a play needs around it: the main run loop, settings in a folder of
-// their own, and the sound output put back as it was at the end.
-struct PlaySetting {
-  PlaySetting() : home(makeHome()), defaults(home + "/defaults.plist") {
-    loop.makeMain();
-    DataHelper::setUserDefaults(&defaults);
-  }
-  ~PlaySetting() {
-    audio::AudioQueue::setDefaultSinkFactory(nullptr);
-    DataHelper::setUserDefaults(nullptr);
-  }
-  static std::string makeHome() {
-    char tmpl[] = "/tmp/petrel_bench_XXXXXX";
-    return mkdtemp(tmpl) ? tmpl : "/tmp";
-  }
-  base::RunLoop loop;
-  std::string home;
-  base::UserDefaults defaults;
-};
-
 // The bench file, or empty with the bench marked skipped.
 std::string benchMediaOrSkip(benchmark::State& state) {
-  std::string media = benchMedia();
-  if (media.empty()) state.SkipWithError("cannot make the 1080p file (ffmpeg with libx264 needed)");
+  std::string media = benchmedia::clip(benchmedia::kH264_1080p);
+  if (media.empty()) state.SkipWithError("cannot make the 1080p file (bench/make-bench-media.sh needs ffmpeg)");
   return media;
 }
 
@@ -194,7 +114,7 @@ class BeepSink : public audio::AudioSink {
 void BM_PlaybackRealtime1080p(benchmark::State& state) {
   const std::string media = benchMediaOrSkip(state);
   if (media.empty()) return;
-  PlaySetting setting;
+  benchplay::PlaySetting setting;
   base::RunLoop& loop = setting.loop;
   const float speed = float(state.range(0)) / 10.0f;
   auto log = std::make_shared<BeepLog>();
@@ -205,9 +125,8 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     HeadlessParent parent(&lib);
     parent.setPlaySpeed(speed);
     lib.setVideoParent(&parent);
-    const PlayRequest request = benchRequest(lib, media);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
+    const PlayRequest request = benchplay::request(lib, media);
+    const double cpuBefore = benchplay::processCpuSeconds();
     const int64_t start = base::monotonicMs();
     lib.codec_init(&parent, request);
     double videoCpu = 0, audioCpu = 0, displayCpu = 0;
@@ -223,7 +142,7 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
       }
     }
     lib.codec_stop();
-    getrusage(RUSAGE_SELF, &after);
+    const double cpu = benchplay::processCpuSeconds() - cpuBefore;
 
     const auto draws = parent.draws();
     const int expected = kSeconds * 30;
@@ -248,10 +167,11 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     }
     std::sort(offsets.begin(), offsets.end());
     const auto pct = [&](double p) { return offsets.empty() ? -1.0 : offsets[size_t(double(offsets.size() - 1) * p)]; };
-    state.counters["cpu_s"] = cpuSeconds(after) - cpuSeconds(before);
+    state.counters["cpu_s"] = cpu;
     state.counters["video_worker_cpu_s"] = videoCpu;
     state.counters["audio_worker_cpu_s"] = audioCpu;
     state.counters["display_worker_cpu_s"] = displayCpu;
+    state.counters["threads"] = request.numberOfCores;
     state.counters["wall_s"] = double(base::monotonicMs() - start) / 1000.0;
     state.counters["shown"] = double(draws.size());
     state.counters["not_shown"] = double(std::max(0, expected - int(draws.size())));
@@ -260,8 +180,6 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     state.counters["av_p95_ms"] = pct(0.95);
     state.counters["av_max_ms"] = pct(1.0);
   }
-  state.counters["mpv_cpu_s"] = childCpu({"mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null",
-                                          "--speed=" + std::to_string(speed), media});
 }
 BENCHMARK(BM_PlaybackRealtime1080p)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -272,7 +190,7 @@ BENCHMARK(BM_PlaybackRealtime1080p)->Arg(10)->Arg(20)->Iterations(1)->Unit(bench
 void BM_SeekControls1080p(benchmark::State& state) {
   const std::string media = benchMediaOrSkip(state);
   if (media.empty()) return;
-  PlaySetting setting;
+  benchplay::PlaySetting setting;
   base::RunLoop& loop = setting.loop;
   audio::AudioQueue::setDefaultSinkFactory([] { return std::make_unique<audio::NullSink>(); });
   const auto pump = [&](int ms) {
@@ -283,7 +201,7 @@ void BM_SeekControls1080p(benchmark::State& state) {
     AvDecoderLib lib;
     HeadlessParent parent(&lib);
     lib.setVideoParent(&parent);
-    lib.codec_init(&parent, benchRequest(lib, media));
+    lib.codec_init(&parent, benchplay::request(lib, media));
     pump(1000);
     std::vector<double> heldMs;
     for (int i = 0; i < 20; ++i) {

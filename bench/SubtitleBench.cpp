@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Window.h"
 #include "player/StHelper.h"
+#include "player/SubtitleLabel.h"
+#include "player/SubtitleStyle.h"
 #include "player/SubtitleTextDecoder.h"
 
 namespace {
@@ -90,3 +94,49 @@ static void BM_SubRip25000DecodeAuto(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_SubRip25000DecodeAuto)->Unit(benchmark::kMillisecond);
+
+// The player's 0.1 s subtitle tick over 60 s of cues two seconds long (20
+// ticks a cue, the text changing every 20th): each tick applies the style
+// and text to the subtitle label, as the player screen does, and the window
+// repaints what changed. Counters: layouts_per_change (goal 1),
+// layouts_per_same_tick (goal 0), repainted_px_per_same_tick (what a tick
+// whose text did not change still repaints; 0 is the goal), and
+// us_per_same_tick.
+static void BM_SubtitleTickLayouts(benchmark::State& state) {
+  constexpr int kTicks = 600, kTicksPerCue = 20;
+  const ui::Size video{768, 432};
+  const SubtitleStyle style;
+  for (auto _ : state) {
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, video.width, video.height));
+    auto label = std::make_shared<SubtitleLabel>();
+    window->addSubview(label);
+    window->renderChanges(1);
+    int changes = 0, sameTicks = 0, layoutsOnChange = 0, layoutsOnSame = 0;
+    double repaintedSame = 0, sameSeconds = 0;
+    for (int tick = 0; tick < kTicks; ++tick) {
+      const bool change = tick % kTicksPerCue == 0;
+      const std::string text = "Cue number " + std::to_string(tick / kTicksPerCue) + "\nits second line";
+      const int before = label->layoutCount();
+      const auto start = std::chrono::steady_clock::now();
+      style.applyTo(*label, text, video, false);
+      double area = 0;
+      for (const ui::Rect& r : window->renderChanges(1)) area += r.width() * r.height();
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const int layouts = label->layoutCount() - before;
+      if (change) {
+        ++changes;
+        layoutsOnChange += layouts;
+      } else {
+        ++sameTicks;
+        layoutsOnSame += layouts;
+        repaintedSame += area;
+        sameSeconds += seconds;
+      }
+    }
+    state.counters["layouts_per_change"] = double(layoutsOnChange) / changes;
+    state.counters["layouts_per_same_tick"] = double(layoutsOnSame) / sameTicks;
+    state.counters["repainted_px_per_same_tick"] = repaintedSame / sameTicks;
+    state.counters["us_per_same_tick"] = sameSeconds * 1e6 / sameTicks;
+  }
+}
+BENCHMARK(BM_SubtitleTickLayouts)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // The cost of showing one 1080p picture in an on-screen window: the video
 // view's draw on the display worker's side plus the window's compositing
-// pass, finished on the GPU (SDL's offscreen driver, software GL), and how
-// many C++ allocations each picture costs.
+// pass, finished on the GPU (SDL's offscreen driver, software GL), how
+// many C++ allocations each picture costs and how many pixel read-backs.
+// Goal: under 5 ms a picture, no allocation, no read-back.
 //
 // Run: petrel_bench --benchmark_filter=WindowShowPicture --benchmark_repetitions=5
 #include <GLES2/gl2.h>
@@ -17,6 +18,7 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gl/Context.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
@@ -98,6 +100,7 @@ void BM_WindowShowPicture1080p(benchmark::State& state) {
 
   const long frames = host->framesPresented();
   const long news = gNews.load();
+  const uint64_t readBacks = gl::Context::readBackCount();
   double drawMs = 0, compositeMs = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -113,6 +116,7 @@ void BM_WindowShowPicture1080p(benchmark::State& state) {
   state.counters["composite_ms"] = compositeMs / n;
   state.counters["frames_per_picture"] = double(host->framesPresented() - frames) / n;
   state.counters["news_per_picture"] = double(gNews.load() - news) / n;
+  state.counters["readbacks_per_picture"] = double(gl::Context::readBackCount() - readBacks) / n;
   view->Opengl_Release_Yuvbuf(&shared);
   view->removeFromSuperview();
   view.reset();
