@@ -18,51 +18,61 @@ void Label::setText(const std::string& text) {
 }
 
 void Label::setFont(const Font& font) {
+  if (font_ == font) return;  // an unchanged value repaints nothing
   font_ = font;
   setNeedsDisplay();
 }
 
 void Label::setTextColor(const Color& color) {
+  if (textColor_ == color) return;
   textColor_ = color;
   setNeedsDisplay();
 }
 
 void Label::setHighlightedTextColor(const std::optional<Color>& color) {
+  if (highlightedTextColor_ == color) return;
   highlightedTextColor_ = color;
   setNeedsDisplay();
 }
 
 void Label::setHighlighted(bool highlighted) {
+  if (highlighted_ == highlighted) return;
   highlighted_ = highlighted;
   setNeedsDisplay();
 }
 
 void Label::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
   enabled_ = enabled;
   setNeedsDisplay();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
+  if (alignment_ == alignment) return;
   alignment_ = alignment;
   setNeedsDisplay();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
+  if (lineBreakMode_ == mode) return;
   lineBreakMode_ = mode;
   setNeedsDisplay();
 }
 
 void Label::setNumberOfLines(int lines) {
+  if (numberOfLines_ == std::max(lines, 0)) return;
   numberOfLines_ = lines < 0 ? 0 : lines;
   setNeedsDisplay();
 }
 
 void Label::setShadowColor(const std::optional<Color>& color) {
+  if (shadowColor_ == color) return;
   shadowColor_ = color;
   setNeedsDisplay();
 }
 
 void Label::setShadowOffset(Size offset) {
+  if (shadowOffset_ == offset) return;
   shadowOffset_ = offset;
   setNeedsDisplay();
 }

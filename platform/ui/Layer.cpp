@@ -13,7 +13,9 @@ void Layer::setCornerRadius(double r) {
   owner_.setNeedsDisplay();
 }
 
+// Setting a value a layer already has changes nothing on screen: no repaint.
 void Layer::setMasksToBounds(bool m) {
+  if (masksToBounds_ == m) return;
   owner_.willChangeAppearance();
   masksToBounds_ = m;
   owner_.setNeedsDisplay();
@@ -30,24 +32,28 @@ void Layer::setBorderColor(const Color& c) {
 }
 
 void Layer::setShadowColor(const Color& c) {
+  if (shadowColor_ == c) return;
   owner_.willChangeAppearance();
   shadowColor_ = c;
   owner_.didChangeAppearance();
 }
 
 void Layer::setShadowOffset(Size s) {
+  if (shadowOffset_ == s) return;
   owner_.willChangeAppearance();
   shadowOffset_ = s;
   owner_.didChangeAppearance();
 }
 
 void Layer::setShadowRadius(double r) {
+  if (shadowRadius_ == std::max(0.0, r)) return;
   owner_.willChangeAppearance();
   shadowRadius_ = std::max(0.0, r);
   owner_.didChangeAppearance();
 }
 
 void Layer::setShadowOpacity(double o) {
+  if (shadowOpacity_ == std::clamp(o, 0.0, 1.0)) return;
   owner_.willChangeAppearance();
   shadowOpacity_ = std::clamp(o, 0.0, 1.0);
   owner_.didChangeAppearance();

@@ -25,6 +25,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+  if (frame == this->frame()) return;  // laid out again where it is: nothing moves
   AnimationClock::willChange(*this);
   willChangeAppearance();
   const Size oldSize = bounds_.size;
@@ -129,11 +130,13 @@ void View::setAlpha(double alpha) {
 }
 
 void View::setBackgroundColor(const Color& color) {
+  if (backgroundColor_ == color) return;  // an unchanged value repaints nothing
   backgroundColor_ = color;
   setNeedsDisplay();
 }
 
 void View::setClipsToBounds(bool clips) {
+  if (clipsToBounds_ == clips) return;
   willChangeAppearance();
   clipsToBounds_ = clips;
   didChangeAppearance();
