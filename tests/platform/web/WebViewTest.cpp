@@ -1,0 +1,169 @@
+// The web view with its real engine, against pages python's http.server
+// serves on 127.0.0.1: loads and their callbacks, the navigation rule for
+// followed links, page scripts, failures and what is drawn.
+#include "platform/web/WebView.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/ScreenPixels.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// A loopback port nothing listens on: bound, read and closed again.
+int closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+using namespace std::chrono_literals;
+
+// Records what the view says and refuses every address holding "refuse".
+struct Recorder : web::WebViewDelegate {
+  std::vector<std::string> asked;
+  std::vector<web::NavigationType> types;
+  int started = 0, finished = 0;
+  std::vector<std::string> failures;
+  bool webView_shouldStartLoadWithRequest_navigationType(web::WebView&, const std::string& url,
+                                                         web::NavigationType type) override {
+    asked.push_back(url);
+    types.push_back(type);
+    return url.find("refuse") == std::string::npos;
+  }
+  void webViewDidStartLoad(web::WebView&) override { ++started; }
+  void webViewDidFinishLoad(web::WebView&) override { ++finished; }
+  void webView_didFailLoadWithError(web::WebView&, const std::string& url, const std::string& error) override {
+    failures.push_back(url + " " + error);
+  }
+};
+
+constexpr const char* kPage = R"(<html><body style="margin:0;background:#0a84ff">
+<a id="next" href="next.html" style="display:block;height:60px;background:#ff453a">next</a>
+<a id="refused" href="rtsp://refuse.invalid/live#News" style="display:block;height:60px;background:#30d158">play</a>
+</body></html>)";
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  WebViewTest() {
+    loop.makeMain();
+    ui::Screen::mainScreen().setScale(1);
+    write("index.html", kPage);
+    write("next.html", "<html><body style='background:#ffd60a'>next page</body></html>");
+    window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    driver = std::make_unique<ui::TestDriver>(*window, &loop);
+    view = std::make_shared<web::WebView>(ui::Rect(0, 0, 320, 480));
+    view->setDelegate(&recorder);
+    window->addSubview(view);
+  }
+  ~WebViewTest() override {
+    view->removeFromSuperview();
+    view.reset();
+    loop.runPending();
+  }
+  void write(const std::string& name, const std::string& text) { std::ofstream(served.file(name)) << text; }
+  bool waitFor(const std::function<bool()>& done) { return loop.runUntil(done, 30s); }
+  // Waits for a drawn picture of the page loaded last.
+  bool waitForPicture() {
+    const uint64_t frames = view->framesReceived();
+    return waitFor([&] { return view->framesReceived() > frames; }) && (loop.runFor(100ms), true);
+  }
+  uint32_t pixelAt(ui::Point p) {
+    cairo_surface_t* surface = ui::Renderer::renderToSurface(*window, 1);
+    const uint32_t rgb = testsupport::rgbAt(surface, p, 1);
+    cairo_surface_destroy(surface);
+    return rgb;
+  }
+
+  base::RunLoop loop;
+  testsupport::TempDir served;
+  testsupport::LocalHttpServer server{served.path()};
+  std::shared_ptr<ui::Window> window;
+  std::unique_ptr<ui::TestDriver> driver;
+  std::shared_ptr<web::WebView> view;
+  Recorder recorder;
+};
+
+TEST_F(WebViewTest, LoadsAskFirstAndLinksFollowTheDelegatesAnswer) {
+  ASSERT_TRUE(server.started()) << server.error();
+  const std::string start = server.url("/index.html");
+  view->loadRequest(start);
+  ASSERT_TRUE(waitFor([&] { return recorder.finished == 1; }));
+  EXPECT_EQ(recorder.asked, std::vector<std::string>{start});
+  EXPECT_EQ(recorder.started, 1);
+  EXPECT_TRUE(recorder.failures.empty());
+  ASSERT_TRUE(waitFor([&] { return pixelAt({160, 30}) == 0xff453a; })) << std::hex << pixelAt({160, 30});
+  EXPECT_EQ(pixelAt({160, 300}), 0x0a84ffu);
+
+  // A refused link is asked about and never loaded.
+  driver->tapAt({160, 90});
+  ASSERT_TRUE(waitFor([&] { return recorder.asked.size() == 2; }));
+  EXPECT_EQ(recorder.asked[1], "rtsp://refuse.invalid/live#News");
+  EXPECT_EQ(recorder.types[1], web::NavigationType::LinkClicked);
+  loop.runFor(300ms);
+  EXPECT_EQ(recorder.started, 1);
+  EXPECT_EQ(view->url(), start);
+
+  // An accepted one loads and draws.
+  driver->tapAt({160, 30});
+  ASSERT_TRUE(waitFor([&] { return recorder.finished == 2; }));
+  EXPECT_EQ(recorder.asked.back(), server.url("/next.html"));
+  EXPECT_EQ(view->url(), server.url("/next.html"));
+  ASSERT_TRUE(waitFor([&] { return pixelAt({160, 300}) == 0xffd60a; })) << std::hex << pixelAt({160, 300});
+}
+
+TEST_F(WebViewTest, ScriptsRunInThePageAndABrokenOneSaysSo) {
+  ASSERT_TRUE(server.started()) << server.error();
+  view->loadRequest(server.url("/index.html"));
+  ASSERT_TRUE(waitFor([&] { return recorder.finished == 1; }));
+  std::vector<bool> results;
+  view->runScript("document.body.style.background='#ffffff'; document.getElementById('next').remove(); 1",
+                  [&](bool ok) { results.push_back(ok); });
+  view->runScript("this is not a script(", [&](bool ok) { results.push_back(ok); });
+  ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+  EXPECT_EQ(results, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(waitFor([&] { return pixelAt({160, 300}) == 0xffffff; })) << std::hex << pixelAt({160, 300});
+}
+
+TEST_F(WebViewTest, FailedLoadsAndErrorStatusesAreReportedNotFinished) {
+  ASSERT_TRUE(server.started()) << server.error();
+  view->loadRequest(server.url("/missing.html"));
+  ASSERT_TRUE(waitFor([&] { return recorder.failures.size() == 1; }));
+  EXPECT_NE(recorder.failures[0].find("404"), std::string::npos) << recorder.failures[0];
+
+  view->loadRequest("http://user:secret@127.0.0.1:" + std::to_string(closedPort()) + "/wapstream.aspx");
+  ASSERT_TRUE(waitFor([&] { return recorder.failures.size() == 2; }));
+  EXPECT_EQ(recorder.failures[1].find("secret"), std::string::npos) << recorder.failures[1];
+  EXPECT_EQ(recorder.finished, 0);
+
+  // The program's own document is shown without asking.
+  const size_t asked = recorder.asked.size();
+  view->loadHTMLString("<html><body style='background:#30d158'></body></html>", "");
+  ASSERT_TRUE(waitFor([&] { return recorder.finished == 1; }));
+  EXPECT_EQ(recorder.asked.size(), asked);
+  ASSERT_TRUE(waitFor([&] { return pixelAt({160, 300}) == 0x30d158; })) << std::hex << pixelAt({160, 300});
+}
+
+}  // namespace
