@@ -252,26 +252,31 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 
 namespace {
 struct ScriptCall {
-  std::function<void(bool)> done;
+  std::function<void(std::optional<std::string>)> done;
   static void finished(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
     GError* error = nullptr;
     WebKitJavascriptResult* value = webkit_web_view_run_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    const bool ok = value != nullptr;
-    if (value) webkit_javascript_result_unref(value);
+    std::optional<std::string> text;
+    if (value) {
+      gchar* chars = jsc_value_to_string(webkit_javascript_result_get_js_value(value));
+      text = chars ? chars : "";
+      g_free(chars);
+      webkit_javascript_result_unref(value);
+    }
     const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     if (error) {
       if (!cancelled) kLog.warn("page script failed: %s", error->message);
       g_error_free(error);
     }
-    if (call->done && !cancelled) call->done(ok);
+    if (call->done && !cancelled) call->done(std::move(text));
   }
 };
 }  // namespace
 
-void WebView::runScript(const std::string& script, std::function<void(bool ok)> done) {
+void WebView::runScript(const std::string& script, std::function<void(std::optional<std::string>)> done) {
   if (!engine_) {
-    if (done) done(false);
+    if (done) done(std::nullopt);
     return;
   }
   webkit_web_view_run_javascript(engine_->view, script.c_str(), engine_->cancellable, &ScriptCall::finished,

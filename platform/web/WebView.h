@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/View.h"
@@ -34,8 +35,9 @@ class WebView : public ui::View {
   // Shows a document made by the program; it is not a navigation the
   // delegate is asked about. `baseURL` resolves its relative references.
   void loadHTMLString(const std::string& html, const std::string& baseURL);
-  // Runs a script in the page; `done` (optional) hears whether it ran.
-  void runScript(const std::string& script, std::function<void(bool ok)> done = {});
+  // Runs a script in the page; `done` (optional) hears its value as text,
+  // or nullopt when it did not run or threw.
+  void runScript(const std::string& script, std::function<void(std::optional<std::string> value)> done = {});
 
   // The address of the page shown (empty before any).
   std::string url() const;

@@ -3,11 +3,7 @@
 // followed links, page scripts, failures and what is drawn.
 #include "platform/web/WebView.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -19,24 +15,12 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-// A loopback port nothing listens on: bound, read and closed again.
-int closedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 using namespace std::chrono_literals;
 
@@ -138,12 +122,13 @@ TEST_F(WebViewTest, ScriptsRunInThePageAndABrokenOneSaysSo) {
   ASSERT_TRUE(server.started()) << server.error();
   view->loadRequest(server.url("/index.html"));
   ASSERT_TRUE(waitFor([&] { return recorder.finished == 1; }));
-  std::vector<bool> results;
-  view->runScript("document.body.style.background='#ffffff'; document.getElementById('next').remove(); 1",
-                  [&](bool ok) { results.push_back(ok); });
-  view->runScript("this is not a script(", [&](bool ok) { results.push_back(ok); });
+  std::vector<std::optional<std::string>> results;
+  const auto keep = [&](std::optional<std::string> value) { results.push_back(std::move(value)); };
+  view->runScript("document.body.style.background='#ffffff'; document.getElementById('next').textContent", keep);
+  view->runScript("this is not a script(", keep);
   ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
-  EXPECT_EQ(results, (std::vector<bool>{true, false}));
+  EXPECT_EQ(results[0], std::optional<std::string>("next"));
+  EXPECT_EQ(results[1], std::nullopt);
   ASSERT_TRUE(waitFor([&] { return pixelAt({160, 300}) == 0xffffff; })) << std::hex << pixelAt({160, 300});
 }
 
@@ -153,7 +138,7 @@ TEST_F(WebViewTest, FailedLoadsAndErrorStatusesAreReportedNotFinished) {
   ASSERT_TRUE(waitFor([&] { return recorder.failures.size() == 1; }));
   EXPECT_NE(recorder.failures[0].find("404"), std::string::npos) << recorder.failures[0];
 
-  view->loadRequest("http://user:secret@127.0.0.1:" + std::to_string(closedPort()) + "/wapstream.aspx");
+  view->loadRequest("http://user:secret@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/wapstream.aspx");
   ASSERT_TRUE(waitFor([&] { return recorder.failures.size() == 2; }));
   EXPECT_EQ(recorder.failures[1].find("secret"), std::string::npos) << recorder.failures[1];
   EXPECT_EQ(recorder.finished, 0);
