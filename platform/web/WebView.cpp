@@ -56,6 +56,20 @@ NavigationType navigationType(WebKitNavigationType type) {
 
 uint32_t nowMs() { return static_cast<uint32_t>(base::monotonicMs()); }
 
+// Links to other schemes go to the delegate from the page itself: the
+// engine drops some of them (a local file from a web page, a port browsers
+// refuse) before it asks about the navigation at all.
+constexpr const char* kLinkHandler = "petrelLink";
+constexpr const char* kLinkScript = R"(document.addEventListener('click', function (e) {
+  if (e.defaultPrevented || e.button !== 0) return;
+  var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+  if (!a) return;
+  var p = a.protocol;
+  if (p === 'http:' || p === 'https:' || p === 'javascript:' || p === 'about:' || p === 'data:' || p === 'blob:') return;
+  e.preventDefault();
+  window.webkit.messageHandlers.petrelLink.postMessage(a.href);
+}, true);)";
+
 struct SurfaceFree {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
@@ -81,6 +95,8 @@ struct WebView::Engine {
                                gpointer data);
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data);
+  static void linkFollowed(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
+  bool ask(const std::string& url, NavigationType how);
   void copyPicture(wl_shm_buffer* shm);
   wpe_view_backend* backend() const { return wpe_view_backend_exportable_fdo_get_view_backend(link->exportable); }
   void pointer(wpe_input_pointer_event event) { wpe_view_backend_dispatch_pointer_event(backend(), &event); }
@@ -88,6 +104,7 @@ struct WebView::Engine {
   WebView& owner;
   Link* link = nullptr;  // freed when the engine lets the back end go
   WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
   GCancellable* cancellable = g_cancellable_new();
   std::unique_ptr<cairo_surface_t, SurfaceFree> picture;
   bool ownDocumentPending = false;  // the next plain load is loadHTMLString's
@@ -105,7 +122,14 @@ WebView::Engine::Engine(WebView& o) : owner(o) {
   height = static_cast<uint32_t>(std::max(1.0, std::ceil(owner.bounds().height())));
   link->exportable = wpe_view_backend_exportable_fdo_create(&kClient, link, width, height);
   WebKitWebViewBackend* viewBackend = webkit_web_view_backend_new(backend(), &Engine::backendGone, link);
-  view = webkit_web_view_new(viewBackend);
+  WebKitUserScript* links = webkit_user_script_new(kLinkScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, links);
+  webkit_user_script_unref(links);
+  webkit_user_content_manager_register_script_message_handler(content, kLinkHandler);
+  g_signal_connect(content, (std::string("script-message-received::") + kLinkHandler).c_str(),
+                   G_CALLBACK(&Engine::linkFollowed), this);
+  view = webkit_web_view_new_with_user_content_manager(viewBackend, content);
   wpe_view_backend_dispatch_set_device_scale_factor(backend(), static_cast<float>(scale));
   wpe_view_backend_add_activity_state(backend(), wpe_view_activity_state_visible | wpe_view_activity_state_focused |
                                                      wpe_view_activity_state_in_window);
@@ -118,8 +142,10 @@ WebView::Engine::~Engine() {
   g_cancellable_cancel(cancellable);
   g_object_unref(cancellable);
   g_signal_handlers_disconnect_by_data(view, this);
+  g_signal_handlers_disconnect_by_data(content, this);
   link->engine = nullptr;
   g_object_unref(view);  // ends the web process; the back end goes with the view
+  g_object_unref(content);
 }
 
 void WebView::Engine::backendGone(gpointer data) {
@@ -175,9 +201,7 @@ gboolean WebView::Engine::decidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  WebViewDelegate* delegate = self->owner.delegate_;
-  const bool load = !delegate || delegate->webView_shouldStartLoadWithRequest_navigationType(self->owner, url, how);
-  if (!load) {
+  if (!self->ask(url, how)) {
     webkit_policy_decision_ignore(decision);
   } else if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // One view, no windows: the page opens here.
@@ -187,6 +211,19 @@ gboolean WebView::Engine::decidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     webkit_policy_decision_use(decision);
   }
   return TRUE;
+}
+
+bool WebView::Engine::ask(const std::string& url, NavigationType how) {
+  WebViewDelegate* delegate = owner.delegate_;
+  return !delegate || delegate->webView_shouldStartLoadWithRequest_navigationType(owner, url, how);
+}
+
+void WebView::Engine::linkFollowed(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* self = static_cast<Engine*>(data);
+  gchar* chars = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  const std::string url = chars ? chars : "";
+  g_free(chars);
+  if (!url.empty() && self->ask(url, NavigationType::LinkClicked)) webkit_web_view_load_uri(self->view, url.c_str());
 }
 
 void WebView::Engine::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

@@ -45,7 +45,7 @@ struct Recorder : web::WebViewDelegate {
 
 constexpr const char* kPage = R"(<html><body style="margin:0;background:#0a84ff">
 <a id="next" href="next.html" style="display:block;height:60px;background:#ff453a">next</a>
-<a id="refused" href="rtsp://refuse.invalid/live#News" style="display:block;height:60px;background:#30d158">play</a>
+<a id="refused" href="rtsp://refuse.invalid:554/live#News" style="display:block;height:60px;background:#30d158">play</a>
 </body></html>)";
 
 class WebViewTest : public ::testing::Test {
@@ -101,10 +101,11 @@ TEST_F(WebViewTest, LoadsAskFirstAndLinksFollowTheDelegatesAnswer) {
   ASSERT_TRUE(waitFor([&] { return pixelAt({160, 30}) == 0xff453a; })) << std::hex << pixelAt({160, 30});
   EXPECT_EQ(pixelAt({160, 300}), 0x0a84ffu);
 
-  // A refused link is asked about and never loaded.
+  // A refused link is asked about and never loaded, also on a port the
+  // engine itself refuses to connect to.
   driver->tapAt({160, 90});
   ASSERT_TRUE(waitFor([&] { return recorder.asked.size() == 2; }));
-  EXPECT_EQ(recorder.asked[1], "rtsp://refuse.invalid/live#News");
+  EXPECT_EQ(recorder.asked[1], "rtsp://refuse.invalid:554/live#News");
   EXPECT_EQ(recorder.types[1], web::NavigationType::LinkClicked);
   loop.runFor(300ms);
   EXPECT_EQ(recorder.started, 1);
