@@ -408,9 +408,10 @@ void WebView::sendScroll(ui::Point p, double dx, double dy) {
   event.base.time = nowMs();
   event.base.x = static_cast<int>(std::lround(p.x * engine_->scale));
   event.base.y = static_cast<int>(std::lround(p.y * engine_->scale));
-  // Content follows the finger: a drag down shows what is above.
-  event.x_axis = -dx * engine_->scale;
-  event.y_axis = -dy * engine_->scale;
+  // Content follows the finger (and the wheel, as the toolkit reports it):
+  // a positive delta shows what is above or to the left.
+  event.x_axis = dx * engine_->scale;
+  event.y_axis = dy * engine_->scale;
   wpe_view_backend_dispatch_axis_event(engine_->backend(), &event.base);
 }
 

@@ -152,4 +152,18 @@ TEST_F(WebViewTest, FailedLoadsAndErrorStatusesAreReportedNotFinished) {
   ASSERT_TRUE(waitFor([&] { return pixelAt({160, 300}) == 0x30d158; })) << std::hex << pixelAt({160, 300});
 }
 
+TEST_F(WebViewTest, DragsAndTheWheelScrollThePage) {
+  ASSERT_TRUE(server.started()) << server.error();
+  write("tall.html", "<html><body style='margin:0'><div style='height:100px;background:#ff453a'></div>"
+                     "<div style='height:3000px;background:#30d158'></div></body></html>");
+  view->loadRequest(server.url("/tall.html"));
+  ASSERT_TRUE(waitFor([&] { return recorder.finished == 1; }));
+  ASSERT_TRUE(waitFor([&] { return pixelAt({160, 10}) == 0xff453a; })) << std::hex << pixelAt({160, 10});
+
+  driver->drag({160, 400}, {160, 100});  // the finger goes up: what is below comes into view
+  ASSERT_TRUE(waitFor([&] { return pixelAt({160, 10}) == 0x30d158; })) << std::hex << pixelAt({160, 10});
+  driver->scrollWheel({160, 200}, 0, 400);  // and back to the top
+  ASSERT_TRUE(waitFor([&] { return pixelAt({160, 10}) == 0xff453a; })) << std::hex << pixelAt({160, 10});
+}
+
 }  // namespace
