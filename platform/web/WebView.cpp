@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Logger.h"
@@ -265,26 +266,50 @@ gboolean WebView::Engine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri
   return TRUE;
 }
 
-WebView::WebView(const ui::Rect& frame) : ui::View(frame) {
-  setBackgroundColor(ui::Color::blackColor());
-  if (!engineReady() || !base::RunLoop::main()) return;
-  pump_ = MainContextPump::shared();
-  engine_ = std::make_unique<Engine>(*this);
-}
+WebView::WebView(const ui::Rect& frame) : ui::View(frame) { setBackgroundColor(ui::Color::blackColor()); }
 
 WebView::~WebView() {
   engine_.reset();
   pump_.reset();
 }
 
+bool WebView::isShown() const {
+  if (!window()) return false;
+  for (const ui::View* v = this; v; v = v->superview())
+    if (v->isHidden()) return false;
+  return true;
+}
+
+void WebView::startIfShown() {
+  if (engine_ || !pendingLoad_ || !isShown()) return;
+  if (!engineReady() || !base::RunLoop::main()) return;
+  pump_ = MainContextPump::shared();
+  engine_ = std::make_unique<Engine>(*this);
+  std::exchange(pendingLoad_, nullptr)();
+}
+
+void WebView::didMoveToWindow() {
+  ui::View::didMoveToWindow();
+  startIfShown();
+}
+
 void WebView::loadRequest(const std::string& url) {
-  if (engine_) webkit_web_view_load_uri(engine_->view, url.c_str());
+  pendingLoad_ = [this, url] { webkit_web_view_load_uri(engine_->view, url.c_str()); };
+  if (engine_)
+    std::exchange(pendingLoad_, nullptr)();
+  else
+    startIfShown();
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-  if (!engine_) return;
-  engine_->ownDocumentPending = true;
-  webkit_web_view_load_html(engine_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+  pendingLoad_ = [this, html, baseURL] {
+    engine_->ownDocumentPending = true;
+    webkit_web_view_load_html(engine_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+  };
+  if (engine_)
+    std::exchange(pendingLoad_, nullptr)();
+  else
+    startIfShown();
 }
 
 namespace {
@@ -334,6 +359,13 @@ void WebView::pictureArrived() {
 
 void WebView::drawRect(const ui::Rect& rect) {
   ui::View::drawRect(rect);
+  if (!engine_ && pendingLoad_ && base::RunLoop::main()) {
+    // Drawn: shown at last (a hidden page made visible). Not from inside
+    // the drawing pass.
+    base::RunLoop::main()->post([weak = weak_from_this()] {
+      if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->startIfShown();
+    });
+  }
   if (!engine_ || !engine_->picture) return;
   cairo_t* cr = ui::GraphicsContext::current()->cairo();
   cairo_surface_t* picture = engine_->picture.get();

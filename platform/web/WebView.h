@@ -20,8 +20,12 @@ class MainContextPump;
 // MainContextPump). Touches become clicks (a tap) or scrolling (a drag);
 // the wheel scrolls.
 //
-// Every main-frame navigation asks the delegate first; what it refuses is
-// never requested. Main thread only; a main run loop must exist.
+// The engine (and its processes) starts with the first load made while the
+// view is shown: in a window with no hidden view above it. A load asked
+// for before waits for that, so a page kept hidden costs nothing.
+//
+// Every navigation asks the delegate first; what it refuses is never
+// requested. Main thread only; a main run loop must exist.
 class WebView : public ui::View {
  public:
   explicit WebView(const ui::Rect& frame = {});
@@ -46,6 +50,7 @@ class WebView : public ui::View {
   uint64_t framesReceived() const { return frames_; }
 
   void drawRect(const ui::Rect& rect) override;
+  void didMoveToWindow() override;
   void layoutSubviews() override;
   void touchesBegan_withEvent(const ui::TouchSet& touches, ui::Event* event) override;
   void touchesMoved_withEvent(const ui::TouchSet& touches, ui::Event* event) override;
@@ -58,11 +63,15 @@ class WebView : public ui::View {
  private:
   friend struct Engine;
   void pictureArrived();
+  // Starts the engine and the waiting load once the view is shown.
+  void startIfShown();
+  bool isShown() const;
   void sendClick(ui::Point p);
   void sendScroll(ui::Point p, double dx, double dy);
 
   std::shared_ptr<MainContextPump> pump_;
   std::unique_ptr<Engine> engine_;
+  std::function<void()> pendingLoad_;  // asked for before the engine ran
   WebViewDelegate* delegate_ = nullptr;
   uint64_t frames_ = 0;
   ui::Point touchStart_;

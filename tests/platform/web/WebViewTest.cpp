@@ -152,6 +152,23 @@ TEST_F(WebViewTest, FailedLoadsAndErrorStatusesAreReportedNotFinished) {
   ASSERT_TRUE(waitFor([&] { return pixelAt({160, 300}) == 0x30d158; })) << std::hex << pixelAt({160, 300});
 }
 
+TEST_F(WebViewTest, AHiddenViewLoadsOnlyOnceShown) {
+  ASSERT_TRUE(server.started()) << server.error();
+  auto holder = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480));
+  window->addSubview(holder);
+  holder->addSubview(view);
+  holder->setHidden(true);
+  view->loadRequest(server.url("/index.html"));
+  loop.runFor(500ms);
+  EXPECT_TRUE(recorder.asked.empty());
+  EXPECT_EQ(recorder.started, 0);
+
+  holder->setHidden(false);
+  pixelAt({160, 300});  // drawn once: now it is on screen
+  ASSERT_TRUE(waitFor([&] { return recorder.finished == 1; }));
+  EXPECT_EQ(recorder.asked.size(), 1u);
+}
+
 TEST_F(WebViewTest, DragsAndTheWheelScrollThePage) {
   ASSERT_TRUE(server.started()) << server.error();
   write("tall.html", "<html><body style='margin:0'><div style='height:100px;background:#ff453a'></div>"
