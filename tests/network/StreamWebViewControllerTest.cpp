@@ -86,14 +86,18 @@ class StreamWebPageTest : public playertest::PlayerScreenFixture {
   }
   // The page's text, once the engine answers.
   std::string pageText() {
-    std::optional<std::string> text;
-    bool answered = false;
-    page->webView()->runScript("document.body.innerText", [&](std::optional<std::string> v) {
-      text = std::move(v);
-      answered = true;
+    // Shared with the callback: it may come after this gave up waiting.
+    struct Answer {
+      std::optional<std::string> text;
+      bool given = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    page->webView()->runScript("document.body.innerText", [answer](std::optional<std::string> v) {
+      answer->text = std::move(v);
+      answer->given = true;
     });
-    waitFor([&] { return answered; }, 10s);
-    return text.value_or("");
+    waitFor([&] { return answer->given; }, 10s);
+    return answer->text.value_or("");
   }
   // Taps the n-th link row (0 first) of a site page.
   void tapRow(int n) { driver->tapAt({160, 44 + 40 + 30 + 60.0 * n}); }
