@@ -40,3 +40,6 @@ set_target_properties(Asio::asio PROPERTIES
 
 # Item pictures: decoding (JPEG, PNG) and their EXIF orientation.
 pkg_check_modules(IMAGE_IO REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0 libexif)
+
+# The web view's engine and its shared-memory back end (WPE WebKit).
+pkg_check_modules(WPE REQUIRED IMPORTED_TARGET wpe-webkit-1.1 wpebackend-fdo-1.0 wayland-server)

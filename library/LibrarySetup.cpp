@@ -6,6 +6,7 @@
 #include "library/FolderListViewController.h"
 #include "library/LibraryScreens.h"
 #include "library/StartViewController_IP.h"
+#include "network/StreamWebViewController.h"
 #include "network/WifiViewController.h"
 #include "player/VideoDisplayViewController.h"
 
@@ -111,6 +112,27 @@ void registerWifiPage() {
   };
   LibraryScreens::setPage(StartViewController_IP::kPageWifi, std::move(page));
 }
+
+// The stream page: what the menu's Streams button pushes, and page 5 of
+// the library screen.
+StreamWebViewController* asStreamPage(ui::ViewController& page) {
+  return dynamic_cast<StreamWebViewController*>(&page);
+}
+
+void registerStreamPage() {
+  MenuDestinations::setStreamPage(
+      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<StreamWebViewController>()); });
+  LibraryScreens::Page page;
+  page.make = [](StartViewController_IP& host) {
+    auto screen = std::make_shared<StreamWebViewController>();
+    screen->setParentDel(&host);
+    return std::static_pointer_cast<ui::ViewController>(screen);
+  };
+  page.adjustFrameSize = [](ui::ViewController& screen, ui::Size size) {
+    if (auto* s = asStreamPage(screen)) s->adjustFrameSize(size);
+  };
+  LibraryScreens::setPage(StartViewController_IP::kPageStream, std::move(page));
+}
 }  // namespace
 
 void registerLibraryScreens() {
@@ -120,4 +142,5 @@ void registerLibraryScreens() {
   registerDetailScreen();
   registerWifiPage();
   registerSubtitlePicker();
+  registerStreamPage();
 }

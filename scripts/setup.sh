@@ -42,6 +42,8 @@ packages=(
   locales
   # WebDAV peer, picture orientation tags and their reference rotation
   nginx libnginx-mod-http-dav-ext libexif-dev libgdk-pixbuf-2.0-dev imagemagick libimage-exiftool-perl
+  # the stream page's web engine (WPE WebKit) and its shared-memory back end
+  libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev
 )
 
 missing=()
