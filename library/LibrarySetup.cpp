@@ -6,6 +6,7 @@
 #include "library/FolderListViewController.h"
 #include "library/LibraryScreens.h"
 #include "library/StartViewController_IP.h"
+#include "network/StreamFavController.h"
 #include "network/StreamWebViewController.h"
 #include "network/WifiViewController.h"
 #include "player/VideoDisplayViewController.h"
@@ -132,6 +133,8 @@ void registerStreamPage() {
     if (auto* s = asStreamPage(screen)) s->adjustFrameSize(size);
   };
   LibraryScreens::setPage(StartViewController_IP::kPageStream, std::move(page));
+  StreamWebViewController::setFavouritesFactory(
+      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<StreamFavController>()); });
 }
 }  // namespace
 

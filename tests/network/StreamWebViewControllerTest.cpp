@@ -12,6 +12,7 @@
 #include "library/LibraryScreens.h"
 #include "library/LibrarySetup.h"
 #include "library/StartViewController_IP.h"
+#include "network/StreamFavController.h"
 #include "platform/base/Bundle.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
@@ -195,6 +196,7 @@ TEST(StreamPageRegistrationTest, TheMenuAndTheLibraryScreenMakeTheStreamPage) {
   testsupport::OnScopeExit forget([] {
     MenuDestinations::reset();
     LibraryScreens::reset();
+    StreamWebViewController::setFavouritesFactory({});
   });
   base::RunLoop loop;
   loop.makeMain();
@@ -208,6 +210,13 @@ TEST(StreamPageRegistrationTest, TheMenuAndTheLibraryScreenMakeTheStreamPage) {
   auto* hostedPage = dynamic_cast<StreamWebViewController*>(made.get());
   ASSERT_NE(hostedPage, nullptr);
   EXPECT_EQ(hostedPage->parentDel(), host.get());
+
+  // The bookmark opens the stream favourites.
+  auto* page = dynamic_cast<StreamWebViewController*>(fromMenu.get());
+  auto nav = std::make_shared<ui::NavigationController>(fromMenu);
+  page->btnFavClick();
+  loop.runFor(500ms);  // the push animation
+  EXPECT_NE(dynamic_cast<StreamFavController*>(nav->topViewController()), nullptr);
 }
 
 }  // namespace
