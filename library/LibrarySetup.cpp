@@ -6,6 +6,7 @@
 #include "library/FolderListViewController.h"
 #include "library/LibraryScreens.h"
 #include "library/StartViewController_IP.h"
+#include "network/UpnpViewController.h"
 #include "network/WifiViewController.h"
 #include "player/VideoDisplayViewController.h"
 
@@ -111,6 +112,12 @@ void registerWifiPage() {
   };
   LibraryScreens::setPage(StartViewController_IP::kPageWifi, std::move(page));
 }
+
+// The Wi-Fi page's UPNP row opens a new UPnP browser each time.
+void registerUpnpBrowser() {
+  WifiViewController::setUpnpBrowserFactory(
+      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<UpnpViewController>()); });
+}
 }  // namespace
 
 void registerLibraryScreens() {
@@ -119,5 +126,6 @@ void registerLibraryScreens() {
   registerFolderPicker();
   registerDetailScreen();
   registerWifiPage();
+  registerUpnpBrowser();
   registerSubtitlePicker();
 }

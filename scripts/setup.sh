@@ -42,6 +42,8 @@ packages=(
   locales
   # WebDAV peer, picture orientation tags and their reference rotation
   nginx libnginx-mod-http-dav-ext libexif-dev libgdk-pixbuf-2.0-dev imagemagick libimage-exiftool-perl
+  # UPnP media server peer of the UPnP browser tests (run in a private network namespace)
+  minidlna
 )
 
 missing=()
