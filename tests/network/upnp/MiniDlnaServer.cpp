@@ -3,6 +3,8 @@
 #include <csignal>
 #include <fstream>
 
+#include "tests/network/upnp/PrivateNetwork.h"
+
 namespace upnptest {
 
 MiniDlnaServer::MiniDlnaServer(const std::string& name, const std::string& uuid, int port, const std::string& mediaDir)
@@ -28,7 +30,7 @@ MiniDlnaServer::~MiniDlnaServer() { process_.reset(); }
 bool MiniDlnaServer::started() const { return process_ && process_->started(); }
 
 std::string MiniDlnaServer::contentDirectoryUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/ctl/ContentDir";
+  return "http://" + std::string(kServerAddress) + ":" + std::to_string(port_) + "/ctl/ContentDir";
 }
 
 bool MiniDlnaServer::stop() {

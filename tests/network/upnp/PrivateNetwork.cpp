@@ -25,8 +25,11 @@ bool run(std::vector<std::string> argv, std::string* why) {
 
 PrivateNetwork enterPrivateNetwork(std::string* why) {
   if (std::getenv(kInsideMark)) {
-    // Loopback as the only network: up, multicast on, the SSDP group routed to it.
+    // Loopback as the only network: up, multicast on, the SSDP group routed
+    // to it, and an address outside 127/8 (media servers do not announce
+    // themselves at a loopback address).
     const bool ready = run({"ip", "link", "set", "lo", "up"}, why) &&
+                       run({"ip", "addr", "add", std::string(kServerAddress) + "/24", "dev", "lo"}, why) &&
                        run({"ip", "link", "set", "lo", "multicast", "on"}, why) &&
                        run({"ip", "route", "replace", "239.0.0.0/8", "dev", "lo"}, why);
     EXPECT_TRUE(ready) << (why ? *why : std::string());
