@@ -4,35 +4,24 @@
 
 #include "platform/upnp/ContentDirectory.h"
 #include "tests/support/SilentServer.h"
-#include "tests/support/Subprocess.h"
+#include "tests/network/upnp/ContentDirectoryStub.h"
 
 namespace {
 
 using upnp::ContentDirectory;
 using upnp::MediaObject;
 
-// content_directory_stub.py on a port of its own choosing.
 class ContentDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    stub_ = std::make_unique<testsupport::Subprocess>(
-        std::vector<std::string>{"python3", PETREL_TEST_SOURCE_DIR "/content_directory_stub.py"});
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (port_ == 0 && std::chrono::steady_clock::now() < limit && !stub_->wait(std::chrono::milliseconds(20))) {
-      const std::string out = stub_->out();
-      if (out.find('\n') != std::string::npos) port_ = std::stoi(out);
-    }
-    ASSERT_GT(port_, 0) << stub_->err();
-  }
-  ContentDirectory directory() const { return ContentDirectory("http://127.0.0.1:" + std::to_string(port_) + "/ctl"); }
+  void SetUp() override { ASSERT_TRUE(stub_.started()) << stub_.error(); }
+  ContentDirectory directory() const { return ContentDirectory(stub_.controlURL()); }
   static std::vector<std::string> titles(const std::vector<std::shared_ptr<MediaObject>>& objects) {
     std::vector<std::string> out;
     for (const auto& o : objects) out.push_back(o->title);
     return out;
   }
 
-  std::unique_ptr<testsupport::Subprocess> stub_;
-  int port_ = 0;
+  upnptest::ContentDirectoryStub stub_;
 };
 
 TEST_F(ContentDirectoryTest, ChildrenArePagedUntilTotalMatches) {

@@ -4,6 +4,8 @@ Prints its port, then answers Browse POSTs to /ctl:
 - ObjectID "paged": a container of 5 items, at most 2 per answer, with
   TotalMatches 5 (as servers that cap their answers do);
 - ObjectID "fault": a SOAP fault with status 500;
+- ObjectID "odd": items that must not play as they are: one without `res`,
+  one at a local file, one whose address carries a password;
 - any other ObjectID: one item whose title is the ObjectID it read.
 The request body is read with the standard XML parser, so an ObjectID that
 was not escaped makes the request unreadable (answered 400).
@@ -17,8 +19,12 @@ NS = "{urn:schemas-upnp-org:service:ContentDirectory:1}"
 
 
 def didl(items):
-    body = "".join('<item id="%s"><dc:title>%s</dc:title><res>http://127.0.0.1:9/%s.mp4</res></item>'
-                   % (escape(i, {'"': "&quot;"}), escape(t), escape(i)) for i, t in items)
+    def res(i, uri):
+        if uri is None:
+            return ""
+        return "<res>%s</res>" % escape(uri or "http://127.0.0.1:9/%s.mp4" % i)
+    body = "".join('<item id="%s"><dc:title>%s</dc:title>%s</item>'
+                   % (escape(i, {'"': "&quot;"}), escape(t), res(i, uri)) for i, t, uri in items)
     return ('<DIDL-Lite xmlns="urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/" '
             'xmlns:dc="http://purl.org/dc/elements/1.1/">' + body + "</DIDL-Lite>")
 
@@ -51,10 +57,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                              '<faultcode>s:Client</faultcode></s:Fault></s:Body></s:Envelope>')
             return
         if object_id == "paged":
-            everything = [("p%d" % n, "Part %d" % n) for n in range(5)]
+            everything = [("p%d" % n, "Part %d" % n, "") for n in range(5)]
             items, total = everything[start:start + 2], len(everything)
+        elif object_id == "odd":
+            items = [("nores", "No media", None), ("local", "Local file", "file:///etc/passwd"),
+                     ("creds", "Private", "http://viewer:s3cretpw@127.0.0.1:9/p.mp4")]
+            total = len(items)
         else:
-            items, total = [("echo", object_id)], 1
+            items, total = [("echo", object_id, "")], 1
         self.answer(200, '<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">'
                          '<s:Body><u:BrowseResponse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1">'
                          "<Result>%s</Result><NumberReturned>%d</NumberReturned><TotalMatches>%d</TotalMatches>"
