@@ -113,13 +113,18 @@ const std::shared_ptr<VideoDisplayViewController>& FolderViewController::videoDi
 }
 
 void FolderViewController::playEnded(bool) {
-  if (auto* navigation = navigationController()) {
-    ui::NavigationBar* bar = navigation->navigationBar();
-    ui::Rect frame = bar->frame();
-    frame.size.height = 44;
-    bar->setFrame(frame);
-  }
+  keepUpnpBarHeight(navigationController());
   if (MediaFactory* library = DataHelper::getMediaFactory()) library->saveMediaInfos();
   ui::ViewController* presenter = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
   presenter->dismissModalViewControllerAnimated(false);
+}
+
+bool FolderViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation) { return true; }
+
+void FolderViewController::willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation, double) {
+  keepUpnpBarHeight(navigationController());
+}
+
+void FolderViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation) {
+  keepUpnpBarHeight(navigationController());
 }

@@ -31,6 +31,10 @@ class FolderViewController : public ui::TableViewController, public VideoDisplay
   double tableView_heightForRowAtIndexPath(ui::TableView* tableView, ui::IndexPath indexPath) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView* tableView, ui::IndexPath indexPath) override;
 
+  // Every orientation, the navigation bar 44 points high before and after a turn.
+  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) override;
+  void willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation orientation, double duration) override;
+  void didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) override;
   const std::shared_ptr<VideoDisplayViewController>& videoDisplayViewController();
   void playEnded(bool eof) override;
 

@@ -98,3 +98,13 @@ void RootViewController::tableView_didSelectRowAtIndexPath(ui::TableView*, ui::I
     PlayBack::GetInstance().setRenderer(device);
   }
 }
+
+bool RootViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation) { return true; }
+
+void RootViewController::willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation, double) {
+  keepUpnpBarHeight(navigationController());
+}
+
+void RootViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation) {
+  keepUpnpBarHeight(navigationController());
+}

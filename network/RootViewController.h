@@ -35,6 +35,10 @@ class RootViewController : public ui::TableViewController, public upnp::DeviceDa
   double tableView_heightForRowAtIndexPath(ui::TableView* tableView, ui::IndexPath indexPath) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView* tableView, ui::IndexPath indexPath) override;
 
+  // Every orientation, the navigation bar 44 points high before and after a turn.
+  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) override;
+  void willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation orientation, double duration) override;
+  void didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) override;
   void rootDevicesWillChange(size_t count) override;
   void rootDevicesDidChange(size_t count) override;
 

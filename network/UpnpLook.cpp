@@ -5,6 +5,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -36,4 +38,12 @@ std::shared_ptr<ui::TableViewCell> makeUpnpCell(ui::TableView* tableView, const 
   cell->setAccessoryType(opensFurther ? ui::TableViewCellAccessoryType::DisclosureIndicator
                                       : ui::TableViewCellAccessoryType::None);
   return cell;
+}
+
+void keepUpnpBarHeight(ui::NavigationController* navigation) {
+  if (!navigation) return;
+  ui::NavigationBar* bar = navigation->navigationBar();
+  ui::Rect frame = bar->frame();
+  frame.size.height = 44;
+  bar->setFrame(frame);
 }

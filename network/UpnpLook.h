@@ -7,6 +7,7 @@
 namespace ui {
 class BarButtonItem;
 class Label;
+class NavigationController;
 class TableView;
 class TableViewCell;
 }  // namespace ui
@@ -20,3 +21,7 @@ std::shared_ptr<ui::BarButtonItem> upnpToolbarItem(const std::shared_ptr<ui::Lab
 // title, the icon, and a disclosure indicator for what opens further.
 std::shared_ptr<ui::TableViewCell> makeUpnpCell(ui::TableView* tableView, const std::string& title, const char* image,
                                                bool opensFurther);
+
+// The navigation bar at 44 points high, its origin and width kept: after a
+// turn or a full-screen player the bar never keeps another height.
+void keepUpnpBarHeight(ui::NavigationController* navigation);

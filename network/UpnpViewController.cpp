@@ -45,3 +45,5 @@ void UpnpViewController::returnToMenuView() {
   dismissModalViewControllerAnimated(true);
   if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
+
+bool UpnpViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation) { return true; }

@@ -23,6 +23,7 @@ class UpnpViewController : public ui::ViewController {
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void returnToMenuView();
+  bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) override;
 
   const std::shared_ptr<ui::NavigationController>& navController() const { return navController_; }
   const std::shared_ptr<RootViewController>& rootController() const { return rootController_; }

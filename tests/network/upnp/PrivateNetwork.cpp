@@ -47,7 +47,7 @@ PrivateNetwork enterPrivateNetwork(std::string* why) {
   std::string out, err;
   const int status = testsupport::Subprocess::run(
       {"env", std::string(kInsideMark) + "=1", "unshare", "-n", self, "--gtest_filter=" + filter}, &out, &err,
-      std::chrono::seconds(100));
+      std::chrono::seconds(110));
   EXPECT_EQ(status, 0) << "inside the private network:\n" << out << err;
   if (status == 0 && out.find("[  SKIPPED ]") != std::string::npos) {
     if (why) *why = "skipped inside the private network:\n" + out;

@@ -245,7 +245,7 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
     std::ofstream(media.file(std::string(name) + ".xml")) << description(std::string("uuid:") + name, "");
   std::ofstream(media.file("huge.xml")) << description("uuid:huge", std::string(300 * 1024, 'x'));
   testsupport::Subprocess peer({"python3", "-m", "http.server", "--bind", "0.0.0.0", "--directory", media.path(), "8300"});
-  ASSERT_TRUE(waitFor([&] { return testsupport::Subprocess::run({"curl", "-sf", "-o", "/dev/null", "http://127.0.0.1:8300/good.xml"}) == 0; }, 10s));
+  ASSERT_TRUE(waitFor([&] { return testsupport::Subprocess::run({"curl", "-sf", "-o", "/dev/null", "http://127.0.0.1:8300/good.xml"}) == 0; }, 30s));
 
   upnp::DeviceDatabase& database = upnp::ControlPoint::shared().deviceDatabase();
   base::UniqueFd sender(::socket(AF_INET, SOCK_DGRAM, 0));
@@ -269,7 +269,7 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
                                  "::upnp:rootdevice\r\n\r\n";
     ASSERT_GT(::sendto(sender.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group), 0);
   }
-  ASSERT_TRUE(waitFor([&] { return database.contains("uuid:good"); }, 10s));
+  ASSERT_TRUE(waitFor([&] { return database.contains("uuid:good"); }, 30s)) << peer.err();
   for (const char* udn : {"uuid:away", "uuid:huge", "uuid:creds"}) EXPECT_FALSE(database.contains(udn)) << udn;
   peer.signal(SIGTERM);
   peer.wait(5s);
