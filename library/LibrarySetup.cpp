@@ -8,6 +8,7 @@
 #include "library/StartViewController_IP.h"
 #include "network/StreamFavController.h"
 #include "network/StreamWebViewController.h"
+#include "network/UpnpViewController.h"
 #include "network/WifiViewController.h"
 #include "player/VideoDisplayViewController.h"
 
@@ -136,6 +137,12 @@ void registerStreamPage() {
   StreamWebViewController::setFavouritesFactory(
       [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<StreamFavController>()); });
 }
+
+// The Wi-Fi page's UPNP row opens a new UPnP browser each time.
+void registerUpnpBrowser() {
+  WifiViewController::setUpnpBrowserFactory(
+      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<UpnpViewController>()); });
+}
 }  // namespace
 
 void registerLibraryScreens() {
@@ -144,6 +151,7 @@ void registerLibraryScreens() {
   registerFolderPicker();
   registerDetailScreen();
   registerWifiPage();
+  registerUpnpBrowser();
   registerSubtitlePicker();
   registerStreamPage();
 }

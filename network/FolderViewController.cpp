@@ -1,0 +1,130 @@
+#include "network/FolderViewController.h"
+
+#include "app/DataHelper.h"
+#include "library/MediaFactory.h"
+#include "library/MediaItem.h"
+#include "network/UpnpLook.h"
+#include "platform/base/Logger.h"
+#include "platform/base/UrlText.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/upnp/ContentDirectory.h"
+#include "player/StreamPlay.h"
+#include "player/VideoDisplayViewController.h"
+
+namespace {
+
+constexpr base::Logger kLog("network/upnp");
+
+}  // namespace
+
+FolderViewController::FolderViewController() = default;
+
+FolderViewController::~FolderViewController() {
+  if (videoDisplayViewController_) videoDisplayViewController_->setVideoDelegate(nullptr);
+}
+
+void FolderViewController::initWithMediaDevice_andHeader_andRootId(std::shared_ptr<const upnp::Device> device,
+                                                                   std::string header, std::string rootId) {
+  m_device_ = std::move(device);
+  m_title_ = std::move(header);
+  m_rootId_ = std::move(rootId);
+  m_playList_.clear();
+}
+
+void FolderViewController::viewDidLoad() {
+  ui::TableViewController::viewDidLoad();
+  m_playList_.clear();
+  const upnp::Service* directory = m_device_ ? m_device_->service(upnp::kContentDirectoryType) : nullptr;
+  // A failed browse leaves the folder empty, as an empty folder.
+  if (directory) upnp::ContentDirectory(directory->controlURL).browseChildren(m_rootId_, "+dc:title", m_playList_);
+
+  view()->setAutoresizesSubviews(true);
+  auto* navigation = navigationController();
+  if (navigation) navigation->setToolbarHidden(true);
+  tableView()->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
+  tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  titleLabel_ = makeUpnpTitleLabel(navigation ? navigation->view()->frame().size.width : view()->frame().size.width);
+  setToolbarItems({upnpToolbarItem(titleLabel_)});
+  setTitle(m_title_);
+  tableView()->reloadData();
+}
+
+int FolderViewController::tableView_numberOfRowsInSection(ui::TableView*, int) {
+  return static_cast<int>(m_playList_.size());
+}
+
+double FolderViewController::tableView_heightForRowAtIndexPath(ui::TableView*, ui::IndexPath) { return 56; }
+
+std::shared_ptr<ui::TableViewCell> FolderViewController::tableView_cellForRowAtIndexPath(ui::TableView* tableView,
+                                                                                        ui::IndexPath indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_playList_.size()))
+    return makeUpnpCell(tableView, std::string(), "UpnpFile.png", false);
+  const upnp::MediaObject& object = *m_playList_[static_cast<size_t>(indexPath.row)];
+  return makeUpnpCell(tableView, object.title, object.isContainer ? "UpnpFolder.png" : "UpnpFile.png", object.isContainer);
+}
+
+void FolderViewController::tableView_didSelectRowAtIndexPath(ui::TableView*, ui::IndexPath indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_playList_.size())) return;
+  const auto object = m_playList_[static_cast<size_t>(indexPath.row)];
+  if (!object->isContainer) {
+    play(*object);
+    return;
+  }
+  auto folder = std::make_shared<FolderViewController>();
+  folder->initWithMediaDevice_andHeader_andRootId(m_device_, object->title, object->objectId);
+  if (auto* navigation = navigationController()) navigation->pushViewController_animated(folder, true);
+}
+
+void FolderViewController::play(const upnp::MediaObject& item) {
+  for (const auto& res : item.resources)
+    kLog.debug("%s: bitrate %lld, duration %s, channels %d, size %lld, %.3f s, %s", item.title.c_str(),
+               static_cast<long long>(res.bitrate), res.duration.c_str(), res.audioChannels,
+               static_cast<long long>(res.size), res.durationSeconds, res.protocolInfo.c_str());
+  // An item without media of its own has nothing to play.
+  if (item.uri.empty()) return;
+  std::string why;
+  if (!StreamPlay::engineAccepts(item.uri, &why)) {
+    kLog.info("not playing %s: %s", base::url::withoutCredentials(item.uri).c_str(), why.c_str());
+    return;
+  }
+  auto mediaItem = DataHelper::getTmpMediaItemWithPath(item.uri);
+  // The name is shown; the record stays keyed by the full address.
+  mediaItem->setItemName(base::url::withoutCredentials(item.uri));
+  ui::Application::sharedApplication().setStatusBarHidden(true);
+  ui::Application::sharedApplication().setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
+  auto player = videoDisplayViewController();
+  ui::ViewController* presenter = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+  presenter->presentModalViewController_animated(player, false);
+  player->StartPlayvideoUsingTimer(mediaItem);
+}
+
+const std::shared_ptr<VideoDisplayViewController>& FolderViewController::videoDisplayViewController() {
+  if (!videoDisplayViewController_) {
+    videoDisplayViewController_ = std::make_shared<VideoDisplayViewController>();
+    videoDisplayViewController_->setVideoDelegate(this);
+  }
+  return videoDisplayViewController_;
+}
+
+void FolderViewController::playEnded(bool) {
+  keepUpnpBarHeight(navigationController());
+  if (MediaFactory* library = DataHelper::getMediaFactory()) library->saveMediaInfos();
+  ui::ViewController* presenter = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+  presenter->dismissModalViewControllerAnimated(false);
+}
+
+bool FolderViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation) { return true; }
+
+void FolderViewController::willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation, double) {
+  keepUpnpBarHeight(navigationController());
+}
+
+void FolderViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation) {
+  keepUpnpBarHeight(navigationController());
+}
