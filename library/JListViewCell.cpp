@@ -153,8 +153,10 @@ std::shared_ptr<ui::TableViewCell> JListViewCell::
   const bool isFolder = item->spItem() == 2;
 
   ui::View::beginAnimations_context("cell shift", nullptr);
-  v.track->setHidden(!isFile);
-  v.fill->setHidden(!isFile);
+  // The bar shows where playing stopped: none for a file never played.
+  const bool hasPosition = isFile && item->currentTime() > 0;
+  v.track->setHidden(!hasPosition);
+  v.fill->setHidden(!hasPosition);
   v.info2->setHidden(isFile && item->totalTime() == 0);
   v.lock->setHidden(!(isFolder && item->hasSetPrivate()));
   v.check->setHidden(!checkMode);
@@ -181,7 +183,11 @@ std::shared_ptr<ui::TableViewCell> JListViewCell::
 
   v.check->setFrame(Rect(5, 12, 24, 24));
   v.icon->setFrame(Rect(o + 5, 0, 48, 48));
-  v.name->setFrame(isFile && compact ? Rect(o + 38, 13, W - 82 - o, H) : Rect(o + 58, 10, W - 82 - o, H));
+  // The name's band is H high; the label is a whole line of its font tall,
+  // centred on the band, so underscores and descenders are not cut off.
+  const double nameHeight = std::max(H, std::ceil(v.name->font().lineHeight()));
+  const double nameTop = (isFile && compact ? 13 : 10) - (nameHeight - H) / 2;
+  v.name->setFrame(Rect(isFile && compact ? o + 38 : o + 58, nameTop, W - 82 - o, nameHeight));
   v.info1->setFrame(Rect(o + 58, 30, W - 58, H));
   v.detail->setFrame(Rect(W - 29, 12, 24, 24));
   // In check mode the detail button takes the lock's place; the lock

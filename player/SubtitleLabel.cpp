@@ -5,6 +5,7 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/LayoutLoader.h"
+#include "player/SubtitleMarkup.h"
 
 SubtitleLabel::SubtitleLabel(const ui::Rect& frame) : ui::Label(frame) {}
 
@@ -28,13 +29,15 @@ void SubtitleLabel::layOutIfChanged(const ui::Rect& rect) {
   style.lineBreakMode = key.lineBreakMode;
   style.alignment = key.alignment;
   style.numberOfLines = key.numberOfLines;
-  layout_.layOut(key.text, style, key.width);
+  style.markup = true;
+  const std::string markup = SubtitleMarkup::pangoMarkup(key.text);
+  layout_.layOut(markup, style, key.width);
   // As a plain label does, lines that do not fit in the height are left out.
   if (!key.allLines && layout_.size().height > key.height && key.numberOfLines != 1) {
     int fit = std::max(1, static_cast<int>(std::floor(key.height / key.font.lineHeight())));
     if (key.numberOfLines > 0) fit = std::min(fit, key.numberOfLines);
     style.numberOfLines = fit;
-    layout_.layOut(key.text, style, key.width);
+    layout_.layOut(markup, style, key.width);
   }
   laidOut_ = std::move(key);
   ++layoutCount_;

@@ -10,7 +10,8 @@
 // text is stroked borderSize points wide in borderColor (dark grey when
 // none is set), then filled in the text colour. The label's own text
 // shadow goes with the outline only; a shadow under the whole text is the
-// layer's.
+// layer's. The simple tags of subtitle text (<i>, <b>, <u>, <s>,
+// <font color>) are drawn as styled text; the rest is drawn as it stands.
 //
 // The player sets the same text every 0.1 s: the text is laid out again
 // only when the text, font, size or line settings change, and both passes

@@ -52,6 +52,8 @@
 #                         again at the join
 #   two_audio.mkv         H.264 + two untitled AAC tracks (440 Hz, then 880 Hz),
 #                         320x240, 4 s, key frames every second
+#   clip_30s.mkv          H.264 + AAC in Matroska, 160x120 at 10 fps, 30 s: long
+#                         enough to stop by hand halfway through a whole-program test
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -332,6 +334,13 @@ make_two_audio_mkv() {
     "${x264_with_bframes[@]}" "${one_second_gop[@]}" -c:a aac -b:a 64k
 }
 
+# Whole-program tests: a clip played, then stopped part way.
+make_clip_30s_mkv() {
+  encode clip_30s.mkv \
+    -f lavfi -i "$(video 160x120 10 30)" -f lavfi -i "$(tone 440 8000 30)" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 10 -c:a aac -b:a 12k -ac 1
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -355,4 +364,5 @@ make_cut_mkv
 make_720p_ts
 make_joined_ts
 make_two_audio_mkv
+make_clip_30s_mkv
 publish subs_eng.ass subs_chi.srt

@@ -27,6 +27,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the drawing tests rely on, a display server and a message bus for headless runs
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth dbus
+  # real pointer input for the whole-program tests (the XTest extension)
+  libxtst-dev
+  # the slanted faces italic subtitles are drawn in
+  fonts-dejavu-extra
   # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
   python3 openssl
   # real peers of the upload server tests: curl, Chromium for the upload page, an

@@ -1,11 +1,7 @@
 #include "platform/net/HttpServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <ifaddrs.h>
 #include <microhttpd.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +22,7 @@
 #include "platform/net/BonjourService.h"
 #include "platform/net/ByteRanges.h"
 #include "platform/net/DocumentsFolder.h"
+#include "platform/net/InterfaceAddress.h"
 #include "platform/net/PostBodyReader.h"
 #include "platform/net/Uuid.h"
 
@@ -175,19 +172,7 @@ void HttpServer::setupBuiltInDocroot() {
   documentRoot_ = base::path::appendingPathComponent(base::Bundle::main().resourcePath(), "docroot");
 }
 
-std::optional<std::string> HttpServer::hostName() {
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return std::nullopt;
-  std::optional<std::string> found;
-  for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-    if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) found = text;
-  }
-  ::freeifaddrs(list);
-  return found;
-}
+std::optional<std::string> HttpServer::hostName() { return InterfaceAddress::firstNonLoopbackIPv4(); }
 
 bool HttpServer::start(std::string* error) {
   if (daemon_) return true;

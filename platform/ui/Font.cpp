@@ -21,6 +21,12 @@ const char* const kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
 };
+// The slanted faces, for italic text (subtitles); without them italic text
+// is drawn upright.
+const char* const kObliqueFontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
+};
 
 // A font map that sees only the fonts above, so no other font on the
 // machine can change how text lays out. When they are missing the
@@ -36,6 +42,7 @@ PangoFontMap* fontMap() {
         all = false;
       }
     }
+    for (const char* file : kObliqueFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
     if (all && m && PANGO_IS_FC_FONT_MAP(m)) {
       pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);
     }

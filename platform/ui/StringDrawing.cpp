@@ -22,15 +22,31 @@ bool isTruncating(LineBreakMode m) {
          m == LineBreakMode::MiddleTruncation;
 }
 
-// Lays the text out `width` points wide (<= 0: no limit, one line per
-// paragraph) and keeps at most `lines` lines (0: all).
+// Sets the layout's text; markup that does not parse is shown as it stands
+// rather than not at all.
+void setLayoutText(PangoLayout* layout, const std::string& text, bool markup) {
+  PangoAttrList* attributes = nullptr;
+  char* plain = nullptr;
+  if (markup && pango_parse_markup(text.c_str(), static_cast<int>(text.size()), 0, &attributes, &plain, nullptr,
+                                   nullptr)) {
+    pango_layout_set_text(layout, plain, -1);
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+    g_free(plain);
+    return;
+  }
+  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+}
+
+// Lays the text (Pango markup when `markup`) out `width` points wide (<= 0:
+// no limit, one line per paragraph) and keeps at most `lines` lines (0: all).
 LayoutPtr makeLayout(PangoContext* ctx, const std::string& text, const Font& font, LineBreakMode mode,
-                     TextAlignment alignment, double width, int lines) {
+                     TextAlignment alignment, double width, int lines, bool markup = false) {
   LayoutPtr layout(pango_layout_new(ctx));
   PangoFontDescription* desc = font.newDescription();
   pango_layout_set_font_description(layout.get(), desc);
   pango_font_description_free(desc);
-  pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+  setLayoutText(layout.get(), text, markup);
   if (width > 0) {
     pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_wrap(layout.get(), mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
@@ -49,10 +65,12 @@ LayoutPtr makeLayout(PangoContext* ctx, const std::string& text, const Font& fon
     if (lines == 1) pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
   }
   if (lines > 0 && pango_layout_get_line_count(layout.get()) > lines) {
-    // Without truncation the lines past the limit are simply dropped.
+    // Without truncation the lines past the limit are simply dropped (the
+    // attributes of markup stay: they index the same shown text).
     PangoLayoutLine* last = pango_layout_get_line_readonly(layout.get(), lines - 1);
     const int end = last->start_index + last->length;
-    pango_layout_set_text(layout.get(), text.c_str(), end);
+    const std::string shown = pango_layout_get_text(layout.get());
+    pango_layout_set_text(layout.get(), shown.c_str(), end);
   }
   return layout;
 }
@@ -100,12 +118,13 @@ Size sizeWithFont_constrainedToSize_lineBreakMode(const std::string& text, const
 Size measureText(const std::string& text, const TextStyle& style, double width) {
   if (text.empty()) return {0, 0};
   LayoutPtr layout = makeLayout(Font::measuringContext(), text, style.font, style.lineBreakMode, style.alignment,
-                                width, style.numberOfLines);
+                                width, style.numberOfLines, style.markup);
   return logicalSize(layout.get());
 }
 
 PangoLayout* newTextLayout(PangoContext* context, const std::string& text, const TextStyle& style, double width) {
-  return makeLayout(context, text, style.font, style.lineBreakMode, style.alignment, width, style.numberOfLines)
+  return makeLayout(context, text, style.font, style.lineBreakMode, style.alignment, width, style.numberOfLines,
+                    style.markup)
       .release();
 }
 
@@ -137,7 +156,8 @@ Size drawText(GraphicsContext& context, const std::string& text, const Rect& rec
   PangoContext* pctx = Font::newContext();
   pango_cairo_update_context(cr, pctx);
   LayoutPtr layout =
-      makeLayout(pctx, text, style.font, style.lineBreakMode, style.alignment, rect.width(), style.numberOfLines);
+      makeLayout(pctx, text, style.font, style.lineBreakMode, style.alignment, rect.width(), style.numberOfLines,
+                 style.markup);
   const Size size = logicalSize(layout.get());
   drawTextLayout(context, layout.get(), {rect.x(), rect.y()}, style.color);
   layout.reset();

@@ -30,6 +30,7 @@ struct TextStyle {
   LineBreakMode lineBreakMode = LineBreakMode::TailTruncation;
   TextAlignment alignment = TextAlignment::Left;
   int numberOfLines = 0;  // 0: as many as fit
+  bool markup = false;    // the text is Pango markup (italics, colours)
 };
 
 // The size the styled text takes in a box `width` wide (lines limited by

@@ -51,9 +51,11 @@ class ListCellTest : public FileListFixture {
 
 TEST_F(ListCellTest, EachRowShowsItsEntry) {
   fillLibrary();
+  touch("played_to_end.mp4", 2 << 10);
+  record("played_to_end.mp4", 0, 100);
   showList();
   ASSERT_EQ(rowNames(), (std::vector<std::string>{"Locked", "Movies", "Single", "fresh.avi", "half.mp4", "over.mkv",
-                                                  "song.mp3"}));
+                                                  "played_to_end.mp4", "song.mp3"}));
   const struct {
     const char* name;
     const char* line1;
@@ -64,10 +66,11 @@ TEST_F(ListCellTest, EachRowShowsItsEntry) {
       {"Locked", "0 file", "0 folder", true, false, 0},
       {"Movies", "1 file", "3 folders", false, false, 0},
       {"Single", "2 files", "1 folder", false, false, 0},
-      {"fresh.avi", "3 K", "", false, true, 0},
+      {"fresh.avi", "3 K", "", false, false, 0},
       {"half.mp4", "5 M       1280x720", "[1:00/2:00]", false, true, 0.5},
       {"over.mkv", "700 B", "[1:30/1:40]", false, true, 0.9},
-      {"song.mp3", "4 M", "", false, true, 0},
+      {"played_to_end.mp4", "2 K", "[0:00/1:40]", false, false, 0},
+      {"song.mp3", "4 M", "", false, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +83,13 @@ TEST_F(ListCellTest, EachRowShowsItsEntry) {
     EXPECT_NE(icon->backgroundImageForState(ui::ControlStateNormal), nullptr);  // a real picture from the bundle
     EXPECT_EQ(icon->frame(), ui::Rect(5, 0, 48, 48));
     EXPECT_EQ(label(row, JListViewCell::kTagName)->text(), c.name);
-    EXPECT_EQ(label(row, JListViewCell::kTagName)->frame(), ui::Rect(58, 10, 320 - 82, 15));
+    // A whole line of the font tall (underscores are not cut off), centred
+    // on the row's 15-point name band.
+    const ui::Rect name = label(row, JListViewCell::kTagName)->frame();
+    EXPECT_EQ(name.x(), 58);
+    EXPECT_EQ(name.width(), 320 - 82);
+    EXPECT_DOUBLE_EQ(name.y() + name.height() / 2, 10 + 15 / 2.0);
+    EXPECT_GE(name.height(), label(row, JListViewCell::kTagName)->font().lineHeight());
     EXPECT_EQ(label(row, JListViewCell::kTagInfo1)->text(), c.line1);
     EXPECT_EQ(shown(row, JListViewCell::kTagInfo2), *c.line2 != '\0');
     if (*c.line2) {
@@ -187,8 +196,8 @@ TEST_F(ListCellTest, RemovingTickedRowsRemovesExactlyThoseAndTheirFiles) {
 // size. PETREL_SCREENSHOT_DIR keeps the pictures for a person to look at.
 TEST_F(ListCellTest, DrawnList) {
   fillLibrary();
-  for (int i = 0; i < 3; ++i) touch("clip" + std::to_string(i) + ".mov", 900 << 10);
-  record("clip1.mov", 30, 600, 1920, 1080);
+  for (int i = 0; i < 3; ++i) touch("clip_" + std::to_string(i) + ".mov", 900 << 10);
+  record("clip_1.mov", 30, 600, 1920, 1080);
   const char* keep = std::getenv("PETREL_SCREENSHOT_DIR");
   std::shared_ptr<CustomNavigationBar> bar;
   for (const bool pad : {false, true}) {
@@ -212,6 +221,17 @@ TEST_F(ListCellTest, DrawnList) {
     const double x = (pad ? 150 : 0) + 208 + 2, y = 44 + row * 52 + (pad ? 16 : 15) + 34 + 0.5;
     EXPECT_TRUE(uitest::near(uitest::pixelAt(shot.get(), static_cast<int>(x * 2), static_cast<int>(y * 2)),
                              {255, 69, 58, 255}, 40));
+    // The underscore and descenders of a name are drawn below its band,
+    // not cut off by the label.
+    const double band = pad ? 16 : 15;
+    const int nameTop = 44 + rowNamed("clip_0.mov") * 52 + 10;
+    int belowBand = 0;
+    for (int py = static_cast<int>((nameTop + band) * 2); py < (nameTop + band + 4) * 2; ++py)
+      for (int px = 58 * 2; px < 180 * 2; ++px) {
+        const uitest::Rgba c = uitest::pixelAt(shot.get(), px, py);
+        belowBand += c.r > 180 && c.g > 180 && c.b > 180;
+      }
+    EXPECT_GT(belowBand, 10);
     // Every icon is drawn.
     EXPECT_GT(uitest::countInked(shot.get(), 10, (44 + 52 * rowNamed("Movies")) * 2 + 10, 106,
                                  (44 + 52 * rowNamed("Movies")) * 2 + 96),

@@ -164,3 +164,36 @@ TEST(SubtitleLabel, LayoutsMakeThemByClassName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Subtitle tags are drawn as styles, never as text.
+TEST(SubtitleLabel, TagsAreDrawnAsStyles) {
+  auto label = makeLabel();
+  label->setBorderSize(4);
+  label->setBorderColor(Color::redColor());
+  label->setText("<font color=\"#00ff00\">I</font>");
+  auto s = render(*label);
+  EXPECT_EQ(runsAlongRow(s.get(), 60, {255, 0, 0}, {0, 255, 0}), "BFB");  // outline as set, fill as tagged
+  EXPECT_EQ(fillWidthAlongRow(s.get(), 60), 0);                           // no white fill left
+
+  // An italic stem leans: its middle is further right near the top.
+  auto stemCentre = [](cairo_surface_t* surface, int y) {
+    int sum = 0, n = 0;
+    for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
+      if (isColour(pixel(surface, x, y), 255, 255, 255)) sum += x, ++n;
+    return n ? double(sum) / n : -1.0;
+  };
+  label->setBorderSize(0);
+  label->setFont(ui::Font::systemFontOfSize(40));
+  label->setText("I");
+  s = render(*label);
+  const double uprightLean = stemCentre(s.get(), 40) - stemCentre(s.get(), 80);
+  label->setText("<i>I</i>");
+  s = render(*label);
+  const double italicLean = stemCentre(s.get(), 40) - stemCentre(s.get(), 80);
+  EXPECT_NEAR(uprightLean, 0, 1);
+  EXPECT_GT(italicLean, 3);
+}
+
+}  // namespace

@@ -87,6 +87,9 @@ inline constexpr char kJoinedResetTs[] = "joined_reset.ts";
 // H.264 + two AAC tracks without titles (440 Hz, then 880 Hz) in Matroska,
 // 320x240, 4 s, a key frame every second.
 inline constexpr char kTwoAudioMkv[] = "two_audio.mkv";
+// H.264 + AAC in Matroska, 160x120 at 10 fps, 30 s: a clip a whole-program
+// test plays and stops part way.
+inline constexpr char kClip30sMkv[] = "clip_30s.mkv";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";
