@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "remux/InputOpener.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -13,8 +15,9 @@ extern "C" {
 
 namespace engine {
 
+// For contexts InputOpener made, which may own their file reader.
 struct FormatContextCloser {
-  void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+  void operator()(AVFormatContext* ctx) const { InputOpener::close(&ctx); }
 };
 struct CodecContextFreer {
   void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }

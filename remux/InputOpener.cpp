@@ -1,6 +1,8 @@
 #include "remux/InputOpener.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,8 +19,12 @@ constexpr const char* kNetworkSchemes[] = {"http", "https", "rtsp", "rtmp", "rtm
 constexpr char kNetworkWhitelist[] = "http,https,tls,tcp,udp,rtp,rtsp,rtmp,rtmps,hls,crypto,mmsh,mmst";
 constexpr char kLocalWhitelist[] = "file";
 
+constexpr int kFileBufferBytes = 32768;
+
 std::atomic<int64_t> g_read_timeout_us{InputOpener::kDefaultReadTimeoutUs};
 std::once_flag g_network_once;
+std::mutex g_hook_mutex;
+std::function<void(const char*)> g_before_local_open;  // guarded by g_hook_mutex
 
 // The scheme of "scheme://rest", lower-cased; empty when `path` has none.
 std::string scheme_of(const char* path) {
@@ -42,6 +48,107 @@ int refuse(int err, const std::string& reason, std::string* why) {
   return err;
 }
 
+// The reader of a local file: its descriptor, which the AVIOContext's
+// callbacks read and seek.
+struct FileSource {
+  int fd = -1;
+};
+
+int read_file(void* opaque, uint8_t* buf, int size) {
+  const int fd = static_cast<FileSource*>(opaque)->fd;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, size_t(size));
+    if (n > 0) return int(n);
+    if (n == 0) return AVERROR_EOF;
+    if (errno != EINTR) return AVERROR(errno);
+  }
+}
+
+int64_t seek_file(void* opaque, int64_t offset, int whence) {
+  const int fd = static_cast<FileSource*>(opaque)->fd;
+  if (whence & AVSEEK_SIZE) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+  }
+  const off_t at = lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// Frees a reader made by open_local (its buffer may have been replaced by
+// the library), closing the descriptor.
+void free_file_reader(AVIOContext* pb) {
+  if (pb == nullptr) return;
+  auto* source = static_cast<FileSource*>(pb->opaque);
+  av_freep(&pb->buffer);
+  avio_context_free(&pb);
+  if (source != nullptr) {
+    ::close(source->fd);
+    delete source;
+  }
+}
+
+// Opens `path` without blocking (a pipe without a writer would block a
+// plain open), makes sure the descriptor is a regular file and wraps it in
+// a reader. 0 with `*pb` set, or a negative AVERROR.
+int open_local(const char* path, AVIOContext** pb, std::string* why) {
+  {
+    std::lock_guard lock(g_hook_mutex);
+    if (g_before_local_open) g_before_local_open(path);
+  }
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return refuse(AVERROR(errno), std::strerror(errno), why);
+  struct stat st;
+  int err = 0;
+  if (fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = EINVAL;
+  else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+    err = errno;  // reads of a regular file never wait, but the flag must not stay
+  if (err != 0) {
+    ::close(fd);
+    return refuse(AVERROR(err), err == EINVAL ? "not a regular file" : std::strerror(err), why);
+  }
+  auto* source = new FileSource{fd};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kFileBufferBytes));
+  *pb = buffer ? avio_alloc_context(buffer, kFileBufferBytes, 0, source, read_file, nullptr, seek_file) : nullptr;
+  if (*pb == nullptr) {
+    av_free(buffer);
+    ::close(fd);
+    delete source;
+    return refuse(AVERROR(ENOMEM), "out of memory", why);
+  }
+  return 0;
+}
+
+// The options and address of `path`; a local file is checked by name
+// only when `check_local`.
+int confine(const char* path, bool check_local, std::string* url, AVDictionary** options, std::string* why) {
+  if (path == nullptr || *path == '\0') return refuse(AVERROR(ENOENT), "no path", why);
+  const std::string scheme = scheme_of(path);
+  if (scheme.empty()) {
+    // Only a regular file (links followed): a pipe or device without a
+    // writer would block open() before any interrupt is asked.
+    struct stat st;
+    if (check_local && stat(path, &st) != 0) return refuse(AVERROR(errno), std::strerror(errno), why);
+    if (check_local && !S_ISREG(st.st_mode)) return refuse(AVERROR(EINVAL), "not a regular file", why);
+    // Spelled out as a file so a name like "concat:..." is never read as a
+    // protocol; nested opens (references to other files) stay local.
+    *url = std::string("file:") + path;
+    av_dict_set(options, "protocol_whitelist", kLocalWhitelist, 0);
+    return 0;
+  }
+  if (std::none_of(std::begin(kNetworkSchemes), std::end(kNetworkSchemes),
+                   [&](const char* s) { return scheme == s; }))
+    return refuse(AVERROR(EPROTONOSUPPORT), "scheme \"" + scheme + "\" is not a network protocol", why);
+  *url = path;
+  av_dict_set(options, "protocol_whitelist", kNetworkWhitelist, 0);
+  av_dict_set(options, "tls_verify", "1", 0);
+  av_dict_set(options, "ca_file", InputOpener::kSystemCaFile, 0);
+  av_dict_set_int(options, "rw_timeout", InputOpener::readTimeoutUs(), 0);
+  return 0;
+}
+
 }  // namespace
 
 int InputOpener::Interrupt::interrupted(void* interrupt) {
@@ -56,28 +163,7 @@ void InputOpener::setReadTimeoutUs(int64_t timeout_us) { g_read_timeout_us.store
 int64_t InputOpener::readTimeoutUs() { return g_read_timeout_us.load(); }
 
 int InputOpener::prepare(const char* path, std::string* url, AVDictionary** options, std::string* why) {
-  if (path == nullptr || *path == '\0') return refuse(AVERROR(ENOENT), "no path", why);
-  const std::string scheme = scheme_of(path);
-  if (scheme.empty()) {
-    // Only a regular file (links followed): a pipe or device without a
-    // writer would block open() before any interrupt is asked.
-    struct stat st;
-    if (stat(path, &st) != 0) return refuse(AVERROR(errno), std::strerror(errno), why);
-    if (!S_ISREG(st.st_mode)) return refuse(AVERROR(EINVAL), "not a regular file", why);
-    // Spelled out as a file so a name like "concat:..." is never read as a protocol.
-    *url = std::string("file:") + path;
-    av_dict_set(options, "protocol_whitelist", kLocalWhitelist, 0);
-    return 0;
-  }
-  if (std::none_of(std::begin(kNetworkSchemes), std::end(kNetworkSchemes),
-                   [&](const char* s) { return scheme == s; }))
-    return refuse(AVERROR(EPROTONOSUPPORT), "scheme \"" + scheme + "\" is not a network protocol", why);
-  *url = path;
-  av_dict_set(options, "protocol_whitelist", kNetworkWhitelist, 0);
-  av_dict_set(options, "tls_verify", "1", 0);
-  av_dict_set(options, "ca_file", kSystemCaFile, 0);
-  av_dict_set_int(options, "rw_timeout", readTimeoutUs(), 0);
-  return 0;
+  return confine(path, true, url, options, why);
 }
 
 int InputOpener::open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why) {
@@ -85,23 +171,40 @@ int InputOpener::open(const char* path, const Interrupt& interrupt, AVFormatCont
   std::call_once(g_network_once, [] { avformat_network_init(); });
   std::string url;
   AVDictionary* options = nullptr;
-  int ret = prepare(path, &url, &options, why);
+  AVIOContext* pb = nullptr;
+  int ret = confine(path, false, &url, &options, why);
+  if (ret >= 0 && scheme_of(path).empty()) ret = open_local(path, &pb, why);
   if (ret >= 0) {
     AVFormatContext* ic = avformat_alloc_context();
     if (ic == nullptr) {
       ret = refuse(AVERROR(ENOMEM), "out of memory", why);
     } else {
+      ic->pb = pb;
       ic->interrupt_callback.callback = Interrupt::interrupted;
       ic->interrupt_callback.opaque = const_cast<Interrupt*>(&interrupt);
-      ret = avformat_open_input(&ic, url.c_str(), nullptr, &options);  // frees ic on failure
+      ret = avformat_open_input(&ic, url.c_str(), nullptr, &options);  // frees ic, not pb, on failure
       if (ret < 0)
         refuse(ret, error_text(ret), why);
       else
         *ctx = ic;
     }
   }
+  if (ret < 0) free_file_reader(pb);
   av_dict_free(&options);
   return ret;
+}
+
+void InputOpener::close(AVFormatContext** ctx) {
+  if (ctx == nullptr || *ctx == nullptr) return;
+  // A preset reader is the caller's to free, after the context.
+  AVIOContext* own = ((*ctx)->flags & AVFMT_FLAG_CUSTOM_IO) ? (*ctx)->pb : nullptr;
+  avformat_close_input(ctx);
+  free_file_reader(own);
+}
+
+void InputOpener::setBeforeLocalOpen(std::function<void(const char* path)> hook) {
+  std::lock_guard lock(g_hook_mutex);
+  g_before_local_open = std::move(hook);
 }
 
 std::string InputOpener::loggable(const char* path) {

@@ -7,12 +7,16 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // How every input the program demuxes is opened, so the decoder and the
 // segment remux cannot differ in what they trust:
 // - a plain path reads only a regular local file (a pipe or device would
-//   block open() and the caller's thread for ever);
+//   block open() and the caller's thread for ever). open() reads it through
+//   the descriptor it opened without blocking and then checked, never by
+//   name again, so the path cannot be swapped for a pipe in between; the
+//   name is still handed over for format probing;
 // - an address with a scheme uses only the network protocols, verifies TLS
 //   peers against the system's certificate authorities and gives up a read
 //   that stays silent for the read timeout;
@@ -43,7 +47,15 @@ class InputOpener {
 
   // prepare, then avformat_open_input with `interrupt` installed. 0 with
   // `*ctx` set, or a negative AVERROR with `*ctx` null and `why` filled.
+  // A context from here is released with close().
   static int open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why);
+  // Closes a context open() made, with the file reader it may own; sets
+  // `*ctx` to null. Null is fine.
+  static void close(AVFormatContext** ctx);
+
+  // For tests: runs with the path just before open() opens a local file,
+  // where a swap of the file would land. Empty to remove.
+  static void setBeforeLocalOpen(std::function<void(const char* path)> hook);
 
   // The address as it may appear in the log: without the user name and
   // password a network address can carry ("http://user:pass@host/...").

@@ -27,7 +27,7 @@ constexpr std::chrono::seconds kTimeLimit{60};
 std::mutex gRemuxMutex;
 
 struct InputCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+  void operator()(AVFormatContext* c) const { InputOpener::close(&c); }
 };
 struct OutputCloser {
   void operator()(AVFormatContext* c) const {

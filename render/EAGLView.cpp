@@ -209,6 +209,12 @@ void EAGLView::Opengl_Init_Yuvbuf(TAVDecoderShared* shared) {
   glsharedyuv_ = shared->sharedyuv;
   // The picture on screen is made here, once per play, never per draw.
   shownPlanes_.resize(size_t(w) * size_t(h) + 2 * (size_t(w) * size_t(h) / 4));
+  // A picture of the last play (left when it ended with refresh off) has
+  // its own size, which the planes no longer hold.
+  if (shown_ == Shown::Picture) {
+    shown_ = Shown::Cleared;
+    ++shownSerial_;
+  }
 }
 
 void EAGLView::Opengl_Release_Yuvbuf(TAVDecoderShared* shared) {
@@ -303,23 +309,27 @@ void EAGLView::refreshScreen() {
 }
 
 std::shared_ptr<ui::Image> EAGLView::createSourceImageFromRawData() {
-  AvDecoderLib* decoder = AppConfig::getDecoder();
-  if (!decoder) return nullptr;
-  TAVDecoderShared* shared = decoder->get_shareinfo();
-  if (shared->iVideoProperties.iHasVideo == 0 || !shared->sharedyuv || shared->yuvnum <= 0) return nullptr;
-  const int w = shared->widthmod8, h = shared->heightmod2;
-  if (w <= 0 || h <= 0) return nullptr;
-  const int read = shared->render_videobuf_index.load();
-  const int index = ((read % shared->yuvnum) + shared->yuvnum) % shared->yuvnum;
-  const YUV_frame_info& slot = shared->sharedyuv[index];
+  // The view's own copy of the picture on screen, under the view's lock: the
+  // frame slots and the record's sizes belong to the engine's workers, which
+  // write them while a play runs.
   std::vector<uint8_t> pixels;
-  try {
-    pixels.resize(size_t(w) * size_t(h) * 4);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  int w = 0, h = 0;
+  {
+    std::lock_guard lock(glMutex_);
+    if (!glsharedyuv_.load() || shown_ != Shown::Picture) return nullptr;
+    w = shownWidth_;
+    h = shownHeight_;
+    if (w <= 0 || h <= 0) return nullptr;
+    try {
+      pixels.resize(size_t(w) * size_t(h) * 4);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    const size_t luma = size_t(w) * size_t(h);
+    const uint8_t* y = shownPlanes_.data();
+    const uint8_t* const planes[3] = {y, y + luma, y + luma + luma / 4};
+    yuv_rgb888a_neon(planes, w, pixels.data(), w, h, 0);
   }
-  const uint8_t* const planes[3] = {slot.y, slot.u, slot.v};
-  yuv_rgb888a_neon(planes, w, pixels.data(), w, h, 0);
   // The converter leaves the fourth byte 0; the image has no alpha.
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
   return ui::Image::imageWithRGBA(w, h, pixels.data(), w * 4);

@@ -76,8 +76,8 @@ class EAGLView : public ui::View {
   void Opengl_Clear_Screen();
   // Draws the last slot again while the engine is paused.
   void refreshScreen();
-  // The current picture as the still-image converter makes it; nullptr
-  // without video or slots.
+  // The picture on screen as the still-image converter makes it; nullptr
+  // while no picture of the current slots is shown.
   std::shared_ptr<ui::Image> createSourceImageFromRawData();
   // The picture on screen drawn into the render buffer and read back, as
   // an image of the view's point size.

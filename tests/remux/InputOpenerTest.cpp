@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tests/support/Fifo.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/TempDir.h"
 
@@ -17,6 +23,22 @@ std::string option(AVDictionary* options, const char* key) {
   const AVDictionaryEntry* e = av_dict_get(options, key, nullptr, 0);
   return e ? e->value : "";
 }
+
+int openDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// Removes the before-open hook however the test ends.
+struct BeforeLocalOpen {
+  explicit BeforeLocalOpen(std::function<void(const char*)> hook) { InputOpener::setBeforeLocalOpen(std::move(hook)); }
+  ~BeforeLocalOpen() { InputOpener::setBeforeLocalOpen(nullptr); }
+};
 
 }  // namespace
 
@@ -85,5 +107,52 @@ TEST(InputOpener, TheInterruptEndsAnOpenAtItsDeadlineOrAbort) {
     EXPECT_EQ(InputOpener::open(silent.url().c_str(), row.interrupt, &ctx, &why), AVERROR_EXIT);
     EXPECT_EQ(ctx, nullptr);
     EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(InputOpener, ALocalFileIsReadThroughTheDescriptorItChecked) {
+  // The file passes any check by name, then may be swapped just before it is
+  // opened for a pipe nobody writes to.
+  struct Row {
+    const char* what;
+    bool toPipe;
+    int result;
+  };
+  const Row rows[] = {
+      {"kept", false, 0},
+      {"swapped for a pipe", true, AVERROR(EINVAL)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("movie.mp4");
+    std::filesystem::copy_file(testsupport::fixturePath(testsupport::fixtures::kH264AacMp4), path);
+    std::unique_ptr<testsupport::Fifo> fifo;
+    BeforeLocalOpen hook([&](const char* opened) {
+      if (!row.toPipe) return;
+      ::unlink(opened);
+      fifo = std::make_unique<testsupport::Fifo>(opened, 3s);
+    });
+    const int before = openDescriptors();
+    AVFormatContext* ctx = nullptr;
+    std::string why;
+    EXPECT_EQ(InputOpener::open(path.c_str(), {}, &ctx, &why), row.result) << why;
+    if (row.toPipe) {
+      ASSERT_TRUE(fifo && fifo->created());
+      EXPECT_EQ(ctx, nullptr);
+      EXPECT_EQ(why, "not a regular file");
+      EXPECT_FALSE(fifo->wasOpened()) << "the open waited for a writer";
+    } else {
+      ASSERT_NE(ctx, nullptr);
+      // The name still reaches the library, for probing and in the log.
+      EXPECT_EQ(std::string(ctx->url), "file:" + path);
+      EXPECT_STREQ(ctx->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2");
+      EXPECT_GE(avformat_find_stream_info(ctx, nullptr), 0);
+      EXPECT_EQ(ctx->nb_streams, 2u);
+      EXPECT_GT(ctx->duration, 0);
+    }
+    InputOpener::close(&ctx);
+    EXPECT_EQ(ctx, nullptr);
+    EXPECT_EQ(openDescriptors(), before) << "the descriptor is closed with the context";
   }
 }

@@ -382,17 +382,28 @@ struct EAGLViewHubTest : EAGLViewTest {
   }
 };
 
-TEST_F(EAGLViewHubTest, StillImageIsTheConverterOutputOfTheSlotBeingShown) {
-  view->Opengl_Init_Yuvbuf(live);
-  // A different gradient in every plane of slot 1, which the display
-  // worker shows after five pictures (5 modulo 4).
-  YUV_frame_info& slot = live->sharedyuv[1];
+// The still image: the converter's output of the picture the view shows.
+std::vector<uint8_t> converted(const YUV_frame_info& slot, int w, int h) {
+  std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+  const uint8_t* const planes[3] = {slot.y, slot.u, slot.v};
+  yuv_rgb888a_neon(planes, w, rgba.data(), w, h, 0);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return rgba;
+}
+
+TEST_F(EAGLViewTest, StillImageIsThePictureOnScreenEvenAfterItsSlotIsRefilled) {
+  allocate(16, 8);
+  // A different gradient in every plane of slot 1.
+  YUV_frame_info& slot = shared.sharedyuv[1];
   for (int i = 0; i < 16 * 8; ++i) slot.y[i] = uint8_t(16 + i * 3 % 220);
   for (int i = 0; i < 32; ++i) {
     slot.u[i] = uint8_t(40 + i * 6);
     slot.v[i] = uint8_t(230 - i * 5);
   }
-  live->render_videobuf_index = 5;
+  view->Opengl_Draw_Buffer(1);
+  const std::vector<uint8_t> want = converted(slot, 16, 8);
+  // The video worker fills the slot again once it was shown.
+  paintRows(1, 0, 8, 235, 128, 128);
 
   auto image = view->createSourceImageFromRawData();
   ASSERT_TRUE(image);
@@ -400,26 +411,27 @@ TEST_F(EAGLViewHubTest, StillImageIsTheConverterOutputOfTheSlotBeingShown) {
   const std::vector<uint8_t> got = image->rgbaPixels(1, &w, &h);
   ASSERT_EQ(w, 16);
   ASSERT_EQ(h, 8);
-  std::vector<uint8_t> want(16 * 8 * 4);
-  const uint8_t* const planes[3] = {slot.y, slot.u, slot.v};
-  yuv_rgb888a_neon(planes, 16, want.data(), 16, 8, 0);
-  for (size_t i = 0; i < want.size(); i += 4) {
-    ASSERT_EQ(got[i], want[i]) << "pixel " << i / 4;
-    ASSERT_EQ(got[i + 1], want[i + 1]) << "pixel " << i / 4;
-    ASSERT_EQ(got[i + 2], want[i + 2]) << "pixel " << i / 4;
-    ASSERT_EQ(got[i + 3], 255);
-  }
+  EXPECT_EQ(got, want);
 }
 
-TEST_F(EAGLViewHubTest, NoStillImageWithoutVideoOrSlots) {
-  EXPECT_FALSE(view->createSourceImageFromRawData()) << "no slots yet";
-  view->Opengl_Init_Yuvbuf(live);
-  live->iVideoProperties.iHasVideo = 0;
-  EXPECT_FALSE(view->createSourceImageFromRawData()) << "audio only";
-  live->iVideoProperties.iHasVideo = 1;
+TEST_F(EAGLViewTest, NoStillImageUntilAPictureOfTheCurrentSlotsIsShown) {
+  EXPECT_FALSE(view->createSourceImageFromRawData()) << "no slots";
+  allocate(16, 8);
+  EXPECT_FALSE(view->createSourceImageFromRawData()) << "nothing drawn yet";
+  view->Opengl_Draw_Buffer(0);
   EXPECT_TRUE(view->createSourceImageFromRawData());
-  AppDelegate_Pad::setInstance(nullptr);
-  EXPECT_FALSE(view->createSourceImageFromRawData()) << "no player core";
+  // A play that ends with refresh off leaves its picture on screen; the
+  // next play's smaller slots do not show it.
+  view->setShouldRefresh(false);
+  view->Opengl_Release_Yuvbuf(&shared);
+  view->setShouldRefresh(true);
+  EXPECT_FALSE(view->createSourceImageFromRawData()) << "slots released";
+  allocate(8, 4);
+  EXPECT_FALSE(view->createSourceImageFromRawData()) << "the last play's picture";
+  view->Opengl_Draw_Buffer(2);
+  auto image = view->createSourceImageFromRawData();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->rgbaPixels(1, nullptr, nullptr), converted(shared.sharedyuv[2], 8, 4));
 }
 
 TEST_F(EAGLViewHubTest, RefreshRedrawsTheLastSlotOnlyWhilePaused) {

@@ -12,6 +12,7 @@
 #include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "tests/render/playback/ViewParent.h"
 #include "tests/support/Fixtures.h"
@@ -99,6 +100,25 @@ TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtThe
   EXPECT_EQ(last->rgba[(120 * 320 + 160) * 4], 0) << "cleared when the slots went";
   view->Opengl_Draw_Buffer(0);
   EXPECT_EQ(view->glLayer().presentedPicture()->serial, last->serial) << "no slots, no draw";
+}
+
+TEST_F(EAGLViewPlaybackTest, StillImagesTakenWhileTheWorkersRunAreOfThePictureSize) {
+  // The main thread makes still images while the video and display workers
+  // fill and show the slots.
+  parent->play(testsupport::fixturePath(fx::kH264AacMp4));
+  int images = 0, wrong = 0;
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        if (auto image = view->createSourceImageFromRawData()) {
+          ++images;
+          if (image->size().width != 320 || image->size().height != 240) ++wrong;
+        }
+        return parent->draws() >= 25;
+      },
+      10s))
+      << "draws " << parent->draws();
+  EXPECT_GT(images, 0);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
