@@ -1,13 +1,18 @@
-# petrel_add_test(NAME <target> LABEL unit|integration|e2e
+# petrel_add_test(NAME <target> LABEL unit|integration|e2e [THREADS]
 #                 [SOURCES files...] [GLOB patterns...] LIBS libs...)
 # One GoogleTest executable; GLOB patterns ("*Test.cpp", "playback/*.cpp")
 # are taken in the calling folder. Its tests are discovered by CTest and
 # labelled, and it is built after the media fixtures it may open.
+# THREADS: some of its tests run more than one thread of the program (run
+# loops, decoders, servers, sound): they get the label "threads" as well,
+# and the target `thread_tests` builds every such executable, for a
+# ThreadSanitizer build that needs no other.
 include(GoogleTest)
 find_package(GTest REQUIRED)
+add_custom_target(thread_tests)
 
 function(petrel_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;GLOB;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "NAME;LABEL" "SOURCES;GLOB;LIBS" ${ARGN})
   if(NOT T_LABEL MATCHES "^(unit|integration|e2e)$")
     message(FATAL_ERROR "petrel_add_test(${T_NAME}): LABEL must be unit, integration or e2e")
   endif()
@@ -24,6 +29,11 @@ function(petrel_add_test)
   if(TARGET fixtures)
     add_dependencies(${T_NAME} fixtures)
   endif()
+  set(labels ${T_LABEL})
+  if(T_THREADS)
+    list(APPEND labels threads)
+    add_dependencies(thread_tests ${T_NAME})
+  endif()
   set(env "")
   if(PETREL_TSAN)
     # FFmpeg and GStreamer are not built with the sanitizer; see the file.
@@ -31,5 +41,5 @@ function(petrel_add_test)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
 endfunction()
