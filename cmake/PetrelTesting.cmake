@@ -4,9 +4,10 @@
 # are taken in the calling folder. Its tests are discovered by CTest and
 # labelled, and it is built after the media fixtures it may open.
 # THREADS: some of its tests run more than one thread of the program (run
-# loops, decoders, servers, sound): they get the label "threads" as well,
-# and the target `thread_tests` builds every such executable, for a
-# ThreadSanitizer build that needs no other.
+# loops, decoders, servers, sound): the target `thread_tests` builds every
+# such executable, for a ThreadSanitizer build that needs no other. (Not a
+# second label: the discovered tests' properties are passed on as one flat
+# list, which splits a list of labels.)
 include(GoogleTest)
 find_package(GTest REQUIRED)
 add_custom_target(thread_tests)
@@ -29,9 +30,7 @@ function(petrel_add_test)
   if(TARGET fixtures)
     add_dependencies(${T_NAME} fixtures)
   endif()
-  set(labels ${T_LABEL})
   if(T_THREADS)
-    list(APPEND labels threads)
     add_dependencies(thread_tests ${T_NAME})
   endif()
   set(env "")
@@ -41,5 +40,5 @@ function(petrel_add_test)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env}")
 endfunction()

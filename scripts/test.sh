@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, generates the media fixtures and runs
 # every test through CTest. Then builds a second time with ThreadSanitizer,
-# in a folder beside the first, and runs there the tests that run more than
-# one thread of the program (label "threads": the sanitizer only has
-# something to check where threads share state); only the executables that
-# hold them are built. The whole-program tests run once, in the first build.
+# in a folder beside the first, and runs there the unit and integration
+# tests of the executables whose tests run more than one thread of the
+# program (target thread_tests: the sanitizer only has something to check
+# where threads share state); only those executables are built, the others'
+# tests show there as "<target>_NOT_BUILT" and are left out, like the fuzz
+# replays (one thread, parsers only). The
+# whole-program tests run once, in the first build.
 #
 # Both builds keep line tables only (-g1): enough for every backtrace and
 # sanitizer report, and a good part cheaper to compile and link than full
@@ -36,8 +39,8 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # sanitizer rather than the workers.
   PETREL_BUILD_TARGET=thread_tests "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF "${debug_flags[@]}"
-  (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L threads \
-    -E '^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AvSync\.PicturesFollowTheSoundAsHeard|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
+  (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
+    -E '_NOT_BUILT$|^fuzz_replay_|^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AvSync\.PicturesFollowTheSoundAsHeard|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
 fi
 
 if ((status != 0)); then
