@@ -1,13 +1,19 @@
-# petrel_add_test(NAME <target> LABEL unit|integration|e2e
+# petrel_add_test(NAME <target> LABEL unit|integration|e2e [THREADS]
 #                 [SOURCES files...] [GLOB patterns...] LIBS libs...)
 # One GoogleTest executable; GLOB patterns ("*Test.cpp", "playback/*.cpp")
 # are taken in the calling folder. Its tests are discovered by CTest and
 # labelled, and it is built after the media fixtures it may open.
+# THREADS: some of its tests run more than one thread of the program (run
+# loops, decoders, servers, sound): the target `thread_tests` builds every
+# such executable, for a ThreadSanitizer build that needs no other. (Not a
+# second label: the discovered tests' properties are passed on as one flat
+# list, which splits a list of labels.)
 include(GoogleTest)
 find_package(GTest REQUIRED)
+add_custom_target(thread_tests)
 
 function(petrel_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;GLOB;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "NAME;LABEL" "SOURCES;GLOB;LIBS" ${ARGN})
   if(NOT T_LABEL MATCHES "^(unit|integration|e2e)$")
     message(FATAL_ERROR "petrel_add_test(${T_NAME}): LABEL must be unit, integration or e2e")
   endif()
@@ -23,6 +29,9 @@ function(petrel_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} petrel_testsupport GTest::gmock GTest::gtest_main)
   if(TARGET fixtures)
     add_dependencies(${T_NAME} fixtures)
+  endif()
+  if(T_THREADS)
+    add_dependencies(thread_tests ${T_NAME})
   endif()
   set(env "")
   if(PETREL_TSAN)

@@ -8,6 +8,13 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# lld links the test executables, each carrying most of the program and its
+# debug information, several times faster than the default linker.
+find_program(PETREL_LLD ld.lld)
+if(PETREL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(PETREL_ASAN AND PETREL_TSAN)
   message(FATAL_ERROR "PETREL_ASAN and PETREL_TSAN cannot be combined")
 endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: build.sh [BUILD_TYPE] [BUILD_DIR] [extra cmake args...]
+# $PETREL_BUILD_TARGET builds one target (and what it needs) instead of all.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 type=${1:-RelWithDebInfo}
@@ -12,4 +13,4 @@ export CCACHE_BASEDIR="$repo"
 export CCACHE_NOHASHDIR=1
 
 cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-cmake --build "$dir"
+cmake --build "$dir" ${PETREL_BUILD_TARGET:+--target "$PETREL_BUILD_TARGET"}

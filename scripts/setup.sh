@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  lld  # a faster linker for the many test executables
   # codec libraries and the command-line tool used for fixtures
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ca-certificates  # the system CA file the engine verifies TLS peers against

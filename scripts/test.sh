@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, generates the media fixtures and runs
 # every test through CTest. Then builds a second time with ThreadSanitizer,
-# in a folder beside the first, and runs the unit and integration tests
-# there (the whole-program tests run once, in the first build).
+# in a folder beside the first, and runs there the unit and integration
+# tests of the executables whose tests run more than one thread of the
+# program (target thread_tests: the sanitizer only has something to check
+# where threads share state); only those executables are built, the others'
+# tests show there as "<target>_NOT_BUILT" and are left out, like the fuzz
+# replays (one thread, parsers only). The
+# whole-program tests run once, in the first build.
+#
+# Both builds keep line tables only (-g1): enough for every backtrace and
+# sanitizer report, and a good part cheaper to compile and link than full
+# debug information.
 #
 # Extra arguments go to both ctest runs (e.g. -R Engine). The build folder is
 # $PETREL_TEST_BUILD_DIR (default build/test); the sanitizer's is the same
@@ -17,7 +26,8 @@ jobs=$(nproc)
 "$repo/scripts/setup.sh"
 
 status=0
-"$repo/scripts/build.sh" RelWithDebInfo "$dir"
+debug_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+"$repo/scripts/build.sh" RelWithDebInfo "$dir" "${debug_flags[@]}"
 (cd "$dir" && ctest -j"$jobs" --timeout 120 --output-on-failure "$@") || status=1
 
 if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
@@ -27,9 +37,10 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # bound, which holds real time that the sanitizer's slow-down breaks, and
   # the processor-time share of a sound-only play, which would measure the
   # sanitizer rather than the workers.
-  "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF
+  PETREL_BUILD_TARGET=thread_tests "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
+    -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF "${debug_flags[@]}"
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
-    -E '^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AvSync\.PicturesFollowTheSoundAsHeard|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
+    -E '_NOT_BUILT$|^fuzz_replay_|^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AvSync\.PicturesFollowTheSoundAsHeard|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
 fi
 
 if ((status != 0)); then

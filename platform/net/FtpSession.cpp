@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <linux/sockios.h>
 #include <random>
 #include <unordered_map>
 
@@ -27,7 +29,6 @@ namespace {
 
 constexpr base::Logger log("net/ftp");
 constexpr size_t kMaxLine = 8192;
-constexpr auto kSettleTime = std::chrono::milliseconds(100);
 
 enum ListForm { kList = 0, kNlst = 1, kMlsd = 2 };
 
@@ -104,11 +105,11 @@ FtpSession::FtpSession(base::RunLoop& loop, base::UniqueFd control, FtpHostPort 
       idleLimit_(idleLimit) {}
 
 FtpSession::~FtpSession() {
-  if (settleTimer_) settleTimer_->invalidate();
   if (idleTimer_) idleTimer_->invalidate();
   controlWatch_.cancel();
   transfer_.reset();
   if (upload_) discardUpload(*upload_);
+  if (received_) discardUpload(*received_);
 }
 
 void FtpSession::start() {
@@ -131,6 +132,8 @@ void FtpSession::armIdleTimer() {
                                        armIdleTimer();  // a long transfer is not idleness
                                        return;
                                      }
+                                     // A client that died would have closed its connection long ago.
+                                     storeReceived(clientReadEverything());
                                      reply(421, "Idle too long; closing.");
                                      closeAfterReplies();
                                    });
@@ -138,8 +141,8 @@ void FtpSession::armIdleTimer() {
 
 void FtpSession::close() {
   if (ended_) return;
+  if (received_) storeReceived(clientReadEverything());
   ended_ = true;
-  if (settleTimer_) settleTimer_->invalidate();
   if (idleTimer_) idleTimer_->invalidate();
   controlWatch_.cancel();
   transfer_.reset();
@@ -161,7 +164,9 @@ void FtpSession::onControl(unsigned events) {
   if ((events & (base::kFdReadable | base::kFdHangUp | base::kFdError)) && !peerClosed_) {
     if (!readControl()) {
       peerClosed_ = true;
-      // A client that left mid-upload did not finish it.
+      // A client that left mid-upload did not finish it. One that sent a
+      // command, or read the reply to its upload, lived past its end.
+      if (received_) storeReceived(in_.find('\n') != std::string::npos || clientReadEverything());
       close();
       return;
     }
@@ -183,8 +188,19 @@ bool FtpSession::readControl() {
       continue;
     }
     if (n == 0) return false;
-    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
+    peerReset_ = true;
+    return false;
   }
+}
+
+bool FtpSession::clientReadEverything() {
+  // A socket closed with unread data answers with a reset, not an end. An
+  // end that came after all our bytes were acknowledged, or a connection
+  // still open with all of them acknowledged, means every reply was taken.
+  int unacknowledged = 0;
+  return !peerReset_ && control_ && out_.empty() &&
+         ::ioctl(control_.get(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
 }
 
 void FtpSession::takeLines() {
@@ -233,6 +249,7 @@ FtpSession::Handler FtpSession::handlerFor(const std::string& word) {
 }
 
 void FtpSession::dispatch(const std::string& line) {
+  storeReceived(true);  // a command: the client lived past the end of its upload
   if (line.find('\0') != std::string::npos) {
     reply(501, "Bad characters in the command.");
     return;
@@ -359,8 +376,6 @@ void FtpSession::sendText(std::string text) {
 }
 
 void FtpSession::abortTransfer(bool replyToAbor) {
-  if (settleTimer_) settleTimer_->invalidate();
-  settleTimer_.reset();
   transfer_.reset();
   data_.reset();
   if (upload_) {
@@ -402,34 +417,45 @@ void FtpSession::finishUpload(FtpTransfer::Outcome outcome) {
     settleUpload(outcome == FtpTransfer::Outcome::LocalFailed ? outcome : FtpTransfer::Outcome::PeerFailed);
     return;
   }
-  // A client killed mid-upload closes both connections at once, but their
-  // ends may reach us in either order: give its control connection a moment
-  // to show it is gone before the file counts as complete.
-  settleTimer_ = loop_.scheduleTimer(kSettleTime, false, [this](base::Timer&) {
-    settleUpload(clientAbandoned() ? FtpTransfer::Outcome::PeerFailed : FtpTransfer::Outcome::Completed);
-  });
+  // A resumed file keeps what came whether the client lives or not.
+  if (upload_->resumed || !upload_->file.close()) {
+    settleUpload(upload_->resumed ? FtpTransfer::Outcome::Completed : FtpTransfer::Outcome::LocalFailed);
+    return;
+  }
+  // The end of the data is the end of the file, but a client killed
+  // mid-upload ends its data connection too, and may close its control
+  // connection only later. A dead client never reads the 226: the file takes
+  // its name once the client shows it read it (a command, or an end of the
+  // control connection after every reply was taken); until then it stays
+  // hidden.
+  received_ = std::move(upload_);
+  busy_ = false;
+  reply(226, "Transfer complete.");
+  takeLines();
+}
+
+void FtpSession::storeReceived(bool clientLives) {
+  std::unique_ptr<Upload> upload = std::move(received_);
+  if (!upload) return;
+  if (clientLives) {
+    // STOR replaces an existing file by definition; the old one stays
+    // whole until the new one is complete.
+    if (::rename(upload->partPath.c_str(), upload->finalPath.c_str()) == 0) {
+      if (hooks_.filesChanged) hooks_.filesChanged();
+      return;
+    }
+    log.warn("could not move an upload into place: errno %d", errno);
+  }
+  discardUpload(*upload);
 }
 
 void FtpSession::settleUpload(FtpTransfer::Outcome outcome) {
-  settleTimer_.reset();
   std::unique_ptr<Upload> upload = std::move(upload_);
   busy_ = false;
-  if (outcome == FtpTransfer::Outcome::Completed && !upload->file.close())
+  // Only a resumed file, written in place, is complete here.
+  if (outcome == FtpTransfer::Outcome::Completed && !(upload->resumed && upload->file.close()))
     outcome = FtpTransfer::Outcome::LocalFailed;
-  bool committed = false;
-  if (outcome == FtpTransfer::Outcome::Completed) {
-    if (upload->resumed) {
-      committed = true;
-    } else {
-      // STOR replaces an existing file by definition; the old one stays
-      // whole until the new one is complete.
-      committed = ::rename(upload->partPath.c_str(), upload->finalPath.c_str()) == 0;
-    }
-    if (!committed) {
-      log.warn("could not move an upload into place: errno %d", errno);
-      outcome = FtpTransfer::Outcome::LocalFailed;
-    }
-  }
+  const bool committed = outcome == FtpTransfer::Outcome::Completed;
   if (!committed) discardUpload(*upload);
   if (committed) {
     reply(226, "Transfer complete.");

@@ -72,6 +72,8 @@ class FtpSession {
   void abortTransfer(bool replyToAbor);
   void finishUpload(FtpTransfer::Outcome outcome);
   void settleUpload(FtpTransfer::Outcome outcome);
+  void storeReceived(bool clientLives);
+  bool clientReadEverything();
   void discardUpload(Upload& upload);
   bool clientAbandoned();
 
@@ -131,6 +133,7 @@ class FtpSession {
   std::deque<std::string> queued_;  // whole lines waiting for the transfer to end
   std::string out_;             // replies not yet written
   bool peerClosed_ = false;
+  bool peerReset_ = false;      // the control connection ended with an error, not an end
   bool closing_ = false;        // close once out_ is written
   bool ended_ = false;
 
@@ -143,7 +146,7 @@ class FtpSession {
   bool busy_ = false;  // a transfer command waits for its connection or runs
   std::unique_ptr<FtpTransfer> transfer_;
   std::unique_ptr<Upload> upload_;
-  std::shared_ptr<base::Timer> settleTimer_;
+  std::unique_ptr<Upload> received_;  // whole and answered 226; hidden until the client shows it lives
   const std::chrono::milliseconds idleLimit_;
   std::shared_ptr<base::Timer> idleTimer_;
 };

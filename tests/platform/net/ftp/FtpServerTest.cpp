@@ -55,11 +55,13 @@ PeerResult ftplibScenario(const std::string& scenario, uint16_t port, const std:
   return runPeer({python, FTP_PEER_SCRIPT, scenario, std::to_string(port), mode});
 }
 
-// Every entry under root, hidden ones included, as relative paths.
+// Every entry under root, hidden ones included, as relative paths. The
+// server may remove a file while this looks: the path is taken as listed,
+// never resolved on disk.
 std::set<std::string> everything(const std::string& root) {
   std::set<std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    out.insert(fs::relative(e.path(), root).string());
+    out.insert(e.path().lexically_relative(root).string());
   return out;
 }
 
@@ -125,18 +127,38 @@ TEST_P(FtpServerPeers, AbortedUploadLeavesNothingInDocuments) {
   ASSERT_TRUE(server.running()) << server.error();
   PeerResult r = ftplibScenario("abort", server.port(), GetParam());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(everything(documents).empty()) << *everything(documents).begin();
+  EXPECT_EQ(everything(documents), std::set<std::string>{});
 }
 
 TEST_P(FtpServerPeers, UploadOfAClientThatDiesLeavesNothingInDocuments) {
-  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
-  ASSERT_TRUE(server.running()) << server.error();
-  PeerResult r = ftplibScenario("vanish", server.port(), GetParam());
-  ASSERT_EQ(r.status, 0) << r.err;
-  // The server notices the end of both connections on its own thread.
-  testsupport::Deadline(std::chrono::seconds(20)).waitFor([&] { return everything(documents).empty(); });
-  EXPECT_TRUE(everything(documents).empty()) << *everything(documents).begin();
-  EXPECT_EQ(server.changes(), 0);
+  // An upload is stored once its client read the reply to it: a client
+  // killed mid-upload never does, whichever connection's end comes first.
+  const struct {
+    const char* scenario;
+    std::set<std::string> stored;
+  } cases[] = {
+      {"vanish", {}},                  // killed mid-upload: both connections end at once
+      {"hangup", {}},                  // the control connection ends before the data
+      {"unread", {}},                  // leaves at the end of the data, reply unread
+      {"readleave", {"kept.bin"}},     // reads the 226, then leaves without QUIT
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    const std::string root = tmp.file(std::string("Documents-") + c.scenario);
+    fs::create_directories(root);
+    testsupport::FtpTestServer server(root, rules.over(root, tmp.file("uploads")));
+    ASSERT_TRUE(server.running()) << server.error();
+    PeerResult r = ftplibScenario(c.scenario, server.port(), GetParam());
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The server notices the end of both connections on its own thread.
+    std::set<std::string> left;
+    testsupport::Deadline(std::chrono::seconds(20)).waitFor([&] {
+      left = everything(root);
+      return left == c.stored;
+    });
+    EXPECT_EQ(left, c.stored);
+    EXPECT_EQ(server.changes(), static_cast<int>(c.stored.size()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpServerPeers, ::testing::Values("passive", "active"));

@@ -188,6 +188,41 @@ def scenario_vanish(port, mode):
     os._exit(0)
 
 
+def scenario_hangup(port, mode):
+    # The control connection ends first, then the data.
+    ftp = connect(port, mode == "passive")
+    conn = ftp.transfercmd("STOR gone.bin")
+    conn.sendall(b"y" * (1 << 20))
+    ftp.sock.shutdown(socket.SHUT_RDWR)
+    try:
+        conn.sendall(b"y" * (1 << 20))
+    except OSError:
+        pass  # the server may have dropped the transfer already
+    conn.close()
+
+
+def scenario_unread(port, mode):
+    # The data ends, then the client leaves without reading the reply.
+    ftp = connect(port, mode == "passive")
+    conn = ftp.transfercmd("STOR gone.bin")
+    conn.sendall(b"y" * (1 << 20))
+    conn.close()
+    ftp.file.close()
+    ftp.sock.close()
+
+
+def scenario_readleave(port, mode):
+    # The client reads the reply to its upload, then leaves without QUIT.
+    ftp = connect(port, mode == "passive")
+    conn = ftp.transfercmd("STOR kept.bin")
+    conn.sendall(b"k" * (1 << 20))
+    conn.close()
+    resp = ftp.voidresp()
+    check(resp.startswith("226"), f"226 after the upload: {resp!r}")
+    ftp.file.close()
+    ftp.sock.close()
+
+
 def scenario_idle(port, mode):
     # A client that says nothing is let go; one that keeps talking is not.
     busy = connect(port)
