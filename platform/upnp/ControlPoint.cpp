@@ -246,6 +246,28 @@ void ControlPoint::subscribe(const Service& service, const std::string& address)
   subscriptions_[sid->second] = std::move(subscription);
 }
 
+void ControlPoint::unsubscribe(const Service& service) {
+  std::vector<std::string> sids;
+  {
+    std::lock_guard lock(subscriptionsMutex_);
+    std::erase_if(subscriptions_, [&](const auto& entry) {
+      if (entry.second.service.events != service.events) return false;
+      sids.push_back(entry.first);
+      return true;
+    });
+  }
+  service.events->subscribeAsked = false;
+  for (const auto& sid : sids) {
+    HttpExchange request;
+    request.url = service.eventSubURL;
+    request.method = "UNSUBSCRIBE";
+    request.headers = {"SID: " + sid};
+    request.timeout = kSubscribeTimeout;
+    request.maxBytes = 16 * 1024;
+    if (!request.perform().ok()) kEventLog.debug("%s not unsubscribed; it runs out by itself", sid.c_str());
+  }
+}
+
 size_t ControlPoint::subscriptionCount() const {
   std::lock_guard lock(subscriptionsMutex_);
   return subscriptions_.size();

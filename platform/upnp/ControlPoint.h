@@ -46,6 +46,9 @@ class ControlPoint {
   // with an event address is asked for, it is subscribed to (a blocking
   // exchange with the device).
   const Service* service(const Device& device, std::string_view type);
+  // Ends the service's subscription (its last observer went); asking for
+  // the service again subscribes anew.
+  void unsubscribe(const Service& service);
   uint16_t eventPort() const { return events_.port(); }
   // Renews the subscriptions past half their time-out and drops expired
   // or refused ones. The thread calls it every minute.

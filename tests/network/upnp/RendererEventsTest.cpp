@@ -76,7 +76,7 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
   PlayBack& playBack = PlayBack::GetInstance();
   playBack.setRenderer(device);
   const std::string callback = "callback=http://127.0.0.1:" + std::to_string(upnp::ControlPoint::shared().eventPort()) + "/Event";
-  ASSERT_NE(renderer.state().find("subscribes=1 renewals=0 " + callback), std::string::npos) << renderer.state();
+  ASSERT_NE(renderer.state().find("subscribes=1 renewals=0 unsubscribes=0 " + callback), std::string::npos) << renderer.state();
 
   const struct {
     const char* what;
@@ -134,8 +134,9 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   playBack.setRenderer(b);
   EXPECT_EQ(a->service(upnp::kAVTransportType)->events->observerCount(), 0u);
   EXPECT_EQ(b->service(upnp::kAVTransportType)->events->observerCount(), 1u);
-  EXPECT_EQ(first.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(playBack.pos(), 1) << "the old renderer's events are not ours";
+  EXPECT_NE(first.state().find("unsubscribes=1"), std::string::npos) << first.state();
+  EXPECT_EQ(first.notify(lastChange("STOPPED")), 412) << "the old renderer's events are not ours";
+  EXPECT_EQ(playBack.pos(), 1);
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
   EXPECT_EQ(playBack.pos(), 2);
 

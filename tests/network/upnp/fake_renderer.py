@@ -6,17 +6,18 @@ Prints its port, then serves:
 - SUBSCRIBE /evt: a new subscription (NT "upnp:event" and a CALLBACK in
   angle brackets required) answered with a SID and TIMEOUT Second-1800, or
   a renewal of a known SID;
+- UNSUBSCRIBE /evt: ends the current subscription;
 - POST /send: sends one NOTIFY to the last CALLBACK with the request's body;
   headers X-Sid (default: the current SID), X-Nt, X-Nts and X-From (the
   address to send from) shape it. Answers the status the NOTIFY got;
-- GET /state: "subscribes=N renewals=N callback=URL".
+- GET /state: "subscribes=N renewals=N unsubscribes=N callback=URL".
 """
 import http.client
 import http.server
 import sys
 import urllib.parse
 
-state = {"subscribes": 0, "renewals": 0, "callback": "", "sid": ""}
+state = {"subscribes": 0, "renewals": 0, "unsubscribes": 0, "callback": "", "sid": ""}
 PORT = 0
 
 DESCRIPTION = """<?xml version="1.0"?><root xmlns="urn:schemas-upnp-org:device-1-0"><device>
@@ -45,7 +46,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/desc.xml":
             self.answer(200, DESCRIPTION % (PORT, PORT))
         elif self.path == "/state":
-            self.answer(200, "subscribes=%d renewals=%d callback=%s" % (state["subscribes"], state["renewals"], state["callback"]))
+            self.answer(200, "subscribes=%d renewals=%d unsubscribes=%d callback=%s"
+                        % (state["subscribes"], state["renewals"], state["unsubscribes"], state["callback"]))
         else:
             self.answer(404)
 
@@ -65,6 +67,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             state["callback"] = callback[1:-1]
             state["sid"] = "uuid:sub-%d-%d" % (PORT, state["subscribes"])
         self.answer(200, headers=[("SID", state["sid"]), ("TIMEOUT", "Second-1800")])
+
+    def do_UNSUBSCRIBE(self):
+        if self.headers.get("SID") != state["sid"]:
+            self.answer(412)
+            return
+        state["unsubscribes"] += 1
+        self.answer(200)
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
