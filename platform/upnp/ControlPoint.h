@@ -9,6 +9,7 @@
 
 #include "platform/base/UniqueFd.h"
 #include "platform/upnp/DeviceDatabase.h"
+#include "platform/upnp/EventReceiver.h"
 
 namespace upnp {
 
@@ -18,7 +19,9 @@ struct SsdpMessage;
 // announcements (239.255.255.250:1900) and for answers to its searches,
 // reads each new device's description from the address that answered
 // (nowhere else, capped in size and time) and keeps the device database;
-// the database's observers are called on that thread.
+// the database's observers are called on that thread. The same thread
+// receives event notifications (HTTP on a port of its own) and calls the
+// services' observers with each service's lock held.
 class ControlPoint {
  public:
   // The process's control point, started on first use and running until
@@ -39,11 +42,34 @@ class ControlPoint {
   // may hold port 1900 without sharing it); searches work regardless.
   bool listening() const { return listening_; }
 
+  // The device's service of that type, or null. The first time a service
+  // with an event address is asked for, it is subscribed to (a blocking
+  // exchange with the device).
+  const Service* service(const Device& device, std::string_view type);
+  // Ends the service's subscription (its last observer went); asking for
+  // the service again subscribes anew.
+  void unsubscribe(const Service& service);
+  uint16_t eventPort() const { return events_.port(); }
+  // Renews the subscriptions past half their time-out and drops expired
+  // or refused ones. The thread calls it every minute.
+  void renewSubscriptions(DeviceDatabase::Clock::time_point now);
+  size_t subscriptionCount() const;
+
  private:
   void run();
   void receive(int fd);
   void handle(const SsdpMessage& message, const std::string& from);
   void describe(const std::string& location, const std::string& from, int maxAge);
+  void subscribe(const Service& service, const std::string& address);
+  int handleNotify(const EventReceiver::Request& request);
+
+  struct Subscription {
+    Service service;
+    std::string address;  // the device's, the only sender of its notifications
+    int timeoutSeconds = 0;
+    DeviceDatabase::Clock::time_point since;
+    DeviceDatabase::Clock::time_point expires;
+  };
 
   DeviceDatabase database_;
   base::UniqueFd notifyFd_;  // bound to 1900, in the group
@@ -54,6 +80,10 @@ class ControlPoint {
   std::string userAgent_ = "Linux UPnP/1.1 Petrel/1.0";
   // Thread-only: locations whose description failed, not tried again until then.
   std::map<std::string, DeviceDatabase::Clock::time_point> failed_;
+  EventReceiver events_;
+  mutable std::mutex subscriptionsMutex_;  // guards subscriptions_
+  std::map<std::string, Subscription> subscriptions_;  // by SID
+  DeviceDatabase::Clock::time_point nextRenewal_;  // thread-only
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

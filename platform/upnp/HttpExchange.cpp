@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <memory>
 
 namespace upnp {
@@ -23,6 +24,20 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   }
   sink->body->append(data, bytes);
   return bytes;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* user) {
+  auto* headers = static_cast<std::map<std::string, std::string>*>(user);
+  const std::string line(data, size * count);
+  const auto colon = line.find(':');
+  if (colon != std::string::npos && headers->size() < 64) {
+    std::string name = line.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto begin = line.find_first_not_of(" \t", colon + 1);
+    const auto end = line.find_last_not_of(" \t\r\n");
+    (*headers)[name] = begin == std::string::npos || end < begin ? std::string() : line.substr(begin, end - begin + 1);
+  }
+  return size * count;
 }
 
 struct CurlFree {
@@ -54,6 +69,8 @@ HttpExchange::Reply HttpExchange::perform() const {
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply.headers);
   if (list) curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   if (method == "POST") {
     curl_easy_setopt(c, CURLOPT_POST, 1L);

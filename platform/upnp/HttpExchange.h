@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct HttpExchange {
   struct Reply {
     long status = 0;
     std::string body;
+    std::map<std::string, std::string> headers;  // names in lower case
     std::string error;  // empty when the exchange completed
     bool ok() const { return error.empty() && status >= 200 && status < 300; }
   };

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "network/PlayBack.h"
+#include "platform/upnp/ControlPoint.h"
+#include "platform/upnp/DeviceDescription.h"
+#include "platform/upnp/HttpExchange.h"
+#include "tests/network/upnp/StubServer.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+constexpr char kStoppedLine[] = "Event: 'STOPPED', Play next track of playlist.";
+
+// fake_renderer.py: a renderer that takes subscriptions and sends the
+// notifications a test asks for.
+class FakeRenderer : public upnptest::StubServer {
+ public:
+  FakeRenderer() : StubServer("fake_renderer.py") {}
+
+  std::shared_ptr<const upnp::Device> describe() const {
+    upnp::HttpExchange request;
+    request.url = url("/desc.xml");
+    const auto reply = request.perform();
+    auto device = upnp::DeviceDescription::parse(reply.body, request.url, "127.0.0.1");
+    return device ? std::make_shared<const upnp::Device>(std::move(*device)) : nullptr;
+  }
+  // Has the renderer send one NOTIFY; answers the status it got (0: none).
+  int notify(const std::string& body, std::vector<std::string> headers = {}) const {
+    upnp::HttpExchange request;
+    request.url = url("/send");
+    request.method = "POST";
+    request.body = body;
+    request.headers = std::move(headers);
+    request.timeout = std::chrono::seconds(30);
+    const auto reply = request.perform();
+    return reply.ok() ? std::stoi(reply.body) : -1;
+  }
+  std::string state() const {
+    upnp::HttpExchange request;
+    request.url = url("/state");
+    return request.perform().body;
+  }
+};
+
+std::string propertySet(const std::string& properties) {
+  return R"(<?xml version="1.0"?><e:propertyset xmlns:e="urn:schemas-upnp-org:event-1-0">)" + properties +
+         "</e:propertyset>";
+}
+
+std::string lastChange(const std::string& state) {
+  return propertySet("<e:property><LastChange>&lt;Event xmlns=&quot;urn:schemas-upnp-org:metadata-1-0/AVT/&quot;&gt;"
+                     "&lt;InstanceID val=&quot;0&quot;&gt;&lt;TransportState val=&quot;" +
+                     state + "&quot;/&gt;&lt;/InstanceID&gt;&lt;/Event&gt;</LastChange></e:property>");
+}
+
+std::vector<std::shared_ptr<upnp::MediaObject>> threeItems() {
+  std::vector<std::shared_ptr<upnp::MediaObject>> items;
+  for (int i = 0; i < 3; ++i) items.push_back(std::make_shared<upnp::MediaObject>());
+  return items;
+}
+
+// Leaves the process-wide PlayBack without a renderer, whatever the test did.
+struct RendererReset {
+  ~RendererReset() { PlayBack::GetInstance().setRenderer(nullptr); }
+};
+
+TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBack) {
+  FakeRenderer renderer;
+  ASSERT_TRUE(renderer.started()) << renderer.error();
+  const auto device = renderer.describe();
+  ASSERT_TRUE(device);
+  RendererReset reset;
+  PlayBack& playBack = PlayBack::GetInstance();
+  playBack.setRenderer(device);
+  const std::string callback = "callback=http://127.0.0.1:" + std::to_string(upnp::ControlPoint::shared().eventPort()) + "/Event";
+  ASSERT_NE(renderer.state().find("subscribes=1 renewals=0 unsubscribes=0 " + callback), std::string::npos) << renderer.state();
+
+  const struct {
+    const char* what;
+    std::string body;
+    std::vector<std::string> headers;
+    int status;
+    int pos;  // after the notification, from 0
+  } cases[] = {
+      {"stopped", lastChange("STOPPED"), {}, 200, 1},
+      {"playing", lastChange("PLAYING"), {}, 200, 0},
+      {"plain variable", propertySet("<e:property><TransportState>STOPPED</TransportState></e:property>"), {}, 200, 1},
+      {"unknown SID", lastChange("STOPPED"), {"X-Sid: uuid:someone-else"}, 412, 0},
+      {"wrong NTS", lastChange("STOPPED"), {"X-Nts: upnp:other"}, 412, 0},
+      {"wrong NT", lastChange("STOPPED"), {"X-Nt: ssdp:all"}, 412, 0},
+      {"another sender", lastChange("STOPPED"), {"X-From: 127.0.0.2"}, 412, 0},
+      {"doctype",
+       R"(<?xml version="1.0"?><!DOCTYPE e:propertyset [<!ENTITY s "STOPPED">]>)"
+       R"(<e:propertyset xmlns:e="urn:schemas-upnp-org:event-1-0"><e:property><TransportState>&s;</TransportState>)"
+       "</e:property></e:propertyset>",
+       {}, 400, 0},
+      {"doctype inside LastChange",
+       propertySet("<e:property><LastChange>&lt;!DOCTYPE Event [&lt;!ENTITY s &quot;STOPPED&quot;&gt;]&gt;&lt;Event&gt;"
+                   "&lt;InstanceID val=&quot;0&quot;&gt;&lt;TransportState val=&quot;&amp;s;&quot;/&gt;"
+                   "&lt;/InstanceID&gt;&lt;/Event&gt;</LastChange></e:property>"),
+       {}, 200, 0},
+      {"not a property set", "<html>STOPPED</html>", {}, 400, 0},
+      {"too large", lastChange(std::string(100 * 1024, 'x')), {}, 400, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    playBack.Play_position(threeItems(), 0);
+    testsupport::LogCapture log;
+    EXPECT_EQ(renderer.notify(c.body, c.headers), c.status);
+    EXPECT_EQ(playBack.pos(), c.pos);
+    EXPECT_EQ(log.contains(kStoppedLine), c.pos == 1);
+  }
+}
+
+TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
+  FakeRenderer first, second;
+  ASSERT_TRUE(first.started() && second.started()) << first.error() << second.error();
+  const auto a = first.describe();
+  const auto b = second.describe();
+  ASSERT_TRUE(a && b);
+  RendererReset reset;
+  PlayBack& playBack = PlayBack::GetInstance();
+  playBack.setRenderer(a);
+  playBack.setRenderer(a);
+  EXPECT_EQ(a->service(upnp::kAVTransportType)->events->observerCount(), 1u);
+  EXPECT_NE(first.state().find("subscribes=1 "), std::string::npos) << first.state();
+  playBack.Play_position(threeItems(), 0);
+  EXPECT_EQ(first.notify(lastChange("STOPPED")), 200);
+  EXPECT_EQ(playBack.pos(), 1) << "one registration steps once";
+
+  playBack.setRenderer(b);
+  EXPECT_EQ(a->service(upnp::kAVTransportType)->events->observerCount(), 0u);
+  EXPECT_EQ(b->service(upnp::kAVTransportType)->events->observerCount(), 1u);
+  EXPECT_NE(first.state().find("unsubscribes=1"), std::string::npos) << first.state();
+  EXPECT_EQ(first.notify(lastChange("STOPPED")), 412) << "the old renderer's events are not ours";
+  EXPECT_EQ(playBack.pos(), 1);
+  EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
+  EXPECT_EQ(playBack.pos(), 2);
+
+  // Renewal: due past half the time-out, and an expired one is dropped.
+  auto& controlPoint = upnp::ControlPoint::shared();
+  const auto now = std::chrono::steady_clock::now();
+  controlPoint.renewSubscriptions(now + std::chrono::seconds(10));
+  EXPECT_NE(second.state().find("renewals=0"), std::string::npos) << "not yet due";
+  controlPoint.renewSubscriptions(now + std::chrono::seconds(1000));
+  EXPECT_NE(second.state().find("renewals=1"), std::string::npos) << second.state();
+  controlPoint.renewSubscriptions(now + std::chrono::seconds(1000 + 1801));
+  EXPECT_EQ(second.notify(lastChange("STOPPED")), 412) << "expired subscriptions are dropped";
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+"""A media renderer stand-in on 127.0.0.1 for the event subscription tests.
+
+Prints its port, then serves:
+- GET /desc.xml: a MediaRenderer description with an AVTransport service
+  whose events are at /evt;
+- SUBSCRIBE /evt: a new subscription (NT "upnp:event" and a CALLBACK in
+  angle brackets required) answered with a SID and TIMEOUT Second-1800, or
+  a renewal of a known SID;
+- UNSUBSCRIBE /evt: ends the current subscription;
+- POST /send: sends one NOTIFY to the last CALLBACK with the request's body;
+  headers X-Sid (default: the current SID), X-Nt, X-Nts and X-From (the
+  address to send from) shape it. Answers the status the NOTIFY got;
+- GET /state: "subscribes=N renewals=N unsubscribes=N callback=URL".
+"""
+import http.client
+import http.server
+import sys
+import urllib.parse
+
+state = {"subscribes": 0, "renewals": 0, "unsubscribes": 0, "callback": "", "sid": ""}
+PORT = 0
+
+DESCRIPTION = """<?xml version="1.0"?><root xmlns="urn:schemas-upnp-org:device-1-0"><device>
+<deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType><friendlyName>Speaker %d</friendlyName>
+<UDN>uuid:renderer-%d</UDN><serviceList><service>
+<serviceType>urn:schemas-upnp-org:service:AVTransport:1</serviceType><controlURL>/ctl</controlURL>
+<eventSubURL>/evt</eventSubURL><SCPDURL>/scpd.xml</SCPDURL></service></serviceList></device></root>"""
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, text="", headers=()):
+        data = text.encode("utf-8")
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        if self.path == "/desc.xml":
+            self.answer(200, DESCRIPTION % (PORT, PORT))
+        elif self.path == "/state":
+            self.answer(200, "subscribes=%d renewals=%d unsubscribes=%d callback=%s"
+                        % (state["subscribes"], state["renewals"], state["unsubscribes"], state["callback"]))
+        else:
+            self.answer(404)
+
+    def do_SUBSCRIBE(self):
+        sid = self.headers.get("SID")
+        if sid:
+            if sid != state["sid"] or self.headers.get("CALLBACK"):
+                self.answer(412)
+                return
+            state["renewals"] += 1
+        else:
+            callback = self.headers.get("CALLBACK", "")
+            if self.headers.get("NT") != "upnp:event" or not (callback.startswith("<") and callback.endswith(">")):
+                self.answer(412)
+                return
+            state["subscribes"] += 1
+            state["callback"] = callback[1:-1]
+            state["sid"] = "uuid:sub-%d-%d" % (PORT, state["subscribes"])
+        self.answer(200, headers=[("SID", state["sid"]), ("TIMEOUT", "Second-1800")])
+
+    def do_UNSUBSCRIBE(self):
+        if self.headers.get("SID") != state["sid"]:
+            self.answer(412)
+            return
+        state["unsubscribes"] += 1
+        self.answer(200)
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        target = urllib.parse.urlsplit(state["callback"])
+        connection = http.client.HTTPConnection(target.hostname, target.port, timeout=20,
+                                                source_address=(self.headers.get("X-From", "127.0.0.1"), 0))
+        try:
+            connection.request("NOTIFY", target.path, body, {
+                "NT": self.headers.get("X-Nt", "upnp:event"),
+                "NTS": self.headers.get("X-Nts", "upnp:propchange"),
+                "SID": self.headers.get("X-Sid", state["sid"]),
+                "SEQ": "0",
+                "Content-Type": 'text/xml; charset="utf-8"'})
+            status = connection.getresponse().status
+        except OSError as error:
+            status = 0
+            print(error, file=sys.stderr, flush=True)
+        finally:
+            connection.close()
+        self.answer(200, str(status))
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+PORT = server.server_address[1]
+print(PORT, flush=True)
+server.serve_forever()
