@@ -41,6 +41,8 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
 
   backButton_ = std::make_shared<Button>();
   backButton_->titleLabel()->setFont(Font::systemFontOfSize(15));
+  // A long title keeps its start, which says where Back goes.
+  backButton_->titleLabel()->setLineBreakMode(LineBreakMode::TailTruncation);
   backButton_->setTitleColor_forState(Color::whiteColor(), ControlStateNormal);
   backButton_->setTitleColor_forState(Color::colorWithWhite_alpha(1, 0.6), ControlStateHighlighted);
   backButton_->addTarget_action_forControlEvents(
