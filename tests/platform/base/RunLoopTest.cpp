@@ -123,8 +123,10 @@ TEST(RunLoopWithoutMain, PerformOnMainThreadRunsInline) {
 TEST(RealRunLoop, RunOnceReturnsAfterATimerFires) {
   RunLoop loop;
   bool fired = false;
-  loop.scheduleTimer(20ms, false, [&](base::Timer&) { fired = true; });
+  // Read the clock first: the timer counts from its own scheduling, which a
+  // loaded machine may delay past a later reading.
   auto before = loop.now();
+  loop.scheduleTimer(20ms, false, [&](base::Timer&) { fired = true; });
   EXPECT_TRUE(loop.runOnce());
   EXPECT_TRUE(fired);
   EXPECT_GE(loop.now() - before, 20ms);
