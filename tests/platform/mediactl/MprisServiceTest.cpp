@@ -2,6 +2,7 @@
 // desktop's own command-line client.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -73,14 +74,23 @@ TEST_F(MprisServiceTest, MetadataShowsWhatIsPublished) {
   EXPECT_NE(property("Metadata").find("@a{sv} {}"), std::string::npos) << "nothing plays: no metadata";
 
   testsupport::TempDir dir;
+  const auto published = std::chrono::steady_clock::now();
   center.setNowPlayingInfo(NowPlayingInfo{"Evening news", 42, 5, 1.0f, dir.file("art.png")});
   const std::string metadata = property("Metadata");
   EXPECT_NE(metadata.find("'xesam:title': <'Evening news'>"), std::string::npos) << metadata;
   EXPECT_NE(metadata.find("'mpris:length': <int64 42000000>"), std::string::npos) << metadata;
   EXPECT_NE(metadata.find("'mpris:artUrl': <'file://" + dir.file("art.png") + "'>"), std::string::npos) << metadata;
   EXPECT_NE(property("PlaybackStatus").find("'Playing'"), std::string::npos);
+  // Five seconds plus what has passed since publishing, which a loaded
+  // machine can make longer than a second.
   const std::string position = property("Position");
-  EXPECT_NE(position.find("<int64 5"), std::string::npos) << "five seconds and a little: " << position;
+  const auto passedUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - published).count();
+  const size_t at = position.find("<int64 ");
+  ASSERT_NE(at, std::string::npos) << position;
+  const long long us = std::stoll(position.substr(at + 7));
+  EXPECT_GE(us, 5000000) << position;
+  EXPECT_LE(us, 5000000 + passedUs) << position;
 
   center.setNowPlayingInfo(NowPlayingInfo{"Evening news", 42, 7, 0.0f, std::nullopt});
   EXPECT_NE(property("PlaybackStatus").find("'Paused'"), std::string::npos);
