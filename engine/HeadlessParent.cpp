@@ -3,14 +3,13 @@
 #include "engine/AvDecoderLib.h"
 #include "engine/FrameSlots.h"
 #include "engine/TAVDecoderShared.h"
-#include "platform/base/Clock.h"
 
-HeadlessParent::HeadlessParent(AvDecoderLib* lib) : lib_(lib) {}
+HeadlessParent::HeadlessParent(AvDecoderLib* lib, const base::PlayClock& clock) : lib_(lib), clock_(clock) {}
 
 void HeadlessParent::drawToScreen(int slot) {
   TAVDecoderShared* sh = lib_->get_shareinfo();
   Draw draw;
-  draw.atUs = base::monotonicUs();
+  draw.atUs = clock_.nowUs();
   draw.pts = sh->sharedyuv[slot].pts;
   if (checksum_) {
     // FNV-1a over the luma plane.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/AvDecoderParent.h"
+#include "platform/base/PlayClock.h"
 
 // A player screen with no screen: keeps the frame slots in memory and
 // records what the engine asks of it (each picture drawn with its time,
@@ -17,11 +18,12 @@ class HeadlessParent : public AvDecoderParent {
  public:
   struct Draw {
     int64_t pts = 0;        // the slot's time, ms
-    int64_t atUs = 0;       // monotonic time of the draw
+    int64_t atUs = 0;       // time of the draw on the parent's clock
     uint64_t checksum = 0;  // of the slot's Y plane, when pictures are checked
   };
 
-  explicit HeadlessParent(AvDecoderLib* lib);
+  // Draws are timed on `clock` (the play's), which outlives the parent.
+  explicit HeadlessParent(AvDecoderLib* lib, const base::PlayClock& clock = base::PlayClock::real());
 
   void drawToScreen(int slot) override;
   void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override;
@@ -57,6 +59,7 @@ class HeadlessParent : public AvDecoderParent {
 
  private:
   AvDecoderLib* lib_;
+  const base::PlayClock& clock_;
   std::atomic<int> streamWidth_{0}, streamHeight_{0};
   std::atomic<float> speed_{1.0f};
   std::atomic<bool> checksum_{false};

@@ -9,7 +9,6 @@
 #include "engine/AvDecoderLib.h"
 #include "engine/AvDecoderParent.h"
 #include "engine/TAVDecoderShared.h"
-#include "platform/base/Clock.h"
 
 namespace {
 
@@ -35,7 +34,11 @@ void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
   avlib_ = lib;
   ishared_ = lib->get_shareinfo();
   status_ = kPaused;
-  threadid_ = std::thread([this] { Thread_Display_Loop(); });
+  pace_ = clock_.enlist();
+  threadid_ = std::thread([this] {
+    Thread_Display_Loop();
+    pace_.retire();
+  });
 }
 
 void ThreadDisplay::Thread_Display_Start() {
@@ -62,9 +65,10 @@ void ThreadDisplay::Thread_Display_Loop() {
   pthread_setname_np(pthread_self(), "petrel-display");
   ishared_->lastflashtime = 0;
   ishared_->lastflashpts = -1;
+  const auto stopped = [this] { return status_ == kStopped; };
   for (;;) {
     if (status_ == kPaused) {
-      std::this_thread::sleep_for(kPausedPoll);
+      pace_.sleepFor(kPausedPoll, stopped);
       continue;
     }
     std::chrono::microseconds rest{0};
@@ -73,7 +77,7 @@ void ThreadDisplay::Thread_Display_Loop() {
       if (status_ == kStopped) return;
       if (status_ == kRunning) rest = displayPass();
     }
-    if (rest.count() > 0) std::this_thread::sleep_for(rest);
+    if (rest.count() > 0) pace_.sleepFor(rest, stopped);
   }
 }
 
@@ -85,7 +89,7 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   }
   const int32_t slot = shown % sh->yuvnum;
   const int64_t f = sh->sharedyuv[slot].pts;
-  const int64_t now = base::monotonicMs();
+  const int64_t now = clock_.nowMs();
   if (!anchorClock(f, now)) return kEmptyPoll;
   const int64_t clock = av_clock_ms(sh, now);
   if (f >= clock) {

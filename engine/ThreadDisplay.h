@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/PlayClock.h"
+
 class AvDecoderLib;
 struct TAVDecoderShared;
 
@@ -17,7 +19,8 @@ class ThreadDisplay {
  public:
   enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
 
-  ThreadDisplay() = default;
+  // Paced on `clock`, which outlives the worker.
+  explicit ThreadDisplay(base::PlayClock& clock = base::PlayClock::real()) : clock_(clock) {}
   ~ThreadDisplay();
   ThreadDisplay(const ThreadDisplay&) = delete;
   ThreadDisplay& operator=(const ThreadDisplay&) = delete;
@@ -46,6 +49,10 @@ class ThreadDisplay {
   // The least time between two draws for the picture at `pts`.
   int64_t drawSpacingMs(int64_t pts) const;
 
+  base::PlayClock& clock_;
+  // This thread's part in the clock: enlisted by Thread_Display_Init,
+  // retired by the thread as it ends.
+  base::PlayClock::Worker pace_;
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   std::mutex mutex_;

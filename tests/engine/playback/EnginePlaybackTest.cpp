@@ -19,6 +19,7 @@
 #include "engine/ThreadVideo.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/base/Clock.h"
+#include "platform/base/VirtualPlayClock.h"
 #include "tests/engine/playback/PlaybackHarness.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ScopedGlobals.h"
@@ -174,38 +175,38 @@ BeepClock beepClock(const playtest::Recording& sink) {
 
 class AvSync : public ::testing::TestWithParam<float> {};
 
+// On the virtual clock the engine's timing decisions do not depend on the
+// machine's load: every picture, from the first, is drawn within half a
+// picture's time (20 ms of media) of the sound heard at that moment.
 TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
   const float speed = GetParam();
   testsupport::TempDir dir;
   const std::string path = beepMovie(dir, 6);
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.parent().setPlaySpeed(speed);
   p.play(path);
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 15s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 15s));
+  EXPECT_EQ(p.clock().stalls(), 0);
   BeepClock clock = beepClock(*p.sink());
   clock.speed = speed;
   ASSERT_GE(clock.onsets.size(), 5u);
+  const auto draws = p.parent().draws();
+  // 150 pictures; a few may give way to the next at the start, no more.
+  ASSERT_GE(draws.size(), 145u);
   std::vector<double> offsets;
-  for (const auto& d : p.parent().draws()) {
+  for (const auto& d : draws) {
     double heard = 0;
     if (clock.at(d.atUs, &heard)) offsets.push_back(double(d.pts) - heard);
   }
-  ASSERT_GT(offsets.size(), size_t(100 / speed));
-  std::vector<double> abs;
-  for (double o : offsets) abs.push_back(std::fabs(o));
-  std::sort(abs.begin(), abs.end());
-  const double p95 = abs[abs.size() * 95 / 100];
+  ASSERT_EQ(offsets.size(), draws.size()) << "every picture is drawn while its sound plays";
+  double worst = 0;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    EXPECT_LT(std::fabs(offsets[i]), 20.0) << "picture " << i << " at " << draws[i].pts << " ms";
+    worst = std::max(worst, std::fabs(offsets[i]));
+  }
   const double mean = std::accumulate(offsets.begin(), offsets.end(), 0.0) / double(offsets.size());
-  std::printf("A/V offset at %.1fx: mean %.1f ms, p95 |offset| %.1f ms, max %.1f ms over %zu pictures\n", speed,
-              mean, p95, abs.back(), abs.size());
-  // How close picture and sound are is measured in bench/ (PlaybackBench);
-  // this bound only catches pictures that run on a clock of their own (a
-  // race through, a freeze), which a loaded machine cannot cause. Offsets
-  // are in media time, so at 2x they count double.
-  EXPECT_LT(p95, 250.0 * speed);
-  // The first picture waits for its sound: shown on its own clock it runs
-  // ahead by the silence the output was primed with, then freezes.
-  EXPECT_LT(std::fabs(offsets.front()), 150.0 * speed) << "first picture";
+  std::printf("A/V offset at %.1fx: mean %.1f ms, max %.1f ms over %zu pictures\n", speed, mean, worst,
+              offsets.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(1.0f, 2.0f),
