@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,9 +41,14 @@ class HeadlessParent : public AvDecoderParent {
     streamHeight_ = height;
   }
   float playSpeed() const override { return speed_.load(); }
+  int screenRefreshHz() const override { return refreshHz_.load(); }
   bool loadingViewIsHidden() const override { return true; }
 
   void setPlaySpeed(float speed) { speed_ = speed; }
+  // A screen that takes `cost` of the play's clock to show each picture
+  // (the draw is timed when it is on screen).
+  void setDrawCost(std::chrono::microseconds cost) { drawCostUs_ = cost.count(); }
+  void setScreenRefreshHz(int hz) { refreshHz_ = hz; }
   // Checksums every drawn picture (costs a pass over the Y plane).
   void setChecksumPictures(bool on) { checksum_ = on; }
 
@@ -62,6 +68,8 @@ class HeadlessParent : public AvDecoderParent {
   const base::PlayClock& clock_;
   std::atomic<int> streamWidth_{0}, streamHeight_{0};
   std::atomic<float> speed_{1.0f};
+  std::atomic<int64_t> drawCostUs_{0};
+  std::atomic<int> refreshHz_{0};
   std::atomic<bool> checksum_{false};
   mutable std::mutex mutex_;
   std::vector<Draw> draws_;

@@ -89,6 +89,7 @@ bool ThreadAudio::Thread_Audio_Init(AvDecoderLib* lib) {
   status_ = kPaused;
   pace_ = clock_.enlist();
   threadid_ = std::thread([this] {
+    pace_.bindThisThread();
     Thread_Audio_Loop();
     pace_.retire();
   });

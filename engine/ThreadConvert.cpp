@@ -17,6 +17,7 @@ void ThreadConvert::Thread_Convert_Init(AvDecoderLib* lib) {
   status_ = kPaused;
   pace_ = clock.enlist();
   threadid_ = std::thread([this] {
+    pace_.bindThisThread();
     Thread_Convert_Loop();
     pace_.retire();
   });

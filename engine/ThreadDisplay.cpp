@@ -19,10 +19,13 @@ constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 constexpr int64_t kMinWaitUs = 100;
 constexpr int64_t kMaxWaitUs = 8000;
 // Draws are spaced by at least half the time between pictures at the
-// playing speed, and never closer than a 120 Hz screen's refresh: a queue
-// that fell behind catches up, and no picture is drawn that no screen shows.
+// playing speed, and never closer than the screen's refresh (a 120 Hz
+// screen's when the screen does not say): a queue that fell behind catches
+// up, and no picture is drawn that the screen would not show. When the
+// pictures come faster than that (a high rate, a high speed), the ones in
+// between are dropped.
 constexpr int64_t kMaxDrawIntervalMs = 16;
-constexpr int64_t kMinDrawIntervalMs = 8;
+constexpr int64_t kUnknownScreenDrawIntervalMs = 8;
 // How long a first picture waits for its sound to start.
 constexpr int64_t kAudioAnchorWaitMs = 1000;
 
@@ -36,6 +39,7 @@ void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
   status_ = kPaused;
   pace_ = clock_.enlist();
   threadid_ = std::thread([this] {
+    pace_.bindThisThread();
     Thread_Display_Loop();
     pace_.retire();
   });
@@ -123,11 +127,15 @@ bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
 
 int64_t ThreadDisplay::drawSpacingMs(int64_t pts) const {
   const TAVDecoderShared* sh = ishared_;
+  const AvDecoderParent* parent = avlib_->videoParent();
+  const int hz = parent != nullptr ? parent->screenRefreshHz() : 0;
+  const int64_t least = hz > 0 ? std::max<int64_t>(1, 1000 / hz) : kUnknownScreenDrawIntervalMs;
+  const int64_t most = std::max(least, kMaxDrawIntervalMs);
   const int64_t gap = pts - sh->lastflashpts;
   const float speed = sh->fspeed.load();
-  if (sh->lastflashpts < 0 || gap <= 0 || speed <= 0) return kMaxDrawIntervalMs;
+  if (sh->lastflashpts < 0 || gap <= 0 || speed <= 0) return most;
   const auto half = static_cast<int64_t>(static_cast<float>(gap) / speed / 2.0f);
-  return std::clamp(half, kMinDrawIntervalMs, kMaxDrawIntervalMs);
+  return std::clamp(half, least, most);
 }
 
 bool ThreadDisplay::anchorClock(int64_t pts, int64_t now) {

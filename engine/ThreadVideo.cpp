@@ -73,6 +73,7 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   status_ = kStopped;
   pace_ = clock_->enlist();
   threadid_ = std::thread([this] {
+    pace_.bindThisThread();
     Thread_Video_Loop();
     pace_.retire();
   });

@@ -5,6 +5,11 @@
 #include "platform/base/RealPlayClock.h"
 
 namespace base {
+namespace {
+
+thread_local const PlayClock::Worker* tThreadWorker = nullptr;
+
+}  // namespace
 
 PlayClock& PlayClock::real() {
   static RealPlayClock clock;
@@ -35,7 +40,12 @@ void PlayClock::Worker::setIdle(bool idle) const {
   if (clock_ != nullptr) clock_->setWorkerIdle(id_, idle);
 }
 
+void PlayClock::Worker::bindThisThread() const { tThreadWorker = this; }
+
+const PlayClock::Worker* PlayClock::Worker::ofThisThread() { return tThreadWorker; }
+
 void PlayClock::Worker::retire() {
+  if (tThreadWorker == this) tThreadWorker = nullptr;
   if (clock_ != nullptr) clock_->removeWorker(id_);
   clock_ = nullptr;
   id_ = 0;

@@ -40,6 +40,13 @@ class PlayClock {
     // The worker is done: it no longer holds the clock back. Idempotent.
     void retire();
 
+    // Makes this the calling thread's worker, for code the thread calls
+    // that has no worker of its own (a screen that takes time to show a
+    // picture); until retire(). The worker's own thread only.
+    void bindThisThread() const;
+    // The calling thread's worker; null when it has none.
+    static const Worker* ofThisThread();
+
    private:
     friend class PlayClock;
     Worker(PlayClock* clock, uint64_t id) : clock_(clock), id_(id) {}

@@ -60,14 +60,14 @@ size_t audibleFrames(const std::vector<int16_t>& s, int channels) {
   return first > last ? 0 : (last - first + 1) / size_t(channels);
 }
 
-// A fixture of `seconds` with a key frame every 0.5 s, 25 fps H.264 with B
-// frames, and PCM sound that is silent but for a 20 ms 1 kHz beep at the
-// start of every second.
-std::string beepMovie(const testsupport::TempDir& dir, int seconds) {
+// A fixture of `seconds` with a key frame every 12 pictures, `fps` H.264
+// with B frames, and PCM sound that is silent but for a 20 ms 1 kHz beep
+// at the start of every second.
+std::string beepMovie(const testsupport::TempDir& dir, int seconds, int fps = 25) {
   const std::string d = std::to_string(seconds);
   return playtest::makeMedia(
       dir, "beeps.mkv",
-      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + d, "-f", "lavfi", "-i",
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=" + std::to_string(fps) + ":duration=" + d, "-f", "lavfi", "-i",
        "aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=" + d, "-c:v", "libx264",
        "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
 }
@@ -173,6 +173,30 @@ BeepClock beepClock(const playtest::Recording& sink) {
   return clock;
 }
 
+// 6 s of beeps at `fps` played to the end at `speed` on a virtual clock,
+// the screen set up by `screen`: what was drawn, and the sound's clock.
+struct BeepPlay {
+  std::vector<HeadlessParent::Draw> draws;
+  BeepClock clock;
+};
+
+void playBeepsOnAVirtualClock(float speed, int fps, const std::function<void(HeadlessParent&)>& screen,
+                              BeepPlay* out) {
+  testsupport::TempDir dir;
+  const std::string path = beepMovie(dir, 6, fps);
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  p.parent().setPlaySpeed(speed);
+  screen(p.parent());
+  p.play(path);
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 15s));
+  EXPECT_EQ(p.clock().stalls(), 0);
+  out->clock = beepClock(*p.sink());
+  out->clock.speed = speed;
+  ASSERT_GE(out->clock.onsets.size(), 5u);
+  out->draws = p.parent().draws();
+  ASSERT_FALSE(out->draws.empty());
+}
+
 class AvSync : public ::testing::TestWithParam<float> {};
 
 // On the virtual clock the engine's timing decisions do not depend on the
@@ -180,17 +204,9 @@ class AvSync : public ::testing::TestWithParam<float> {};
 // picture's time (20 ms of media) of the sound heard at that moment.
 TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
   const float speed = GetParam();
-  testsupport::TempDir dir;
-  const std::string path = beepMovie(dir, 6);
-  Player p(std::make_shared<base::VirtualPlayClock>());
-  p.parent().setPlaySpeed(speed);
-  p.play(path);
-  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 15s));
-  EXPECT_EQ(p.clock().stalls(), 0);
-  BeepClock clock = beepClock(*p.sink());
-  clock.speed = speed;
-  ASSERT_GE(clock.onsets.size(), 5u);
-  const auto draws = p.parent().draws();
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(speed, 25, [](HeadlessParent&) {}, &play));
+  const auto& [draws, clock] = play;
   // 150 pictures; a few may give way to the next at the start, no more.
   ASSERT_GE(draws.size(), 145u);
   std::vector<double> offsets;
@@ -199,18 +215,74 @@ TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
     if (clock.at(d.atUs, &heard)) offsets.push_back(double(d.pts) - heard);
   }
   ASSERT_EQ(offsets.size(), draws.size()) << "every picture is drawn while its sound plays";
-  double worst = 0;
-  for (size_t i = 0; i < offsets.size(); ++i) {
-    EXPECT_LT(std::fabs(offsets[i]), 20.0) << "picture " << i << " at " << draws[i].pts << " ms";
-    worst = std::max(worst, std::fabs(offsets[i]));
-  }
+  size_t worst = 0;
+  for (size_t i = 1; i < offsets.size(); ++i)
+    if (std::fabs(offsets[i]) > std::fabs(offsets[worst])) worst = i;
   const double mean = std::accumulate(offsets.begin(), offsets.end(), 0.0) / double(offsets.size());
-  std::printf("A/V offset at %.1fx: mean %.1f ms, max %.1f ms over %zu pictures\n", speed, mean, worst,
-              offsets.size());
+  std::printf("A/V offset at %.1fx: mean %.1f ms, max %.1f ms over %zu pictures\n", speed, mean,
+              std::fabs(offsets[worst]), offsets.size());
+  EXPECT_LT(std::fabs(offsets[worst]), 20.0) << "picture " << worst << " at " << draws[worst].pts << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(1.0f, 2.0f),
                          [](const auto& info) { return "x" + std::to_string(int(info.param * 10)); });
+
+struct LateCase {
+  const char* name;
+  int fps;
+  std::chrono::milliseconds drawCost;  // how long the screen takes to show a picture
+  int refreshHz;                       // 0: the screen does not say
+};
+
+class LatePictures : public ::testing::TestWithParam<LateCase> {};
+
+// At 2x more pictures fall due than the screen can show: a slow screen, or
+// pictures coming faster than the least spacing between draws. Those that
+// fell behind are dropped, so what is shown keeps to the sound instead of
+// drifting ever further behind it, and the play ends on its last pictures.
+TEST_P(LatePictures, AreDroppedAtDoubleSpeedSoThePictureKeepsToTheSound) {
+  constexpr float kSpeed = 2.0f;
+  const LateCase c = GetParam();
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(kSpeed, c.fps,
+                                                   [&](HeadlessParent& screen) {
+                                                     screen.setDrawCost(c.drawCost);
+                                                     screen.setScreenRefreshHz(c.refreshHz);
+                                                   },
+                                                   &play));
+  const auto& [draws, clock] = play;
+  const int pictures = 6 * c.fps;
+  EXPECT_LT(int(draws.size()), pictures * 9 / 10) << "late pictures are dropped";
+  // A picture is on screen a draw after it was chosen, and it may have been
+  // due up to a picture's time before that (both in media time at 2x);
+  // and a margin of 40 ms.
+  const double frameMs = 1000.0 / c.fps;
+  const double bound = double(c.drawCost.count()) * kSpeed + frameMs + 40.0;
+  double worst = 0;
+  size_t worstAt = 0;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (i > 0) {
+      ASSERT_GT(draws[i].pts, draws[i - 1].pts) << "picture " << i;
+    }
+    double heard = 0;
+    ASSERT_TRUE(clock.at(draws[i].atUs, &heard))
+        << "picture " << i << " at " << draws[i].pts << " ms is drawn after the sound has ended";
+    if (std::fabs(double(draws[i].pts) - heard) > worst) {
+      worst = std::fabs(double(draws[i].pts) - heard);
+      worstAt = i;
+    }
+  }
+  std::printf("%s at %.1fx: %zu of %d pictures shown, max offset %.1f ms\n", c.name, kSpeed, draws.size(),
+              pictures, worst);
+  EXPECT_LT(worst, bound) << "picture " << worstAt << " at " << draws[worstAt].pts << " ms";
+  EXPECT_GE(double(draws.back().pts), 6000.0 - 2 * frameMs - bound) << "the last pictures are shown, not left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
+                         ::testing::Values(LateCase{"slow_screen_25fps", 25, 30ms, 0},
+                                           LateCase{"pictures_faster_than_a_60Hz_screen", 60, 0ms, 60},
+                                           LateCase{"slow_screen_60fps", 60, 20ms, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
   testsupport::TempDir dir;
