@@ -56,6 +56,7 @@ size_t RecordingSink::play(const uint8_t* data, size_t size, audio::Interrupter&
 Player::Player(std::shared_ptr<base::VirtualPlayClock> clock)
     : clock_(std::move(clock)), loop_(base::RunLoop::ClockKind::Real) {
   loop_.makeMain();
+  if (clock_) driver_ = std::make_unique<testsupport::PlayClockDriver>(*clock_, loop_);
   audio::AudioQueue::setDefaultSinkFactory([this]() -> std::unique_ptr<audio::AudioSink> {
     auto recording = std::make_shared<Recording>();
     std::lock_guard lock(sinkMutex_);
@@ -111,31 +112,6 @@ bool Player::pumpUntil(const std::function<bool()>& done, std::chrono::milliseco
 }
 
 void Player::pumpFor(std::chrono::milliseconds span) { loop_.runFor(span); }
-
-namespace {
-// Virtual time between two looks at a test's condition; each step runs
-// through every wake-up of the workers inside it.
-constexpr auto kAdvanceStep = std::chrono::milliseconds(5);
-// Real time the workers may take to settle after a step: a limit against
-// a hang only (an open under a sanitizer on a loaded machine is slow).
-constexpr auto kSettleLimit = std::chrono::seconds(30);
-}  // namespace
-
-bool Player::advanceFor(std::chrono::microseconds span) {
-  return clock_->advance(span, [this] { loop_.runPending(); }, kSettleLimit);
-}
-
-bool Player::advanceUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const int64_t endUs = clock_->nowUs() + std::chrono::microseconds(limit).count();
-  while (!done()) {
-    if (clock_->nowUs() >= endUs) return false;
-    if (!advanceFor(kAdvanceStep)) {
-      ADD_FAILURE() << "the engine's workers did not settle at " << clock_->nowUs() << " us";
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string makeMedia(const testsupport::TempDir& dir, const std::string& name, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};

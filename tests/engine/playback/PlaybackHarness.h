@@ -16,6 +16,7 @@
 #include "platform/base/PlayClock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/VirtualPlayClock.h"
+#include "tests/support/PlayClockDriver.h"
 #include "tests/support/TempDir.h"
 
 namespace playtest {
@@ -76,12 +77,11 @@ class Player {
   // Turns the main loop until `done` answers true; false on time-out.
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
   void pumpFor(std::chrono::milliseconds span);
-  // Virtual clock only: moves it on in small steps (the main loop turning
-  // meanwhile) until `done` holds, for at most `limit` of virtual time;
-  // false on time-out or when the workers did not settle in real time.
-  bool advanceUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
-  // Moves it on by `span`; false when the workers did not settle.
-  bool advanceFor(std::chrono::microseconds span);
+  // Virtual clock only: moves it on (see testsupport::PlayClockDriver).
+  bool advanceUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return driver_->advanceUntil(done, limit);
+  }
+  bool advanceFor(std::chrono::microseconds span) { return driver_->advanceFor(span); }
   base::VirtualPlayClock& clock() { return *clock_; }
   bool ended() const { return parent_->stopReports() > 0; }
   // The duration the probe of the last play() found, ms.
@@ -99,6 +99,7 @@ class Player {
  private:
   const std::shared_ptr<base::VirtualPlayClock> clock_;  // null: real time
   base::RunLoop loop_;
+  std::unique_ptr<testsupport::PlayClockDriver> driver_;  // with a virtual clock
   AvDecoderLib lib_;
   MediaPreview preview_;
   PlayRequest request_;
