@@ -12,9 +12,11 @@ class AvDecoderLib;
 struct TAVDecoderShared;
 
 // The display worker: shows the oldest filled frame slot once the clock has
-// reached its time, at most one picture per 16 ms, never dropping one. It
-// anchors the clock on the first picture after each start, pause or
-// continue, unless the audio output already holds a valid anchor.
+// reached its time, no more often than the screen refreshes (and at most
+// every 16 ms unless catching up), dropping a picture when the next one is
+// already due. It anchors the clock on the first picture after each start,
+// pause or continue, unless the audio output already holds a valid anchor.
+// Paced on the play's clock: its sleeps end early only on a stop.
 class ThreadDisplay {
  public:
   enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };

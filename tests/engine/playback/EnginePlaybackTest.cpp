@@ -1,5 +1,7 @@
-// Real-time playback through the whole engine with a headless parent and a
-// recording audio sink.
+// Playback through the whole engine with a headless parent and a recording
+// audio sink. Where what is checked depends on timing (pictures shown, sync,
+// spans) the engine paces on a virtual clock the test moves, so the result
+// does not depend on the machine's load; the rest plays in real time.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -82,11 +84,11 @@ class PlaysToTheEnd : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(PlaysToTheEnd, ShowsItsPicturesPlaysItsSoundAndReportsTheEnd) {
   const FixtureCase c = GetParam();
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(testsupport::fixturePath(c.name));
   const int durationMs = p.probedDurationMs();
   ASSERT_GT(durationMs, 0);
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, std::chrono::milliseconds(durationMs + 8000)));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, std::chrono::milliseconds(durationMs + 8000)));
   EXPECT_EQ(p.shared().iPlaying, 3);
   EXPECT_EQ(p.lib().videoThread(), nullptr) << "the end stops the core";
   const auto draws = p.parent().draws();
@@ -286,22 +288,22 @@ INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
 
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
   testsupport::TempDir dir;
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(beepMovie(dir, 4));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 25; }, 5s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 25; }, 5s));
   p.lib().codec_pause();
   const auto atPause = p.parent().draws();
   const int64_t pausedPts = p.shared().display_pts;
-  p.pumpFor(600ms);
+  ASSERT_TRUE(p.advanceFor(600ms));
   EXPECT_EQ(p.parent().draws().size(), atPause.size()) << "nothing is drawn while paused";
   EXPECT_EQ(p.shared().iPlaying, 2);
   p.lib().codec_continue();
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() > atPause.size() + 5; }, 3s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() > atPause.size() + 5; }, 3s));
   const auto after = p.parent().draws();
   const auto& next = after[atPause.size()];
   EXPECT_GT(next.pts, pausedPts);
   EXPECT_LE(next.pts, pausedPts + 200) << "no picture is skipped on continuing";
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 8s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 8s));
 }
 
 TEST(Controls, SeekLandsOnAKeyFrameAndPlaysOnFromThere) {
@@ -497,9 +499,9 @@ TEST(AudioOnly, AFormatChangeMidwayPlaysAtTheRightSpeed) {
 TEST(Controls, JoinedRecordingsPlayOnAcrossTheirClockReset) {
   // Two 2 s recordings whose clock starts again at the join: the second
   // half is neither dropped nor raced through, and its sound is heard.
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(testsupport::fixturePath(fx::kJoinedResetTs));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 15s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 15s));
   const auto draws = p.parent().draws();
   EXPECT_GE(draws.size(), 80u) << "pictures of 100";
   for (size_t i = 1; i < draws.size(); ++i) ASSERT_GT(draws[i].pts, draws[i - 1].pts) << "picture " << i;
