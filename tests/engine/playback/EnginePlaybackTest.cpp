@@ -308,13 +308,13 @@ TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
 
 TEST(Controls, SeekLandsOnAKeyFrameAndPlaysOnFromThere) {
   testsupport::TempDir dir;
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(beepMovie(dir, 6));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
   p.lib().codec_seek_prepare();
   const size_t before = p.parent().draws().size();
   p.lib().codec_start(3100);
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= before + 10; }, 5s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= before + 10; }, 5s));
   const auto draws = p.parent().draws();
   const int64_t first = draws[before].pts;
   EXPECT_EQ(first % 480, 0) << "key frames are every 480 ms: " << first;
@@ -328,9 +328,9 @@ TEST(Controls, NoPictureFromBeforeASeekIsDrawnAfterIt) {
   // picture drawn after a seek belongs to the key frame before its target or
   // later, never to the place the play left.
   testsupport::TempDir dir;
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(beepMovie(dir, 12));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
   const int targets[] = {8000, 2000, 9600, 1000, 6000, 500, 10000, 3000};
   bool prepare = true;
   for (const int target : targets) {
@@ -341,7 +341,7 @@ TEST(Controls, NoPictureFromBeforeASeekIsDrawnAfterIt) {
     // were drawn before the seek.
     p.lib().codec_start(target);
     const size_t before = p.parent().draws().size();
-    ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= before + 6; }, 5s)) << target;
+    ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= before + 6; }, 5s)) << target;
     const auto draws = p.parent().draws();
     for (size_t i = before; i < before + 6; ++i) {
       EXPECT_GE(draws[i].pts, target - 480) << "seek to " << target << ", picture " << i - before;
