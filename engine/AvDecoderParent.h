@@ -7,7 +7,8 @@ class AvDecoderLib;
 // with a recorder.
 //
 // Threads: drawToScreen is called on the display worker's thread;
-// playSpeed and loadingViewIsHidden may be read from any worker thread, so
+// playSpeed, loadingViewIsHidden and screenRefreshHz may be read from any
+// worker thread, so
 // an implementation must answer them without data races. Every other call
 // arrives on the main thread.
 class AvDecoderParent {
@@ -39,6 +40,9 @@ class AvDecoderParent {
   }
 
   virtual float playSpeed() const = 0;
+  // How many pictures a second the screen shows; 0 when not known. Draws
+  // closer together than that would never be seen.
+  virtual int screenRefreshHz() const { return 0; }
   virtual bool loadingViewIsHidden() const = 0;
 
   // The application's idle timer (screen dimming) while a video plays.

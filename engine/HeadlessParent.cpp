@@ -3,14 +3,18 @@
 #include "engine/AvDecoderLib.h"
 #include "engine/FrameSlots.h"
 #include "engine/TAVDecoderShared.h"
-#include "platform/base/Clock.h"
 
-HeadlessParent::HeadlessParent(AvDecoderLib* lib) : lib_(lib) {}
+HeadlessParent::HeadlessParent(AvDecoderLib* lib, const base::PlayClock& clock) : lib_(lib), clock_(clock) {}
 
 void HeadlessParent::drawToScreen(int slot) {
   TAVDecoderShared* sh = lib_->get_shareinfo();
+  if (const int64_t cost = drawCostUs_.load(); cost > 0) {
+    // On the display worker's own clock; a stop of the play cuts it short.
+    if (const base::PlayClock::Worker* pace = base::PlayClock::Worker::ofThisThread())
+      pace->sleepFor(std::chrono::microseconds(cost), [sh] { return sh->quit_outside != 0; });
+  }
   Draw draw;
-  draw.atUs = base::monotonicUs();
+  draw.atUs = clock_.nowUs();
   draw.pts = sh->sharedyuv[slot].pts;
   if (checksum_) {
     // FNV-1a over the luma plane.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/AvDecoderParent.h"
+#include "platform/base/PlayClock.h"
 
 // A player screen with no screen: keeps the frame slots in memory and
 // records what the engine asks of it (each picture drawn with its time,
@@ -17,11 +19,12 @@ class HeadlessParent : public AvDecoderParent {
  public:
   struct Draw {
     int64_t pts = 0;        // the slot's time, ms
-    int64_t atUs = 0;       // monotonic time of the draw
+    int64_t atUs = 0;       // time of the draw on the parent's clock
     uint64_t checksum = 0;  // of the slot's Y plane, when pictures are checked
   };
 
-  explicit HeadlessParent(AvDecoderLib* lib);
+  // Draws are timed on `clock` (the play's), which outlives the parent.
+  explicit HeadlessParent(AvDecoderLib* lib, const base::PlayClock& clock = base::PlayClock::real());
 
   void drawToScreen(int slot) override;
   void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override;
@@ -38,9 +41,14 @@ class HeadlessParent : public AvDecoderParent {
     streamHeight_ = height;
   }
   float playSpeed() const override { return speed_.load(); }
+  int screenRefreshHz() const override { return refreshHz_.load(); }
   bool loadingViewIsHidden() const override { return true; }
 
   void setPlaySpeed(float speed) { speed_ = speed; }
+  // A screen that takes `cost` of the play's clock to show each picture
+  // (the draw is timed when it is on screen).
+  void setDrawCost(std::chrono::microseconds cost) { drawCostUs_ = cost.count(); }
+  void setScreenRefreshHz(int hz) { refreshHz_ = hz; }
   // Checksums every drawn picture (costs a pass over the Y plane).
   void setChecksumPictures(bool on) { checksum_ = on; }
 
@@ -57,8 +65,11 @@ class HeadlessParent : public AvDecoderParent {
 
  private:
   AvDecoderLib* lib_;
+  const base::PlayClock& clock_;
   std::atomic<int> streamWidth_{0}, streamHeight_{0};
   std::atomic<float> speed_{1.0f};
+  std::atomic<int64_t> drawCostUs_{0};
+  std::atomic<int> refreshHz_{0};
   std::atomic<bool> checksum_{false};
   mutable std::mutex mutex_;
   std::vector<Draw> draws_;

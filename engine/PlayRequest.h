@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace base {
+class PlayClock;
+}
 
 // Kinds of a library item (its spItem). The media library makes items of
 // these kinds and the engine plays them; both name them from here.
@@ -27,4 +32,6 @@ struct PlayRequest {
   float iosVersion = 0;        // the system version, kept in the record
   bool isChinese = false;      // AC-3 and E-AC-3 sound is played
   bool useDeblock = false;     // setting "db": deblocking is never switched off
+  // Of the run.
+  std::shared_ptr<base::PlayClock> playClock;  // what the workers pace on; null: the real clock
 };

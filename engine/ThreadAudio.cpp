@@ -19,7 +19,6 @@ extern "C" {
 #include "engine/TAVDecoderContext.h"
 #include "engine/TAVDecoderShared.h"
 #include "engine/TPcmEntryQueue.h"
-#include "platform/base/Clock.h"
 #include "platform/base/Logger.h"
 
 namespace {
@@ -88,7 +87,12 @@ bool ThreadAudio::Thread_Audio_Init(AvDecoderLib* lib) {
   // Created paused: the video worker's start resets the PCM state and then
   // starts this worker, so a start never races state left from before.
   status_ = kPaused;
-  threadid_ = std::thread([this] { Thread_Audio_Loop(); });
+  pace_ = clock_.enlist();
+  threadid_ = std::thread([this] {
+    pace_.bindThisThread();
+    Thread_Audio_Loop();
+    pace_.retire();
+  });
   return true;
 }
 
@@ -143,6 +147,8 @@ void ThreadAudio::Thread_Audio_Pause() {
   if (status_ == kStopped) return;
   status_ = kPaused;
   dropClockAnchor(ishared_);
+  // On the controlling thread, under the lock: a settle, not pacing, so it
+  // stays real on any clock.
   std::this_thread::sleep_for(kPauseSettle);
   playQueue_->pause();
 }
@@ -211,14 +217,15 @@ void ThreadAudio::Thread_Audio_Loop() {
     sh->sonicbufbase = sonicBuf.data();
     sh->sonicbufsize = static_cast<int32_t>(kSonicBufferBytes);
   }
+  const auto stopped = [this] { return status_ == kStopped; };
   for (;;) {
     if (status_ == kPaused) {
-      std::this_thread::sleep_for(kPausedPoll);
+      pace_.sleepFor(kPausedPoll, stopped);
       continue;
     }
     // Rests are taken outside the lock, so a pause or flush from the main
     // thread waits for one decode step at most.
-    std::this_thread::sleep_for(sh->iEof ? kRoundPauseAtEof : kRoundPause);
+    pace_.sleepFor(sh->iEof ? kRoundPauseAtEof : kRoundPause, stopped);
     bool idle = false;
     {
       std::lock_guard lock(mutex_);
@@ -228,7 +235,7 @@ void ThreadAudio::Thread_Audio_Loop() {
       // for the next round either.
       idle = !audio_decode_step() || int64_t(pcm_queue_count(&sh->iPcmQueue)) * kPcmEntryBytes > bytesPerSecond_ / 2;
     }
-    if (idle) std::this_thread::sleep_for(kNoRoomPause);
+    if (idle) pace_.sleepFor(kNoRoomPause, stopped);
   }
   std::lock_guard lock(mutex_);
   sh->sstream = nullptr;
@@ -406,7 +413,7 @@ void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::A
   sh->iPcmRenderPos = static_cast<uint32_t>(entry->buf - sh->iPcmBufBase);
   // This buffer is heard once everything queued ahead of it has been.
   const int64_t aheadMs = static_cast<int64_t>(queue.queuedBytes()) * 1000 / bytesPerSecond_;
-  const int64_t now = base::monotonicMs();
+  const int64_t now = clock_.nowMs();
   {
     std::lock_guard sync(sh->Sync_Value_Lock);
     sh->AudioPktDecodedNum.fetch_add(1);

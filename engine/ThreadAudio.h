@@ -9,6 +9,7 @@
 
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/base/PlayClock.h"
 #include "platform/base/Value.h"
 
 class AvDecoderLib;
@@ -40,7 +41,9 @@ class ThreadAudio {
   static constexpr int32_t kReanchorEvery = 100;
   static constexpr float kMaxGain = 10.0f;
 
-  ThreadAudio() = default;
+  // Paced on `clock`, which outlives the worker (the output callback reads
+  // it for the time the sound is heard).
+  explicit ThreadAudio(base::PlayClock& clock = base::PlayClock::real()) : clock_(clock) {}
   ~ThreadAudio();
   ThreadAudio(const ThreadAudio&) = delete;
   ThreadAudio& operator=(const ThreadAudio&) = delete;
@@ -88,6 +91,10 @@ class ThreadAudio {
   bool refillCarry();
   int64_t packetTimeMs(DecoderPacket* packet);
 
+  base::PlayClock& clock_;
+  // The worker thread's part in the clock: enlisted by Thread_Audio_Init,
+  // retired by the thread as it ends.
+  base::PlayClock::Worker pace_;
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   std::mutex mutex_;

@@ -11,9 +11,16 @@ void ThreadConvert::Thread_Convert_Init(AvDecoderLib* lib) {
   if (threadid_.joinable()) return;  // one thread per object
   avlib_ = lib;
   ishared_ = lib ? lib->get_shareinfo() : nullptr;
+  clock_ = lib ? lib->playRequest().playClock : nullptr;
+  base::PlayClock& clock = clock_ ? *clock_ : base::PlayClock::real();
   // The loop pauses before its first pass; until then a stop still ends it.
   status_ = kPaused;
-  threadid_ = std::thread([this] { Thread_Convert_Loop(); });
+  pace_ = clock.enlist();
+  threadid_ = std::thread([this] {
+    pace_.bindThisThread();
+    Thread_Convert_Loop();
+    pace_.retire();
+  });
 }
 
 void ThreadConvert::setStatus(int32_t status) {
@@ -31,16 +38,21 @@ void ThreadConvert::Thread_Convert_Stop() {
 }
 
 void ThreadConvert::Thread_Convert_Loop() {
+  const auto stopped = [this] { return status_.load() == kStopped; };
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    pace_.sleepFor(std::chrono::milliseconds(15), stopped);
     if (status_.load() == kPaused) continue;
-    std::lock_guard lock(mutex_);
-    if (status_.load() == kStopped) return;
-    if (status_.load() == kRunning) {
-      ++passes_;
-      // No decoded picture ahead of the display: give the decoder a moment.
-      if (ishared_ && ishared_->decode_videobuf_index - ishared_->render_videobuf_index < 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool starved = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (status_.load() == kStopped) return;
+      if (status_.load() == kRunning) {
+        ++passes_;
+        starved = ishared_ && ishared_->decode_videobuf_index - ishared_->render_videobuf_index < 1;
+      }
     }
+    // No decoded picture ahead of the display: give the decoder a moment,
+    // outside the lock, so a control never waits it out.
+    if (starved) pace_.sleepFor(std::chrono::milliseconds(1), stopped);
   }
 }

@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/base/PlayClock.h"
 
 class AvDecoderLib;
 struct TAVDecoderShared;
@@ -38,6 +41,10 @@ class ThreadConvert {
 
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
+  // The clock of the core's play request (else the real one) and the
+  // thread's part in it; set by Thread_Convert_Init before the thread starts.
+  std::shared_ptr<base::PlayClock> clock_;
+  base::PlayClock::Worker pace_;
   std::thread threadid_;
   // Guards a whole pass of the loop and every control; status_ is written
   // under it and also read by the loop's check for a pause outside it.

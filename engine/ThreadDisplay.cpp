@@ -9,7 +9,6 @@
 #include "engine/AvDecoderLib.h"
 #include "engine/AvDecoderParent.h"
 #include "engine/TAVDecoderShared.h"
-#include "platform/base/Clock.h"
 
 namespace {
 
@@ -20,10 +19,13 @@ constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 constexpr int64_t kMinWaitUs = 100;
 constexpr int64_t kMaxWaitUs = 8000;
 // Draws are spaced by at least half the time between pictures at the
-// playing speed, and never closer than a 120 Hz screen's refresh: a queue
-// that fell behind catches up, and no picture is drawn that no screen shows.
+// playing speed, and never closer than the screen's refresh (a 120 Hz
+// screen's when the screen does not say): a queue that fell behind catches
+// up, and no picture is drawn that the screen would not show. When the
+// pictures come faster than that (a high rate, a high speed), the ones in
+// between are dropped.
 constexpr int64_t kMaxDrawIntervalMs = 16;
-constexpr int64_t kMinDrawIntervalMs = 8;
+constexpr int64_t kUnknownScreenDrawIntervalMs = 8;
 // How long a first picture waits for its sound to start.
 constexpr int64_t kAudioAnchorWaitMs = 1000;
 
@@ -35,7 +37,12 @@ void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
   avlib_ = lib;
   ishared_ = lib->get_shareinfo();
   status_ = kPaused;
-  threadid_ = std::thread([this] { Thread_Display_Loop(); });
+  pace_ = clock_.enlist();
+  threadid_ = std::thread([this] {
+    pace_.bindThisThread();
+    Thread_Display_Loop();
+    pace_.retire();
+  });
 }
 
 void ThreadDisplay::Thread_Display_Start() {
@@ -62,9 +69,10 @@ void ThreadDisplay::Thread_Display_Loop() {
   pthread_setname_np(pthread_self(), "petrel-display");
   ishared_->lastflashtime = 0;
   ishared_->lastflashpts = -1;
+  const auto stopped = [this] { return status_ == kStopped; };
   for (;;) {
     if (status_ == kPaused) {
-      std::this_thread::sleep_for(kPausedPoll);
+      pace_.sleepFor(kPausedPoll, stopped);
       continue;
     }
     std::chrono::microseconds rest{0};
@@ -73,7 +81,7 @@ void ThreadDisplay::Thread_Display_Loop() {
       if (status_ == kStopped) return;
       if (status_ == kRunning) rest = displayPass();
     }
-    if (rest.count() > 0) std::this_thread::sleep_for(rest);
+    if (rest.count() > 0) pace_.sleepFor(rest, stopped);
   }
 }
 
@@ -85,7 +93,7 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   }
   const int32_t slot = shown % sh->yuvnum;
   const int64_t f = sh->sharedyuv[slot].pts;
-  const int64_t now = base::monotonicMs();
+  const int64_t now = clock_.nowMs();
   if (!anchorClock(f, now)) return kEmptyPoll;
   const int64_t clock = av_clock_ms(sh, now);
   if (f >= clock) {
@@ -119,11 +127,15 @@ bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
 
 int64_t ThreadDisplay::drawSpacingMs(int64_t pts) const {
   const TAVDecoderShared* sh = ishared_;
+  const AvDecoderParent* parent = avlib_->videoParent();
+  const int hz = parent != nullptr ? parent->screenRefreshHz() : 0;
+  const int64_t least = hz > 0 ? std::max<int64_t>(1, 1000 / hz) : kUnknownScreenDrawIntervalMs;
+  const int64_t most = std::max(least, kMaxDrawIntervalMs);
   const int64_t gap = pts - sh->lastflashpts;
   const float speed = sh->fspeed.load();
-  if (sh->lastflashpts < 0 || gap <= 0 || speed <= 0) return kMaxDrawIntervalMs;
+  if (sh->lastflashpts < 0 || gap <= 0 || speed <= 0) return most;
   const auto half = static_cast<int64_t>(static_cast<float>(gap) / speed / 2.0f);
-  return std::clamp(half, kMinDrawIntervalMs, kMaxDrawIntervalMs);
+  return std::clamp(half, least, most);
 }
 
 bool ThreadDisplay::anchorClock(int64_t pts, int64_t now) {

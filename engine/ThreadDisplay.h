@@ -6,18 +6,23 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/PlayClock.h"
+
 class AvDecoderLib;
 struct TAVDecoderShared;
 
 // The display worker: shows the oldest filled frame slot once the clock has
-// reached its time, at most one picture per 16 ms, never dropping one. It
-// anchors the clock on the first picture after each start, pause or
-// continue, unless the audio output already holds a valid anchor.
+// reached its time, no more often than the screen refreshes (and at most
+// every 16 ms unless catching up), dropping a picture when the next one is
+// already due. It anchors the clock on the first picture after each start,
+// pause or continue, unless the audio output already holds a valid anchor.
+// Paced on the play's clock: its sleeps end early only on a stop.
 class ThreadDisplay {
  public:
   enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
 
-  ThreadDisplay() = default;
+  // Paced on `clock`, which outlives the worker.
+  explicit ThreadDisplay(base::PlayClock& clock = base::PlayClock::real()) : clock_(clock) {}
   ~ThreadDisplay();
   ThreadDisplay(const ThreadDisplay&) = delete;
   ThreadDisplay& operator=(const ThreadDisplay&) = delete;
@@ -46,6 +51,10 @@ class ThreadDisplay {
   // The least time between two draws for the picture at `pts`.
   int64_t drawSpacingMs(int64_t pts) const;
 
+  base::PlayClock& clock_;
+  // This thread's part in the clock: enlisted by Thread_Display_Init,
+  // retired by the thread as it ends.
+  base::PlayClock::Worker pace_;
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   std::mutex mutex_;

@@ -22,7 +22,6 @@ extern "C" {
 #include "engine/TPcmEntryQueue.h"
 #include "engine/ThreadAudio.h"
 #include "engine/ThreadDisplay.h"
-#include "platform/base/Clock.h"
 #include "platform/base/Logger.h"
 
 namespace {
@@ -68,10 +67,16 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   // already prepare the next request.
   request_ = lib->playRequest();
   isStream_ = request_.spItem == kItemStream;
+  clock_ = request_.playClock ? request_.playClock.get() : &base::PlayClock::real();
   ishared_->quit_outside = 0;
   inloop_ = 0;
   status_ = kStopped;
-  threadid_ = std::thread([this] { Thread_Video_Loop(); });
+  pace_ = clock_->enlist();
+  threadid_ = std::thread([this] {
+    pace_.bindThisThread();
+    Thread_Video_Loop();
+    pace_.retire();
+  });
 }
 
 bool ThreadVideo::openMedia() {
@@ -148,12 +153,12 @@ bool ThreadVideo::openMedia() {
       kLog.warn("no frame slots were given; playing without video");
       vp.iHasVideo = 0;
     } else {
-      dthread_ = std::make_unique<ThreadDisplay>();
+      dthread_ = std::make_unique<ThreadDisplay>(*clock_);
       dthread_->Thread_Display_Init(avlib_);
     }
   }
   if (vp.iHasAudio) {
-    athread_ = std::make_unique<ThreadAudio>();
+    athread_ = std::make_unique<ThreadAudio>(*clock_);
     if (!athread_->Thread_Audio_Init(avlib_)) {
       athread_.reset();
       vp.iHasAudio = 0;
@@ -187,7 +192,7 @@ void ThreadVideo::Thread_Video_Loop() {
     while (status_ != kStopped && !stopRequested()) {
       if (status_ == kPaused) {
         ishared_->iPlaying = 2;
-        std::this_thread::sleep_for(kPausedPoll);
+        pace_.sleepFor(kPausedPoll, [this] { return stopRequested(); });
         continue;
       }
       PassResult pass;
@@ -197,7 +202,7 @@ void ThreadVideo::Thread_Video_Loop() {
         pass = videoPass();
       }
       if (!pass.goOn) break;
-      if (pass.rest.count() > 0) std::this_thread::sleep_for(pass.rest);
+      if (pass.rest.count() > 0) pace_.sleepFor(pass.rest, [this] { return stopRequested(); });
     }
   }
   ishared_->iPlaying = 3;
@@ -239,8 +244,9 @@ bool ThreadVideo::outputDone() {
                              (drained_ && sh->render_videobuf_index >= sh->decode_videobuf_index);
   const bool soundPlayed = !athread_ || athread_->playedOut();
   if (picturesShown && soundPlayed) return true;
-  if (drainedAtMs_ == 0) drainedAtMs_ = base::monotonicMs();
-  return base::monotonicMs() - drainedAtMs_ > kPlayOutLimitMs;
+  const int64_t now = clock_->nowMs();
+  if (drainedAtMs_ == 0) drainedAtMs_ = now;
+  return now - drainedAtMs_ > kPlayOutLimitMs;
 }
 
 ThreadVideo::PassResult ThreadVideo::videoPass() {
@@ -297,6 +303,9 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
   if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) return {true, kRingFullPoll};
 
   DecoderPacket* pkt = video_packet_fetch();
+  // A breather for the other workers, taken under the lock: not a wait for
+  // time, so it stays real on any clock (a virtual sleep here would hold
+  // the main thread's controls until the clock moved).
   std::this_thread::sleep_for(kAfterFetch);
   if (pkt == nullptr) {
     if (sh->iEof) {
@@ -349,7 +358,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
   avdecoder_packet_time_ms(ctx, pkt, &t, kAVDecoderVideo);
 
   const bool anchored = sh->VideoStartPlay != 0;
-  const int64_t clock = anchored ? av_clock_ms(sh, base::monotonicMs()) : 0;
+  const int64_t clock = anchored ? av_clock_ms(sh, clock_->nowMs()) : 0;
   if (!anchored) {
     pkt->decodebframe = 1;
     pkt->deblockenabled = 1;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/PlayRequest.h"
+#include "platform/base/PlayClock.h"
 
 struct SwsContext;
 class AvDecoderLib;
@@ -78,6 +79,10 @@ class ThreadVideo {
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   PlayRequest request_;
+  // The play's clock (request_'s, else the real one) and this thread's
+  // part in it; set by Thread_Video_Init before the thread starts.
+  base::PlayClock* clock_ = &base::PlayClock::real();
+  base::PlayClock::Worker pace_;
   AvDecoderParent* parent_ = nullptr;
   std::mutex mutex_;
   std::atomic<int32_t> status_{kStopped};

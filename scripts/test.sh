@@ -40,7 +40,7 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   PETREL_BUILD_TARGET=thread_tests "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF "${debug_flags[@]}"
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
-    -E '_NOT_BUILT$|^fuzz_replay_|^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AvSync\.PicturesFollowTheSoundAsHeard|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
+    -E '_NOT_BUILT$|^fuzz_replay_|^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
 fi
 
 if ((status != 0)); then

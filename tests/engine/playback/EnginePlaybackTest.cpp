@@ -1,5 +1,7 @@
-// Real-time playback through the whole engine with a headless parent and a
-// recording audio sink.
+// Playback through the whole engine with a headless parent and a recording
+// audio sink. Where what is checked depends on timing (pictures shown, sync,
+// spans) the engine paces on a virtual clock the test moves, so the result
+// does not depend on the machine's load; the rest plays in real time.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -19,6 +21,7 @@
 #include "engine/ThreadVideo.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/base/Clock.h"
+#include "platform/base/VirtualPlayClock.h"
 #include "tests/engine/playback/PlaybackHarness.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ScopedGlobals.h"
@@ -59,14 +62,14 @@ size_t audibleFrames(const std::vector<int16_t>& s, int channels) {
   return first > last ? 0 : (last - first + 1) / size_t(channels);
 }
 
-// A fixture of `seconds` with a key frame every 0.5 s, 25 fps H.264 with B
-// frames, and PCM sound that is silent but for a 20 ms 1 kHz beep at the
-// start of every second.
-std::string beepMovie(const testsupport::TempDir& dir, int seconds) {
+// A fixture of `seconds` with a key frame every 12 pictures, `fps` H.264
+// with B frames, and PCM sound that is silent but for a 20 ms 1 kHz beep
+// at the start of every second.
+std::string beepMovie(const testsupport::TempDir& dir, int seconds, int fps = 25) {
   const std::string d = std::to_string(seconds);
   return playtest::makeMedia(
       dir, "beeps.mkv",
-      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + d, "-f", "lavfi", "-i",
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=" + std::to_string(fps) + ":duration=" + d, "-f", "lavfi", "-i",
        "aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=" + d, "-c:v", "libx264",
        "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
 }
@@ -81,11 +84,11 @@ class PlaysToTheEnd : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(PlaysToTheEnd, ShowsItsPicturesPlaysItsSoundAndReportsTheEnd) {
   const FixtureCase c = GetParam();
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(testsupport::fixturePath(c.name));
   const int durationMs = p.probedDurationMs();
   ASSERT_GT(durationMs, 0);
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, std::chrono::milliseconds(durationMs + 8000)));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, std::chrono::milliseconds(durationMs + 8000)));
   EXPECT_EQ(p.shared().iPlaying, 3);
   EXPECT_EQ(p.lib().videoThread(), nullptr) << "the end stops the core";
   const auto draws = p.parent().draws();
@@ -172,74 +175,146 @@ BeepClock beepClock(const playtest::Recording& sink) {
   return clock;
 }
 
+// 6 s of beeps at `fps` played to the end at `speed` on a virtual clock,
+// the screen set up by `screen`: what was drawn, and the sound's clock.
+struct BeepPlay {
+  std::vector<HeadlessParent::Draw> draws;
+  BeepClock clock;
+};
+
+void playBeepsOnAVirtualClock(float speed, int fps, const std::function<void(HeadlessParent&)>& screen,
+                              BeepPlay* out) {
+  testsupport::TempDir dir;
+  const std::string path = beepMovie(dir, 6, fps);
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  p.parent().setPlaySpeed(speed);
+  screen(p.parent());
+  p.play(path);
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 15s));
+  EXPECT_EQ(p.clock().stalls(), 0);
+  out->clock = beepClock(*p.sink());
+  out->clock.speed = speed;
+  ASSERT_GE(out->clock.onsets.size(), 5u);
+  out->draws = p.parent().draws();
+  ASSERT_FALSE(out->draws.empty());
+}
+
 class AvSync : public ::testing::TestWithParam<float> {};
 
+// On the virtual clock the engine's timing decisions do not depend on the
+// machine's load: every picture, from the first, is drawn within half a
+// picture's time (20 ms of media) of the sound heard at that moment.
 TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
   const float speed = GetParam();
-  testsupport::TempDir dir;
-  const std::string path = beepMovie(dir, 6);
-  Player p;
-  p.parent().setPlaySpeed(speed);
-  p.play(path);
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 15s));
-  BeepClock clock = beepClock(*p.sink());
-  clock.speed = speed;
-  ASSERT_GE(clock.onsets.size(), 5u);
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(speed, 25, [](HeadlessParent&) {}, &play));
+  const auto& [draws, clock] = play;
+  // 150 pictures; a few may give way to the next at the start, no more.
+  ASSERT_GE(draws.size(), 145u);
   std::vector<double> offsets;
-  for (const auto& d : p.parent().draws()) {
+  for (const auto& d : draws) {
     double heard = 0;
     if (clock.at(d.atUs, &heard)) offsets.push_back(double(d.pts) - heard);
   }
-  ASSERT_GT(offsets.size(), size_t(100 / speed));
-  std::vector<double> abs;
-  for (double o : offsets) abs.push_back(std::fabs(o));
-  std::sort(abs.begin(), abs.end());
-  const double p95 = abs[abs.size() * 95 / 100];
+  ASSERT_EQ(offsets.size(), draws.size()) << "every picture is drawn while its sound plays";
+  size_t worst = 0;
+  for (size_t i = 1; i < offsets.size(); ++i)
+    if (std::fabs(offsets[i]) > std::fabs(offsets[worst])) worst = i;
   const double mean = std::accumulate(offsets.begin(), offsets.end(), 0.0) / double(offsets.size());
-  std::printf("A/V offset at %.1fx: mean %.1f ms, p95 |offset| %.1f ms, max %.1f ms over %zu pictures\n", speed,
-              mean, p95, abs.back(), abs.size());
-  // How close picture and sound are is measured in bench/ (PlaybackBench);
-  // this bound only catches pictures that run on a clock of their own (a
-  // race through, a freeze), which a loaded machine cannot cause. Offsets
-  // are in media time, so at 2x they count double.
-  EXPECT_LT(p95, 250.0 * speed);
-  // The first picture waits for its sound: shown on its own clock it runs
-  // ahead by the silence the output was primed with, then freezes.
-  EXPECT_LT(std::fabs(offsets.front()), 150.0 * speed) << "first picture";
+  std::printf("A/V offset at %.1fx: mean %.1f ms, max %.1f ms over %zu pictures\n", speed, mean,
+              std::fabs(offsets[worst]), offsets.size());
+  EXPECT_LT(std::fabs(offsets[worst]), 20.0) << "picture " << worst << " at " << draws[worst].pts << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(1.0f, 2.0f),
                          [](const auto& info) { return "x" + std::to_string(int(info.param * 10)); });
 
+struct LateCase {
+  const char* name;
+  int fps;
+  std::chrono::milliseconds drawCost;  // how long the screen takes to show a picture
+  int refreshHz;                       // 0: the screen does not say
+};
+
+class LatePictures : public ::testing::TestWithParam<LateCase> {};
+
+// At 2x more pictures fall due than the screen can show: a slow screen, or
+// pictures coming faster than the least spacing between draws. Those that
+// fell behind are dropped, so what is shown keeps to the sound instead of
+// drifting ever further behind it, and the play ends on its last pictures.
+TEST_P(LatePictures, AreDroppedAtDoubleSpeedSoThePictureKeepsToTheSound) {
+  constexpr float kSpeed = 2.0f;
+  const LateCase c = GetParam();
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(kSpeed, c.fps,
+                                                   [&](HeadlessParent& screen) {
+                                                     screen.setDrawCost(c.drawCost);
+                                                     screen.setScreenRefreshHz(c.refreshHz);
+                                                   },
+                                                   &play));
+  const auto& [draws, clock] = play;
+  const int pictures = 6 * c.fps;
+  EXPECT_LT(int(draws.size()), pictures * 9 / 10) << "late pictures are dropped";
+  // A picture is on screen a draw after it was chosen, and it may have been
+  // due up to a picture's time before that (both in media time at 2x);
+  // and a margin of 40 ms.
+  const double frameMs = 1000.0 / c.fps;
+  const double bound = double(c.drawCost.count()) * kSpeed + frameMs + 40.0;
+  double worst = 0;
+  size_t worstAt = 0;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (i > 0) {
+      ASSERT_GT(draws[i].pts, draws[i - 1].pts) << "picture " << i;
+    }
+    double heard = 0;
+    ASSERT_TRUE(clock.at(draws[i].atUs, &heard))
+        << "picture " << i << " at " << draws[i].pts << " ms is drawn after the sound has ended";
+    if (std::fabs(double(draws[i].pts) - heard) > worst) {
+      worst = std::fabs(double(draws[i].pts) - heard);
+      worstAt = i;
+    }
+  }
+  std::printf("%s at %.1fx: %zu of %d pictures shown, max offset %.1f ms\n", c.name, kSpeed, draws.size(),
+              pictures, worst);
+  EXPECT_LT(worst, bound) << "picture " << worstAt << " at " << draws[worstAt].pts << " ms";
+  EXPECT_GE(double(draws.back().pts), 6000.0 - 2 * frameMs - bound) << "the last pictures are shown, not left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
+                         ::testing::Values(LateCase{"slow_screen_25fps", 25, 30ms, 0},
+                                           LateCase{"pictures_faster_than_a_60Hz_screen", 60, 0ms, 60},
+                                           LateCase{"slow_screen_60fps", 60, 20ms, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
   testsupport::TempDir dir;
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(beepMovie(dir, 4));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 25; }, 5s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 25; }, 5s));
   p.lib().codec_pause();
   const auto atPause = p.parent().draws();
   const int64_t pausedPts = p.shared().display_pts;
-  p.pumpFor(600ms);
+  ASSERT_TRUE(p.advanceFor(600ms));
   EXPECT_EQ(p.parent().draws().size(), atPause.size()) << "nothing is drawn while paused";
   EXPECT_EQ(p.shared().iPlaying, 2);
   p.lib().codec_continue();
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() > atPause.size() + 5; }, 3s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() > atPause.size() + 5; }, 3s));
   const auto after = p.parent().draws();
   const auto& next = after[atPause.size()];
   EXPECT_GT(next.pts, pausedPts);
   EXPECT_LE(next.pts, pausedPts + 200) << "no picture is skipped on continuing";
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 8s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 8s));
 }
 
 TEST(Controls, SeekLandsOnAKeyFrameAndPlaysOnFromThere) {
   testsupport::TempDir dir;
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(beepMovie(dir, 6));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
   p.lib().codec_seek_prepare();
   const size_t before = p.parent().draws().size();
   p.lib().codec_start(3100);
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= before + 10; }, 5s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= before + 10; }, 5s));
   const auto draws = p.parent().draws();
   const int64_t first = draws[before].pts;
   EXPECT_EQ(first % 480, 0) << "key frames are every 480 ms: " << first;
@@ -253,9 +328,9 @@ TEST(Controls, NoPictureFromBeforeASeekIsDrawnAfterIt) {
   // picture drawn after a seek belongs to the key frame before its target or
   // later, never to the place the play left.
   testsupport::TempDir dir;
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(beepMovie(dir, 12));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
   const int targets[] = {8000, 2000, 9600, 1000, 6000, 500, 10000, 3000};
   bool prepare = true;
   for (const int target : targets) {
@@ -266,7 +341,7 @@ TEST(Controls, NoPictureFromBeforeASeekIsDrawnAfterIt) {
     // were drawn before the seek.
     p.lib().codec_start(target);
     const size_t before = p.parent().draws().size();
-    ASSERT_TRUE(p.pumpUntil([&] { return p.parent().draws().size() >= before + 6; }, 5s)) << target;
+    ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= before + 6; }, 5s)) << target;
     const auto draws = p.parent().draws();
     for (size_t i = before; i < before + 6; ++i) {
       EXPECT_GE(draws[i].pts, target - 480) << "seek to " << target << ", picture " << i - before;
@@ -424,9 +499,9 @@ TEST(AudioOnly, AFormatChangeMidwayPlaysAtTheRightSpeed) {
 TEST(Controls, JoinedRecordingsPlayOnAcrossTheirClockReset) {
   // Two 2 s recordings whose clock starts again at the join: the second
   // half is neither dropped nor raced through, and its sound is heard.
-  Player p;
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(testsupport::fixturePath(fx::kJoinedResetTs));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 15s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 15s));
   const auto draws = p.parent().draws();
   EXPECT_GE(draws.size(), 80u) << "pictures of 100";
   for (size_t i = 1; i < draws.size(); ++i) ASSERT_GT(draws[i].pts, draws[i - 1].pts) << "picture " << i;

@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "platform/audio/AudioQueue.h"
-#include "platform/base/Clock.h"
+#include "platform/audio/NullSink.h"
+#include "platform/audio/PlayClockSink.h"
 #include "tests/support/Subprocess.h"
 
 namespace playtest {
@@ -42,25 +43,28 @@ std::vector<Recording::Piece> Recording::pieces() const {
 
 bool RecordingSink::open(const audio::StreamFormat& format) {
   recording_->setFormat(format);
-  return inner_.open(format);
+  return inner_->open(format);
 }
 
 size_t RecordingSink::play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) {
-  const int64_t at = base::monotonicUs();
-  const size_t played = inner_.play(data, size, interrupter);
+  const int64_t at = clock_.nowUs();
+  const size_t played = inner_->play(data, size, interrupter);
   recording_->add(at, data, played);
   return played;
 }
 
-Player::Player() : loop_(base::RunLoop::ClockKind::Real) {
+Player::Player(std::shared_ptr<base::VirtualPlayClock> clock)
+    : clock_(std::move(clock)), loop_(base::RunLoop::ClockKind::Real) {
   loop_.makeMain();
+  if (clock_) driver_ = std::make_unique<testsupport::PlayClockDriver>(*clock_, loop_);
   audio::AudioQueue::setDefaultSinkFactory([this]() -> std::unique_ptr<audio::AudioSink> {
     auto recording = std::make_shared<Recording>();
     std::lock_guard lock(sinkMutex_);
     recording_ = recording;
-    return std::make_unique<RecordingSink>(recording);
+    if (clock_) return std::make_unique<RecordingSink>(recording, std::make_unique<audio::PlayClockSink>(*clock_), *clock_);
+    return std::make_unique<RecordingSink>(recording, std::make_unique<audio::NullSink>(), base::PlayClock::real());
   });
-  parent_ = std::make_unique<HeadlessParent>(&lib_);
+  parent_ = clock_ ? std::make_unique<HeadlessParent>(&lib_, *clock_) : std::make_unique<HeadlessParent>(&lib_);
   lib_.setVideoParent(parent_.get());
 }
 
@@ -82,6 +86,7 @@ void Player::play(const std::string& path, bool stream, int startSeconds) {
   request_.height = preview_.height;
   request_.videoValid = preview_.videoValid;
   request_.currentTime = startSeconds;
+  request_.playClock = clock_;
   // As many decoding threads as the application gives on this machine.
   request_.numberOfCores = int(std::max(1u, std::thread::hardware_concurrency()));
   TAVDecoderShared& sh = *lib_.get_shareinfo();

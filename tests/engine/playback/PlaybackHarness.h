@@ -13,14 +13,16 @@
 #include "engine/MediaPreview.h"
 #include "engine/PlayRequest.h"
 #include "platform/audio/AudioSink.h"
-#include "platform/audio/NullSink.h"
+#include "platform/base/PlayClock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/VirtualPlayClock.h"
+#include "tests/support/PlayClockDriver.h"
 #include "tests/support/TempDir.h"
 
 namespace playtest {
 
-// What a recording sink played, with the monotonic time at which each
-// piece started to be heard. Outlives the sink (which the queue owns).
+// What a recording sink played, with the time (on the play's clock) at
+// which each piece started to be heard. Outlives the sink (which the queue owns).
 class Recording {
  public:
   struct Piece {
@@ -41,26 +43,33 @@ class Recording {
   std::vector<Piece> pieces_;
 };
 
-// A real-time sink that keeps what it played in a Recording.
+// A sink that plays through `inner` (which sets the pace) and keeps what
+// it played in a Recording, timed on `clock`.
 class RecordingSink : public audio::AudioSink {
  public:
-  explicit RecordingSink(std::shared_ptr<Recording> recording) : recording_(std::move(recording)) {}
+  RecordingSink(std::shared_ptr<Recording> recording, std::unique_ptr<audio::AudioSink> inner,
+                const base::PlayClock& clock)
+      : inner_(std::move(inner)), recording_(std::move(recording)), clock_(clock) {}
   bool open(const audio::StreamFormat& format) override;
   size_t play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override;
-  void idle() override { inner_.idle(); }
-  void pause() override { inner_.pause(); }
+  void idle() override { inner_->idle(); }
+  void pause() override { inner_->pause(); }
+  void resume() override { inner_->resume(); }
+  void discard() override { inner_->discard(); }
   const char* name() const override { return "recording"; }
 
  private:
-  audio::NullSink inner_;
+  std::unique_ptr<audio::AudioSink> inner_;
   std::shared_ptr<Recording> recording_;
-  int probedDurationMs_ = 0;
+  const base::PlayClock& clock_;
 };
 
-// One engine, one headless parent, a main loop and a recording sink.
+// One engine, one headless parent, a main loop and a recording sink. On
+// the real clock by default; given a virtual clock, the engine's workers
+// and the sound output pace on it and the test moves it with advance*().
 class Player {
  public:
-  Player();
+  explicit Player(std::shared_ptr<base::VirtualPlayClock> clock = nullptr);
   ~Player();
 
   // Probes `path` as a file (or takes it as a stream) and starts playing it.
@@ -68,6 +77,12 @@ class Player {
   // Turns the main loop until `done` answers true; false on time-out.
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
   void pumpFor(std::chrono::milliseconds span);
+  // Virtual clock only: moves it on (see testsupport::PlayClockDriver).
+  bool advanceUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return driver_->advanceUntil(done, limit);
+  }
+  bool advanceFor(std::chrono::microseconds span) { return driver_->advanceFor(span); }
+  base::VirtualPlayClock& clock() { return *clock_; }
   bool ended() const { return parent_->stopReports() > 0; }
   // The duration the probe of the last play() found, ms.
   int probedDurationMs() const { return probedDurationMs_; }
@@ -82,7 +97,9 @@ class Player {
   std::shared_ptr<Recording> sink();
 
  private:
+  const std::shared_ptr<base::VirtualPlayClock> clock_;  // null: real time
   base::RunLoop loop_;
+  std::unique_ptr<testsupport::PlayClockDriver> driver_;  // with a virtual clock
   AvDecoderLib lib_;
   MediaPreview preview_;
   PlayRequest request_;

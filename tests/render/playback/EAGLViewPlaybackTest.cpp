@@ -8,14 +8,17 @@
 #include "engine/NeonHelpers.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
+#include "platform/audio/PlayClockSink.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/VirtualPlayClock.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "tests/render/playback/ViewParent.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/PlayClockDriver.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -23,9 +26,14 @@ namespace {
 using namespace std::chrono_literals;
 namespace fx = testsupport::fixtures;
 
+// The play paces on a virtual clock that the test moves (how many pictures
+// a stretch of play shows does not depend on the machine's load), except
+// where the test is about the main thread and the workers running at once.
 struct EAGLViewPlaybackTest : ::testing::Test {
   testsupport::TempDir home;
   base::RunLoop loop{base::RunLoop::ClockKind::Real};
+  std::shared_ptr<base::VirtualPlayClock> clock = std::make_shared<base::VirtualPlayClock>();
+  testsupport::PlayClockDriver driver{*clock, loop};
   std::unique_ptr<base::UserDefaults> defaults;
   AppDelegate_Pad hub;
   std::shared_ptr<EAGLView> view;
@@ -35,7 +43,12 @@ struct EAGLViewPlaybackTest : ::testing::Test {
     loop.makeMain();
     defaults = std::make_unique<base::UserDefaults>(home.file("defaults.plist"));
     DataHelper::setUserDefaults(defaults.get());
-    audio::AudioQueue::setDefaultSinkFactory([] { return std::make_unique<audio::NullSink>(); });
+    // Sound at the virtual clock's pace; a play on the real clock never
+    // asks for it before its output opens, and this test plays one of them.
+    audio::AudioQueue::setDefaultSinkFactory([this]() -> std::unique_ptr<audio::AudioSink> {
+      if (onVirtualClock) return std::make_unique<audio::PlayClockSink>(*clock);
+      return std::make_unique<audio::NullSink>();
+    });
     base::Device::current().setKind(base::Device::Kind::Pad);
     ui::Screen::mainScreen().setScale(1);
     hub.setAvDecoder(std::make_shared<AvDecoderLib>());
@@ -57,20 +70,29 @@ struct EAGLViewPlaybackTest : ::testing::Test {
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     return loop.runUntil(done, limit);
   }
+  // Plays `path` on the virtual clock.
+  void playOnVirtualClock(const std::string& path) {
+    onVirtualClock = true;
+    parent->play(path, clock);
+  }
+
+  std::atomic<bool> onVirtualClock{false};
 };
 
 TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtTheEnd) {
-  parent->play(testsupport::fixturePath(fx::kH264AacMp4));
+  playOnVirtualClock(testsupport::fixturePath(fx::kH264AacMp4));
   TAVDecoderShared& sh = *hub.avDecoder()->get_shareinfo();
-  ASSERT_TRUE(pumpUntil([&] { return parent->draws() >= 15; }, 10s)) << "draws " << parent->draws();
+  ASSERT_TRUE(driver.advanceUntil([&] { return parent->draws() >= 15; }, 10s)) << "draws " << parent->draws();
   EXPECT_EQ(view->backingWidth(), 320);
   EXPECT_EQ(view->backingHeight(), 240);
 
   // Paused, the picture on screen is the last slot drawn, in the still
   // image's colours (on average: filtering blends the test pattern's edges).
   hub.avDecoder()->codec_pause();
-  ASSERT_TRUE(pumpUntil([&] { return sh.iPlaying == 2; }, 2s));
-  loop.runOnce(50ms);
+  ASSERT_TRUE(driver.advanceUntil([&] { return sh.iPlaying == 2; }, 2s));
+  const int drawnAtPause = parent->draws();
+  ASSERT_TRUE(driver.advanceFor(500ms));
+  EXPECT_EQ(parent->draws(), drawnAtPause) << "nothing is drawn while paused";
   view->refreshScreen();
   auto picture = view->glLayer().presentedPicture();
   ASSERT_TRUE(picture);
@@ -90,11 +112,14 @@ TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtThe
   EXPECT_GT(distinct, 1000) << "a real picture, not a uniform one";
 
   hub.avDecoder()->codec_continue();
-  ASSERT_TRUE(pumpUntil([&] { return parent->stops() > 0; }, 10s));
-  ASSERT_TRUE(pumpUntil([&] { return parent->releases() > 0; }, 5s));
+  ASSERT_TRUE(driver.advanceUntil([&] { return parent->stops() > 0; }, 10s));
+  ASSERT_TRUE(driver.advanceUntil([&] { return parent->releases() > 0; }, 5s));
   EXPECT_EQ(sh.sharedyuv, nullptr);
-  const int drawn = parent->draws();
-  EXPECT_GE(drawn, 40) << "about 50 pictures in two seconds";
+  EXPECT_EQ(clock->stalls(), 0);
+  // Every picture of the two seconds at 25 a second, a few of the first
+  // excepted (they may give way to the next while the sound starts).
+  EXPECT_GE(parent->draws(), 46);
+  EXPECT_LE(parent->draws(), 50);
   auto last = view->glLayer().presentedPicture();
   ASSERT_TRUE(last);
   EXPECT_EQ(last->rgba[(120 * 320 + 160) * 4], 0) << "cleared when the slots went";

@@ -7,6 +7,7 @@
 #include "engine/AvDecoderParent.h"
 #include "engine/MediaPreview.h"
 #include "engine/PlayRequest.h"
+#include "platform/base/PlayClock.h"
 #include "render/EAGLView.h"
 
 namespace rendertest {
@@ -41,8 +42,9 @@ class ViewParent : public AvDecoderParent {
   int stops() const { return stops_.load(); }
   int releases() const { return releases_.load(); }
 
-  // Probes `path` and starts it with the first stream of each kind.
-  void play(const std::string& path) {
+  // Probes `path` and starts it with the first stream of each kind, paced
+  // on `clock` (null: the real clock).
+  void play(const std::string& path, std::shared_ptr<base::PlayClock> clock = nullptr) {
     MediaPreview item;
     item.mediaPath = path;
     lib_->codec_get_preview(item);
@@ -54,6 +56,7 @@ class ViewParent : public AvDecoderParent {
     request.height = item.height;
     request.videoValid = item.videoValid;
     request.videoIndex = request.audioIndex = request.subtitleIndex = -2;
+    request.playClock = std::move(clock);
     lib_->setVideoParent(this);
     lib_->codec_init(this, request);
   }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/audio/AudioSink.h"
+#include "platform/base/VirtualPlayClock.h"
+
+namespace audio {
+
+// Plays nothing, at the pace of a virtual play clock: the bytes handed to
+// play() count as heard when the clock reaches their time, reckoned from
+// the moment playing (re)started, so sound is used up exactly as fast as
+// the test moves the clock. It is one of the clock's workers: busy from a
+// resume until the queue's thread sleeps in play(), idle while the queue
+// is starved, paused or stopped, so the clock never moves on while sound
+// the queue was given is still to be handed over.
+//
+// open() runs before the queue's thread exists; play() and idle() run on
+// that thread; pause(), resume() and discard() under the queue's lock from
+// any thread. The start of the current run is the queue thread's alone.
+class PlayClockSink : public AudioSink {
+ public:
+  explicit PlayClockSink(base::VirtualPlayClock& clock) : clock_(clock) {}
+
+  bool open(const StreamFormat& format) override;
+  size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) override;
+  void idle() override;
+  void pause() override { idle(); }
+  void resume() override { worker_.setIdle(false); }
+  void discard() override { idle(); }
+  const char* name() const override { return "virtual"; }
+
+ private:
+  base::VirtualPlayClock& clock_;
+  base::PlayClock::Worker worker_;
+  StreamFormat format_;
+  // Set by idle() (after silence the next sound starts at once, it does
+  // not catch up); read and cleared by play().
+  std::atomic<bool> restart_{true};
+  int64_t startUs_ = 0;
+  uint64_t bytesSinceStart_ = 0;
+};
+
+}  // namespace audio

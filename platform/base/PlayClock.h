@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace base {
+
+// The clock a play is paced by: what time it is, and sleeps of the threads
+// that pace themselves on it. The real clock (the program's) is the system's
+// monotonic clock and plain sleeps; a virtual clock (tests) only moves when
+// its driver moves it, so the workers' timing decisions come out the same
+// however loaded the machine is.
+class PlayClock {
+ public:
+  using Cancel = std::function<bool()>;
+
+  // One pacing thread's (or an audio output's) part in the clock. Made on
+  // the thread that starts the worker, before it starts, so a virtual clock
+  // never moves on while the new thread has yet to run; retired when the
+  // worker is done. Movable, not copyable; used by the worker only.
+  class Worker {
+   public:
+    Worker() = default;
+    ~Worker() { retire(); }
+    Worker(Worker&& other) noexcept;
+    Worker& operator=(Worker&& other) noexcept;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Sleeps for `span` of the clock. On a virtual clock `cancelled` is
+    // checked while the sleep lasts (a stop, an interruption) and ends it
+    // early; a real sleep is short and ends by itself.
+    void sleepFor(std::chrono::microseconds span, const Cancel& cancelled = nullptr) const;
+    // Sleeps until the clock reads `wakeUs`; `cancelled` as above.
+    void sleepUntilUs(int64_t wakeUs, const Cancel& cancelled = nullptr) const;
+    // A worker with nothing to do until another thread hands it work (an
+    // audio output with nothing queued) does not hold a virtual clock back.
+    void setIdle(bool idle) const;
+    // The worker is done: it no longer holds the clock back. Idempotent.
+    void retire();
+
+    // Makes this the calling thread's worker, for code the thread calls
+    // that has no worker of its own (a screen that takes time to show a
+    // picture); until retire(). The worker's own thread only.
+    void bindThisThread() const;
+    // The calling thread's worker; null when it has none.
+    static const Worker* ofThisThread();
+
+   private:
+    friend class PlayClock;
+    Worker(PlayClock* clock, uint64_t id) : clock_(clock), id_(id) {}
+    PlayClock* clock_ = nullptr;
+    uint64_t id_ = 0;
+  };
+
+  virtual ~PlayClock() = default;
+
+  // The program's clock, shared; lives as long as the process.
+  static PlayClock& real();
+
+  // Thread-safe.
+  virtual int64_t nowUs() const = 0;
+  int64_t nowMs() const { return nowUs() / 1000; }
+  Worker enlist() { return Worker(this, addWorker()); }
+
+ protected:
+  virtual uint64_t addWorker() { return 0; }
+  virtual void removeWorker(uint64_t) {}
+  virtual void setWorkerIdle(uint64_t, bool) {}
+  virtual void sleepWorkerFor(uint64_t id, std::chrono::microseconds span, const Cancel& cancelled) = 0;
+  virtual void sleepWorkerUntil(uint64_t id, int64_t wakeUs, const Cancel& cancelled) = 0;
+};
+
+}  // namespace base

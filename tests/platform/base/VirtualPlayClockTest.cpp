@@ -1,0 +1,131 @@
+#include "platform/base/VirtualPlayClock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/base/RealPlayClock.h"
+#include "tests/support/Deadline.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using base::PlayClock;
+using base::VirtualPlayClock;
+
+// A worker thread that sleeps `period` at a time on the clock and notes the
+// clock's time at each wake-up, until stopped.
+class TickingWorker {
+ public:
+  TickingWorker(VirtualPlayClock& clock, std::chrono::microseconds period, std::chrono::milliseconds firstWork = 0ms)
+      : clock_(clock), pace_(clock.enlist()) {
+    thread_ = std::thread([this, period, firstWork] {
+      // Work that takes real time before the first sleep: the clock must wait for it.
+      std::this_thread::sleep_for(firstWork);
+      note();
+      while (!stop_) {
+        pace_.sleepFor(period, [this] { return stop_.load(); });
+        if (!stop_) note();
+      }
+      pace_.retire();
+    });
+  }
+  ~TickingWorker() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::vector<int64_t> wakes() const {
+    std::lock_guard lock(mutex_);
+    return wakes_;
+  }
+
+ private:
+  void note() {
+    std::lock_guard lock(mutex_);
+    wakes_.push_back(clock_.nowUs() / 1000);
+  }
+
+  VirtualPlayClock& clock_;
+  PlayClock::Worker pace_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::vector<int64_t> wakes_;
+  std::thread thread_;
+};
+
+TEST(VirtualPlayClock, EveryWorkerWakesAtExactlyTheTimesItAskedFor) {
+  VirtualPlayClock clock;
+  // The slow starter works 30 ms of real time before its first sleep: the
+  // clock may not move on meanwhile, or its first note would be late.
+  TickingWorker fast(clock, 10ms), slow(clock, 25ms, 30ms);
+  ASSERT_TRUE(clock.advance(60ms, nullptr, 10s));
+  EXPECT_EQ(clock.nowUs(), 60'000);
+  EXPECT_EQ(fast.wakes(), (std::vector<int64_t>{0, 10, 20, 30, 40, 50, 60}));
+  EXPECT_EQ(slow.wakes(), (std::vector<int64_t>{0, 25, 50}));
+  EXPECT_EQ(clock.stalls(), 0);
+}
+
+TEST(VirtualPlayClock, TimeStandsStillWhileAWorkerIsBusyAndMovesWhenItIsIdle) {
+  VirtualPlayClock clock;
+  PlayClock::Worker busy = clock.enlist();  // enlisted and never asleep
+  int pumps = 0;
+  EXPECT_FALSE(clock.advance(10ms, [&] { ++pumps; }, 50ms));
+  EXPECT_EQ(clock.nowUs(), 0);
+  EXPECT_GT(pumps, 0) << "the driver's loop turns while it waits";
+  busy.setIdle(true);
+  EXPECT_TRUE(clock.advance(10ms, nullptr, 1s));
+  EXPECT_EQ(clock.nowUs(), 10'000);
+  busy.setIdle(false);
+  EXPECT_FALSE(clock.settle(nullptr, 20ms));
+  busy.retire();
+  EXPECT_TRUE(clock.settle(nullptr, 20ms));
+  EXPECT_EQ(clock.workers(), 0u);
+}
+
+TEST(VirtualPlayClock, ASleepEndsOnItsCancelOrItsRealTimeLimitWithoutTheClockMoving) {
+  VirtualPlayClock clock(100ms);
+  std::atomic<bool> cancel{false}, cancelledReturned{false}, limitedReturned{false};
+  PlayClock::Worker a = clock.enlist(), b = clock.enlist();
+  std::thread cancelled([&] {
+    a.sleepFor(1h, [&] { return cancel.load(); });
+    cancelledReturned = true;
+  });
+  std::thread limited([&] {
+    b.sleepFor(1h);
+    limitedReturned = true;
+  });
+  cancel = true;
+  EXPECT_TRUE(testsupport::Deadline(10s).waitFor([&] { return cancelledReturned.load(); }));
+  EXPECT_TRUE(testsupport::Deadline(10s).waitFor([&] { return limitedReturned.load(); }));
+  cancelled.join();
+  limited.join();
+  EXPECT_EQ(clock.nowUs(), 0);
+  EXPECT_EQ(clock.stalls(), 1) << "only the sleep nobody ended counts as a stall";
+}
+
+TEST(VirtualPlayClock, ASleepOnAThreadWithoutAWorkerOrInThePastDoesNotWait) {
+  VirtualPlayClock clock;
+  PlayClock::Worker none;
+  none.sleepFor(1h);  // a default worker belongs to no clock
+  PlayClock::Worker w = clock.enlist();
+  EXPECT_FALSE(clock.settle(nullptr, 20ms)) << "an awake worker holds the clock";
+  w.sleepUntilUs(clock.nowUs());  // due already: returns at once
+  EXPECT_EQ(PlayClock::Worker::ofThisThread(), nullptr);
+  w.bindThisThread();
+  EXPECT_EQ(PlayClock::Worker::ofThisThread(), &w);
+  w.retire();
+  EXPECT_EQ(PlayClock::Worker::ofThisThread(), nullptr) << "a retired worker is no thread's any more";
+}
+
+TEST(RealPlayClock, IsTheMonotonicClockAndSleepsForReal) {
+  PlayClock& clock = PlayClock::real();
+  PlayClock::Worker w = clock.enlist();
+  const int64_t before = clock.nowUs();
+  w.sleepFor(5ms);
+  EXPECT_GE(clock.nowUs() - before, 5000);
+}
+
+}  // namespace
