@@ -429,11 +429,14 @@ void WindowHost::renderFrame() {
   composite(fbw, fbh);
   sdl_->swap();
   ++sdl_->frames;
-  // Swapping may have read events off the connection into SDL's queue,
-  // where the descriptor no longer shows them.
-  loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
-    if (!alive.expired()) processEvents();
-  });
+  // Swapping in SDL's context may have read events off SDL's connection
+  // into its queue, where the descriptor no longer shows them. Our own
+  // surfaces swap on connections of their own.
+  if (!sdl_->surface) {
+    loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
+      if (!alive.expired()) processEvents();
+    });
+  }
 }
 
 bool WindowHost::capture(std::vector<uint8_t>& rgba, int& width, int& height) {
