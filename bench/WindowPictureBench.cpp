@@ -1,12 +1,18 @@
 // The cost of showing one 1080p picture in an on-screen window: the video
 // view's draw on the display worker's side plus the window's compositing
-// pass, finished on the GPU (SDL's offscreen driver, software GL), how
-// many C++ allocations each picture costs and how many pixel read-backs.
+// pass, finished on the GPU, how many C++ allocations each picture costs
+// and how many pixel read-backs. Two windows: /0 SDL's offscreen driver,
+// /1 a real X window on the server named by DISPLAY (run under Xvfb for
+// the software GL; skipped without DISPLAY), presented as a person sees
+// it. cpu_ms_per_picture is the whole process's CPU (the GL's threads
+// too); the X server's own share is not in it.
 // Goal: under 5 ms a picture, no allocation, no read-back.
 //
 // Run: petrel_bench --benchmark_filter=WindowShowPicture --benchmark_repetitions=5
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,13 +61,24 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double processCpuMs() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+}
+
 void BM_WindowShowPicture1080p(benchmark::State& state) {
+  const bool x11 = state.range(0) == 1;
+  if (x11 && !getenv("DISPLAY")) {
+    state.SkipWithError("no DISPLAY (run under Xvfb)");
+    return;
+  }
   base::RunLoop loop{base::RunLoop::ClockKind::Real};
   loop.makeMain();
   base::Lifecycle lifecycle{loop};
   base::UserDefaults defaults("/tmp/petrel_window_bench_defaults.plist");
   DataHelper::setUserDefaults(&defaults);
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_VIDEODRIVER", x11 ? "x11" : "offscreen", 1);
   ui::WindowHost::Options options;
   options.size = {kWidth, kHeight};
   options.scale = 1;
@@ -101,6 +118,7 @@ void BM_WindowShowPicture1080p(benchmark::State& state) {
   const long frames = host->framesPresented();
   const long news = gNews.load();
   const uint64_t readBacks = gl::Context::readBackCount();
+  const double cpuBefore = processCpuMs();
   double drawMs = 0, compositeMs = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -112,6 +130,7 @@ void BM_WindowShowPicture1080p(benchmark::State& state) {
     slot = (slot + 1) % kSlots;
   }
   const double n = double(state.iterations());
+  state.counters["cpu_ms_per_picture"] = (processCpuMs() - cpuBefore) / n;
   state.counters["draw_ms"] = drawMs / n;
   state.counters["composite_ms"] = compositeMs / n;
   state.counters["frames_per_picture"] = double(host->framesPresented() - frames) / n;
@@ -124,6 +143,6 @@ void BM_WindowShowPicture1080p(benchmark::State& state) {
   ui::Application::sharedApplication().reset();
   DataHelper::setUserDefaults(nullptr);
 }
-BENCHMARK(BM_WindowShowPicture1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_WindowShowPicture1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gl/Context.h"
+#include "platform/gl/CurrentContext.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
@@ -51,27 +52,6 @@ void releaseOrphans(uint64_t context) {
 
 }  // namespace
 
-// Whatever context the calling thread had before a GL section (the
-// window's, on the main thread), put back when the section ends: a
-// toolkit that remembers its context as current must find it so.
-class PreviousContext {
- public:
-  PreviousContext()
-      : display_(eglGetCurrentDisplay()),
-        draw_(eglGetCurrentSurface(EGL_DRAW)),
-        read_(eglGetCurrentSurface(EGL_READ)),
-        context_(eglGetCurrentContext()) {}
-  void restore() const {
-    gl::Context::clearCurrent();
-    if (context_ != EGL_NO_CONTEXT) eglMakeCurrent(display_, draw_, read_, context_);
-  }
-
- private:
-  EGLDisplay display_;
-  EGLSurface draw_, read_;
-  EGLContext context_;
-};
-
 // One GL section: the view's lock held and its context current on the
 // calling thread until the section ends.
 class EAGLView::GLSection {
@@ -88,7 +68,7 @@ class EAGLView::GLSection {
 
  private:
   std::unique_lock<std::mutex> lock_;
-  PreviousContext previous_;
+  gl::CurrentContext previous_;
   bool current_ = false;
 };
 
@@ -131,7 +111,7 @@ bool EAGLView::Opengl_Init_Context() {
 
   ready_ = false;
   std::lock_guard lock(glMutex_);
-  const PreviousContext previous;
+  const gl::CurrentContext previous;
   if (!context_) {
     std::string error;
     context_ = gl::Context::create(&error);

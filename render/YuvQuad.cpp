@@ -109,6 +109,7 @@ void YuvQuad::initTextures() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   }
+  filter_ = GL_LINEAR;
 }
 
 void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height) {
@@ -137,7 +138,7 @@ void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int w
   textureHeight_ = height;
 }
 
-void YuvQuad::draw(float brightness, bool oneToOne) const {
+void YuvQuad::draw(float brightness, bool oneToOne) {
   if (!program_ || textureWidth_ <= 0) return;
   glUseProgram(program_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -146,15 +147,22 @@ void YuvQuad::draw(float brightness, bool oneToOne) const {
   glEnableVertexAttribArray(texCoordSlot_);
   glVertexAttribPointer(positionSlot_, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
   glVertexAttribPointer(texCoordSlot_, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+  // One to one, each pixel centre falls inside one luma texel and one
+  // chroma texel (each covers 2 x 2 pixels): read without filtering they
+  // give the still image's colours exactly, where blending the chroma
+  // would smear colour edges, at nearly twice the work for a software GL.
+  const GLint filter = oneToOne ? GL_NEAREST : GL_LINEAR;
   const GLuint textures[] = {texID_Y_, texID_U_, texID_V_};
   for (int i = 0; i < 3; ++i) {
     glActiveTexture(GLenum(GL_TEXTURE0 + i));
     glBindTexture(GL_TEXTURE_2D, textures[i]);
+    if (filter != filter_) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
   }
+  filter_ = filter;
   glActiveTexture(GL_TEXTURE0);
-  const GLint lumaFilter = oneToOne ? GL_NEAREST : GL_LINEAR;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, lumaFilter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, lumaFilter);
   glUniform1f(textureBrightness_, brightness);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, nullptr);
   glDisableVertexAttribArray(positionSlot_);

@@ -22,11 +22,11 @@ class YuvQuad {
   // again only when the size changes.
   void upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height);
   // Draws the uploaded picture over the current viewport. `oneToOne`: the
-  // viewport is the picture's size, so each luma texel falls on one pixel
-  // centre and is read without filtering (the same colours, a third of
-  // the filtering work). Leaves no vertex array enabled, for whoever draws
-  // next in the same context.
-  void draw(float brightness, bool oneToOne) const;
+  // viewport is the picture's size, so every plane is read without
+  // filtering (the still image's colours, about half the work); scaled,
+  // every plane is filtered. Leaves no vertex array enabled, for whoever
+  // draws next in the same context.
+  void draw(float brightness, bool oneToOne);
 
  private:
   bool compileShaders();
@@ -41,4 +41,5 @@ class YuvQuad {
   GLint textureBrightness_ = -1;
   GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
   int textureWidth_ = 0, textureHeight_ = 0;
+  GLint filter_ = 0;  // the planes' filter, set only when it changes
 };

@@ -16,6 +16,8 @@ packages=(
   libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev libfontconfig-dev librsvg2-dev
   # OpenGL ES through EGL (Mesa; llvmpipe for the surfaceless platform)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  # the window's GL through GLX (shared-memory presents with a software GL)
+  libglx-dev libglx-mesa0
   # system player
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-libav
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -261,14 +261,32 @@ void RunLoop::advance(Duration by) {
 }
 
 size_t RunLoop::pollOnce(int timeoutMs) {
-  std::vector<std::shared_ptr<FdWatch::Entry>> watched;
+  // The outermost poll reuses the loop's lists, so a poll allocates
+  // nothing once they have grown; a poll nested in a callback (a loop run
+  // inside a handler) keeps lists of its own.
+  std::vector<std::shared_ptr<FdWatch::Entry>> nestedWatched;
+  std::vector<pollfd> nestedFds;
+  const bool outermost = !polling_;
+  auto& watched = outermost ? pollWatched_ : nestedWatched;
+  auto& fds = outermost ? pollFds_ : nestedFds;
+  polling_ = true;
+  struct Done {
+    RunLoop& loop;
+    bool outermost;
+    ~Done() {
+      if (!outermost) return;
+      loop.pollWatched_.clear();  // the entries are not kept alive between polls
+      loop.polling_ = false;
+    }
+  } done{*this, outermost};
+  watched.clear();
+  fds.clear();
   {
     std::lock_guard lock(mutex_);
     std::erase_if(watchers_, [](const auto& w) { return !w->active.load(); });
     for (const auto& w : watchers_)
       if (w->events.load()) watched.push_back(w);
   }
-  std::vector<pollfd> fds;
   fds.push_back({wakeFd_, POLLIN, 0});
   for (const auto& w : watched) {
     short ev = 0;

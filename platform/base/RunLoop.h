@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -96,6 +98,10 @@ class RunLoop {
   const int64_t startUs_;
   int wakeFd_ = -1;
   std::thread::id thread_;
+  // The loop thread's poll lists, kept between polls (see pollOnce).
+  bool polling_ = false;
+  std::vector<std::shared_ptr<FdWatch::Entry>> pollWatched_;
+  std::vector<pollfd> pollFds_;
 
   mutable std::mutex mutex_;  // guards everything below
   std::deque<std::shared_ptr<Task>> tasks_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/Logger.h"
+#include "platform/gl/CurrentContext.h"
 #include "platform/gl/Layer.h"
 
 namespace gl {
@@ -70,6 +71,7 @@ Context::~Context() {
 }
 
 bool Context::makeCurrent() {
+  CurrentContext::releaseGlx();
   if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
     log.warn("cannot make the context current (EGL error %d)", int(eglGetError()));
     return false;

@@ -212,9 +212,18 @@ void View::layoutIfNeeded() {
     needsLayout_ = false;
     layoutSubviews();
   }
-  // Copy: a layout may add or remove views.
+  // Copy: a layout may add or remove views. Most frames lay nothing out
+  // and walk the tree without one (a copy is an allocation per view).
+  if (!subtreeNeedsLayout(false)) return;
   const auto subs = subviews_;
   for (auto& sub : subs) sub->layoutIfNeeded();
+}
+
+bool View::subtreeNeedsLayout(bool self) const {
+  if (self && needsLayout_) return true;
+  for (const auto& sub : subviews_)
+    if (sub->subtreeNeedsLayout(true)) return true;
+  return false;
 }
 
 void View::layoutSubviews() {}

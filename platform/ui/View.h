@@ -203,6 +203,8 @@ class View : public std::enable_shared_from_this<View> {
   void resizeSubviews(Size oldSize);
   void applyAutoresizing(Size oldSuperSize, Size newSuperSize);
   bool needsLayoutSelf() const { return needsLayout_; }
+  // Whether this view (when `self`) or any below it waits for a layout.
+  bool subtreeNeedsLayout(bool self) const;
 
   Rect bounds_;
   Point center_;

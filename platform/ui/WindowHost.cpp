@@ -84,9 +84,9 @@ bool openWithDesktop(const std::string& url) {
 
 struct WindowHost::Sdl {
   SDL_Window* window = nullptr;
-  // The GL context: on X11 our own EGL surface on the window, elsewhere
-  // SDL's context.
-  std::unique_ptr<gl::WindowSurface> egl;
+  // The GL context: on X11 our own GLX or EGL surface on the window,
+  // elsewhere SDL's context.
+  std::unique_ptr<gl::WindowSurface> surface;
   SDL_GLContext context = nullptr;
   GLuint program = 0, texture = 0, buffer = 0;
   GLint posAttr = -1, uvAttr = -1;
@@ -104,16 +104,16 @@ struct WindowHost::Sdl {
   bool mouseDown = false;
   long frames = 0;
 
-  bool hasContext() const { return egl || context; }
-  bool makeCurrent() { return egl ? egl->makeCurrent() : SDL_GL_MakeCurrent(window, context) == 0; }
+  bool hasContext() const { return surface || context; }
+  bool makeCurrent() { return surface ? surface->makeCurrent() : SDL_GL_MakeCurrent(window, context) == 0; }
   void swap() {
-    if (egl)
-      egl->swapBuffers();
+    if (surface)
+      surface->swapBuffers();
     else
       SDL_GL_SwapWindow(window);
   }
   void drawableSize(int& w, int& h) {
-    if (egl)
+    if (surface)
       SDL_GetWindowSize(window, &w, &h);  // X11 windows have no separate pixel size
     else
       SDL_GL_GetDrawableSize(window, &w, &h);
@@ -127,7 +127,7 @@ struct WindowHost::Sdl {
       if (buffer) glDeleteBuffers(1, &buffer);
       if (program) glDeleteProgram(program);
     }
-    egl.reset();
+    surface.reset();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -194,22 +194,22 @@ void WindowHost::openOnScreen() {
   const std::string videoDriver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   std::string error;
   if (videoDriver == "x11") {
-    // Our own EGL surface on a plain window: SDL's GL set-up on X11 first
-    // probes GLX with a context of its own, which starts the software GL a
-    // second time (about half of the window's start-up). The window gets
-    // the visual of the EGL configuration.
-    sdl->egl = gl::WindowSurface::open(&error);
-    if (!sdl->egl) log.info("%s; the window's GL comes from SDL", error.c_str());
+    // Our own GLX (else EGL) surface on a plain window: SDL's GL set-up on
+    // X11 first probes GLX with a context of its own, which starts the
+    // software GL a second time (about half of the window's start-up). The
+    // window gets the visual of the surface's configuration.
+    sdl->surface = gl::WindowSurface::open(&error);
+    if (!sdl->surface) log.info("%s; the window's GL comes from SDL", error.c_str());
   }
-  if (sdl->egl) {
-    if (sdl->egl->nativeVisualId())
-      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(sdl->egl->nativeVisualId()).c_str());
+  if (sdl->surface) {
+    if (sdl->surface->nativeVisualId())
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(sdl->surface->nativeVisualId()).c_str());
     sdl->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (sdl->window && !(SDL_GetWindowWMInfo(sdl->window, &wm) && wm.subsystem == SDL_SYSWM_X11 &&
-                         sdl->egl->attach(static_cast<unsigned long>(wm.info.x11.window), &error))) {
+                         sdl->surface->attach(static_cast<unsigned long>(wm.info.x11.window), &error))) {
       log.warn("%s; running headless", error.empty() ? "no X11 window" : error.c_str());
       return;
     }
@@ -242,8 +242,8 @@ void WindowHost::openOnScreen() {
     sdl_.reset();
     return;
   }
-  if (sdl_->egl)
-    sdl_->egl->setSwapInterval(1);
+  if (sdl_->surface)
+    sdl_->surface->setSwapInterval(1);
   else
     SDL_GL_SetSwapInterval(1);
   SDL_StartTextInput();
@@ -292,7 +292,7 @@ void WindowHost::openOnScreen() {
     sdl_->pollTimer =
         loop_.scheduleTimer(std::chrono::milliseconds(16), true, [this](base::Timer&) { pumpEvents(); });
   }
-  log.info("window %dx%d (%s, %s)", w, h, SDL_GetCurrentVideoDriver(),
+  log.info("window %dx%d (%s, %s, %s)", w, h, SDL_GetCurrentVideoDriver(), sdl_->surface ? sdl_->surface->api() : "SDL",
            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   pumpEvents();
   window_->setNeedsFullRepaint();
@@ -429,11 +429,14 @@ void WindowHost::renderFrame() {
   composite(fbw, fbh);
   sdl_->swap();
   ++sdl_->frames;
-  // Swapping may have read events off the connection into SDL's queue,
-  // where the descriptor no longer shows them.
-  loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
-    if (!alive.expired()) processEvents();
-  });
+  // Swapping in SDL's context may have read events off SDL's connection
+  // into its queue, where the descriptor no longer shows them. Our own
+  // surfaces swap on connections of their own.
+  if (!sdl_->surface) {
+    loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
+      if (!alive.expired()) processEvents();
+    });
+  }
 }
 
 bool WindowHost::capture(std::vector<uint8_t>& rgba, int& width, int& height) {

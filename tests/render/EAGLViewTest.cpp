@@ -414,6 +414,27 @@ TEST_F(EAGLViewTest, StillImageIsThePictureOnScreenEvenAfterItsSlotIsRefilled) {
   EXPECT_EQ(got, want);
 }
 
+TEST_F(EAGLViewTest, AtOnePixelPerSampleTheScreenShowsTheStillImagesColoursEvenAtColourEdges) {
+  allocate(16, 8);
+  // Chroma flips between two far-apart colours at every chroma sample, so
+  // any blending of neighbouring samples shows at every pixel.
+  YUV_frame_info& slot = shared.sharedyuv[0];
+  for (int i = 0; i < 16 * 8; ++i) slot.y[i] = uint8_t(60 + (i * 7) % 120);
+  for (int i = 0; i < 32; ++i) {
+    slot.u[i] = (i + i / 8) % 2 ? 40 : 220;
+    slot.v[i] = (i + i / 8) % 2 ? 200 : 50;
+  }
+  const std::vector<uint8_t> want = converted(slot, 16, 8);
+  view->Opengl_Draw_Buffer(0);
+  auto p = picture();
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->width, 16);
+  ASSERT_EQ(p->height, 8);
+  int worst = 0;
+  for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(int(p->rgba[i]) - int(want[i])));
+  EXPECT_LE(worst, 2) << "largest channel difference from the still image";
+}
+
 TEST_F(EAGLViewTest, NoStillImageUntilAPictureOfTheCurrentSlotsIsShown) {
   EXPECT_FALSE(view->createSourceImageFromRawData()) << "no slots";
   allocate(16, 8);

@@ -8,11 +8,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
+
+#include "tests/platform/ui/XWindowPixel.h"
 #include "tests/support/XvfbServer.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/RunLoop.h"
+#include "platform/gl/Context.h"
+#include "platform/gl/CurrentContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/AutoRotator.h"
 #include "platform/ui/Button.h"
@@ -287,6 +293,45 @@ TEST_F(WindowedFixture, RealXWindowOpensAndShowsTheTree) {
   ASSERT_TRUE(host->capture(px, w, h));
   EXPECT_EQ(at(px, w, 10, 10).r, 255);
   EXPECT_EQ(at(px, w, 50, 10).r, 0);
+  host.reset();
+}
+
+TEST_F(WindowedFixture, RealXWindowKeepsPresentingAfterAViewsOwnContextWasCurrent) {
+  testsupport::XvfbServer xvfb;
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  testsupport::ScopedEnv display("DISPLAY", xvfb.display());
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+
+  openHost({60, 40}, 1);
+  auto video = std::make_shared<GreenSurface>(Rect(30, 0, 30, 40));
+  auto v = std::make_shared<View>(Rect(0, 0, 30, 40));
+  v->setBackgroundColor(Color::whiteColor());
+  host->window().addSubview(video);
+  host->window().addSubview(v);
+  runFor(std::chrono::milliseconds(100));
+  // A video view's own context on the main thread, while the window's is
+  // current there: it must become current, and the window's must come back.
+  std::string error;
+  auto own = gl::Context::create(&error);
+  ASSERT_TRUE(own) << error;
+  {
+    const gl::CurrentContext previous;
+    ASSERT_TRUE(own->makeCurrent());
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    previous.restore();
+  }
+  v->setBackgroundColor(Color::blueColor());
+  const long frames = host->framesPresented();
+  runFor(std::chrono::milliseconds(200));
+  EXPECT_GT(host->framesPresented(), frames);
+  const auto drawn = testsupport::xWindowPixel("Petrel", 10, 10), external = testsupport::xWindowPixel("Petrel", 45, 20);
+  ASSERT_TRUE(drawn && external) << "the window is not on the X server";
+  EXPECT_EQ((*drawn)[2], 255) << (*drawn)[0] << "," << (*drawn)[1] << "," << (*drawn)[2];
+  EXPECT_EQ((*drawn)[0], 0);
+  EXPECT_EQ((*external)[1], 255) << (*external)[0] << "," << (*external)[1] << "," << (*external)[2];
+  EXPECT_EQ((*external)[0], 0);
+  own.reset();
   host.reset();
 }
 

@@ -1,0 +1,135 @@
+#include "platform/gl/GlxWindowSurface.h"
+
+#include <EGL/egl.h>
+#include <GL/glx.h>
+
+#include <cstring>
+#include <mutex>
+
+// X11's headers define None and Bool, names other code uses.
+#ifdef None
+#undef None
+#endif
+
+namespace gl {
+namespace {
+
+constexpr int kNone = 0L;
+
+// Xlib's default error handler ends the process; a context the server
+// refuses must only fail. Process-wide, hence the lock.
+std::mutex gTrapMutex;
+bool gTrapped = false;
+int trapError(Display*, XErrorEvent*) {
+  gTrapped = true;
+  return 0;
+}
+
+bool hasExtension(const char* list, const char* name) {
+  const size_t length = std::strlen(name);
+  for (const char* p = list; p && (p = std::strstr(p, name)) != nullptr; p += length)
+    if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) return true;
+  return false;
+}
+
+// A thread has one current context across GLX and EGL: the other API's
+// must be let go before this one's is made current.
+void releaseEgl() {
+  if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+    eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+}  // namespace
+
+std::unique_ptr<GlxWindowSurface> GlxWindowSurface::open(std::string* error) {
+  auto fail = [error](const char* why) -> std::unique_ptr<GlxWindowSurface> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  std::unique_ptr<GlxWindowSurface> surface(new GlxWindowSurface);
+  surface->display_ = XOpenDisplay(nullptr);
+  if (!surface->display_) return fail("no X display");
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(surface->display_, &errorBase, &eventBase)) return fail("the X server has no GLX");
+  const int screen = DefaultScreen(surface->display_);
+  const char* extensions = glXQueryExtensionsString(surface->display_, screen);
+  if (!hasExtension(extensions, "GLX_ARB_create_context") ||
+      !hasExtension(extensions, "GLX_EXT_create_context_es2_profile"))
+    return fail("GLX makes no OpenGL ES contexts");
+  const int attributes[] = {GLX_X_RENDERABLE, True,       GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,     GLX_RED_SIZE, 8,               GLX_GREEN_SIZE, 8,
+                            GLX_BLUE_SIZE,    8,          GLX_DOUBLEBUFFER,  True,           kNone};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(surface->display_, screen, attributes, &count);
+  if (!configs || count < 1) {
+    if (configs) XFree(configs);
+    return fail("no GLX window configuration");
+  }
+  surface->config_ = configs[0];
+  XFree(configs);
+  if (XVisualInfo* visual = glXGetVisualFromFBConfig(surface->display_, surface->config_)) {
+    surface->visualId_ = visual->visualid;
+    XFree(visual);
+  }
+  return surface;
+}
+
+GlxWindowSurface::~GlxWindowSurface() {
+  if (!display_) return;
+  if (context_ && glXGetCurrentContext() == context_) glXMakeContextCurrent(display_, kNone, kNone, nullptr);
+  if (context_) glXDestroyContext(display_, context_);
+  if (drawable_) glXDestroyWindow(display_, drawable_);
+  XCloseDisplay(display_);
+}
+
+bool GlxWindowSurface::attach(unsigned long x11Window, std::string* error) {
+  using CreateContext = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
+  auto createContext =
+      reinterpret_cast<CreateContext>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+  const int contextAttributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 2, GLX_CONTEXT_MINOR_VERSION_ARB, 0,
+                                   GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_ES2_PROFILE_BIT_EXT, kNone};
+  bool refused = false;
+  {
+    std::lock_guard lock(gTrapMutex);
+    gTrapped = false;
+    XErrorHandler previous = XSetErrorHandler(trapError);
+    drawable_ = glXCreateWindow(display_, config_, x11Window, nullptr);
+    if (createContext) context_ = createContext(display_, config_, nullptr, True, contextAttributes);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+    refused = gTrapped;
+  }
+  if (refused || !drawable_ || !context_ || !makeCurrent()) {
+    if (error) *error = "no OpenGL ES 2.0 context through GLX";
+    return false;
+  }
+  return true;
+}
+
+bool GlxWindowSurface::makeCurrent() {
+  if (glXGetCurrentContext() == context_ && glXGetCurrentDrawable() == drawable_) return true;
+  releaseEgl();
+  return glXMakeContextCurrent(display_, drawable_, drawable_, context_) == True;
+}
+
+bool GlxWindowSurface::swapBuffers() {
+  glXSwapBuffers(display_, drawable_);
+  return true;
+}
+
+void GlxWindowSurface::setSwapInterval(int interval) {
+  const char* extensions = glXQueryExtensionsString(display_, DefaultScreen(display_));
+  if (hasExtension(extensions, "GLX_EXT_swap_control")) {
+    using SwapInterval = void (*)(Display*, GLXDrawable, int);
+    if (auto set = reinterpret_cast<SwapInterval>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT"))))
+      set(display_, drawable_, interval);
+  } else if (hasExtension(extensions, "GLX_MESA_swap_control")) {
+    using SwapInterval = int (*)(unsigned);
+    if (auto set = reinterpret_cast<SwapInterval>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA"))))
+      set(unsigned(interval));
+  }
+}
+
+}  // namespace gl

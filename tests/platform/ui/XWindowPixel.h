@@ -1,0 +1,14 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+// What the X server named by DISPLAY shows at (x, y) of the top-level
+// window titled `title` (R, G, B): the presented frame, not a GL back
+// buffer. Nothing when there is no such window.
+std::optional<std::array<int, 3>> xWindowPixel(const std::string& title, int x, int y);
+
+}  // namespace testsupport
