@@ -5,10 +5,7 @@
 namespace avplayer {
 
 const PlaybackModule* PlaybackModule::shared(std::string* error) {
-  std::string why;
-  const PlaybackModule* module = base::Module::table<PlaybackModule>(kName, kEntry, &why);
-  if (!module && error) *error = "the system player is not available: " + why;
-  return module;
+  return base::Module::table<PlaybackModule>(kName, kEntry, "the system player", error);
 }
 
 }  // namespace avplayer

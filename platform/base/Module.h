@@ -22,11 +22,15 @@ class Module {
   static void* entry(const std::string& name, const char* entry, std::string* error = nullptr);
 
   // The table of entry points module `name` hands out: what its function
-  // `entry` (no arguments, returning a const T*) returns.
+  // `entry` (no arguments, returning a const T*) returns. nullptr when there
+  // is none, and `error` says "<what> is not available: <why>".
   template <class T>
-  static const T* table(const std::string& name, const char* entry, std::string* error = nullptr) {
-    auto function = reinterpret_cast<const T* (*)()>(Module::entry(name, entry, error));
-    return function ? function() : nullptr;
+  static const T* table(const std::string& name, const char* entry, const char* what, std::string* error = nullptr) {
+    std::string why = "its entry gave nothing";
+    auto function = reinterpret_cast<const T* (*)()>(Module::entry(name, entry, &why));
+    const T* table = function ? function() : nullptr;
+    if (!table && error) *error = std::string(what) + " is not available: " + why;
+    return table;
   }
 
   // The folder looked in first: the executable's own unless set. Tests set

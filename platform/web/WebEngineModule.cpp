@@ -5,10 +5,7 @@
 namespace web {
 
 const WebEngineModule* WebEngineModule::shared(std::string* error) {
-  std::string why;
-  const WebEngineModule* module = base::Module::table<WebEngineModule>(kName, kEntry, &why);
-  if (!module && error) *error = "the web engine is not available: " + why;
-  return module;
+  return base::Module::table<WebEngineModule>(kName, kEntry, "the web engine", error);
 }
 
 }  // namespace web

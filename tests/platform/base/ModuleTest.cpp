@@ -63,7 +63,12 @@ TEST(Module, LoadsFromBesideTheProgramOrItsInstalledFolderAndSaysWhyNot) {
       EXPECT_NE(error.find(row.errorNames), std::string::npos) << error;
     }
   }
-  const auto* table = base::Module::table<avplayer::PlaybackModule>("petrel_installed", avplayer::PlaybackModule::kEntry);
+  const auto* table =
+      base::Module::table<avplayer::PlaybackModule>("petrel_installed", avplayer::PlaybackModule::kEntry, "the player");
   ASSERT_TRUE(table);
   EXPECT_TRUE(table->makePipeline && table->copyImageAtTime);
+  std::string error;
+  EXPECT_FALSE(base::Module::table<avplayer::PlaybackModule>("petrel_missing", avplayer::PlaybackModule::kEntry,
+                                                             "the player", &error));
+  EXPECT_EQ(error.rfind("the player is not available: ", 0), 0u) << error;
 }
