@@ -30,6 +30,7 @@ function(petrel_add_test)
   if(TARGET fixtures)
     add_dependencies(${T_NAME} fixtures)
   endif()
+  petrel_place_modules(${T_NAME})  # the web engine and system player it may load
   if(T_THREADS)
     add_dependencies(thread_tests ${T_NAME})
   endif()

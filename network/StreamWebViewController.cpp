@@ -236,11 +236,19 @@ void StreamWebViewController::webViewDidFinishLoad(web::WebView& view) {
   loadingInd_->stopAnimating();
 }
 
-void StreamWebViewController::webView_didFailLoadWithError(web::WebView&, const std::string& url,
+void StreamWebViewController::webView_didFailLoadWithError(web::WebView& view, const std::string& url,
                                                            const std::string& error) {
   if (loadingInd_) {
     loadingInd_->setHidden(true);
     loadingInd_->stopAnimating();
+  }
+  if (!view.engineError().empty()) {
+    // No engine to show the message page with: a box says it instead.
+    if (!ui::AlertView::visibleAlert())
+      ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+          L("TxtStreamSiteFailed"), url + " — " + error, nullptr, L("TxtOK"), {})
+          ->show();
+    return;
   }
   showMessage("TxtStreamSiteFailed", "TxtStreamSiteFailedInfo", url + " — " + error, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -8,33 +9,27 @@
 #include <optional>
 #include <string>
 
+#include "platform/avplayer/Pipeline.h"
 #include "platform/avplayer/VideoFrame.h"
-
-typedef struct _GstElement GstElement;
-typedef struct _GstBus GstBus;
-typedef struct _GstMessage GstMessage;
-
-namespace base {
-class RunLoop;
-}
 
 namespace avplayer {
 
-// A media player for one item over GStreamer's playbin. Frames are decoded
-// to RGBA into an appsink; the view that shows the player draws the latest
-// one. Status and end-of-item reach their observers on the main run loop.
+// A media player for one item over the system's media framework, which the
+// playback module brings in on first use (see PlaybackModule). Frames are
+// decoded to RGBA; the view that shows the player draws the latest one.
+// Status and end-of-item reach their observers on the main run loop.
 //
 // The item prerolls (paused) as soon as the player is made; when that is
 // done the status becomes ReadyToPlay and the duration is known. A seek or
 // rate asked before then is applied when ready.
-class Player {
+class Player : private PipelineListener {
  public:
   enum class Status { Unknown, ReadyToPlay, Failed };
 
-  // `address` is checked by UriPolicy::shared(); a refused one gives a
-  // player whose status is Failed.
+  // `address` is checked by UriPolicy::shared(); a refused one, or a
+  // missing playback module, gives a player whose status is Failed.
   static std::shared_ptr<Player> create(const std::string& address);
-  ~Player();
+  ~Player() override;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
@@ -67,9 +62,10 @@ class Player {
 
  private:
   explicit Player(std::string uri);
-  void start();
-  void takeBusMessage(GstMessage* message);
-  void handleBusMessages();
+  void fail(const std::string& why);
+  void pipelineEvent(Event event, const std::string& error) override;
+  void pipelineFrame(VideoFramePtr frame, bool prerolled) override;
+  void handleEvents();
   void becameReady();
   void applyRate(float rate, std::optional<double> position);
   void postToMain(std::function<void()> fn);
@@ -77,9 +73,7 @@ class Player {
 
   const std::string uri_;
   std::string error_;
-  GstElement* pipeline_ = nullptr;
-  GstElement* videoSink_ = nullptr;
-  GstBus* bus_ = nullptr;
+  std::unique_ptr<Pipeline> pipeline_;
   uint64_t volumeObserver_ = 0;
   std::weak_ptr<Player> self_;
 
@@ -96,13 +90,10 @@ class Player {
   std::function<void()> frameObserver_;
   VideoFramePtr latestFrame_;
 
-  // Bus messages on their way to the main thread: whichever thread posts one
-  // (a streaming thread mostly) pushes it, the main thread pops it. Handed
-  // over under this lock rather than the bus's own, so that reading the
-  // message's fields is ordered after their writing by a lock the thread
-  // checker sees.
+  // Events on their way to the main thread: whichever thread reports one
+  // (a streaming thread mostly) pushes it, the main thread pops it.
   std::mutex inboxMutex_;
-  std::deque<GstMessage*> inbox_;
+  std::deque<std::pair<Event, std::string>> inbox_;
 };
 
 }  // namespace avplayer

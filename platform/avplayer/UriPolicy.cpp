@@ -1,6 +1,6 @@
 #include "platform/avplayer/UriPolicy.h"
 
-#include <gst/gst.h>
+#include <glib.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -57,7 +57,7 @@ std::string UriPolicy::check(const std::string& address, std::string* why) const
     const std::string scheme = lowerScheme(address);
     if (scheme == "http" || scheme == "https") return address;
     if (scheme != "file") return refuse("only files and http/https addresses are played");
-    gchar* local = gst_uri_get_location(address.c_str());
+    gchar* local = g_filename_from_uri(address.c_str(), nullptr, nullptr);
     if (!local) return refuse("malformed file address");
     path = local;
     g_free(local);
@@ -71,7 +71,7 @@ std::string UriPolicy::check(const std::string& address, std::string* why) const
   std::lock_guard lock(gSharedMutex);
   for (const auto& folder : folders_) {
     if (base::path::isInside(real, folder)) {
-      gchar* uri = gst_filename_to_uri(real.c_str(), nullptr);
+      gchar* uri = g_filename_to_uri(real.c_str(), nullptr, nullptr);
       std::string result = uri ? uri : "";
       g_free(uri);
       return result;

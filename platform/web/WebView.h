@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/View.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebViewDelegate.h"
 
 namespace web {
@@ -13,20 +14,23 @@ namespace web {
 class MainContextPump;
 
 // A view showing web pages, rendered by a real web engine in processes of
-// its own (WPE WebKit). The engine draws off-screen into shared memory;
-// each finished picture is copied once and drawn as the view's content,
-// so it composites with the rest of the tree in a window and in a PNG.
+// its own, which the web engine module brings in on first use (see
+// WebEngineModule). The engine draws off-screen; each finished picture is
+// drawn as the view's content, so it composites with the rest of the tree
+// in a window and in a PNG.
 // The engine's GLib main context turns on the main run loop (see
 // MainContextPump). Touches become clicks (a tap) or scrolling (a drag);
 // the wheel scrolls.
 //
 // The engine (and its processes) starts with the first load made while the
 // view is shown: in a window with no hidden view above it. A load asked
-// for before waits for that, so a page kept hidden costs nothing.
+// for before waits for that, so a page kept hidden costs nothing. When the
+// engine cannot start (its module or libraries missing) each load fails:
+// the delegate hears why.
 //
 // Every navigation asks the delegate first; what it refuses is never
 // requested. Main thread only; a main run loop must exist.
-class WebView : public ui::View {
+class WebView : public ui::View, private WebEngineClient {
  public:
   explicit WebView(const ui::Rect& frame = {});
   ~WebView() override;
@@ -46,6 +50,10 @@ class WebView : public ui::View {
   // The address of the page shown (empty before any).
   std::string url() const;
   bool isLoading() const;
+  // Why the engine could not start (its module or libraries missing); empty
+  // while it runs or has not been tried. Without it no page, not even one
+  // the program makes, can be shown.
+  const std::string& engineError() const { return engineError_; }
   // Pictures the engine delivered so far (0: nothing drawn yet).
   uint64_t framesReceived() const { return frames_; }
 
@@ -58,20 +66,27 @@ class WebView : public ui::View {
   void touchesCancelled_withEvent(const ui::TouchSet& touches, ui::Event* event) override;
   bool scrollWheel(double dx, double dy) override;
 
-  struct Engine;  // the engine's objects; public for its C callbacks only
-
  private:
-  friend struct Engine;
-  void pictureArrived();
+  bool engineShouldLoad(const std::string& url, NavigationType type) override;
+  void engineDidStartLoad() override;
+  void engineDidFinishLoad() override;
+  bool engineDidFailLoad(const std::string& url, const std::string& reason) override;
+  void enginePictureArrived() override;
+  void engineWarning(const std::string& text) override;
   // Starts the engine and the waiting load once the view is shown.
   void startIfShown();
+  // The engine did not start: the waiting load fails (soon, not from
+  // inside the call that asked for it).
+  void failPendingLoad(const std::string& why);
   bool isShown() const;
   void sendClick(ui::Point p);
-  void sendScroll(ui::Point p, double dx, double dy);
+  bool sendScroll(ui::Point p, double dx, double dy);  // false when the engine takes no input
 
   std::shared_ptr<MainContextPump> pump_;
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<WebEngine> engine_;
   std::function<void()> pendingLoad_;  // asked for before the engine ran
+  std::string pendingURL_;             // its address, for its failure
+  std::string engineError_;
   WebViewDelegate* delegate_ = nullptr;
   uint64_t frames_ = 0;
   ui::Point touchStart_;

@@ -14,6 +14,7 @@
 #include "library/StartViewController_IP.h"
 #include "network/StreamFavController.h"
 #include "platform/base/Bundle.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 #include "tests/support/ClosedPort.h"
@@ -168,6 +169,20 @@ TEST_F(StreamWebPageTest, WithoutASiteOrWhenItCannotBeReachedThePageSaysSo) {
   EXPECT_EQ(text.find("secret"), std::string::npos) << text;
   EXPECT_TRUE(page->loadingInd()->isHidden());
   keepScreenshot("stream-page-failed-phone");
+
+  // A reachable site, but the web engine's module is missing.
+  testsupport::TempDir empty;
+  testsupport::ScopedModuleFolder modules(empty.path());
+  defaults->setString(StreamWebViewController::kStreamSiteKey, server->url(""));
+  open();
+  ASSERT_TRUE(waitFor([&] { return ui::AlertView::visibleAlert() != nullptr; }, 30s));
+  ui::AlertView* box = ui::AlertView::visibleAlert();
+  EXPECT_EQ(box->title(), L("TxtStreamSiteFailed"));
+  EXPECT_NE(box->message().find("libpetrel_web_engine.so"), std::string::npos) << box->message();
+  EXPECT_NE(box->message().find(StreamWebViewController::kStartPage), std::string::npos) << box->message();
+  EXPECT_TRUE(page->loadingInd()->isHidden());
+  keepScreenshot("stream-page-no-engine-phone");
+  box->dismissWithClickedButtonIndex_animated(0, false);
 }
 
 TEST_F(StreamWebPageTest, BookmarkPushesTheFavouritesAndBackPops) {

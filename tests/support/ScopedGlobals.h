@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/base/Device.h"
+#include "platform/base/Module.h"
 
 namespace testsupport {
 
@@ -47,6 +48,17 @@ class ScopedDeviceFacts {
   ~ScopedDeviceFacts() { base::Device::current().reset(); }
   ScopedDeviceFacts(const ScopedDeviceFacts&) = delete;
   ScopedDeviceFacts& operator=(const ScopedDeviceFacts&) = delete;
+};
+
+// Loads the program's modules (web engine, system player) from another
+// folder: an empty one shows what a missing module does. Modules already
+// loaded from the usual folder are not looked at while it lasts.
+class ScopedModuleFolder {
+ public:
+  explicit ScopedModuleFolder(std::string folder) { base::Module::setFolder(std::move(folder)); }
+  ~ScopedModuleFolder() { base::Module::setFolder({}); }
+  ScopedModuleFolder(const ScopedModuleFolder&) = delete;
+  ScopedModuleFolder& operator=(const ScopedModuleFolder&) = delete;
 };
 
 // Runs `undo` when the scope ends: for a singleton of a layer above

@@ -12,6 +12,7 @@
 #include "platform/base/RunLoop.h"
 #include "tests/support/Fifo.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
@@ -109,16 +110,38 @@ TEST_F(PlayerTest, TheItemsSoundFollowsTheOutputVolume) {
   output.setVolume(1.0f);
 }
 
-TEST_F(PlayerTest, RefusedAddressFailsAndSaysSo) {
-  auto player = Player::create("file:///etc/passwd");
-  std::optional<Player::Status> seen;
-  player->setStatusObserver([&](Player::Status s) { seen = s; });
-  EXPECT_EQ(player->status(), Player::Status::Failed);
-  ASSERT_TRUE(runUntil([&] { return seen.has_value(); }, 1s));
-  EXPECT_EQ(*seen, Player::Status::Failed);
-  EXPECT_FALSE(player->error().empty());
-  EXPECT_EQ(player->duration(), 0.0);
-  EXPECT_EQ(player->currentTime(), 0.0);
+// A refused address, and a playable one when the system player's module
+// is missing: a failed player that says why, never a crash.
+TEST_F(PlayerTest, RefusedAddressOrMissingModuleFailsAndSaysWhy) {
+  testsupport::TempDir empty;
+  struct Row {
+    std::string address;
+    std::string moduleFolder;  // "" : beside the program
+    std::string errorNames;
+  };
+  const Row rows[] = {
+      {"file:///etc/passwd", "", "outside the library"},
+      {testsupport::fixturePath(fx::kH264AacMp4), empty.path(), "libpetrel_avplayer_engine.so"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.address);
+    testsupport::ScopedModuleFolder folder(row.moduleFolder);
+    auto player = Player::create(row.address);
+    std::optional<Player::Status> seen;
+    player->setStatusObserver([&](Player::Status s) { seen = s; });
+    EXPECT_EQ(player->status(), Player::Status::Failed);
+    player->seekTo(1.0);
+    player->play();
+    ASSERT_TRUE(runUntil([&] { return seen.has_value(); }, 1s));
+    EXPECT_EQ(*seen, Player::Status::Failed);
+    EXPECT_NE(player->error().find(row.errorNames), std::string::npos) << player->error();
+    EXPECT_EQ(player->duration(), 0.0);
+    EXPECT_FALSE(player->hasVideo());
+    EXPECT_FALSE(player->latestFrame());
+    std::string error;
+    EXPECT_FALSE(avplayer::ImageGenerator::copyImageAtTime(row.address, 0.0, 0, 0, &error));
+    EXPECT_NE(error.find(row.errorNames), std::string::npos) << error;
+  }
 }
 
 TEST_F(PlayerTest, APipeInTheLibraryFailsWithoutBeingOpened) {

@@ -17,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/TempDir.h"
 
@@ -167,6 +168,33 @@ TEST_F(WebViewTest, AHiddenViewLoadsOnlyOnceShown) {
   pixelAt({160, 300});  // drawn once: now it is on screen
   ASSERT_TRUE(waitFor([&] { return recorder.finished == 1; }));
   EXPECT_EQ(recorder.asked.size(), 1u);
+}
+
+// The engine's module missing: every load fails and says why (the page's
+// owner shows its failure), nothing else is asked or started.
+TEST_F(WebViewTest, WithoutItsEngineEachLoadFailsAndSaysWhy) {
+  ASSERT_TRUE(server.started()) << server.error();
+  testsupport::TempDir empty;
+  testsupport::ScopedModuleFolder folder(empty.path());
+  const std::string url = server.url("/index.html");
+  view->loadRequest(url);
+  ASSERT_TRUE(waitFor([&] { return recorder.failures.size() == 1; }));
+  EXPECT_EQ(recorder.failures[0].rfind(url + " ", 0), 0u) << recorder.failures[0];
+  EXPECT_NE(recorder.failures[0].find("libpetrel_web_engine.so"), std::string::npos) << recorder.failures[0];
+  view->loadHTMLString("<p>made here</p>", "http://base.invalid/");
+  ASSERT_TRUE(waitFor([&] { return recorder.failures.size() == 2; }));
+  EXPECT_EQ(recorder.failures[1].rfind("http://base.invalid/ ", 0), 0u) << recorder.failures[1];
+
+  std::optional<std::optional<std::string>> value;
+  view->runScript("1 + 1", [&](std::optional<std::string> v) { value = v; });
+  ASSERT_TRUE(value.has_value());
+  EXPECT_FALSE(value->has_value());
+  EXPECT_TRUE(recorder.asked.empty());
+  EXPECT_EQ(recorder.started + recorder.finished, 0);
+  EXPECT_EQ(view->url(), "");
+  EXPECT_FALSE(view->isLoading());
+  EXPECT_FALSE(view->scrollWheel(0, 10));
+  EXPECT_TRUE(driver->tap(view.get()));
 }
 
 TEST_F(WebViewTest, DragsAndTheWheelScrollThePage) {
