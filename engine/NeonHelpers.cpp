@@ -183,17 +183,45 @@ void convertPicture(const uint8_t* const planes[3], int stride, uint8_t* destina
   }
 }
 
-// On x86-64 the common path is built twice, for the baseline and for AVX2,
-// and the loader picks the one the processor runs; elsewhere once.
-// Load-time dispatch (an ifunc resolver) runs before the thread sanitizer is
-// ready, so thread-sanitizer builds keep the one baseline version. clang
-// cannot combine the clones with flatten; its builds keep the baseline too.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default"), flatten))
-#endif
-void convertBiased(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
-                   int height, int16_t offset) {
+void convertBiasedPortable(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
+                           int height, int16_t offset) {
   convertPicture(planes, stride, destination, width, height, BiasedPath(offset));
+}
+
+using BiasedConverter = void (*)(const uint8_t* const[3], int, uint8_t*, int, int, int16_t);
+
+// On x86-64 the common path is also built for AVX2 and for AVX-512 (whose
+// 512-bit registers halve the instruction count of the pixel loop, the
+// bound on this conversion), and the first call picks the widest the
+// processor runs. A plain function pointer rather than load-time dispatch,
+// which would run before the thread sanitizer is ready. clang builds keep
+// the portable version.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2"), flatten)) void convertBiasedAvx2(const uint8_t* const planes[3], int stride,
+                                                                 uint8_t* destination, int width, int height,
+                                                                 int16_t offset) {
+  convertPicture(planes, stride, destination, width, height, BiasedPath(offset));
+}
+
+__attribute__((target("arch=x86-64-v4,prefer-vector-width=512"), flatten)) void convertBiasedAvx512(
+    const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height, int16_t offset) {
+  convertPicture(planes, stride, destination, width, height, BiasedPath(offset));
+}
+
+BiasedConverter widestBiasedConverter() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("x86-64-v4")) return convertBiasedAvx512;
+  if (__builtin_cpu_supports("avx2")) return convertBiasedAvx2;
+  return convertBiasedPortable;
+}
+#else
+BiasedConverter widestBiasedConverter() { return convertBiasedPortable; }
+#endif
+
+void convertBiased(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height,
+                   int16_t offset) {
+  static const BiasedConverter convert = widestBiasedConverter();
+  convert(planes, stride, destination, width, height, offset);
 }
 
 }  // namespace
