@@ -53,17 +53,6 @@ void copy_plane(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, 
   for (int i = 0; i < rows; ++i) std::memcpy(dst + i * dstStride, src + i * srcStride, static_cast<size_t>(width));
 }
 
-// With every slot filled, nothing frees one before the oldest picture is
-// due: rest until then (within bounds), not a poll per few milliseconds.
-std::chrono::microseconds ring_full_rest(TAVDecoderShared* sh) {
-  constexpr int64_t kShortestUs = 2000;
-  constexpr int64_t kLongestUs = 40000;
-  if (sh->VideoStartPlay == 0 || sh->sharedyuv == nullptr || sh->yuvnum <= 0) return kRingFullPoll;
-  const int64_t oldest = sh->sharedyuv[sh->render_videobuf_index % sh->yuvnum].pts;
-  const int64_t dueInUs = av_clock_wall_us(sh, oldest - av_clock_ms(sh, base::monotonicMs()));
-  return std::chrono::microseconds(std::clamp(dueInUs, kShortestUs, kLongestUs));
-}
-
 }  // namespace
 
 ThreadVideo::ThreadVideo() = default;
@@ -305,7 +294,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     }
     return {true, kAudioOnlyPoll};
   }
-  if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) return {true, ring_full_rest(sh)};
+  if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) return {true, kRingFullPoll};
 
   DecoderPacket* pkt = video_packet_fetch();
   std::this_thread::sleep_for(kAfterFetch);
