@@ -21,7 +21,9 @@ extern "C" {
 // offset moved by the same 16 levels the helper leaves in (offset 0 keeps
 // the black level). One thread on both sides. Counter max_diff: the largest
 // channel difference between the two outputs on the frame, which shows
-// they compute the same picture.
+// they compute the same picture. The helper is also timed alone, without
+// the caller's alpha pass, to tell the two costs apart. Run with
+// --benchmark_enable_random_interleaving=true to alternate the sides.
 
 namespace {
 
@@ -98,6 +100,31 @@ void BM_YuvToRgbaHelper1080p(benchmark::State& state) {
   state.counters["max_diff"] = maxDifference(frame);
 }
 BENCHMARK(BM_YuvToRgbaHelper1080p)->Unit(benchmark::kMillisecond);
+
+void BM_YuvToRgbaHelperAlone1080p(benchmark::State& state) {
+  Frame frame;
+  std::vector<uint8_t> out(4 * kWidth * kHeight);
+  for (auto _ : state) {
+    yuv_rgb888a_neon(frame.planes(), kWidth, out.data(), kWidth, kHeight, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_YuvToRgbaHelperAlone1080p)->Unit(benchmark::kMillisecond);
+
+// The helper followed by the word-wide alpha pass rgba_fill_alpha, the
+// form a caller needing opaque pixels can use instead of a byte loop.
+void BM_YuvToRgbaHelperFillAlpha1080p(benchmark::State& state) {
+  Frame frame;
+  std::vector<uint8_t> out(4 * kWidth * kHeight);
+  for (auto _ : state) {
+    yuv_rgb888a_neon(frame.planes(), kWidth, out.data(), kWidth, kHeight, 0);
+    rgba_fill_alpha(out.data(), size_t(kWidth) * kHeight);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_YuvToRgbaHelperFillAlpha1080p)->Unit(benchmark::kMillisecond);
 
 void BM_YuvToRgbaSwscale1080p(benchmark::State& state) {
   Frame frame;

@@ -132,7 +132,9 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     double videoCpu = 0, audioCpu = 0, displayCpu = 0;
     int64_t sampled = start;
     while (parent.stopReports() == 0 && base::monotonicMs() - start < (kSeconds + 15) * 1000) {
-      loop.runOnce(std::chrono::milliseconds(20));
+      // The engine's reports wake the loop; the timeout is only for the
+      // sampling below, so the harness adds no polling of its own.
+      loop.runOnce(std::chrono::milliseconds(250));
       // The workers' own time, sampled while they live (they end with the play).
       if (base::monotonicMs() - sampled >= 500) {
         sampled = base::monotonicMs();

@@ -183,17 +183,62 @@ void convertPicture(const uint8_t* const planes[3], int stride, uint8_t* destina
   }
 }
 
-// On x86-64 the common path is built twice, for the baseline and for AVX2,
-// and the loader picks the one the processor runs; elsewhere once.
-// Load-time dispatch (an ifunc resolver) runs before the thread sanitizer is
-// ready, so thread-sanitizer builds keep the one baseline version. clang
-// cannot combine the clones with flatten; its builds keep the baseline too.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default"), flatten))
+// On x86-64 the vector loops are also built for AVX2 and for AVX-512
+// (whose 512-bit registers halve the instruction count of the pixel loop,
+// the bound on the conversion), and the first call picks the widest the
+// processor runs: a plain function pointer rather than load-time dispatch,
+// which would run before the thread sanitizer is ready. clang builds keep
+// the portable versions.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PETREL_WIDE_BUILDS 1
+#define PETREL_AVX2 __attribute__((target("avx2"), flatten))
+#define PETREL_AVX512 __attribute__((target("arch=x86-64-v4,prefer-vector-width=512"), flatten))
 #endif
-void convertBiased(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
-                   int height, int16_t offset) {
+
+template <typename Routine>
+Routine widest(Routine portable, [[maybe_unused]] Routine avx2, [[maybe_unused]] Routine avx512) {
+#ifdef PETREL_WIDE_BUILDS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("x86-64-v4")) return avx512;
+  if (__builtin_cpu_supports("avx2")) return avx2;
+#endif
+  return portable;
+}
+
+void convertBiasedPortable(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
+                           int height, int16_t offset) {
   convertPicture(planes, stride, destination, width, height, BiasedPath(offset));
+}
+
+// Every fourth byte to 255, a whole word at a time.
+void fillAlphaPortable(uint8_t* pixels, size_t count) {
+  // The alpha byte, wherever the byte order puts it in the word.
+  constexpr uint32_t alpha = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+  for (size_t i = 0; i < count; ++i) store<uint32_t>(pixels + 4 * i, load<uint32_t>(pixels + 4 * i) | alpha);
+}
+
+#ifdef PETREL_WIDE_BUILDS
+PETREL_AVX2 void convertBiasedAvx2(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
+                                   int height, int16_t offset) {
+  convertBiasedPortable(planes, stride, destination, width, height, offset);
+}
+PETREL_AVX512 void convertBiasedAvx512(const uint8_t* const planes[3], int stride, uint8_t* destination,
+                                       int width, int height, int16_t offset) {
+  convertBiasedPortable(planes, stride, destination, width, height, offset);
+}
+PETREL_AVX2 void fillAlphaAvx2(uint8_t* pixels, size_t count) { fillAlphaPortable(pixels, count); }
+PETREL_AVX512 void fillAlphaAvx512(uint8_t* pixels, size_t count) { fillAlphaPortable(pixels, count); }
+#else
+constexpr auto convertBiasedAvx2 = convertBiasedPortable;
+constexpr auto convertBiasedAvx512 = convertBiasedPortable;
+constexpr auto fillAlphaAvx2 = fillAlphaPortable;
+constexpr auto fillAlphaAvx512 = fillAlphaPortable;
+#endif
+
+void convertBiased(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height,
+                   int16_t offset) {
+  static const auto convert = widest(convertBiasedPortable, convertBiasedAvx2, convertBiasedAvx512);
+  convert(planes, stride, destination, width, height, offset);
 }
 
 }  // namespace
@@ -228,6 +273,11 @@ int yuv_rgb888a_neon(const uint8_t* const planes[3], int stride, uint8_t* destin
   else
     convertPicture(planes, stride, destination, width, height, WrappingPath(offset));
   return 0;
+}
+
+void rgba_fill_alpha(uint8_t* pixels, size_t count) {
+  static const auto fill = widest(fillAlphaPortable, fillAlphaAvx2, fillAlphaAvx512);
+  fill(pixels, count);
 }
 
 void yuv_neon_copy(const uint8_t* source, uint8_t* destinationA, uint8_t* destinationB,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Per-sample and per-pixel routines for the audio output path and the still
@@ -30,6 +31,12 @@ void amplify_volume(const void* source, int blocks, int bits, int gain, void* de
 // caller that wants the black level removed passes it here. Returns 0.
 int yuv_rgb888a_neon(const uint8_t* const planes[3], int stride, uint8_t* destination,
                      int width, int height, int16_t offset);
+
+// Makes `count` 4-byte pixels opaque: sets every fourth byte, from byte 3,
+// to 255 and leaves the others as they are. For callers of the converter
+// above that need an alpha channel; whole 32-bit words at a time, so it
+// runs in vector registers, unlike a byte-by-byte pass.
+void rgba_fill_alpha(uint8_t* pixels, size_t count);
 
 // Splits rows of interleaved bytes a0 b0 a1 b1 ... into the even bytes
 // (written contiguously from `destinationA`) and the odd bytes (from

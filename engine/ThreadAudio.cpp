@@ -29,8 +29,9 @@ constexpr auto kPausedPoll = std::chrono::milliseconds(10);
 constexpr auto kRoundPause = std::chrono::milliseconds(1);
 constexpr auto kRoundPauseAtEof = std::chrono::milliseconds(2);
 constexpr auto kPauseSettle = std::chrono::milliseconds(20);
-// With the ring full (more than two seconds ahead) there is no hurry.
-constexpr auto kNoRoomPause = std::chrono::milliseconds(10);
+// With the ring full or half a second queued there is no hurry: a longer
+// rest saves wake-ups and leaves the output hundreds of milliseconds.
+constexpr auto kNoRoomPause = std::chrono::milliseconds(40);
 // Room for the decoded frames of common codecs as 16-bit stereo; the
 // decode grows it for a larger frame.
 constexpr size_t kDecodeBufBytes = 256 << 10;

@@ -294,6 +294,17 @@ TEST(YuvRgb888aNeon, RandomPicturesOfSeveralShapes) {
 
 // -------------------------------------------------------------- plane split
 
+TEST(RgbaFillAlpha, SetsOnlyTheFourthByteOfEachPixelAndNothingPast) {
+  // Counts around the vector widths, so the loop's remainder is covered too.
+  for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(16), size_t(37), size_t(1920)}) {
+    std::vector<uint8_t> pixels = randomBytes(4 * count + 16, unsigned(count));
+    std::vector<uint8_t> expected = pixels;
+    for (size_t i = 0; i < count; ++i) expected[4 * i + 3] = 255;
+    rgba_fill_alpha(pixels.data(), count);
+    expectSamePixels(pixels, expected, std::to_string(count) + " pixels");
+  }
+}
+
 TEST(YuvNeonCopy, SplitsRowsOfGroupsAndSkipsPadding) {
   struct Case {
     int rows, groups64, groups8, skip;
