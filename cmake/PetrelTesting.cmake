@@ -8,8 +8,17 @@
 # such executable, for a ThreadSanitizer build that needs no other. (Not a
 # second label: the discovered tests' properties are passed on as one flat
 # list, which splits a list of labels.)
+#
+# PETREL_UNITY_TESTS (scripts/test.sh sets it) compiles each test executable
+# as a few large translation units, eight test files each: most of a test
+# file's compile time goes to the headers it shares with its neighbours
+# (GoogleTest, the standard library, the layers under test). Files of one
+# executable then share one anonymous namespace: a helper defined in two of
+# them under one name fails that build ("redefinition of ... {anonymous}::"),
+# the file is then marked SKIP_UNITY_BUILD_INCLUSION in its CMakeLists.txt.
 include(GoogleTest)
 find_package(GTest REQUIRED)
+option(PETREL_UNITY_TESTS "Compile each test executable as a few large translation units" OFF)
 add_custom_target(thread_tests)
 
 function(petrel_add_test)
@@ -31,6 +40,12 @@ function(petrel_add_test)
     add_dependencies(${T_NAME} fixtures)
   endif()
   petrel_place_modules(${T_NAME})  # the web engine and system player it may load
+  if(PETREL_UNITY_TESTS)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A fixture in a test file's anonymous namespace is fine; included into
+    # the batch's file, GCC takes the test file for a header and warns.
+    target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(T_THREADS)
     add_dependencies(thread_tests ${T_NAME})
   endif()

@@ -2,16 +2,21 @@
 # Installs what is missing, builds, generates the media fixtures and runs
 # every test through CTest. Then builds a second time with ThreadSanitizer,
 # in a folder beside the first, and runs there the unit and integration
-# tests of the executables whose tests run more than one thread of the
-# program (target thread_tests: the sanitizer only has something to check
-# where threads share state); only those executables are built, the others'
-# tests show there as "<target>_NOT_BUILT" and are left out, like the fuzz
-# replays (one thread, parsers only). The
-# whole-program tests run once, in the first build.
+# tests of the lower layers whose threads share the most state: base (run
+# loops, timers), audio (the sound output), avplayer (the system player) and
+# the engine (decoders, player core, real-time playback). Only those test
+# executables are built there; the others' tests show as "<target>_NOT_BUILT"
+# and are left out, like the fuzz replays (one thread, parsers only). The
+# screens' tests (render, player, app, library, network) stay out of it: their
+# libraries link the whole program, whose build under the sanitizer would
+# double the time of a run on a two-core machine. `ninja thread_tests` in a
+# PETREL_TSAN build builds every executable whose tests run threads.
 #
 # Both builds keep line tables only (-g1): enough for every backtrace and
 # sanitizer report, and a good part cheaper to compile and link than full
-# debug information.
+# debug information. The sanitizer's build optimises at -O1, which compiles
+# faster than -O2 and keeps the frames of its reports. Test files are
+# compiled in batches (PETREL_UNITY_TESTS, cmake/PetrelTesting.cmake).
 #
 # Extra arguments go to both ctest runs (e.g. -R Engine). The build folder is
 # $PETREL_TEST_BUILD_DIR (default build/test); the sanitizer's is the same
@@ -26,8 +31,9 @@ jobs=$(nproc)
 "$repo/scripts/setup.sh"
 
 status=0
-debug_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-"$repo/scripts/build.sh" RelWithDebInfo "$dir" "${debug_flags[@]}"
+release_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+"$repo/scripts/build.sh" RelWithDebInfo "$dir" -DPETREL_UNITY_TESTS=ON "${release_flags[@]}"
 (cd "$dir" && ctest -j"$jobs" --timeout 120 --output-on-failure "$@") || status=1
 
 if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
@@ -37,8 +43,9 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # bound, which holds real time that the sanitizer's slow-down breaks, and
   # the processor-time share of a sound-only play, which would measure the
   # sanitizer rather than the workers.
-  PETREL_BUILD_TARGET=thread_tests "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
-    -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF "${debug_flags[@]}"
+  PETREL_BUILD_TARGET="petrel_base_tests petrel_audio_tests petrel_avplayer_tests petrel_engine_tests petrel_engine_playback_tests" \
+    "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
+    -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
     -E '_NOT_BUILT$|^fuzz_replay_|^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
 fi
