@@ -37,7 +37,7 @@ TransferManager::Intervals TransferManager::intervals() { return gIntervals; }
 TransferManager::TransferManager(const std::string& body, const std::string& site, OperationsManager* delegateCallBack,
                                  std::string jsonKey)
     : delegateCallBack_(delegateCallBack), jsonKey_(std::move(jsonKey)), gap_(gIntervals.gap) {
-  net::HttpRequest request;
+  net::UrlRequest request;
   request.url = site;
   request.method = "POST";
   request.headers = {"Content-Type: application/json;charset=utf-8",

@@ -16,7 +16,7 @@ class UrlSession;
 
 // What one HTTP(S) request sends. Certificates are always verified and only
 // http and https are allowed; there is no switch to turn either off.
-struct HttpRequest {
+struct UrlRequest {
   std::string url;  // must not carry a user name or password
   std::string method = "GET";
   std::vector<std::string> headers;  // "Name: value"

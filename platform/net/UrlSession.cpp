@@ -58,7 +58,7 @@ UrlSession& UrlSession::forMainLoop() {
   return *session;
 }
 
-std::shared_ptr<HttpTransfer> UrlSession::start(const HttpRequest& request, HttpTransfer::Callbacks callbacks) {
+std::shared_ptr<HttpTransfer> UrlSession::start(const UrlRequest& request, HttpTransfer::Callbacks callbacks) {
   auto transfer = std::make_shared<HttpTransfer>(*this, std::move(callbacks));
   CURL* easy = curl_easy_init();
   if (!easy) return nullptr;

@@ -31,7 +31,7 @@ class UrlSession {
   static UrlSession& forMainLoop();
 
   // Starts the request; nullptr (logged) when it cannot be started.
-  std::shared_ptr<HttpTransfer> start(const HttpRequest& request, HttpTransfer::Callbacks callbacks);
+  std::shared_ptr<HttpTransfer> start(const UrlRequest& request, HttpTransfer::Callbacks callbacks);
 
   size_t activeCount() const { return active_.size(); }
 

@@ -34,7 +34,7 @@ void WebDavRequest::fetchDirectoryListing() {
 }
 
 void WebDavRequest::send() {
-  HttpRequest request;
+  UrlRequest request;
   request.url = url_;
   request.method = "PROPFIND";
   request.headers = {"Depth: 1", "Content-Type: application/xml"};
