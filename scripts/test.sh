@@ -38,11 +38,11 @@ tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_
 
 if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # The sanitizer makes code several times slower: a longer limit per test.
-  # Three tests run in the first build only: the exhaustive colour-conversion
-  # table (one thread, over ten minutes under the sanitizer), the A/V offset
-  # bound, which holds real time that the sanitizer's slow-down breaks, and
-  # the processor-time share of a sound-only play, which would measure the
-  # sanitizer rather than the workers.
+  # Two tests run in the first build only: the exhaustive colour-conversion
+  # table (one thread, over ten minutes under the sanitizer) and the
+  # processor-time share of a sound-only play, which would measure the
+  # sanitizer rather than the workers. The A/V offset tests run on a virtual
+  # clock, so the sanitizer's slow-down does not move their figures.
   PETREL_BUILD_TARGET="petrel_base_tests petrel_audio_tests petrel_avplayer_tests petrel_engine_tests petrel_engine_playback_tests" \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"
