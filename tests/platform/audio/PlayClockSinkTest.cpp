@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 using audio::AudioQueue;
 using audio::AudioQueueBuffer;
 
-constexpr audio::StreamFormat kFormat{44100, 2, 16};  // 176,400 bytes a second
-constexpr uint32_t kBufferBytes = 17640;              // 100 ms
+constexpr audio::StreamFormat kSinkFormat{44100, 2, 16};  // 176,400 bytes a second
+constexpr uint32_t kSinkBufferBytes = 17640;              // 100 ms
 
 // A queue on a sink paced by a virtual clock, fed 100 ms buffers for as
 // long as `feed` holds.
@@ -26,18 +26,18 @@ struct PlayClockQueue : ::testing::Test {
 
   void SetUp() override {
     queue = AudioQueue::newOutput(
-        kFormat,
+        kSinkFormat,
         [this](AudioQueue& q, AudioQueueBuffer* b) {
           ++callbacks;
           if (feed) fill(q, b);
         },
         std::make_unique<audio::PlayClockSink>(clock));
     ASSERT_TRUE(queue);
-    for (int i = 0; i < 2; ++i) fill(*queue, queue->allocateBuffer(kBufferBytes));
+    for (int i = 0; i < 2; ++i) fill(*queue, queue->allocateBuffer(kSinkBufferBytes));
   }
   void TearDown() override { queue.reset(); }
   static void fill(AudioQueue& q, AudioQueueBuffer* b) {
-    b->audioDataByteSize = kBufferBytes;
+    b->audioDataByteSize = kSinkBufferBytes;
     ASSERT_TRUE(q.enqueueBuffer(b));
   }
   bool advance(std::chrono::milliseconds by) { return clock.advance(by, nullptr, 10s); }
@@ -53,7 +53,7 @@ TEST_F(PlayClockQueue, SoundIsUsedUpExactlyAsTheClockMoves) {
   EXPECT_EQ(callbacks, 1);
   ASSERT_TRUE(advance(400ms));
   EXPECT_EQ(callbacks, 5);
-  EXPECT_EQ(queue->queuedBytes(), 2 * kBufferBytes);
+  EXPECT_EQ(queue->queuedBytes(), 2 * kSinkBufferBytes);
 }
 
 TEST_F(PlayClockQueue, StarvedOrPausedTheQueueDoesNotHoldTheClockAndTimeIsNotMadeUp) {
@@ -64,7 +64,7 @@ TEST_F(PlayClockQueue, StarvedOrPausedTheQueueDoesNotHoldTheClockAndTimeIsNotMad
   // Sound after the silence starts when it comes: it does not race through
   // the second that passed.
   feed = true;
-  fill(*queue, queue->allocateBuffer(kBufferBytes));
+  fill(*queue, queue->allocateBuffer(kSinkBufferBytes));
   ASSERT_TRUE(advance(50ms));
   EXPECT_EQ(callbacks, 2);
   // A pause returns at once though the clock stands still, and holds the sound.
