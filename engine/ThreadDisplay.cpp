@@ -15,11 +15,9 @@ namespace {
 constexpr auto kPausedPoll = std::chrono::milliseconds(15);
 constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 // Shortest and longest wait for a picture that is not yet due: waking
-// exactly when it falls due keeps the pacing tight without spinning. The
-// longest covers the time between pictures of common frame rates, so a
-// picture costs one wake-up, not one per few milliseconds.
+// exactly when it falls due keeps the pacing tight without spinning.
 constexpr int64_t kMinWaitUs = 100;
-constexpr int64_t kMaxWaitUs = 45000;
+constexpr int64_t kMaxWaitUs = 8000;
 // Draws are spaced by at least half the time between pictures at the
 // playing speed, and never closer than the screen's refresh (a 120 Hz
 // screen's when the screen does not say): a queue that fell behind catches
@@ -98,8 +96,8 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   const int64_t now = clock_.nowMs();
   if (!anchorClock(f, now)) return kEmptyPoll;
   const int64_t clock = av_clock_ms(sh, now);
-  if (f > clock) {  // due within its own millisecond, not waited past it
-    return std::chrono::microseconds(std::clamp<int64_t>(av_clock_wall_us(sh, f - clock), kMinWaitUs, kMaxWaitUs));
+  if (f >= clock) {
+    return std::chrono::microseconds(std::clamp<int64_t>((f - clock) * 1000, kMinWaitUs, kMaxWaitUs));
   }
   if (nextPictureDue(shown, clock)) {
     // Drawing this one would only put the picture further behind the sound.
