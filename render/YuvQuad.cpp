@@ -25,9 +25,9 @@ const GLfloat kVertices[] = {
 const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
 constexpr GLsizei kStride = 5 * sizeof(GLfloat);
 
-// The processor's way: the picture is already colour, so one fetch. The
-// brightness scales after the conversion's clamp, which gives what the
-// colour shader gives (it clamps once, after scaling).
+// The processor's way: the picture is already colour, so one fetch; a
+// picture at another brightness goes to the colour shader, which scales
+// colours before it clips them.
 const char* kRgbVertex =
     "attribute vec4 Position;\n"
     "attribute vec2 TexCoordIn;\n"
@@ -37,10 +37,7 @@ const char* kRgbFragment =
     "precision mediump float;\n"
     "varying vec2 TexCoordOut;\n"
     "uniform sampler2D Tex_RGBA;\n"
-    "uniform float Brightness;\n"
-    "void main(void) {\n"
-    "  gl_FragColor = vec4(clamp(texture2D(Tex_RGBA, TexCoordOut).rgb * Brightness, 0.0, 1.0), 1.0);\n"
-    "}\n";
+    "void main(void) { gl_FragColor = texture2D(Tex_RGBA, TexCoordOut); }\n";
 
 std::atomic<YuvQuad::Conversion> gConversion{YuvQuad::Conversion::Auto};
 
@@ -182,7 +179,6 @@ bool YuvQuad::buildRgbProgram() {
   if (position < 0 || coord < 0) return false;
   rgbPositionSlot_ = GLuint(position);
   rgbTexCoordSlot_ = GLuint(coord);
-  rgbBrightness_ = glGetUniformLocation(rgbProgram_, "Brightness");
   glUseProgram(rgbProgram_);
   glUniform1i(glGetUniformLocation(rgbProgram_, "Tex_RGBA"), 0);
   makeTexture(&texID_RGBA_);
@@ -212,7 +208,7 @@ bool YuvQuad::uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t*
 void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height,
                      float brightness) {
   if (!program_ || width <= 0 || height <= 0) return;
-  drawConverted_ = brightness >= 1.0f && uploadConverted(y, u, v, width, height);
+  drawConverted_ = brightness == 1.0f && uploadConverted(y, u, v, width, height);
   if (drawConverted_) return;
   const bool respecify = width != textureWidth_ || height != textureHeight_;
   const struct {
@@ -247,7 +243,7 @@ void YuvQuad::bindQuad(GLuint position, GLuint coord) {
   glVertexAttribPointer(coord, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
 }
 
-void YuvQuad::drawConverted(float brightness, bool oneToOne) {
+void YuvQuad::drawConverted(bool oneToOne) {
   if (rgbaWidth_ <= 0) return;
   glUseProgram(rgbProgram_);
   bindQuad(rgbPositionSlot_, rgbTexCoordSlot_);
@@ -257,8 +253,10 @@ void YuvQuad::drawConverted(float brightness, bool oneToOne) {
   const GLint filter = oneToOne ? GL_NEAREST : GL_LINEAR;
   if (filter != rgbaFilter_) setFilter(filter);
   rgbaFilter_ = filter;
-  glUniform1f(rgbBrightness_, brightness);
+  // The converter leaves alpha 0: the target keeps its own (the clear's 1).
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, nullptr);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisableVertexAttribArray(rgbPositionSlot_);
   glDisableVertexAttribArray(rgbTexCoordSlot_);
 }
@@ -266,7 +264,7 @@ void YuvQuad::drawConverted(float brightness, bool oneToOne) {
 void YuvQuad::draw(float brightness, bool oneToOne) {
   if (!program_) return;
   if (drawConverted_) {
-    drawConverted(brightness, oneToOne);
+    drawConverted(oneToOne);
     return;
   }
   if (textureWidth_ <= 0) return;

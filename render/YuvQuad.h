@@ -35,17 +35,18 @@ class YuvQuad {
   // Puts a picture's planes into the textures: Y of width x height, U and
   // V of half that, rows tightly packed. The textures' storage is made
   // again only when the size changes. `brightness` is the one the picture
-  // will be drawn at: a dimmed picture goes to the colour shader, which
-  // dims colours past white before it clips them.
+  // will be drawn at: the processor's way takes only 1, the rest goes to
+  // the colour shader, which scales colours before it clips them.
   void upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, float brightness = 1.0f);
   // False when the uploaded picture must be uploaded again to be drawn at
-  // `brightness` (it was converted, and is now dimmed).
-  bool suits(float brightness) const { return !(drawConverted_ && brightness < 1.0f); }
+  // `brightness` (it was converted, and the brightness is no longer 1).
+  bool suits(float brightness) const { return !drawConverted_ || brightness == 1.0f; }
   // Draws the uploaded picture over the current viewport. `oneToOne`: the
   // viewport is the picture's size, so every plane is read without
   // filtering (the still image's colours, about half the work); scaled,
   // every plane is filtered. Leaves no vertex array enabled, for whoever
-  // draws next in the same context.
+  // draws next in the same context. Converted on the processor, the
+  // target's alpha stays as it was (clear it opaque first).
   void draw(float brightness, bool oneToOne);
   // Whether this quad converts pictures on the processor (set by build()).
   bool convertsOnProcessor() const { return rgbProgram_ != 0; }
@@ -56,7 +57,7 @@ class YuvQuad {
   // The processor's way; false when the picture's size does not suit the
   // converter (width a multiple of 8, even height), which the shader takes.
   bool uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height);
-  void drawConverted(float brightness, bool oneToOne);
+  void drawConverted(bool oneToOne);
   void bindQuad(GLuint position, GLuint coord);
   GLuint compileShader_withType(const char* name, GLenum type);
   void setupVBOs();
@@ -75,7 +76,6 @@ class YuvQuad {
   // texture and its pixels, both made again only when the size changes.
   GLuint rgbProgram_ = 0;
   GLuint rgbPositionSlot_ = 0, rgbTexCoordSlot_ = 0;
-  GLint rgbBrightness_ = -1;
   GLuint texID_RGBA_ = 0;
   std::vector<uint8_t> rgba_;
   int rgbaWidth_ = 0, rgbaHeight_ = 0;

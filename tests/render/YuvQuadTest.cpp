@@ -114,6 +114,9 @@ Drawn draw(YuvQuad::Conversion conversion, const Planes& p, int vw, int vh, floa
   EXPECT_TRUE(quad.build());
   out.onProcessor = quad.convertsOnProcessor();
   glViewport(0, 0, vw, vh);
+  // As the video view does: opaque black under the picture.
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
   quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness);
   // Twice, as a play does: the second upload reuses the textures' storage.
   quad.draw(brightness, vw == p.width && vh == p.height);
