@@ -255,14 +255,15 @@ void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport&
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   if (shown_ != Shown::Picture || viewport.width <= 0 || viewport.height <= 0) return;
-  if (uploaded != shownSerial_) {
+  const float brightness = brightness_.load();
+  if (uploaded != shownSerial_ || !quad.suits(brightness)) {
     const size_t luma = size_t(shownWidth_) * size_t(shownHeight_);
     const uint8_t* y = shownPlanes_.data();
-    quad.upload(y, y + luma, y + luma + luma / 4, shownWidth_, shownHeight_);
+    quad.upload(y, y + luma, y + luma + luma / 4, shownWidth_, shownHeight_, brightness);
     uploaded = shownSerial_;
   }
   glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-  quad.draw(brightness_.load(), viewport.width == shownWidth_ && viewport.height == shownHeight_);
+  quad.draw(brightness, viewport.width == shownWidth_ && viewport.height == shownHeight_);
 }
 
 void EAGLView::Opengl_Clear_Screen() {

@@ -33,7 +33,8 @@ class EAGLViewController {
 // The surface the software playback path shows its pictures on. Planar
 // YUV 4:2:0 pictures from the frame slots are uploaded as three luminance
 // textures and turned into colour by a fragment shader on a full-view
-// quad. The view also owns the frame slots the video worker fills, and
+// quad; on a software GL they are converted on the processor and drawn as
+// one RGBA texture instead (see YuvQuad). The view also owns the frame slots the video worker fills, and
 // makes still images of the current picture.
 //
 // Showing a picture: a draw copies the slot into the view's picture on

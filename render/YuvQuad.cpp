@@ -1,7 +1,10 @@
 #include "render/YuvQuad.h"
 
+#include <atomic>
+#include <cstring>
 #include <string>
 
+#include "engine/NeonHelpers.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Logger.h"
@@ -22,7 +25,59 @@ const GLfloat kVertices[] = {
 const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
 constexpr GLsizei kStride = 5 * sizeof(GLfloat);
 
+// The processor's way: the picture is already colour, so one fetch; a
+// picture at another brightness goes to the colour shader, which scales
+// colours before it clips them.
+const char* kRgbVertex =
+    "attribute vec4 Position;\n"
+    "attribute vec2 TexCoordIn;\n"
+    "varying vec2 TexCoordOut;\n"
+    "void main(void) { gl_Position = Position; TexCoordOut = TexCoordIn; }\n";
+const char* kRgbFragment =
+    "precision mediump float;\n"
+    "varying vec2 TexCoordOut;\n"
+    "uniform sampler2D Tex_RGBA;\n"
+    "void main(void) { gl_FragColor = texture2D(Tex_RGBA, TexCoordOut); }\n";
+
+std::atomic<YuvQuad::Conversion> gConversion{YuvQuad::Conversion::Auto};
+
+bool wantsProcessor() {
+  switch (gConversion.load()) {
+    case YuvQuad::Conversion::Shader:
+      return false;
+    case YuvQuad::Conversion::Processor:
+      return true;
+    case YuvQuad::Conversion::Auto:
+      break;
+  }
+  return YuvQuad::isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+
+void setFilter(GLint filter) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void makeTexture(GLuint* name) {
+  glGenTextures(1, name);
+  glBindTexture(GL_TEXTURE_2D, *name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  setFilter(GL_LINEAR);
+}
+
 }  // namespace
+
+void YuvQuad::setConversion(Conversion conversion) { gConversion = conversion; }
+
+YuvQuad::Conversion YuvQuad::conversion() { return gConversion.load(); }
+
+bool YuvQuad::isSoftwareRenderer(const char* renderer) {
+  if (!renderer) return false;
+  for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+    if (std::strstr(renderer, name)) return true;
+  return false;
+}
 
 bool YuvQuad::build() {
   release();
@@ -32,13 +87,19 @@ bool YuvQuad::build() {
   }
   setupVBOs();
   initTextures();
+  // Without the plain program the colour shader still draws every picture.
+  if (wantsProcessor() && !buildRgbProgram()) {
+    if (rgbProgram_) glDeleteProgram(rgbProgram_);
+    rgbProgram_ = 0;
+  }
   return true;
 }
 
 void YuvQuad::release() {
   if (program_) glDeleteProgram(program_);
-  const GLuint textures[] = {texID_Y_, texID_U_, texID_V_};
-  glDeleteTextures(3, textures);
+  if (rgbProgram_) glDeleteProgram(rgbProgram_);
+  const GLuint textures[] = {texID_Y_, texID_U_, texID_V_, texID_RGBA_};
+  glDeleteTextures(4, textures);
   const GLuint buffers[] = {vertexBuffer_, indexBuffer_};
   glDeleteBuffers(2, buffers);
   *this = YuvQuad{};
@@ -101,19 +162,54 @@ void YuvQuad::setupVBOs() {
 
 void YuvQuad::initTextures() {
   GLuint* names[] = {&texID_Y_, &texID_U_, &texID_V_};
-  for (GLuint* name : names) {
-    glGenTextures(1, name);
-    glBindTexture(GL_TEXTURE_2D, *name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  }
+  for (GLuint* name : names) makeTexture(name);
   filter_ = GL_LINEAR;
 }
 
-void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height) {
+bool YuvQuad::buildRgbProgram() {
+  std::string log;
+  rgbProgram_ = gl::linkProgram(gl::compileShader(GL_VERTEX_SHADER, kRgbVertex, &log),
+                                gl::compileShader(GL_FRAGMENT_SHADER, kRgbFragment, &log), &log);
+  if (!rgbProgram_) {
+    kLog.error("picture shaders: %s", log.c_str());
+    return false;
+  }
+  const GLint position = glGetAttribLocation(rgbProgram_, "Position");
+  const GLint coord = glGetAttribLocation(rgbProgram_, "TexCoordIn");
+  if (position < 0 || coord < 0) return false;
+  rgbPositionSlot_ = GLuint(position);
+  rgbTexCoordSlot_ = GLuint(coord);
+  glUseProgram(rgbProgram_);
+  glUniform1i(glGetUniformLocation(rgbProgram_, "Tex_RGBA"), 0);
+  makeTexture(&texID_RGBA_);
+  rgbaFilter_ = GL_LINEAR;
+  return true;
+}
+
+bool YuvQuad::uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height) {
+  if (!rgbProgram_ || width % 8 != 0 || height % 2 != 0) return false;
+  const bool respecify = width != rgbaWidth_ || height != rgbaHeight_;
+  // Only a new size allocates; every picture of a play reuses the pixels.
+  rgba_.resize(size_t(width) * size_t(height) * 4);
+  const uint8_t* const planes[3] = {y, u, v};
+  yuv_rgb888a_neon(planes, width, rgba_.data(), width, height, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texID_RGBA_);
+  if (respecify)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
+  else
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
+  rgbaWidth_ = width;
+  rgbaHeight_ = height;
+  return true;
+}
+
+void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height,
+                     float brightness) {
   if (!program_ || width <= 0 || height <= 0) return;
+  drawConverted_ = brightness == 1.0f && uploadConverted(y, u, v, width, height);
+  if (drawConverted_) return;
   const bool respecify = width != textureWidth_ || height != textureHeight_;
   const struct {
     GLenum unit;
@@ -138,15 +234,42 @@ void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int w
   textureHeight_ = height;
 }
 
-void YuvQuad::draw(float brightness, bool oneToOne) {
-  if (!program_ || textureWidth_ <= 0) return;
-  glUseProgram(program_);
+void YuvQuad::bindQuad(GLuint position, GLuint coord) {
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glEnableVertexAttribArray(positionSlot_);
-  glEnableVertexAttribArray(texCoordSlot_);
-  glVertexAttribPointer(positionSlot_, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
-  glVertexAttribPointer(texCoordSlot_, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+  glEnableVertexAttribArray(position);
+  glEnableVertexAttribArray(coord);
+  glVertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
+  glVertexAttribPointer(coord, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+}
+
+void YuvQuad::drawConverted(bool oneToOne) {
+  if (rgbaWidth_ <= 0) return;
+  glUseProgram(rgbProgram_);
+  bindQuad(rgbPositionSlot_, rgbTexCoordSlot_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texID_RGBA_);
+  // One to one, every pixel centre is a texel centre: no filtering needed.
+  const GLint filter = oneToOne ? GL_NEAREST : GL_LINEAR;
+  if (filter != rgbaFilter_) setFilter(filter);
+  rgbaFilter_ = filter;
+  // The converter leaves alpha 0: the target keeps its own (the clear's 1).
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, nullptr);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisableVertexAttribArray(rgbPositionSlot_);
+  glDisableVertexAttribArray(rgbTexCoordSlot_);
+}
+
+void YuvQuad::draw(float brightness, bool oneToOne) {
+  if (!program_) return;
+  if (drawConverted_) {
+    drawConverted(oneToOne);
+    return;
+  }
+  if (textureWidth_ <= 0) return;
+  glUseProgram(program_);
+  bindQuad(positionSlot_, texCoordSlot_);
   // One to one, each pixel centre falls inside one luma texel and one
   // chroma texel (each covers 2 x 2 pixels): read without filtering they
   // give the still image's colours exactly, where blending the chroma
@@ -156,10 +279,7 @@ void YuvQuad::draw(float brightness, bool oneToOne) {
   for (int i = 0; i < 3; ++i) {
     glActiveTexture(GLenum(GL_TEXTURE0 + i));
     glBindTexture(GL_TEXTURE_2D, textures[i]);
-    if (filter != filter_) {
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    }
+    if (filter != filter_) setFilter(filter);
   }
   filter_ = filter;
   glActiveTexture(GL_TEXTURE0);

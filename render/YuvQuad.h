@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <vector>
 
 // The video picture's OpenGL ES objects in one context: the program made
 // from the bundle's "SimpleVertex" and "SimpleFragment" shaders, the quad's
@@ -10,8 +11,22 @@
 // keeps one in its own context (for snapshots) and one in the window's
 // context (for the compositing pass). Every call needs that context
 // current; the names die with the context.
+//
+// On a software GL the colour shader is most of a picture's cost (it runs
+// per pixel on the processor, far slower than the still-image converter),
+// so there the picture is converted on the processor into one RGBA texture
+// and drawn with a plain textured quad; the colours are the same.
 class YuvQuad {
  public:
+  // How pictures become colour: chosen from the context's renderer, or
+  // forced (tests compare the two ways on the same GL).
+  enum class Conversion { Auto, Shader, Processor };
+  // Applies to quads built after the call. Main thread, between draws.
+  static void setConversion(Conversion conversion);
+  static Conversion conversion();
+  // Whether a renderer string names a GL that shades on the processor.
+  static bool isSoftwareRenderer(const char* renderer);
+
   // Compiles, links and sets everything up; false (logged) on failure.
   bool build();
   bool isBuilt() const { return program_ != 0; }
@@ -19,17 +34,31 @@ class YuvQuad {
   void release();
   // Puts a picture's planes into the textures: Y of width x height, U and
   // V of half that, rows tightly packed. The textures' storage is made
-  // again only when the size changes.
-  void upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height);
+  // again only when the size changes. `brightness` is the one the picture
+  // will be drawn at: the processor's way takes only 1, the rest goes to
+  // the colour shader, which scales colours before it clips them.
+  void upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, float brightness = 1.0f);
+  // False when the uploaded picture must be uploaded again to be drawn at
+  // `brightness` (it was converted, and the brightness is no longer 1).
+  bool suits(float brightness) const { return !drawConverted_ || brightness == 1.0f; }
   // Draws the uploaded picture over the current viewport. `oneToOne`: the
   // viewport is the picture's size, so every plane is read without
   // filtering (the still image's colours, about half the work); scaled,
   // every plane is filtered. Leaves no vertex array enabled, for whoever
-  // draws next in the same context.
+  // draws next in the same context. Converted on the processor, the
+  // target's alpha stays as it was (clear it opaque first).
   void draw(float brightness, bool oneToOne);
+  // Whether this quad converts pictures on the processor (set by build()).
+  bool convertsOnProcessor() const { return rgbProgram_ != 0; }
 
  private:
   bool compileShaders();
+  bool buildRgbProgram();
+  // The processor's way; false when the picture's size does not suit the
+  // converter (width a multiple of 8, even height), which the shader takes.
+  bool uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height);
+  void drawConverted(bool oneToOne);
+  void bindQuad(GLuint position, GLuint coord);
   GLuint compileShader_withType(const char* name, GLenum type);
   void setupVBOs();
   void initTextures();
@@ -42,4 +71,14 @@ class YuvQuad {
   GLuint vertexBuffer_ = 0, indexBuffer_ = 0;
   int textureWidth_ = 0, textureHeight_ = 0;
   GLint filter_ = 0;  // the planes' filter, set only when it changes
+
+  // The processor's way: a program with one texture fetch, the RGBA
+  // texture and its pixels, both made again only when the size changes.
+  GLuint rgbProgram_ = 0;
+  GLuint rgbPositionSlot_ = 0, rgbTexCoordSlot_ = 0;
+  GLuint texID_RGBA_ = 0;
+  std::vector<uint8_t> rgba_;
+  int rgbaWidth_ = 0, rgbaHeight_ = 0;
+  GLint rgbaFilter_ = 0;
+  bool drawConverted_ = false;  // the last upload went to the RGBA texture
 };
