@@ -312,7 +312,7 @@ std::shared_ptr<ui::Image> EAGLView::createSourceImageFromRawData() {
     yuv_rgb888a_neon(planes, w, pixels.data(), w, h, 0);
   }
   // The converter leaves the fourth byte 0; the image has no alpha.
-  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  rgba_fill_alpha(pixels.data(), pixels.size() / 4);
   return ui::Image::imageWithRGBA(w, h, pixels.data(), w * 4);
 }
 
