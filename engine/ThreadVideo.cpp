@@ -315,9 +315,14 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
       }
       return {true, kStarvedPoll};
     }
-    // The input stalls: keep showing the last picture.
-    if (sh->yuv_2_rgb.got_yuvframe) {
-      Copy_YUV_ToBuf(static_cast<uint32_t>(sh->iAudioRefPts.load()));
+    // The input stalls: keep showing the last picture, timed to the sound
+    // heard once that has passed it. Never earlier than the picture: right
+    // after a seek the sound can lag the pictures already queued, and an
+    // older time would draw this one after them, out of order.
+    const int64_t heard = sh->iAudioRefPts.load();
+    if (sh->yuv_2_rgb.got_yuvframe && heard > lastPictureMs_) {
+      lastPictureMs_ = heard;
+      Copy_YUV_ToBuf(static_cast<uint32_t>(heard));
       ++sh->decode_videobuf_index;
     }
     return {true, kStarvedPoll};
