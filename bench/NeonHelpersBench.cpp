@@ -58,7 +58,7 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 // The helper and the caller's alpha pass, as the view's still image runs them.
 void helperWithAlpha(const Frame& frame, std::vector<uint8_t>& out) {
   yuv_rgb888a_neon(frame.planes(), kWidth, out.data(), kWidth, kHeight, 0);
-  for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+  rgba_fill_alpha(out.data(), out.size() / 4);
 }
 
 SwsPtr sameConversion() {
@@ -111,20 +111,6 @@ void BM_YuvToRgbaHelperAlone1080p(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_YuvToRgbaHelperAlone1080p)->Unit(benchmark::kMillisecond);
-
-// The helper followed by the word-wide alpha pass rgba_fill_alpha, the
-// form a caller needing opaque pixels can use instead of a byte loop.
-void BM_YuvToRgbaHelperFillAlpha1080p(benchmark::State& state) {
-  Frame frame;
-  std::vector<uint8_t> out(4 * kWidth * kHeight);
-  for (auto _ : state) {
-    yuv_rgb888a_neon(frame.planes(), kWidth, out.data(), kWidth, kHeight, 0);
-    rgba_fill_alpha(out.data(), size_t(kWidth) * kHeight);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
-BENCHMARK(BM_YuvToRgbaHelperFillAlpha1080p)->Unit(benchmark::kMillisecond);
 
 void BM_YuvToRgbaSwscale1080p(benchmark::State& state) {
   Frame frame;
