@@ -145,16 +145,23 @@ inline uint16_t bytePair(uint8_t first, uint8_t second) {
     return static_cast<uint16_t>(first << 8 | second);
 }
 
-template <typename Path>
+// The two byte orders pictures are made in: R G B 0 for the still image,
+// B G R 255 (opaque, the window's own order) for a software GL's screen.
+enum class Order { Rgb0, BgrOpaque };
+
+template <Order order, typename Path>
 void convertLine(const uint8_t* luma, const typename Path::Term* red, const typename Path::Term* green,
                  const typename Path::Term* blue, uint8_t* out, int count, const Path& path) {
+  const typename Path::Term* first = order == Order::Rgb0 ? red : blue;
+  const typename Path::Term* third = order == Order::Rgb0 ? blue : red;
+  const uint8_t fourth = order == Order::Rgb0 ? 0 : 255;
   for (int x = 0; x < count; ++x) {
-    store<uint16_t>(out + 4 * x, bytePair(path.byte(luma[x], red[x]), path.byte(luma[x], green[x])));
-    store<uint16_t>(out + 4 * x + 2, bytePair(path.byte(luma[x], blue[x]), 0));
+    store<uint16_t>(out + 4 * x, bytePair(path.byte(luma[x], first[x]), path.byte(luma[x], green[x])));
+    store<uint16_t>(out + 4 * x + 2, bytePair(path.byte(luma[x], third[x]), fourth));
   }
 }
 
-template <typename Path>
+template <Order order = Order::Rgb0, typename Path>
 void convertPicture(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height,
                     const Path& path) {
   using Term = typename Path::Term;
@@ -173,8 +180,8 @@ void convertPicture(const uint8_t* const planes[3], int stride, uint8_t* destina
         green[2 * c] = green[2 * c + 1] = path.green(cb, cr);
         blue[2 * c] = blue[2 * c + 1] = path.blue(cb);
       }
-      convertLine(luma + x0, red, green, blue, destination + 4 * x0, count, path);
-      convertLine(luma + stride + x0, red, green, blue, destination + rowBytes + 4 * x0, count, path);
+      convertLine<order>(luma + x0, red, green, blue, destination + 4 * x0, count, path);
+      convertLine<order>(luma + stride + x0, red, green, blue, destination + rowBytes + 4 * x0, count, path);
     }
     luma += 2 * stride;
     u += chromaStride;
@@ -210,6 +217,11 @@ void convertBiasedPortable(const uint8_t* const planes[3], int stride, uint8_t* 
   convertPicture(planes, stride, destination, width, height, BiasedPath(offset));
 }
 
+void convertOpaquePortable(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
+                           int height) {
+  convertPicture<Order::BgrOpaque>(planes, stride, destination, width, height, BiasedPath(0));
+}
+
 // Every fourth byte to 255, a whole word at a time.
 void fillAlphaPortable(uint8_t* pixels, size_t count) {
   // The alpha byte, wherever the byte order puts it in the word.
@@ -226,11 +238,21 @@ PETREL_AVX512 void convertBiasedAvx512(const uint8_t* const planes[3], int strid
                                        int width, int height, int16_t offset) {
   convertBiasedPortable(planes, stride, destination, width, height, offset);
 }
+PETREL_AVX2 void convertOpaqueAvx2(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
+                                   int height) {
+  convertOpaquePortable(planes, stride, destination, width, height);
+}
+PETREL_AVX512 void convertOpaqueAvx512(const uint8_t* const planes[3], int stride, uint8_t* destination,
+                                       int width, int height) {
+  convertOpaquePortable(planes, stride, destination, width, height);
+}
 PETREL_AVX2 void fillAlphaAvx2(uint8_t* pixels, size_t count) { fillAlphaPortable(pixels, count); }
 PETREL_AVX512 void fillAlphaAvx512(uint8_t* pixels, size_t count) { fillAlphaPortable(pixels, count); }
 #else
 constexpr auto convertBiasedAvx2 = convertBiasedPortable;
 constexpr auto convertBiasedAvx512 = convertBiasedPortable;
+constexpr auto convertOpaqueAvx2 = convertOpaquePortable;
+constexpr auto convertOpaqueAvx512 = convertOpaquePortable;
 constexpr auto fillAlphaAvx2 = fillAlphaPortable;
 constexpr auto fillAlphaAvx512 = fillAlphaPortable;
 #endif
@@ -273,6 +295,11 @@ int yuv_rgb888a_neon(const uint8_t* const planes[3], int stride, uint8_t* destin
   else
     convertPicture(planes, stride, destination, width, height, WrappingPath(offset));
   return 0;
+}
+
+void yuv_bgra_opaque(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height) {
+  static const auto convert = widest(convertOpaquePortable, convertOpaqueAvx2, convertOpaqueAvx512);
+  convert(planes, stride, destination, width, height);
 }
 
 void rgba_fill_alpha(uint8_t* pixels, size_t count) {

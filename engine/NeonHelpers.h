@@ -32,6 +32,11 @@ void amplify_volume(const void* source, int blocks, int bits, int gain, void* de
 int yuv_rgb888a_neon(const uint8_t* const planes[3], int stride, uint8_t* destination,
                      int width, int height, int16_t offset);
 
+// The same colours as yuv_rgb888a_neon with offset 0, written as the bytes
+// B, G, R, 255: opaque pixels in the order of a window's own pixels, which a
+// software GL copies to the screen as they are.
+void yuv_bgra_opaque(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height);
+
 // Makes `count` 4-byte pixels opaque: sets every fourth byte, from byte 3,
 // to 255 and leaves the others as they are. For callers of the converter
 // above that need an alpha channel; whole 32-bit words at a time, so it

@@ -251,17 +251,25 @@ VideoViewport EAGLView::viewportFor(int width, int height) {
   return compute_video_viewport(width, height, isRetina_ != 0, isFull_ != 0, W, H, DataHelper::useScreenLock());
 }
 
-void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport) {
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (shown_ != Shown::Picture || viewport.width <= 0 || viewport.height <= 0) return;
+void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport, const VideoViewport& area) {
+  const bool picture = shown_ == Shown::Picture && viewport.width > 0 && viewport.height > 0;
   const float brightness = brightness_.load();
-  if (uploaded != shownSerial_ || !quad.suits(brightness)) {
+  if (picture && (uploaded != shownSerial_ || !quad.suits(brightness))) {
     const size_t luma = size_t(shownWidth_) * size_t(shownHeight_);
     const uint8_t* y = shownPlanes_.data();
     quad.upload(y, y + luma, y + luma + luma / 4, shownWidth_, shownHeight_, brightness);
     uploaded = shownSerial_;
   }
+  // Bars are black; an opaque picture over the whole area leaves none (and
+  // on a software GL a clear costs as much as the copy of the picture).
+  const bool covered = picture && quad.drawsOpaque() && viewport.x <= area.x && viewport.y <= area.y &&
+                       viewport.x + viewport.width >= area.x + area.width &&
+                       viewport.y + viewport.height >= area.y + area.height;
+  if (!covered) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  if (!picture) return;
   glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   quad.draw(brightness, viewport.width == shownWidth_ && viewport.height == shownHeight_);
 }
@@ -321,7 +329,8 @@ std::shared_ptr<gl::Picture> EAGLView::snapshot() {
   if (!section.ok() || !ready_ || !viewRenderbuffer_) return nullptr;
   glBindFramebuffer(GL_FRAMEBUFFER, viewFramebuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, viewRenderbuffer_);
-  drawShown(ownQuad_, ownUploaded_, viewportFor(shownWidth_, shownHeight_));
+  drawShown(ownQuad_, ownUploaded_, viewportFor(shownWidth_, shownHeight_),
+            VideoViewport{0, 0, glLayer_.pixelWidth(), glLayer_.pixelHeight()});
   return context_->snapshotRenderbuffer(GL_RENDERBUFFER);
 }
 
@@ -345,19 +354,29 @@ double EAGLView::testfps() {
 
 void EAGLView::postRedraw() {
   base::RunLoop* loop = base::RunLoop::main();
-  if (!loop || redrawPosted_->exchange(true)) return;
-  std::weak_ptr<ui::View> self = weak_from_this();
-  loop->post([self, posted = redrawPosted_]() {
-    posted->store(false);
-    auto view = self.lock();
-    ui::Window* window = view ? view->window() : nullptr;
-    if (!window) return;
-    // A composited window draws the new picture in its next frame; the
-    // drawn tree around it stays as it is. Otherwise the tree's image
-    // shows a still of it, which must be painted again.
-    if (window->isComposited()) window->invalidateRect({});
-    else view->setNeedsDisplay();
-  });
+  if (!loop) return;
+  std::lock_guard lock(redrawMutex_);
+  // Made once per main loop (tests make loops of their own), then every
+  // picture only raises it.
+  const uint64_t generation = base::RunLoop::mainGeneration();
+  if (!redraw_ || redrawGeneration_ != generation) {
+    redraw_ = std::make_unique<base::LoopSignal>(*loop, [self = weak_from_this()] { redrawIn(self); });
+    redrawGeneration_ = generation;
+  }
+  redraw_->signal();
+}
+
+void EAGLView::redrawIn(const std::weak_ptr<ui::View>& weakView) {
+  auto view = weakView.lock();
+  ui::Window* window = view ? view->window() : nullptr;
+  if (!window) return;
+  // A composited window draws the new picture in its next frame; the
+  // drawn tree around it stays as it is. Otherwise the tree's image
+  // shows a still of it, which must be painted again.
+  if (window->isComposited())
+    window->invalidateRect({});
+  else
+    view->setNeedsDisplay();
 }
 
 void EAGLView::drawExternalContent(cairo_t* cr, const ui::Rect& bounds) {
@@ -392,6 +411,8 @@ void EAGLView::drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffe
   glEnable(GL_SCISSOR_TEST);
   glScissor(GLint(std::lround(pixels.x())), GLint(std::lround(bottom)), GLsizei(std::lround(pixels.width())),
             GLsizei(std::lround(pixels.height())));
-  drawShown(windowQuad_, windowUploaded_, inWindow);
+  drawShown(windowQuad_, windowUploaded_, inWindow,
+            VideoViewport{int(std::lround(pixels.x())), int(std::lround(bottom)), int(std::lround(pixels.width())),
+                          int(std::lround(pixels.height()))});
   glDisable(GL_SCISSOR_TEST);
 }

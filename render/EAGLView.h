@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/LoopSignal.h"
 #include "platform/gl/Layer.h"
 #include "platform/ui/View.h"
 #include "render/VideoViewport.h"
@@ -122,9 +123,10 @@ class EAGLView : public ui::View {
   void reshapeFramebuffer();
   void createFramebuffer();
   void destroyFramebuffer();
-  // Draws what is shown with `quad` into the bound framebuffer, the
-  // picture in `viewport`, uploading it when `uploaded` is not its serial.
-  void drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport);
+  // Draws what is shown with `quad` into `area` of the bound framebuffer
+  // (black where no picture is), the picture in `viewport`, uploading it
+  // when `uploaded` is not its serial.
+  void drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport, const VideoViewport& area);
 
   // With glMutex_ held: copies slot `index` as the picture on screen; false
   // when there is no such slot or picture.
@@ -137,6 +139,7 @@ class EAGLView : public ui::View {
   // Counts a present and asks the window for a frame.
   void presentShown();
   void postRedraw();
+  static void redrawIn(const std::weak_ptr<ui::View>& view);
 
   std::atomic<int> backingWidth_{0};
   std::atomic<int> backingHeight_{0};
@@ -169,5 +172,9 @@ class EAGLView : public ui::View {
   gl::Layer glLayer_;
   double layerWidth_ = 0, layerHeight_ = 0;  // the view's size in points, for the draw thread
   std::mutex sizeMutex_;
-  std::shared_ptr<std::atomic<bool>> redrawPosted_ = std::make_shared<std::atomic<bool>>(false);
+  // Asks the main loop to show the new picture; made on the first picture
+  // for the main loop of the time, then raised by every picture.
+  std::mutex redrawMutex_;
+  std::unique_ptr<base::LoopSignal> redraw_;  // guarded by redrawMutex_
+  uint64_t redrawGeneration_ = 0;             // the main loop redraw_ belongs to
 };

@@ -1,6 +1,10 @@
 #include "render/YuvQuad.h"
 
+#include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -58,6 +62,24 @@ void setFilter(GLint filter) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
+// Whether the context takes pictures in the window's own byte order
+// (B, G, R, A); a software GL then copies a one-to-one picture to the
+// screen as it is instead of shading every pixel.
+bool takesBgra() {
+  const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return extensions && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888");
+}
+
+// Whether the context copies between framebuffers (OpenGL ES 3). A
+// software GL copies an unscaled picture of the window's own byte order
+// with plain memory copies, and scales one without running a shader per
+// pixel, where a textured quad runs one.
+bool hasBlit() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  int major = 0;
+  return version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3;
+}
+
 void makeTexture(GLuint* name) {
   glGenTextures(1, name);
   glBindTexture(GL_TEXTURE_2D, *name);
@@ -102,6 +124,7 @@ void YuvQuad::release() {
   glDeleteTextures(4, textures);
   const GLuint buffers[] = {vertexBuffer_, indexBuffer_};
   glDeleteBuffers(2, buffers);
+  if (blitFbo_) glDeleteFramebuffers(1, &blitFbo_);
   *this = YuvQuad{};
 }
 
@@ -183,6 +206,7 @@ bool YuvQuad::buildRgbProgram() {
   glUniform1i(glGetUniformLocation(rgbProgram_, "Tex_RGBA"), 0);
   makeTexture(&texID_RGBA_);
   rgbaFilter_ = GL_LINEAR;
+  bgra_ = takesBgra();
   return true;
 }
 
@@ -192,16 +216,21 @@ bool YuvQuad::uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t*
   // Only a new size allocates; every picture of a play reuses the pixels.
   rgba_.resize(size_t(width) * size_t(height) * 4);
   const uint8_t* const planes[3] = {y, u, v};
-  yuv_rgb888a_neon(planes, width, rgba_.data(), width, height, 0);
+  if (bgra_)
+    yuv_bgra_opaque(planes, width, rgba_.data(), width, height);
+  else
+    yuv_rgb888a_neon(planes, width, rgba_.data(), width, height, 0);
+  const GLenum format = bgra_ ? GL_BGRA_EXT : GL_RGBA;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texID_RGBA_);
   if (respecify)
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, rgba_.data());
   else
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, rgba_.data());
   rgbaWidth_ = width;
   rgbaHeight_ = height;
+  if (respecify) attachBlitSource();
   return true;
 }
 
@@ -243,8 +272,52 @@ void YuvQuad::bindQuad(GLuint position, GLuint coord) {
   glVertexAttribPointer(coord, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
 }
 
+void YuvQuad::attachBlitSource() {
+  if (blitFbo_) glDeleteFramebuffers(1, &blitFbo_);
+  blitFbo_ = 0;
+  if (!bgra_ || !hasBlit()) return;
+  GLint readFramebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+  glGenFramebuffers(1, &blitFbo_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, blitFbo_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texID_RGBA_, 0);
+  const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+  if (!complete) {
+    glDeleteFramebuffers(1, &blitFbo_);
+    blitFbo_ = 0;
+  }
+}
+
+bool YuvQuad::blitConverted(bool oneToOne) {
+  if (!blitFbo_) return false;
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const GLint x0 = viewport[0], y0 = viewport[1], x1 = x0 + viewport[2], y1 = y0 + viewport[3];
+  // A blit ignores nothing of the scissor box, but may only copy whole
+  // pixels: a picture reaching past the box is drawn as a quad instead.
+  const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+  if (scissored) {
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    if (x0 < box[0] || y0 < box[1] || x1 > box[0] + box[2] || y1 > box[1] + box[3]) return false;
+    glDisable(GL_SCISSOR_TEST);
+  }
+  GLint readFramebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, blitFbo_);
+  // The texture's first row is the picture's top: it goes to the top of
+  // the viewport.
+  glBlitFramebuffer(0, 0, rgbaWidth_, rgbaHeight_, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
+                    oneToOne ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+  if (scissored) glEnable(GL_SCISSOR_TEST);
+  return true;
+}
+
 void YuvQuad::drawConverted(bool oneToOne) {
   if (rgbaWidth_ <= 0) return;
+  if (blitConverted(oneToOne)) return;
   glUseProgram(rgbProgram_);
   bindQuad(rgbPositionSlot_, rgbTexCoordSlot_);
   glActiveTexture(GL_TEXTURE0);
@@ -253,10 +326,12 @@ void YuvQuad::drawConverted(bool oneToOne) {
   const GLint filter = oneToOne ? GL_NEAREST : GL_LINEAR;
   if (filter != rgbaFilter_) setFilter(filter);
   rgbaFilter_ = filter;
-  // The converter leaves alpha 0: the target keeps its own (the clear's 1).
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+  // Opaque pixels are written whole, which a software GL does as a copy.
+  // The other converter leaves alpha 0: the target keeps its own (the
+  // clear's 1).
+  if (!bgra_) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, nullptr);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (!bgra_) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisableVertexAttribArray(rgbPositionSlot_);
   glDisableVertexAttribArray(rgbTexCoordSlot_);
 }

@@ -14,8 +14,10 @@
 //
 // On a software GL the colour shader is most of a picture's cost (it runs
 // per pixel on the processor, far slower than the still-image converter),
-// so there the picture is converted on the processor into one RGBA texture
-// and drawn with a plain textured quad; the colours are the same.
+// so there the picture is converted on the processor into one texture of
+// the window's byte order (B, G, R, opaque; R, G, B where the GL lacks that
+// order) and copied into the viewport by a framebuffer blit (OpenGL ES 3),
+// else drawn with a plain textured quad; the colours are the same.
 class YuvQuad {
  public:
   // How pictures become colour: chosen from the context's renderer, or
@@ -48,6 +50,9 @@ class YuvQuad {
   // draws next in the same context. Converted on the processor, the
   // target's alpha stays as it was (clear it opaque first).
   void draw(float brightness, bool oneToOne);
+  // Whether draw() covers its viewport with opaque pixels (not the R, G, B,
+  // 0 texture, which keeps the target's alpha).
+  bool drawsOpaque() const { return !drawConverted_ || bgra_; }
   // Whether this quad converts pictures on the processor (set by build()).
   bool convertsOnProcessor() const { return rgbProgram_ != 0; }
 
@@ -58,6 +63,10 @@ class YuvQuad {
   // converter (width a multiple of 8, even height), which the shader takes.
   bool uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height);
   void drawConverted(bool oneToOne);
+  // Copies the converted picture into the viewport when the context can
+  // (see blitFbo_); false when it must be drawn as a quad.
+  bool blitConverted(bool oneToOne);
+  void attachBlitSource();
   void bindQuad(GLuint position, GLuint coord);
   GLuint compileShader_withType(const char* name, GLenum type);
   void setupVBOs();
@@ -80,5 +89,10 @@ class YuvQuad {
   std::vector<uint8_t> rgba_;
   int rgbaWidth_ = 0, rgbaHeight_ = 0;
   GLint rgbaFilter_ = 0;
+  bool bgra_ = false;
+  // A framebuffer reading the RGBA texture, for copying it into the
+  // target; 0 where the context cannot (before OpenGL ES 3, or pixels in
+  // another order than the window's).
+  GLuint blitFbo_ = 0;  // the pixels are opaque B, G, R, A (else R, G, B, 0)
   bool drawConverted_ = false;  // the last upload went to the RGBA texture
 };

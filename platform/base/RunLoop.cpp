@@ -57,12 +57,19 @@ struct RunLoop::Task {
 RunLoop::RunLoop(ClockKind clock) : clock_(clock), startUs_(monotonicUs()) {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) throw std::runtime_error("RunLoop: eventfd failed");
+  signalHub_->wakeFd = wakeFd_;
 }
 
 RunLoop::~RunLoop() {
   RunLoop* self = this;
   if (gMainLoop.compare_exchange_strong(self, nullptr)) gMainGeneration.fetch_add(1);
   shutdown();
+  {
+    // Signals that outlive the loop find it gone.
+    std::lock_guard lock(signalHub_->mutex);
+    signalHub_->wakeFd = -1;
+    signalHub_->signals.clear();
+  }
   close(wakeFd_);
 }
 
@@ -188,6 +195,33 @@ size_t RunLoop::runTasks() {
     task->fn = nullptr;
     task->complete(true);
   }
+  return ran;
+}
+
+size_t RunLoop::runSignals() {
+  // The outermost run reuses the loop's list; one nested in a signal's task
+  // keeps a list of its own.
+  std::vector<std::shared_ptr<LoopSignal::State>> nested;
+  const bool outermost = !signalling_;
+  auto& firing = outermost ? firing_ : nested;
+  {
+    std::lock_guard lock(signalHub_->mutex);
+    if (!signalHub_->raised) return 0;
+    signalHub_->raised = false;
+    for (const auto& s : signalHub_->signals)
+      if (s->raised.exchange(false)) firing.push_back(s);
+  }
+  signalling_ = true;
+  size_t ran = 0;
+  for (auto& s : firing) {
+    if (s->live.load()) {
+      s->task();
+      ++ran;
+    }
+    s.reset();
+  }
+  firing.clear();
+  if (outermost) signalling_ = false;
   return ran;
 }
 
@@ -319,17 +353,21 @@ size_t RunLoop::pollOnce(int timeoutMs) {
   return handled;
 }
 
-size_t RunLoop::runPending() { return runTasks() + fireDueTimers() + pollOnce(0); }
+size_t RunLoop::runPending() { return runTasks() + runSignals() + fireDueTimers() + pollOnce(0); }
 
 bool RunLoop::runOnce(std::optional<Duration> timeout) {
   const int64_t deadlineUs = timeout ? monotonicUs() + timeout->count() : -1;
   for (;;) {
-    if (runTasks() + fireDueTimers() > 0) return true;
+    if (runTasks() + runSignals() + fireDueTimers() > 0) return true;
     int64_t waitUs = -1;  // for ever
     {
       std::lock_guard lock(mutex_);
       if (stopRequested_ || shutDown_) return false;
       if (!tasks_.empty()) waitUs = 0;
+    }
+    {
+      std::lock_guard lock(signalHub_->mutex);
+      if (signalHub_->raised) waitUs = 0;
     }
     if (deadlineUs >= 0) {
       int64_t left = std::max<int64_t>(0, deadlineUs - monotonicUs());
@@ -344,7 +382,7 @@ bool RunLoop::runOnce(std::optional<Duration> timeout) {
     // Round up: waking a little early would only spin.
     const int waitMs = waitUs < 0 ? -1 : int((waitUs + 999) / 1000);
     if (pollOnce(waitMs) > 0) return true;
-    if (deadlineUs >= 0 && monotonicUs() >= deadlineUs) return runTasks() + fireDueTimers() > 0;
+    if (deadlineUs >= 0 && monotonicUs() >= deadlineUs) return runTasks() + runSignals() + fireDueTimers() > 0;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/FdWatch.h"
+#include "platform/base/LoopSignal.h"
 #include "platform/base/Timer.h"
 
 namespace base {
@@ -86,8 +87,11 @@ class RunLoop {
 
  private:
   struct Task;
+  friend class LoopSignal;
 
   size_t runTasks();
+  // Runs the signals raised so far, each once.
+  size_t runSignals();
   size_t fireDueTimers();
   size_t pollOnce(int timeoutMs);
   std::optional<Duration> nextTimerTime();
@@ -102,6 +106,10 @@ class RunLoop {
   bool polling_ = false;
   std::vector<std::shared_ptr<FdWatch::Entry>> pollWatched_;
   std::vector<pollfd> pollFds_;
+  std::shared_ptr<LoopSignal::Hub> signalHub_ = std::make_shared<LoopSignal::Hub>();
+  // The outermost runSignals()'s list, kept so that it allocates nothing.
+  bool signalling_ = false;
+  std::vector<std::shared_ptr<LoopSignal::State>> firing_;
 
   mutable std::mutex mutex_;  // guards everything below
   std::deque<std::shared_ptr<Task>> tasks_;

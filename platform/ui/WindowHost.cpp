@@ -18,6 +18,7 @@
 
 #include "platform/base/FdWatch.h"
 #include "platform/base/Lifecycle.h"
+#include "platform/base/LoopSignal.h"
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
@@ -100,7 +101,8 @@ struct WindowHost::Sdl {
   GLsizei tileVertexCount = 0;
   base::FdWatch watch;
   std::shared_ptr<base::Timer> pollTimer;
-  bool renderPosted = false;
+  // Draws a frame once per burst of redraw requests, without allocating.
+  std::unique_ptr<base::LoopSignal> render;
   bool mouseDown = false;
   long frames = 0;
 
@@ -265,14 +267,9 @@ void WindowHost::openOnScreen() {
   applyIdleTimer(Application::sharedApplication().isIdleTimerDisabled());
 
   // Redraw once per burst of changes, after the handlers that made them.
+  sdl_->render = std::make_unique<base::LoopSignal>(loop_, [this] { renderFrame(); });
   window_->setRedrawRequestHandler([this] {
-    if (!sdl_ || sdl_->renderPosted) return;
-    sdl_->renderPosted = true;
-    loop_.post([this, alive = std::weak_ptr<void>(alive_)] {
-      if (alive.expired() || !sdl_) return;
-      sdl_->renderPosted = false;
-      renderFrame();
-    });
+    if (sdl_) sdl_->render->signal();
   });
 
   // Events: wake on the X connection's descriptor so an idle window costs
