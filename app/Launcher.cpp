@@ -164,10 +164,14 @@ int Launcher::run(int argc, const char* const* argv) {
 
   if (options->startupProbe) probeFirstPicture(loop, window, lifecycle);
   // The desktop's media controls: their commands are remote-control
-  // events. Without a session bus they are simply off.
+  // events. Without a session bus they are simply off. Connecting to the
+  // bus may take a while: it waits until the loop runs, after the first
+  // picture.
   mediactl::MprisService mediaControls;
-  mediaControls.start([](int subtype) {
-    ui::Application::sharedApplication().deliverRemoteControlEvent(static_cast<ui::EventSubtype>(subtype));
+  loop.post([&mediaControls] {
+    mediaControls.start([](int subtype) {
+      ui::Application::sharedApplication().deliverRemoteControlEvent(static_cast<ui::EventSubtype>(subtype));
+    });
   });
 
   lifecycle.onWillTerminate([&hub] {

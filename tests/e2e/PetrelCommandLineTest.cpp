@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support/Subprocess.h"
@@ -107,6 +108,38 @@ TEST(PetrelCommandLine, StartsHeadlessMakesItsFoldersAndLeavesCleanlyOnSignals) 
     EXPECT_EQ(petrel.wait(10s), 0) << "signal " << signo << "\n" << petrel.err();
     EXPECT_NE(petrel.err().find("terminating"), std::string::npos) << petrel.err();
   }
+}
+
+// The desktop's media controls come up once the program runs (they
+// connect after the first picture, not before it).
+TEST(PetrelCommandLine, PublishesItsMediaControlsOnTheSessionBus) {
+  testsupport::TempDir dir;
+  const std::string socket = dir.file("bus");
+  const std::string address = "unix:path=" + socket;
+  Subprocess bus({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address});
+  ASSERT_TRUE(bus.started());
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(std::filesystem::exists(socket)) << bus.err();
+
+  Subprocess petrel({"env", "DBUS_SESSION_BUS_ADDRESS=" + address, kPetrel, "--headless", "--home", dir.file("home"),
+                     "--log-level", "info"});
+  ASSERT_TRUE(petrel.started());
+  deadline = std::chrono::steady_clock::now() + 15s;
+  while (petrel.err().find("media controls") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+         !petrel.wait(0ms))
+    std::this_thread::sleep_for(20ms);
+  ASSERT_NE(petrel.err().find("media controls on the session bus"), std::string::npos) << petrel.err();
+  std::string owned;
+  EXPECT_EQ(Subprocess::run({"env", "DBUS_SESSION_BUS_ADDRESS=" + address, "gdbus", "call", "--session", "--dest",
+                             "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.NameHasOwner", "org.mpris.MediaPlayer2.petrel"},
+                            &owned),
+            0);
+  EXPECT_NE(owned.find("true"), std::string::npos) << owned;
+  petrel.signal(SIGTERM);
+  EXPECT_EQ(petrel.wait(10s), 0) << petrel.err();
 }
 
 TEST(PetrelWindow, OpensAWindowOnADisplayAndLeavesCleanly) {
