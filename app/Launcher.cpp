@@ -22,6 +22,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Device.h"
 #include "platform/base/Lifecycle.h"
+#include "platform/gl/Context.h"
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
@@ -82,6 +83,7 @@ void probeFirstPicture(base::RunLoop& loop, ui::WindowHost& window, base::Lifecy
 }  // namespace
 
 int Launcher::run(int argc, const char* const* argv) {
+  gl::Context::preferFewSoftwareThreads();
   std::string error;
   auto options = LaunchOptions::parse(argc, argv, error);
   if (!options) {

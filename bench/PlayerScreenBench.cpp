@@ -28,6 +28,7 @@
 #include "bench/BenchMedia.h"
 #include "bench/HeadlessPlay.h"
 #include "platform/base/Lifecycle.h"
+#include "platform/gl/Context.h"
 #include "platform/ui/WindowHost.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 #include "tests/support/XvfbServer.h"
@@ -60,6 +61,7 @@ class WindowedPlayerScreen : public PlayerScreen {
     if (!xvfb.running()) return;
     setenv("DISPLAY", xvfb.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    gl::Context::preferFewSoftwareThreads();  // as the program does
     ui::WindowHost::Options options;
     options.size = {768, 1024};
     options.scale = 1;

@@ -78,6 +78,7 @@ void BM_WindowShowPicture1080p(benchmark::State& state) {
   base::Lifecycle lifecycle{loop};
   base::UserDefaults defaults("/tmp/petrel_window_bench_defaults.plist");
   DataHelper::setUserDefaults(&defaults);
+  gl::Context::preferFewSoftwareThreads();  // as the program does
   setenv("SDL_VIDEODRIVER", x11 ? "x11" : "offscreen", 1);
   ui::WindowHost::Options options;
   options.size = {kWidth, kHeight};

@@ -88,7 +88,7 @@ EAGLView::~EAGLView() {
   }
   if (windowContext_ && windowQuad_.isBuilt()) {
     std::lock_guard lock(gOrphansMutex);
-    gOrphans.push_back({windowContext_, windowQuad_});
+    gOrphans.push_back({windowContext_, std::move(windowQuad_)});
   }
 }
 
@@ -254,10 +254,11 @@ VideoViewport EAGLView::viewportFor(int width, int height) {
 void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport, const VideoViewport& area) {
   const bool picture = shown_ == Shown::Picture && viewport.width > 0 && viewport.height > 0;
   const float brightness = brightness_.load();
-  if (picture && (uploaded != shownSerial_ || !quad.suits(brightness))) {
+  if (picture && (uploaded != shownSerial_ || !quad.suits(brightness, viewport.width, viewport.height))) {
     const size_t luma = size_t(shownWidth_) * size_t(shownHeight_);
     const uint8_t* y = shownPlanes_.data();
-    quad.upload(y, y + luma, y + luma + luma / 4, shownWidth_, shownHeight_, brightness);
+    quad.upload(y, y + luma, y + luma + luma / 4, shownWidth_, shownHeight_, brightness, viewport.width,
+                viewport.height);
     uploaded = shownSerial_;
   }
   // Bars are black; an opaque picture over the whole area leaves none (and

@@ -207,16 +207,26 @@ bool YuvQuad::buildRgbProgram() {
   makeTexture(&texID_RGBA_);
   rgbaFilter_ = GL_LINEAR;
   bgra_ = takesBgra();
+  copies_ = bgra_ && hasBlit();
   return true;
 }
 
-bool YuvQuad::uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height) {
+bool YuvQuad::uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height,
+                              int toWidth, int toHeight) {
   if (!rgbProgram_ || width % 8 != 0 || height % 2 != 0) return false;
-  const bool respecify = width != rgbaWidth_ || height != rgbaHeight_;
+  const Size shown = convertedSize(width, height, toWidth, toHeight);
+  const bool scaled = shown.width != width || shown.height != height;
+  if (scaled && !scaler_.scale(y, u, v, width, height, shown.width, shown.height)) return false;
+  // A scaled picture's rows are padded for the converter; only its shown
+  // part is ever copied out.
+  const int texWidth = scaled ? scaler_.stride() : width, texHeight = scaled ? scaler_.paddedHeight() : height;
+  const bool respecify = texWidth != texWidth_ || texHeight != texHeight_;
   // Only a new size allocates; every picture of a play reuses the pixels.
-  rgba_.resize(size_t(width) * size_t(height) * 4);
+  rgba_.resize(size_t(texWidth) * size_t(texHeight) * 4);
   const uint8_t* const planes[3] = {y, u, v};
-  if (bgra_)
+  if (scaled)
+    yuv_bgra_opaque(scaler_.planes(), texWidth, rgba_.data(), texWidth, texHeight);
+  else if (bgra_)
     yuv_bgra_opaque(planes, width, rgba_.data(), width, height);
   else
     yuv_rgb888a_neon(planes, width, rgba_.data(), width, height, 0);
@@ -225,19 +235,36 @@ bool YuvQuad::uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t*
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texID_RGBA_);
   if (respecify)
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, rgba_.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), texWidth, texHeight, 0, format, GL_UNSIGNED_BYTE, rgba_.data());
   else
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, rgba_.data());
-  rgbaWidth_ = width;
-  rgbaHeight_ = height;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texWidth, texHeight, format, GL_UNSIGNED_BYTE, rgba_.data());
+  texWidth_ = texWidth;
+  texHeight_ = texHeight;
+  rgbaWidth_ = shown.width;
+  rgbaHeight_ = shown.height;
   if (respecify) attachBlitSource();
   return true;
 }
 
-void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height,
-                     float brightness) {
+YuvQuad::Size YuvQuad::convertedSize(int width, int height, int toWidth, int toHeight) const {
+  // Where the GL copies pictures of the window's byte order, they are
+  // scaled on the processor to the size they are shown at.
+  if (!copies_ || toWidth <= 0 || toHeight <= 0) return {width, height};
+  return {toWidth, toHeight};
+}
+
+bool YuvQuad::suits(float brightness, int toWidth, int toHeight) const {
+  if (!drawConverted_) return true;
+  const Size size = convertedSize(pictureWidth_, pictureHeight_, toWidth, toHeight);
+  return brightness == 1.0f && size.width == rgbaWidth_ && size.height == rgbaHeight_;
+}
+
+void YuvQuad::upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, float brightness,
+                     int toWidth, int toHeight) {
   if (!program_ || width <= 0 || height <= 0) return;
-  drawConverted_ = brightness == 1.0f && uploadConverted(y, u, v, width, height);
+  pictureWidth_ = width;
+  pictureHeight_ = height;
+  drawConverted_ = brightness == 1.0f && uploadConverted(y, u, v, width, height, toWidth, toHeight);
   if (drawConverted_) return;
   const bool respecify = width != textureWidth_ || height != textureHeight_;
   const struct {
@@ -275,7 +302,7 @@ void YuvQuad::bindQuad(GLuint position, GLuint coord) {
 void YuvQuad::attachBlitSource() {
   if (blitFbo_) glDeleteFramebuffers(1, &blitFbo_);
   blitFbo_ = 0;
-  if (!bgra_ || !hasBlit()) return;
+  if (!copies_) return;
   GLint readFramebuffer = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
   glGenFramebuffers(1, &blitFbo_);
@@ -289,10 +316,11 @@ void YuvQuad::attachBlitSource() {
   }
 }
 
-bool YuvQuad::blitConverted(bool oneToOne) {
+bool YuvQuad::blitConverted() {
   if (!blitFbo_) return false;
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
+  const bool oneToOne = viewport[2] == rgbaWidth_ && viewport[3] == rgbaHeight_;
   const GLint x0 = viewport[0], y0 = viewport[1], x1 = x0 + viewport[2], y1 = y0 + viewport[3];
   // A blit ignores nothing of the scissor box, but may only copy whole
   // pixels: a picture reaching past the box is drawn as a quad instead.
@@ -315,9 +343,12 @@ bool YuvQuad::blitConverted(bool oneToOne) {
   return true;
 }
 
-void YuvQuad::drawConverted(bool oneToOne) {
+void YuvQuad::drawConverted() {
   if (rgbaWidth_ <= 0) return;
-  if (blitConverted(oneToOne)) return;
+  if (blitConverted()) return;
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const bool oneToOne = viewport[2] == rgbaWidth_ && viewport[3] == rgbaHeight_;
   glUseProgram(rgbProgram_);
   bindQuad(rgbPositionSlot_, rgbTexCoordSlot_);
   glActiveTexture(GL_TEXTURE0);
@@ -339,7 +370,7 @@ void YuvQuad::drawConverted(bool oneToOne) {
 void YuvQuad::draw(float brightness, bool oneToOne) {
   if (!program_) return;
   if (drawConverted_) {
-    drawConverted(oneToOne);
+    drawConverted();
     return;
   }
   if (textureWidth_ <= 0) return;

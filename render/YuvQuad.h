@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/PictureScaler.h"
+
 // The video picture's OpenGL ES objects in one context: the program made
 // from the bundle's "SimpleVertex" and "SimpleFragment" shaders, the quad's
 // vertex and index buffers and the three plane textures. The video view
@@ -39,10 +41,13 @@ class YuvQuad {
   // again only when the size changes. `brightness` is the one the picture
   // will be drawn at: the processor's way takes only 1, the rest goes to
   // the colour shader, which scales colours before it clips them.
-  void upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, float brightness = 1.0f);
+  // `toWidth` x `toHeight`, when given, is the size it will be drawn at: the
+  // processor's way then makes the picture in that size.
+  void upload(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, float brightness = 1.0f,
+              int toWidth = 0, int toHeight = 0);
   // False when the uploaded picture must be uploaded again to be drawn at
-  // `brightness` (it was converted, and the brightness is no longer 1).
-  bool suits(float brightness) const { return !drawConverted_ || brightness == 1.0f; }
+  // `brightness` and that size (it was converted for another).
+  bool suits(float brightness, int toWidth = 0, int toHeight = 0) const;
   // Draws the uploaded picture over the current viewport. `oneToOne`: the
   // viewport is the picture's size, so every plane is read without
   // filtering (the still image's colours, about half the work); scaled,
@@ -61,11 +66,18 @@ class YuvQuad {
   bool buildRgbProgram();
   // The processor's way; false when the picture's size does not suit the
   // converter (width a multiple of 8, even height), which the shader takes.
-  bool uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height);
-  void drawConverted(bool oneToOne);
+  bool uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, int toWidth,
+                       int toHeight);
+  struct Size {
+    int width, height;
+  };
+  // The size the processor's way makes a picture of `width` x `height` in,
+  // to be drawn at `toWidth` x `toHeight` (0: its own size).
+  Size convertedSize(int width, int height, int toWidth, int toHeight) const;
+  void drawConverted();
   // Copies the converted picture into the viewport when the context can
   // (see blitFbo_); false when it must be drawn as a quad.
-  bool blitConverted(bool oneToOne);
+  bool blitConverted();
   void attachBlitSource();
   void bindQuad(GLuint position, GLuint coord);
   GLuint compileShader_withType(const char* name, GLenum type);
@@ -87,12 +99,16 @@ class YuvQuad {
   GLuint rgbPositionSlot_ = 0, rgbTexCoordSlot_ = 0;
   GLuint texID_RGBA_ = 0;
   std::vector<uint8_t> rgba_;
-  int rgbaWidth_ = 0, rgbaHeight_ = 0;
+  int rgbaWidth_ = 0, rgbaHeight_ = 0;        // the converted picture's shown size
+  int texWidth_ = 0, texHeight_ = 0;          // the RGBA texture's storage
+  int pictureWidth_ = 0, pictureHeight_ = 0;  // of the last upload
+  PictureScaler scaler_;
   GLint rgbaFilter_ = 0;
-  bool bgra_ = false;
+  bool bgra_ = false;    // the pixels are opaque B, G, R, A (else R, G, B, 0)
+  bool copies_ = false;  // and the context copies them with a blit
   // A framebuffer reading the RGBA texture, for copying it into the
   // target; 0 where the context cannot (before OpenGL ES 3, or pixels in
   // another order than the window's).
-  GLuint blitFbo_ = 0;  // the pixels are opaque B, G, R, A (else R, G, B, 0)
+  GLuint blitFbo_ = 0;
   bool drawConverted_ = false;  // the last upload went to the RGBA texture
 };

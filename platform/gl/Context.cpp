@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -140,5 +141,7 @@ bool Context::readPixels(int x, int y, int width, int height, std::vector<uint8_
 }
 
 uint64_t Context::readBackCount() { return gReadBacks.load(std::memory_order_relaxed); }
+
+void Context::preferFewSoftwareThreads() { setenv("LP_NUM_THREADS", "2", 0); }
 
 }  // namespace gl

@@ -33,6 +33,12 @@ class Context {
   bool makeCurrent();
   // Leaves the calling thread with no current context.
   static void clearCurrent();
+  // Holds Mesa's software rasterizer to two threads unless the user chose
+  // (LP_NUM_THREADS): the program's frames are mostly copies, for which a
+  // thread per processor costs more in waking them than it saves. Call it
+  // before the first context and before other threads start (it sets an
+  // environment variable).
+  static void preferFewSoftwareThreads();
   static Context* current();
 
   // Gives the renderbuffer bound to `target` RGBA8 storage of the layer's

@@ -117,10 +117,10 @@ Drawn draw(YuvQuad::Conversion conversion, const Planes& p, int vw, int vh, floa
   // As the video view does: opaque black under the picture.
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness);
+  quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness, vw, vh);
   // Twice, as a play does: the second upload reuses the textures' storage.
   quad.draw(brightness, vw == p.width && vh == p.height);
-  quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness);
+  quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness, vw, vh);
   quad.draw(brightness, vw == p.width && vh == p.height);
   EXPECT_TRUE(gl::Context::readPixels(0, 0, vw, vh, out.rgba));
   quad.release();
@@ -164,11 +164,13 @@ TEST(YuvQuadTest, TheProcessorsConversionDrawsWhatTheColourShaderDraws) {
     EXPECT_FALSE(shader.onProcessor);
     EXPECT_TRUE(processor.onProcessor);
     ASSERT_EQ(shader.rgba.size(), size_t(c.vw) * c.vh * 4);
-    // Scaled, the shader blends chroma samples where the processor's way
-    // blends finished colours (chroma repeated over its 2 x 2 pixels):
-    // they differ by up to half a chroma step, and where colours clip by
-    // up to half a luma step, so scaled cases use gentle pictures.
-    EXPECT_LE(largestDifference(processor.rgba, shader.rgba), 2) << "between the two ways";
+    // Scaled, the shader blends four texels of each plane where the
+    // processor's way scales the planes first with a filter that also
+    // spans the pixels a smaller picture leaves out: on gentle pictures
+    // they differ by a few levels, a flipped, shifted or mis-coloured
+    // picture by far more.
+    const bool scaled = c.vw != c.w || c.vh != c.h;
+    EXPECT_LE(largestDifference(processor.rgba, shader.rgba), scaled ? 4 : 2) << "between the two ways";
     if (c.vw == c.w && c.vh == c.h && c.brightness == 1.0f && c.w % 8 == 0) {
       const std::vector<uint8_t> still = stillImage(picture);
       EXPECT_LE(largestDifference(processor.rgba, still), 2) << "processor's way against the still image";

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct SwsContext;
+
+// Scales a planar YUV 4:2:0 picture to another size (libswscale,
+// bilinear), into planes of its own whose rows are padded to a multiple of
+// 8 pixels and whose height is even, as the picture converter takes them.
+// A software GL shows a picture scaled to its view this way for a fraction
+// of what filtering it in the GL costs; the GL then only copies it. The
+// context and planes are kept while the sizes stay. One thread at a time.
+class PictureScaler {
+ public:
+  PictureScaler();
+  ~PictureScaler();
+  PictureScaler(PictureScaler&&) noexcept;
+  PictureScaler& operator=(PictureScaler&&) noexcept;
+
+  // `y`, `u`, `v`: planes of `width` x `height` (chroma half that), rows
+  // tightly packed. False (the planes unchanged) when the scaler cannot be
+  // made.
+  bool scale(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, int toWidth, int toHeight);
+
+  // The scaled planes: Y of stride() x paddedHeight(), U and V of half that.
+  const uint8_t* const* planes() const { return planes_; }
+  int stride() const { return stride_; }
+  int paddedHeight() const { return paddedHeight_; }
+
+ private:
+  struct Free {
+    void operator()(SwsContext* context) const;
+  };
+  std::unique_ptr<SwsContext, Free> context_;
+  std::vector<uint8_t> bytes_;
+  const uint8_t* planes_[3] = {nullptr, nullptr, nullptr};
+  int stride_ = 0, paddedHeight_ = 0;
+};
