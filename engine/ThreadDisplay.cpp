@@ -18,14 +18,15 @@ constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 // exactly when it falls due keeps the pacing tight without spinning.
 constexpr int64_t kMinWaitUs = 100;
 constexpr int64_t kMaxWaitUs = 8000;
-// Draws are spaced by at least half the time between pictures at the
-// playing speed, and never closer than the screen's refresh (a 120 Hz
-// screen's when the screen does not say): a queue that fell behind catches
-// up, and no picture is drawn that the screen would not show. When the
-// pictures come faster than that (a high rate, a high speed), the ones in
-// between are dropped.
-constexpr int64_t kMaxDrawIntervalMs = 16;
-constexpr int64_t kUnknownScreenDrawIntervalMs = 8;
+// Draws keep to a grid of the screen's refresh (a 120 Hz screen's when
+// the screen does not say): no picture is drawn that the screen would not
+// show, and a draw that ran late does not push the ones after it back.
+// When pictures fall due faster than that (a high rate, a high speed), the
+// ones in between are dropped.
+constexpr int64_t kUnknownScreenRefreshUs = 8333;
+// The longest a draw is expected to take: a screen stalled once (a window
+// being moved) must not make every later picture start that much early.
+constexpr int64_t kMaxDrawLeadUs = 50'000;
 // How long a first picture waits for its sound to start.
 constexpr int64_t kAudioAnchorWaitMs = 1000;
 
@@ -93,28 +94,35 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   }
   const int32_t slot = shown % sh->yuvnum;
   const int64_t f = sh->sharedyuv[slot].pts;
-  const int64_t now = clock_.nowMs();
-  if (!anchorClock(f, now)) return kEmptyPoll;
-  const int64_t clock = av_clock_ms(sh, now);
-  if (f >= clock) {
-    return std::chrono::microseconds(std::clamp<int64_t>((f - clock) * 1000, kMinWaitUs, kMaxWaitUs));
-  }
-  if (nextPictureDue(shown, clock)) {
+  const int64_t nowUs = clock_.nowUs();
+  if (!anchorClock(f, nowUs / 1000)) return kEmptyPoll;
+  // The media time when a draw begun now is on screen.
+  const int64_t onScreen = av_clock_ms(sh, (nowUs + drawLeadUs_) / 1000);
+  if (f > onScreen) return untilMediaTime(f - onScreen);
+  if (nextPictureDue(shown, onScreen)) {
     // Drawing this one would only put the picture further behind the sound.
     ++sh->render_videobuf_index;
     return std::chrono::microseconds(0);
   }
-  const int64_t spacing = drawSpacingMs(f);
-  if (sh->lastflashtime > 0 && now - sh->lastflashtime < spacing) {
-    return std::chrono::microseconds(
-        std::clamp<int64_t>((spacing - (now - sh->lastflashtime)) * 1000, kMinWaitUs, kMaxWaitUs));
+  if (nowUs < nextDrawUs_) {
+    return std::chrono::microseconds(std::clamp<int64_t>(nextDrawUs_ - nowUs, kMinWaitUs, kMaxWaitUs));
   }
-  sh->lastflashtime = now;
+  const int64_t refreshUs = screenRefreshUs();
+  nextDrawUs_ = std::max(nextDrawUs_, nowUs - refreshUs / 2) + refreshUs;
+  sh->lastflashtime = nowUs / 1000;
   sh->lastflashpts = f;
   sh->display_pts = f;
-  if (AvDecoderParent* parent = avlib_->videoParent()) parent->drawToScreen(slot);
+  if (AvDecoderParent* parent = avlib_->videoParent()) {
+    parent->drawToScreen(slot);
+    drawLeadUs_ = std::clamp<int64_t>(clock_.nowUs() - nowUs, 0, kMaxDrawLeadUs);
+  }
   ++sh->render_videobuf_index;
   return std::chrono::microseconds(0);
+}
+
+std::chrono::microseconds ThreadDisplay::untilMediaTime(int64_t mediaMs) const {
+  const auto us = static_cast<int64_t>(static_cast<double>(mediaMs) * 1000.0 / av_clock_rate(ishared_));
+  return std::chrono::microseconds(std::clamp<int64_t>(us, kMinWaitUs, kMaxWaitUs));
 }
 
 bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
@@ -125,17 +133,10 @@ bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
   return sh->sharedyuv[(shown + 1) % sh->yuvnum].pts <= clock;
 }
 
-int64_t ThreadDisplay::drawSpacingMs(int64_t pts) const {
-  const TAVDecoderShared* sh = ishared_;
+int64_t ThreadDisplay::screenRefreshUs() const {
   const AvDecoderParent* parent = avlib_->videoParent();
   const int hz = parent != nullptr ? parent->screenRefreshHz() : 0;
-  const int64_t least = hz > 0 ? std::max<int64_t>(1, 1000 / hz) : kUnknownScreenDrawIntervalMs;
-  const int64_t most = std::max(least, kMaxDrawIntervalMs);
-  const int64_t gap = pts - sh->lastflashpts;
-  const float speed = sh->fspeed.load();
-  if (sh->lastflashpts < 0 || gap <= 0 || speed <= 0) return most;
-  const auto half = static_cast<int64_t>(static_cast<float>(gap) / speed / 2.0f);
-  return std::clamp(half, least, most);
+  return hz > 0 ? 1'000'000 / hz : kUnknownScreenRefreshUs;
 }
 
 bool ThreadDisplay::anchorClock(int64_t pts, int64_t now) {
