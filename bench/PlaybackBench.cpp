@@ -1,6 +1,7 @@
-// Plays a 30-second 1080p H.264 High file in real time with no window and a
-// null audio output, and reports the engine's CPU time, pictures not shown
-// or shown late, and the offset between pictures and the sound as heard.
+// Plays a 30-second 1080p H.264 High file in real time with no window, a
+// null audio output and a 60 Hz screen, and reports the engine's CPU time,
+// pictures not shown or shown late, and the offset between pictures and the
+// sound as heard.
 // Arguments are the speed in tenths (10: 1x, 20: 2x). Decoding threads:
 // PETREL_BENCH_THREADS, or every processor as the player uses them.
 //
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr int kSeconds = benchmedia::kSeconds;
+constexpr int kScreenRefreshHz = 60;
 
 // CPU seconds of this process's threads whose names start with `prefix`.
 double threadCpuSeconds(const std::string& prefix) {
@@ -124,6 +126,9 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     AvDecoderLib lib;
     HeadlessParent parent(&lib);
     parent.setPlaySpeed(speed);
+    // As the player screen on a 60 Hz display: at 2x the 30 fps clip's
+    // pictures fall due as often as the screen refreshes.
+    parent.setScreenRefreshHz(kScreenRefreshHz);
     lib.setVideoParent(&parent);
     const PlayRequest request = benchplay::request(lib, media);
     const double cpuBefore = benchplay::processCpuSeconds();
