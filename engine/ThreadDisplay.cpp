@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/AvClock.h"
 #include "engine/AvDecoderLib.h"
@@ -18,12 +19,18 @@ constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 // exactly when it falls due keeps the pacing tight without spinning.
 constexpr int64_t kMinWaitUs = 100;
 constexpr int64_t kMaxWaitUs = 8000;
-// Draws keep to a grid of the screen's refresh (a 120 Hz screen's when
-// the screen does not say): no picture is drawn that the screen would not
-// show, and a draw that ran late does not push the ones after it back.
-// When pictures fall due faster than that (a high rate, a high speed), the
-// ones in between are dropped.
-constexpr int64_t kUnknownScreenRefreshUs = 8333;
+// No more pictures are drawn than the screen shows (a 120 Hz screen's
+// refresh when the screen does not say): when they fall due faster than it
+// refreshes (a high rate, a high speed), every k-th is drawn, the fewest
+// that keep to the refresh, and the ones in between are dropped. Counted
+// in pictures, not in time since a draw, so a draw that ran late never
+// holds back the ones after it.
+constexpr double kUnknownScreenRefreshUs = 8333;
+// Pictures this much faster than the refresh are still each drawn: a 60 Hz
+// screen's rate is not exact, nor are the pictures' times.
+constexpr double kRefreshTolerance = 0.05;
+// Longer gaps between pictures are not their rate (a stall, a seek).
+constexpr int64_t kLongestPictureMs = 200;
 // The longest a draw is expected to take: a screen stalled once (a window
 // being moved) must not make every later picture start that much early.
 constexpr int64_t kMaxDrawLeadUs = 50'000;
@@ -104,11 +111,10 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
     ++sh->render_videobuf_index;
     return std::chrono::microseconds(0);
   }
-  if (nowUs < nextDrawUs_) {
-    return std::chrono::microseconds(std::clamp<int64_t>(nextDrawUs_ - nowUs, kMinWaitUs, kMaxWaitUs));
+  if (tooSoonAfterLastDraw(shown, f)) {
+    ++sh->render_videobuf_index;
+    return std::chrono::microseconds(0);
   }
-  const int64_t refreshUs = screenRefreshUs();
-  nextDrawUs_ = std::max(nextDrawUs_, nowUs - refreshUs / 2) + refreshUs;
   sh->lastflashtime = nowUs / 1000;
   sh->lastflashpts = f;
   sh->display_pts = f;
@@ -133,10 +139,22 @@ bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
   return sh->sharedyuv[(shown + 1) % sh->yuvnum].pts <= clock;
 }
 
-int64_t ThreadDisplay::screenRefreshUs() const {
+bool ThreadDisplay::tooSoonAfterLastDraw(int32_t shown, int64_t pts) {
+  TAVDecoderShared* sh = ishared_;
+  if (sh->decode_videobuf_index > shown + 1) {
+    const int64_t gap = sh->sharedyuv[(shown + 1) % sh->yuvnum].pts - pts;
+    // Averaged: times in whole ms make a 30 fps clip's gaps 33 and 34 ms.
+    if (gap > 0 && gap <= kLongestPictureMs) pictureMs_ += (static_cast<double>(gap) - pictureMs_) / 8;
+  }
+  // The first picture, or one after a jump back, is never too soon.
+  const int64_t sinceDrawn = pts - sh->lastflashpts;
+  if (sh->lastflashpts < 0 || sinceDrawn <= 0) return false;
   const AvDecoderParent* parent = avlib_->videoParent();
   const int hz = parent != nullptr ? parent->screenRefreshHz() : 0;
-  return hz > 0 ? 1'000'000 / hz : kUnknownScreenRefreshUs;
+  const double refreshUs = hz > 0 ? 1e6 / hz : kUnknownScreenRefreshUs;
+  const double pictureUs = pictureMs_ * 1000.0 / av_clock_rate(sh);
+  const double every = std::max(1.0, std::ceil(refreshUs / pictureUs - kRefreshTolerance));
+  return static_cast<double>(sinceDrawn) < (every - 0.5) * pictureMs_;
 }
 
 bool ThreadDisplay::anchorClock(int64_t pts, int64_t now) {

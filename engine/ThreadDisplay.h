@@ -13,7 +13,8 @@ struct TAVDecoderShared;
 
 // The display worker: shows the oldest filled frame slot once the clock has
 // reached its time, no more often than the screen refreshes, dropping a
-// picture when the next one is already due. A draw begins as long before
+// picture when the next one is already due or when it follows the last one
+// drawn sooner than the screen would show it. A draw begins as long before
 // the picture's time as the last draw took, so the picture is on screen
 // when it falls due. It anchors the clock on the first picture after each start,
 // pause or continue, unless the audio output already holds a valid anchor.
@@ -51,8 +52,10 @@ class ThreadDisplay {
   // Anchors the clock for the first picture after a start, at `pts` drawn
   // at `now`, on the sound when there is sound; false while it waits for it.
   bool anchorClock(int64_t pts, int64_t now);
-  // The time between two refreshes of the screen.
-  int64_t screenRefreshUs() const;
+  // The picture at `shown`, whose time is `pts`, follows the last one drawn
+  // closer than the screen's refresh allows at the speed; learns the time
+  // between pictures.
+  bool tooSoonAfterLastDraw(int32_t shown, int64_t pts);
 
   base::PlayClock& clock_;
   // This thread's part in the clock: enlisted by Thread_Display_Init,
@@ -64,10 +67,10 @@ class ThreadDisplay {
   // When the picture began waiting for the sound's anchor (0: not waiting).
   // Display thread only.
   int64_t anchorWaitSinceMs_ = 0;
-  // The next draw's place on the refresh grid, and how long the last draw
-  // took (both on the play's clock). Display thread only.
-  int64_t nextDrawUs_ = 0;
+  // How long the last draw took (on the play's clock), and the media time
+  // between two pictures. Display thread only.
   int64_t drawLeadUs_ = 0;
+  double pictureMs_ = 40;
   std::atomic<int32_t> status_{kPaused};
   std::thread threadid_;
 };

@@ -154,7 +154,8 @@ BeepClock beepClock(const playtest::Recording& sink) {
   const auto fmt = sink.format();
   const auto pieces = sink.pieces();
   int64_t beep = 0;
-  size_t quietSince = 0;
+  // The sound may begin with the first beep.
+  size_t quietSince = size_t(1) << 40;
   for (size_t i = 0; i < s.size(); i += size_t(fmt.channels)) {
     if (std::abs(s[i]) < 200) {
       ++quietSince;
@@ -267,12 +268,11 @@ TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
   if (c.drawCost.count() > 0) showable = std::min(showable, wallS * 1000.0 / double(c.drawCost.count()));
   EXPECT_LE(double(draws.size()), showable + 2) << "no more pictures are drawn than the screen shows";
   EXPECT_GE(double(draws.size()), showable * 0.8) << "the screen is given a picture as often as it shows one";
-  // A picture may be due up to a refresh (or a draw) before it is on
-  // screen, in media time at the speed, and half a picture's time before
-  // its draw begins; and a margin of 10 ms.
+  // A picture may be due up to a draw before it is on screen (the first
+  // draw, whose length is not known yet), in media time at the speed, and
+  // half a picture's time before its draw begins; and a margin of 10 ms.
   const double frameMs = 1000.0 / c.fps;
-  const double refreshMs = c.refreshHz > 0 ? 1000.0 / c.refreshHz : 0.0;
-  const double bound = std::max(double(c.drawCost.count()), refreshMs) * c.speed + frameMs / 2 + 10.0;
+  const double bound = double(c.drawCost.count()) * c.speed + frameMs / 2 + 10.0;
   double worst = 0;
   size_t worstAt = 0;
   for (size_t i = 0; i < draws.size(); ++i) {
@@ -293,7 +293,10 @@ TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
   if (c.againstSound) {
     EXPECT_LT(worst, bound) << "picture " << worstAt << " at " << draws[worstAt].pts << " ms";
   }
-  EXPECT_GE(double(draws.back().pts), 6000.0 - 2 * frameMs - bound) << "the last pictures are shown, not left behind";
+  // The last picture drawn is at most a refresh's worth of pictures before the end.
+  const double refreshMs = c.refreshHz > 0 ? 1000.0 / c.refreshHz : 0.0;
+  EXPECT_GE(double(draws.back().pts), 6000.0 - frameMs - std::max(frameMs, refreshMs * c.speed) - bound)
+      << "the last pictures are shown, not left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
