@@ -155,6 +155,7 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     const int expected = kSeconds * 30;
     std::vector<double> offsets;
     int late = 0;
+    double worst = -1, worstAtS = -1;  // the largest offset, and its picture's time
     std::vector<int64_t> onsets;
     {
       std::lock_guard lock(log->mutex);
@@ -170,6 +171,10 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
       const double heardMs = double(k) * 1000.0 + double(d.atUs - onsets[k]) / 1000.0 * speed;
       const double offset = double(d.pts) - heardMs;
       offsets.push_back(std::fabs(offset));
+      if (std::fabs(offset) > worst) {
+        worst = std::fabs(offset);
+        worstAtS = double(d.pts) / 1000.0;
+      }
       if (offset < -40.0) ++late;
     }
     std::sort(offsets.begin(), offsets.end());
@@ -186,6 +191,7 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     state.counters["av_p50_ms"] = pct(0.50);
     state.counters["av_p95_ms"] = pct(0.95);
     state.counters["av_max_ms"] = pct(1.0);
+    state.counters["av_max_at_s"] = worstAtS;
   }
 }
 BENCHMARK(BM_PlaybackRealtime1080p)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);

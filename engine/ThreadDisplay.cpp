@@ -34,6 +34,8 @@ constexpr int64_t kLongestPictureMs = 200;
 // The longest a draw is expected to take: a screen stalled once (a window
 // being moved) must not make every later picture start that much early.
 constexpr int64_t kMaxDrawLeadUs = 50'000;
+// The most a picture is drawn early for the thread's late waking.
+constexpr int64_t kMaxOversleepUs = 4000;
 // How long a first picture waits for its sound to start.
 constexpr int64_t kAudioAnchorWaitMs = 1000;
 
@@ -105,7 +107,17 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   if (!anchorClock(f, nowUs / 1000)) return kEmptyPoll;
   // The media time when a draw begun now is on screen.
   const int64_t onScreen = av_clock_ms(sh, (nowUs + drawLeadUs_) / 1000);
-  if (f > onScreen) return untilMediaTime(f - onScreen);
+  noteOversleep(nowUs);
+  if (f > onScreen) {
+    // Waking takes longer than asked, by about oversleepUs_: a picture due
+    // within that is drawn now, any other is woken for that much early.
+    const int64_t aheadUs = wallUs(f - onScreen);
+    if (aheadUs > oversleepUs_) {
+      const int64_t waitUs = std::clamp<int64_t>(aheadUs - oversleepUs_, kMinWaitUs, kMaxWaitUs);
+      wakeAtUs_ = nowUs + waitUs;
+      return std::chrono::microseconds(waitUs);
+    }
+  }
   if (nextPictureDue(shown, onScreen)) {
     // Drawing this one would only put the picture further behind the sound.
     ++sh->render_videobuf_index;
@@ -126,9 +138,15 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   return std::chrono::microseconds(0);
 }
 
-std::chrono::microseconds ThreadDisplay::untilMediaTime(int64_t mediaMs) const {
-  const auto us = static_cast<int64_t>(static_cast<double>(mediaMs) * 1000.0 / av_clock_rate(ishared_));
-  return std::chrono::microseconds(std::clamp<int64_t>(us, kMinWaitUs, kMaxWaitUs));
+int64_t ThreadDisplay::wallUs(int64_t mediaMs) const {
+  return static_cast<int64_t>(static_cast<double>(mediaMs) * 1000.0 / av_clock_rate(ishared_));
+}
+
+void ThreadDisplay::noteOversleep(int64_t nowUs) {
+  if (wakeAtUs_ == 0) return;
+  const int64_t over = std::clamp<int64_t>(nowUs - wakeAtUs_, 0, kMaxOversleepUs);
+  oversleepUs_ += (over - oversleepUs_) / 8;
+  wakeAtUs_ = 0;
 }
 
 bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {

@@ -47,8 +47,10 @@ class ThreadDisplay {
   // The picture after the one at `shown` is decoded and already due at
   // `clock`: the one at `shown` is late and is dropped, not drawn.
   bool nextPictureDue(int32_t shown, int64_t clock) const;
-  // The wait until the play's clock has run on by `mediaMs`, at its speed.
-  std::chrono::microseconds untilMediaTime(int64_t mediaMs) const;
+  // The monotonic time in which the play's clock runs on by `mediaMs`.
+  int64_t wallUs(int64_t mediaMs) const;
+  // Learns how late the wait for a picture ended, awake at `nowUs`.
+  void noteOversleep(int64_t nowUs);
   // Anchors the clock for the first picture after a start, at `pts` drawn
   // at `now`, on the sound when there is sound; false while it waits for it.
   bool anchorClock(int64_t pts, int64_t now);
@@ -70,6 +72,10 @@ class ThreadDisplay {
   // How long the last draw took (on the play's clock), and the media time
   // between two pictures. Display thread only.
   int64_t drawLeadUs_ = 0;
+  // When the wait for a picture should end (0: not waiting for one), and
+  // how late such waits end, on average.
+  int64_t wakeAtUs_ = 0;
+  int64_t oversleepUs_ = 0;
   double pictureMs_ = 40;
   std::atomic<int32_t> status_{kPaused};
   std::thread threadid_;
