@@ -1,6 +1,7 @@
-// Plays a 30-second 1080p H.264 High file in real time with no window and a
-// null audio output, and reports the engine's CPU time, pictures not shown
-// or shown late, and the offset between pictures and the sound as heard.
+// Plays a 30-second 1080p H.264 High file in real time with no window, a
+// null audio output and a 60 Hz screen, and reports the engine's CPU time,
+// pictures not shown or shown late, and the offset between pictures and the
+// sound as heard.
 // Arguments are the speed in tenths (10: 1x, 20: 2x). Decoding threads:
 // PETREL_BENCH_THREADS, or every processor as the player uses them.
 //
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr int kSeconds = benchmedia::kSeconds;
+constexpr int kScreenRefreshHz = 60;
 
 // CPU seconds of this process's threads whose names start with `prefix`.
 double threadCpuSeconds(const std::string& prefix) {
@@ -124,6 +126,9 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     AvDecoderLib lib;
     HeadlessParent parent(&lib);
     parent.setPlaySpeed(speed);
+    // As the player screen on a 60 Hz display: at 2x the 30 fps clip's
+    // pictures fall due as often as the screen refreshes.
+    parent.setScreenRefreshHz(kScreenRefreshHz);
     lib.setVideoParent(&parent);
     const PlayRequest request = benchplay::request(lib, media);
     const double cpuBefore = benchplay::processCpuSeconds();
@@ -150,6 +155,7 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     const int expected = kSeconds * 30;
     std::vector<double> offsets;
     int late = 0;
+    double worst = -1, worstAtS = -1;  // the largest offset, and its picture's time
     std::vector<int64_t> onsets;
     {
       std::lock_guard lock(log->mutex);
@@ -165,6 +171,10 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
       const double heardMs = double(k) * 1000.0 + double(d.atUs - onsets[k]) / 1000.0 * speed;
       const double offset = double(d.pts) - heardMs;
       offsets.push_back(std::fabs(offset));
+      if (std::fabs(offset) > worst) {
+        worst = std::fabs(offset);
+        worstAtS = double(d.pts) / 1000.0;
+      }
       if (offset < -40.0) ++late;
     }
     std::sort(offsets.begin(), offsets.end());
@@ -181,6 +191,7 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     state.counters["av_p50_ms"] = pct(0.50);
     state.counters["av_p95_ms"] = pct(0.95);
     state.counters["av_max_ms"] = pct(1.0);
+    state.counters["av_max_at_s"] = worstAtS;
   }
 }
 BENCHMARK(BM_PlaybackRealtime1080p)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);

@@ -115,11 +115,25 @@ void ThreadAudio::Thread_Audio_Start() {
   if (status_ == kStopped) return;
   status_ = kPaused;
   dropClockAnchor(ishared_);
+  pictureWaitSinceMs_ = -1;
   ishared_->iFirst_Audio_Pcm = 1;
   ishared_->AudioPktDecodedNum = 0;
   if (needsPrime_) prime();
   playQueue_->start();
   status_ = kRunning;
+}
+
+bool ThreadAudio::awaitingFirstPicture() {
+  const TAVDecoderShared* sh = ishared_;
+  const bool drawsVideo = sh->iVideoProperties.iHasVideo != 0 && sh->need_sw_video != 0 && sh->isusing_sysplay == 0;
+  if (!drawsVideo || sh->decode_videobuf_index > 0) return false;
+  const int64_t now = clock_.nowMs();
+  int64_t since = pictureWaitSinceMs_.load();
+  if (since < 0) {
+    pictureWaitSinceMs_ = now;
+    since = now;
+  }
+  return now - since < kFirstPictureWaitMs;
 }
 
 void ThreadAudio::resetPcmState() {
@@ -397,6 +411,15 @@ bool ThreadAudio::audio_decode_step() {
 
 void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::AudioQueueBuffer* buffer) {
   TAVDecoderShared* sh = ishared_;
+  if (awaitingFirstPicture()) {
+    // Short silences, so the sound starts soon after the picture is ready.
+    const uint32_t frameBytes = static_cast<uint32_t>(channels_) * 2;
+    const auto bytes = static_cast<uint32_t>(bytesPerSecond_ * kPictureWaitFillMs / 1000) / frameBytes * frameBytes;
+    buffer->audioDataByteSize = std::clamp<uint32_t>(bytes, frameBytes, buffer->audioDataBytesCapacity());
+    std::memset(buffer->audioData(), 0, buffer->audioDataByteSize);
+    queue.enqueueBuffer(buffer);
+    return;
+  }
   TPcmEntry* entry = sh->iCurPcmBuf;
   if (entry == nullptr) {
     entry = pcm_queue_get(&sh->iPcmQueue);

@@ -86,6 +86,10 @@ class ThreadAudio {
   void releaseAudioPacket();
   void prime();
   static void dropClockAnchor(TAVDecoderShared* shared);
+  // After a start, the sound waits (in silence) for the first picture to
+  // be decoded, for a while: begun without it, the sound would lead the
+  // picture by as long as the first decode takes.
+  bool awaitingFirstPicture();
   // Takes decoded or sped-up PCM waiting to go into the ring; false when
   // no more can be had now.
   bool refillCarry();
@@ -108,6 +112,11 @@ class ThreadAudio {
   int32_t channels_ = 2;
   bool needsPrime_ = true;
   std::atomic<int32_t> silentFills_{0};
+  // When the sound began waiting for the first picture (-1: not yet);
+  // reset by each start, then the output's own.
+  std::atomic<int64_t> pictureWaitSinceMs_{-1};
+  static constexpr int64_t kFirstPictureWaitMs = 500;
+  static constexpr int64_t kPictureWaitFillMs = 5;
 
   // Worker state, under mutex_.
   std::vector<uint8_t> decodeBuf_;  // one decoded frame as 16-bit PCM; grows with the frames

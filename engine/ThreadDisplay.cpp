@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/AvClock.h"
 #include "engine/AvDecoderLib.h"
@@ -18,14 +19,23 @@ constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 // exactly when it falls due keeps the pacing tight without spinning.
 constexpr int64_t kMinWaitUs = 100;
 constexpr int64_t kMaxWaitUs = 8000;
-// Draws are spaced by at least half the time between pictures at the
-// playing speed, and never closer than the screen's refresh (a 120 Hz
-// screen's when the screen does not say): a queue that fell behind catches
-// up, and no picture is drawn that the screen would not show. When the
-// pictures come faster than that (a high rate, a high speed), the ones in
-// between are dropped.
-constexpr int64_t kMaxDrawIntervalMs = 16;
-constexpr int64_t kUnknownScreenDrawIntervalMs = 8;
+// No more pictures are drawn than the screen shows (a 120 Hz screen's
+// refresh when the screen does not say): when they fall due faster than it
+// refreshes (a high rate, a high speed), every k-th is drawn, the fewest
+// that keep to the refresh, and the ones in between are dropped. Counted
+// in pictures, not in time since a draw, so a draw that ran late never
+// holds back the ones after it.
+constexpr double kUnknownScreenRefreshUs = 8333;
+// Pictures this much faster than the refresh are still each drawn: a 60 Hz
+// screen's rate is not exact, nor are the pictures' times.
+constexpr double kRefreshTolerance = 0.05;
+// Longer gaps between pictures are not their rate (a stall, a seek).
+constexpr int64_t kLongestPictureMs = 200;
+// The longest a draw is expected to take: a screen stalled once (a window
+// being moved) must not make every later picture start that much early.
+constexpr int64_t kMaxDrawLeadUs = 50'000;
+// The most a picture is drawn early for the thread's late waking.
+constexpr int64_t kMaxOversleepUs = 4000;
 // How long a first picture waits for its sound to start.
 constexpr int64_t kAudioAnchorWaitMs = 1000;
 
@@ -93,28 +103,50 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   }
   const int32_t slot = shown % sh->yuvnum;
   const int64_t f = sh->sharedyuv[slot].pts;
-  const int64_t now = clock_.nowMs();
-  if (!anchorClock(f, now)) return kEmptyPoll;
-  const int64_t clock = av_clock_ms(sh, now);
-  if (f >= clock) {
-    return std::chrono::microseconds(std::clamp<int64_t>((f - clock) * 1000, kMinWaitUs, kMaxWaitUs));
+  const int64_t nowUs = clock_.nowUs();
+  if (!anchorClock(f, nowUs / 1000)) return kEmptyPoll;
+  // The media time when a draw begun now is on screen.
+  const int64_t onScreen = av_clock_ms(sh, (nowUs + drawLeadUs_) / 1000);
+  noteOversleep(nowUs);
+  if (f > onScreen) {
+    // Waking takes longer than asked, by about oversleepUs_: a picture due
+    // within that is drawn now, any other is woken for that much early.
+    const int64_t aheadUs = wallUs(f - onScreen);
+    if (aheadUs > oversleepUs_) {
+      const int64_t waitUs = std::clamp<int64_t>(aheadUs - oversleepUs_, kMinWaitUs, kMaxWaitUs);
+      wakeAtUs_ = nowUs + waitUs;
+      return std::chrono::microseconds(waitUs);
+    }
   }
-  if (nextPictureDue(shown, clock)) {
+  if (nextPictureDue(shown, onScreen)) {
     // Drawing this one would only put the picture further behind the sound.
     ++sh->render_videobuf_index;
     return std::chrono::microseconds(0);
   }
-  const int64_t spacing = drawSpacingMs(f);
-  if (sh->lastflashtime > 0 && now - sh->lastflashtime < spacing) {
-    return std::chrono::microseconds(
-        std::clamp<int64_t>((spacing - (now - sh->lastflashtime)) * 1000, kMinWaitUs, kMaxWaitUs));
+  if (tooSoonAfterLastDraw(shown, f)) {
+    ++sh->render_videobuf_index;
+    return std::chrono::microseconds(0);
   }
-  sh->lastflashtime = now;
+  sh->lastflashtime = nowUs / 1000;
   sh->lastflashpts = f;
   sh->display_pts = f;
-  if (AvDecoderParent* parent = avlib_->videoParent()) parent->drawToScreen(slot);
+  if (AvDecoderParent* parent = avlib_->videoParent()) {
+    parent->drawToScreen(slot);
+    drawLeadUs_ = std::clamp<int64_t>(clock_.nowUs() - nowUs, 0, kMaxDrawLeadUs);
+  }
   ++sh->render_videobuf_index;
   return std::chrono::microseconds(0);
+}
+
+int64_t ThreadDisplay::wallUs(int64_t mediaMs) const {
+  return static_cast<int64_t>(static_cast<double>(mediaMs) * 1000.0 / av_clock_rate(ishared_));
+}
+
+void ThreadDisplay::noteOversleep(int64_t nowUs) {
+  if (wakeAtUs_ == 0) return;
+  const int64_t over = std::clamp<int64_t>(nowUs - wakeAtUs_, 0, kMaxOversleepUs);
+  oversleepUs_ += (over - oversleepUs_) / 8;
+  wakeAtUs_ = 0;
 }
 
 bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
@@ -125,17 +157,22 @@ bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
   return sh->sharedyuv[(shown + 1) % sh->yuvnum].pts <= clock;
 }
 
-int64_t ThreadDisplay::drawSpacingMs(int64_t pts) const {
-  const TAVDecoderShared* sh = ishared_;
+bool ThreadDisplay::tooSoonAfterLastDraw(int32_t shown, int64_t pts) {
+  TAVDecoderShared* sh = ishared_;
+  if (sh->decode_videobuf_index > shown + 1) {
+    const int64_t gap = sh->sharedyuv[(shown + 1) % sh->yuvnum].pts - pts;
+    // Averaged: times in whole ms make a 30 fps clip's gaps 33 and 34 ms.
+    if (gap > 0 && gap <= kLongestPictureMs) pictureMs_ += (static_cast<double>(gap) - pictureMs_) / 8;
+  }
+  // The first picture, or one after a jump back, is never too soon.
+  const int64_t sinceDrawn = pts - sh->lastflashpts;
+  if (sh->lastflashpts < 0 || sinceDrawn <= 0) return false;
   const AvDecoderParent* parent = avlib_->videoParent();
   const int hz = parent != nullptr ? parent->screenRefreshHz() : 0;
-  const int64_t least = hz > 0 ? std::max<int64_t>(1, 1000 / hz) : kUnknownScreenDrawIntervalMs;
-  const int64_t most = std::max(least, kMaxDrawIntervalMs);
-  const int64_t gap = pts - sh->lastflashpts;
-  const float speed = sh->fspeed.load();
-  if (sh->lastflashpts < 0 || gap <= 0 || speed <= 0) return most;
-  const auto half = static_cast<int64_t>(static_cast<float>(gap) / speed / 2.0f);
-  return std::clamp(half, least, most);
+  const double refreshUs = hz > 0 ? 1e6 / hz : kUnknownScreenRefreshUs;
+  const double pictureUs = pictureMs_ * 1000.0 / av_clock_rate(sh);
+  const double every = std::max(1.0, std::ceil(refreshUs / pictureUs - kRefreshTolerance));
+  return static_cast<double>(sinceDrawn) < (every - 0.5) * pictureMs_;
 }
 
 bool ThreadDisplay::anchorClock(int64_t pts, int64_t now) {

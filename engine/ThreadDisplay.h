@@ -12,9 +12,11 @@ class AvDecoderLib;
 struct TAVDecoderShared;
 
 // The display worker: shows the oldest filled frame slot once the clock has
-// reached its time, no more often than the screen refreshes (and at most
-// every 16 ms unless catching up), dropping a picture when the next one is
-// already due. It anchors the clock on the first picture after each start,
+// reached its time, no more often than the screen refreshes, dropping a
+// picture when the next one is already due or when it follows the last one
+// drawn sooner than the screen would show it. A draw begins as long before
+// the picture's time as the last draw took, so the picture is on screen
+// when it falls due. It anchors the clock on the first picture after each start,
 // pause or continue, unless the audio output already holds a valid anchor.
 // Paced on the play's clock: its sleeps end early only on a stop.
 class ThreadDisplay {
@@ -45,11 +47,17 @@ class ThreadDisplay {
   // The picture after the one at `shown` is decoded and already due at
   // `clock`: the one at `shown` is late and is dropped, not drawn.
   bool nextPictureDue(int32_t shown, int64_t clock) const;
+  // The monotonic time in which the play's clock runs on by `mediaMs`.
+  int64_t wallUs(int64_t mediaMs) const;
+  // Learns how late the wait for a picture ended, awake at `nowUs`.
+  void noteOversleep(int64_t nowUs);
   // Anchors the clock for the first picture after a start, at `pts` drawn
   // at `now`, on the sound when there is sound; false while it waits for it.
   bool anchorClock(int64_t pts, int64_t now);
-  // The least time between two draws for the picture at `pts`.
-  int64_t drawSpacingMs(int64_t pts) const;
+  // The picture at `shown`, whose time is `pts`, follows the last one drawn
+  // closer than the screen's refresh allows at the speed; learns the time
+  // between pictures.
+  bool tooSoonAfterLastDraw(int32_t shown, int64_t pts);
 
   base::PlayClock& clock_;
   // This thread's part in the clock: enlisted by Thread_Display_Init,
@@ -61,6 +69,14 @@ class ThreadDisplay {
   // When the picture began waiting for the sound's anchor (0: not waiting).
   // Display thread only.
   int64_t anchorWaitSinceMs_ = 0;
+  // How long the last draw took (on the play's clock), and the media time
+  // between two pictures. Display thread only.
+  int64_t drawLeadUs_ = 0;
+  // When the wait for a picture should end (0: not waiting for one), and
+  // how late such waits end, on average.
+  int64_t wakeAtUs_ = 0;
+  int64_t oversleepUs_ = 0;
+  double pictureMs_ = 40;
   std::atomic<int32_t> status_{kPaused};
   std::thread threadid_;
 };

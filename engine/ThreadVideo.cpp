@@ -36,10 +36,18 @@ constexpr auto kAfterFetch = std::chrono::microseconds(50);
 constexpr auto kAudioOnlyPoll = std::chrono::milliseconds(10);
 // How long the end of the input waits for the last pictures and sound.
 constexpr int64_t kPlayOutLimitMs = 3000;
-// Late-picture margins: B pictures are skipped under 25 ms of lead,
+// Late-picture margins, in time on the monotonic clock (media time runs on
+// `speed` times as fast): B pictures are skipped under 25 ms of lead,
 // deblocking under 50 ms.
-constexpr int64_t kBFrameMarginMs = 25;
-constexpr int64_t kDeblockMarginMs = 50;
+constexpr double kBFrameMarginMs = 25;
+constexpr double kDeblockMarginMs = 50;
+// A picture later than its own time is dropped before it takes a slot;
+// its time counts within these bounds (media ms), and a picture is handed
+// on at least this often (monotonic ms) so a machine too slow for the
+// speed still shows some.
+constexpr int64_t kLeastPictureMs = 5;
+constexpr int64_t kMostPictureMs = 100;
+constexpr int64_t kMostUnshownMs = 200;
 constexpr int32_t kStreamVideoPackets = 10;
 constexpr int32_t kStreamAudioPackets = 10;
 constexpr int32_t kFileVideoPackets = 150;
@@ -300,7 +308,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     }
     return {true, kAudioOnlyPoll};
   }
-  if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) return {true, kRingFullPoll};
+  if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) return {true, atSpeed(kRingFullPoll)};
 
   DecoderPacket* pkt = video_packet_fetch();
   // A breather for the other workers, taken under the lock: not a wait for
@@ -313,7 +321,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
         drained_ = !drainDecoder();
         return {};
       }
-      return {true, kStarvedPoll};
+      return {true, atSpeed(kStarvedPoll)};
     }
     // The input stalls: keep showing the last picture, timed to the sound
     // heard once that has passed it. Never earlier than the picture: right
@@ -322,8 +330,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     const int64_t heard = sh->iAudioRefPts.load();
     if (sh->yuv_2_rgb.got_yuvframe && heard > lastPictureMs_) {
       lastPictureMs_ = heard;
-      Copy_YUV_ToBuf(static_cast<uint32_t>(heard));
-      ++sh->decode_videobuf_index;
+      handOn(heard);
     }
     return {true, kStarvedPoll};
   }
@@ -343,8 +350,7 @@ bool ThreadVideo::drainDecoder() {
   int64_t ms = lastPictureMs_;
   if (raw != AV_NOPTS_VALUE) avdecoder_pts_to_ms(ctx, raw, &ms, kAVDecoderVideo);
   lastPictureMs_ = ms;
-  Copy_YUV_ToBuf(static_cast<uint32_t>(ms));
-  ++sh->decode_videobuf_index;
+  handOn(ms);
   return true;
 }
 
@@ -368,20 +374,19 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     pkt->decodebframe = 1;
     pkt->deblockenabled = 1;
   } else {
-    pkt->decodebframe = t > clock + kBFrameMarginMs ? 1 : 0;
-    pkt->deblockenabled = t > clock + kDeblockMarginMs ? 1 : 0;
+    pkt->decodebframe = t > clock + mediaMs(kBFrameMarginMs) ? 1 : 0;
+    pkt->deblockenabled = t > clock + mediaMs(kDeblockMarginMs) ? 1 : 0;
   }
   if (request_.useDeblock) pkt->deblockenabled = 1;
   if (sh->livestream) pkt->decodebframe = pkt->deblockenabled = 1;
 
-  if (anchored && !key && t < sh->nearkeyts && clock + kDeblockMarginMs >= sh->nearkeyts) {
+  if (anchored && !key && t < sh->nearkeyts && clock + mediaMs(kDeblockMarginMs) >= sh->nearkeyts) {
     // Even the key frame ahead would be late: skip the group up to it and
     // show the newest picture the decoder still holds.
     video_queue_drop_before_key(sh);
     avdecoder_packet_free(pkt);
     if (avdecoder_export_next_picture(ctx, &sh->yuv_2_rgb) > 0 && sh->yuv_2_rgb.got_future) {
-      Copy_YUV_ToBuf(static_cast<uint32_t>(t));
-      ++sh->decode_videobuf_index;
+      handOn(t);
     }
     return;
   }
@@ -395,11 +400,34 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     if (raw == AV_NOPTS_VALUE) raw = dts;
     int64_t ms = lastPictureMs_;
     if (raw != AV_NOPTS_VALUE) avdecoder_pts_to_ms(ctx, raw, &ms, kAVDecoderVideo);
+    const int64_t duration = ms - lastPictureMs_;
     lastPictureMs_ = ms;
-    Copy_YUV_ToBuf(static_cast<uint32_t>(ms));
-    ++sh->decode_videobuf_index;
+    if (!(anchored && tooLate(ms, duration))) handOn(ms);
   }
   avdecoder_packet_free(pkt);
+}
+
+double ThreadVideo::mediaMs(double ms) const { return ms * av_clock_rate(ishared_); }
+
+std::chrono::microseconds ThreadVideo::atSpeed(std::chrono::microseconds wait) const {
+  const auto us = static_cast<int64_t>(static_cast<double>(wait.count()) / av_clock_rate(ishared_));
+  return std::chrono::microseconds(std::max<int64_t>(us, 1000));
+}
+
+bool ThreadVideo::tooLate(int64_t ms, int64_t duration) const {
+  TAVDecoderShared* sh = ishared_;
+  // A live stream's clock runs ahead in steps (see the display worker).
+  if (sh->livestream != 0) return false;
+  const int64_t now = clock_->nowMs();
+  if (now - lastHandedMs_ >= kMostUnshownMs) return false;
+  const int64_t own = duration > 0 ? std::clamp(duration, kLeastPictureMs, kMostPictureMs) : kMostPictureMs;
+  return av_clock_ms(sh, now) - ms > own;
+}
+
+void ThreadVideo::handOn(int64_t ms) {
+  Copy_YUV_ToBuf(static_cast<uint32_t>(ms));
+  ++ishared_->decode_videobuf_index;
+  lastHandedMs_ = clock_->nowMs();
 }
 
 void ThreadVideo::Copy_YUV_ToBuf(uint32_t ms) {

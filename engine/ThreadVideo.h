@@ -75,6 +75,16 @@ class ThreadVideo {
   bool outputDone();
   void reportEnd(bool failedOpen);
   bool stopRequested() const;
+  // `ms` of the monotonic clock in media time at the play's speed.
+  double mediaMs(double ms) const;
+  // A poll of `wait` at 1x, shortened as the speed makes pictures fall due
+  // sooner.
+  std::chrono::microseconds atSpeed(std::chrono::microseconds wait) const;
+  // The picture at `ms`, `duration` after the one before it, is already
+  // later than its own time: the display would drop it.
+  bool tooLate(int64_t ms, int64_t duration) const;
+  // Copies the decoded picture, at `ms`, into the next frame slot.
+  void handOn(int64_t ms);
 
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
@@ -99,5 +109,7 @@ class ThreadVideo {
   bool drained_ = false;
   int64_t drainedAtMs_ = 0;
   int64_t lastPictureMs_ = 0;
+  // When the last picture was handed to the display (the play's clock, ms).
+  int64_t lastHandedMs_ = 0;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws_{nullptr, nullptr};
 };

@@ -37,6 +37,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
 #include "player/ControlView.h"
 #include "player/NowPlayingPublisher.h"
 #include "player/PlaybackSteps.h"
@@ -573,8 +574,15 @@ void VideoDisplayViewController::startSoftwareEngine() {
   stopInfoFadeTimer();
   setAlpha(infoLabel, 0.0);
   if (ishared_->need_sw_video) setHidden(eview_, false);
+  noteScreenRefresh();
   curDecoder_->codec_init(this, AppHub::playRequestFor(*mediaItem_));
   setLoadingShown(false);
+}
+
+void VideoDisplayViewController::noteScreenRefresh() {
+  const ui::Window* window = isViewLoaded() ? view()->window() : nullptr;
+  const ui::Screen* screen = window != nullptr ? window->screen() : nullptr;
+  screenRefreshHz_ = (screen != nullptr ? *screen : ui::Screen::mainScreen()).maximumFramesPerSecond();
 }
 
 void VideoDisplayViewController::startPlaybackTicks() {
@@ -1730,6 +1738,7 @@ void VideoDisplayViewController::startStreamPlayer(bool systemPlayer) {
     }
     sh.need_sw_video = sh.need_sw_audio = sh.need_sw_subtitle = 1;
     curDecoder_->setVideoParent(this);
+    noteScreenRefresh();
     curDecoder_->codec_init(this, AppHub::playRequestFor(item));
     curVolume_ = systemVolume();
     curDecoder_->setVolume(std::max(curVolume_, 1.0f));

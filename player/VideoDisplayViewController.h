@@ -51,7 +51,7 @@ struct TAVDecoderShared;
 //
 // Threads: everything runs on the main thread except what the engine's
 // workers call: drawToScreen (display worker) and the two reads
-// playSpeed and loadingViewIsHidden. Those answer from atomics the main
+// playSpeed, screenRefreshHz and loadingViewIsHidden. Those answer from atomics the main
 // thread writes. The engine is handed what it plays as a play request at
 // each start, so it never reads the item.
 //
@@ -129,6 +129,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void enable_avplayer_video() override;
   void streamSizeKnown(int width, int height) override;
   float playSpeed() const override { return playSpeed_.load(); }
+  int screenRefreshHz() const override { return screenRefreshHz_.load(); }
   bool loadingViewIsHidden() const override { return loadingHidden_.load(); }
   void setIdleTimerDisabled(bool disabled) override;
 
@@ -304,6 +305,9 @@ class VideoDisplayViewController : public ui::ViewController,
   bool softwareActive() const;
   void chooseDecodePath();
   void startSoftwareEngine();
+  // Notes the refresh of the screen the player's window is on, for the
+  // engine's draws.
+  void noteScreenRefresh();
   void startPlaybackTicks();
   void activateTVOut(bool systemPlayer);
   void reportEnd();
@@ -332,6 +336,8 @@ class VideoDisplayViewController : public ui::ViewController,
 
   // Written by the main thread, read by the engine's workers.
   std::atomic<float> playSpeed_{1.0f};
+  // The refresh of the screen the player is on, noted at each start.
+  std::atomic<int> screenRefreshHz_{0};
   std::atomic<bool> loadingHidden_{true};
   std::atomic<bool> lockScreen_{false};
 

@@ -61,6 +61,10 @@ void Screen::setBrightness(double b) {
   base::NotificationCenter::defaultCenter().post(kBrightnessDidChangeNotification, this);
 }
 
+void Screen::setMaximumFramesPerSecond(int hz) {
+  maximumFramesPerSecond_.store(hz > 0 ? hz : kModelFramesPerSecond, std::memory_order_relaxed);
+}
+
 void Screen::setCurrentMode(const ScreenMode& mode) {
   current_ = mode;
   bounds_ = Rect(0, 0, mode.size.width, mode.size.height);

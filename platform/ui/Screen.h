@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,13 @@ class Screen {
   double brightness() const { return brightness_; }
   void setBrightness(double b);
 
+  // How many pictures a second the display shows (its refresh); 60 until
+  // the window host reads the real display's. Read from any thread (the
+  // video's pacing), set on the main thread.
+  int maximumFramesPerSecond() const { return maximumFramesPerSecond_.load(std::memory_order_relaxed); }
+  // 0 or less: not known, the model value.
+  void setMaximumFramesPerSecond(int hz);
+
   const std::vector<ScreenMode>& availableModes() const { return modes_; }
   const ScreenMode& currentMode() const { return current_; }
   void setCurrentMode(const ScreenMode& mode);
@@ -48,6 +56,8 @@ class Screen {
   Rect bounds_{0, 0, 768, 1024};
   double scale_ = 1;
   double brightness_ = 1;
+  static constexpr int kModelFramesPerSecond = 60;
+  std::atomic<int> maximumFramesPerSecond_{kModelFramesPerSecond};
   std::vector<ScreenMode> modes_;
   ScreenMode current_;
 };

@@ -289,6 +289,11 @@ void WindowHost::openOnScreen() {
     sdl_->pollTimer =
         loop_.scheduleTimer(std::chrono::milliseconds(16), true, [this](base::Timer&) { pumpEvents(); });
   }
+  // The refresh of the display the window is on paces the video's draws.
+  SDL_DisplayMode displayMode{};
+  const int display = SDL_GetWindowDisplayIndex(sdl_->window);
+  const bool knownMode = display >= 0 && SDL_GetCurrentDisplayMode(display, &displayMode) == 0;
+  Screen::mainScreen().setMaximumFramesPerSecond(knownMode ? displayMode.refresh_rate : 0);
   log.info("window %dx%d (%s, %s, %s)", w, h, SDL_GetCurrentVideoDriver(), sdl_->surface ? sdl_->surface->api() : "SDL",
            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   pumpEvents();

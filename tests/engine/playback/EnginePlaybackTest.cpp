@@ -154,7 +154,8 @@ BeepClock beepClock(const playtest::Recording& sink) {
   const auto fmt = sink.format();
   const auto pieces = sink.pieces();
   int64_t beep = 0;
-  size_t quietSince = 0;
+  // The sound may begin with the first beep.
+  size_t quietSince = size_t(1) << 40;
   for (size_t i = 0; i < s.size(); i += size_t(fmt.channels)) {
     if (std::abs(s[i]) < 200) {
       ++quietSince;
@@ -231,22 +232,27 @@ INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(1.0f, 2.0f),
 
 struct LateCase {
   const char* name;
+  float speed;
   int fps;
   std::chrono::milliseconds drawCost;  // how long the screen takes to show a picture
   int refreshHz;                       // 0: the screen does not say
+  // Against the sound heard. At 4x the sound's own time drifts from the
+  // media's by up to 2% over the play (its time-stretching), which the
+  // pictures follow; there only the screen's side is checked.
+  bool againstSound = true;
 };
 
 class LatePictures : public ::testing::TestWithParam<LateCase> {};
 
-// At 2x more pictures fall due than the screen can show: a slow screen, or
-// pictures coming faster than the least spacing between draws. Those that
-// fell behind are dropped, so what is shown keeps to the sound instead of
-// drifting ever further behind it, and the play ends on its last pictures.
-TEST_P(LatePictures, AreDroppedAtDoubleSpeedSoThePictureKeepsToTheSound) {
-  constexpr float kSpeed = 2.0f;
+// Above 1x more pictures fall due than the screen can show: a slow screen,
+// or pictures coming faster than the screen refreshes. Those that fell
+// behind are dropped, so what is shown keeps to the sound instead of
+// drifting behind it, no more pictures are drawn than the screen shows, and
+// the play ends on its last pictures.
+TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
   const LateCase c = GetParam();
   BeepPlay play;
-  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(kSpeed, c.fps,
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(c.speed, c.fps,
                                                    [&](HeadlessParent& screen) {
                                                      screen.setDrawCost(c.drawCost);
                                                      screen.setScreenRefreshHz(c.refreshHz);
@@ -254,18 +260,26 @@ TEST_P(LatePictures, AreDroppedAtDoubleSpeedSoThePictureKeepsToTheSound) {
                                                    &play));
   const auto& [draws, clock] = play;
   const int pictures = 6 * c.fps;
-  EXPECT_LT(int(draws.size()), pictures * 9 / 10) << "late pictures are dropped";
-  // A picture is on screen a draw after it was chosen, and it may have been
-  // due up to a picture's time before that (both in media time at 2x);
-  // and a margin of 40 ms.
+  const double wallS = 6.0 / c.speed;
+  // What the screen can show in the play's time: a picture a refresh, or
+  // a picture a draw on a slow screen.
+  double showable = double(pictures);
+  if (c.refreshHz > 0) showable = std::min(showable, wallS * c.refreshHz);
+  if (c.drawCost.count() > 0) showable = std::min(showable, wallS * 1000.0 / double(c.drawCost.count()));
+  EXPECT_LE(double(draws.size()), showable + 2) << "no more pictures are drawn than the screen shows";
+  EXPECT_GE(double(draws.size()), showable * 0.8) << "the screen is given a picture as often as it shows one";
+  // A picture may be due up to a draw before it is on screen (the first
+  // draw, whose length is not known yet), in media time at the speed, and
+  // half a picture's time before its draw begins; and a margin of 10 ms.
   const double frameMs = 1000.0 / c.fps;
-  const double bound = double(c.drawCost.count()) * kSpeed + frameMs + 40.0;
+  const double bound = double(c.drawCost.count()) * c.speed + frameMs / 2 + 10.0;
   double worst = 0;
   size_t worstAt = 0;
   for (size_t i = 0; i < draws.size(); ++i) {
     if (i > 0) {
       ASSERT_GT(draws[i].pts, draws[i - 1].pts) << "picture " << i;
     }
+    if (!c.againstSound) continue;
     double heard = 0;
     ASSERT_TRUE(clock.at(draws[i].atUs, &heard))
         << "picture " << i << " at " << draws[i].pts << " ms is drawn after the sound has ended";
@@ -274,16 +288,26 @@ TEST_P(LatePictures, AreDroppedAtDoubleSpeedSoThePictureKeepsToTheSound) {
       worstAt = i;
     }
   }
-  std::printf("%s at %.1fx: %zu of %d pictures shown, max offset %.1f ms\n", c.name, kSpeed, draws.size(),
+  std::printf("%s at %.1fx: %zu of %d pictures shown, max offset %.1f ms\n", c.name, c.speed, draws.size(),
               pictures, worst);
-  EXPECT_LT(worst, bound) << "picture " << worstAt << " at " << draws[worstAt].pts << " ms";
-  EXPECT_GE(double(draws.back().pts), 6000.0 - 2 * frameMs - bound) << "the last pictures are shown, not left behind";
+  if (c.againstSound) {
+    EXPECT_LT(worst, bound) << "picture " << worstAt << " at " << draws[worstAt].pts << " ms";
+  }
+  // The last picture drawn is at most a refresh's worth of pictures before the end.
+  const double refreshMs = c.refreshHz > 0 ? 1000.0 / c.refreshHz : 0.0;
+  EXPECT_GE(double(draws.back().pts), 6000.0 - frameMs - std::max(frameMs, refreshMs * c.speed) - bound)
+      << "the last pictures are shown, not left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
-                         ::testing::Values(LateCase{"slow_screen_25fps", 25, 30ms, 0},
-                                           LateCase{"pictures_faster_than_a_60Hz_screen", 60, 0ms, 60},
-                                           LateCase{"slow_screen_60fps", 60, 20ms, 0}),
+                         ::testing::Values(LateCase{"slow_screen_25fps_2x", 2, 25, 30ms, 0},
+                                           LateCase{"slow_screen_60fps_2x", 2, 60, 20ms, 0},
+                                           LateCase{"fps60_2x_on_60Hz", 2, 60, 0ms, 60},
+                                           LateCase{"fps30_2x_on_60Hz", 2, 30, 0ms, 60},
+                                           LateCase{"fps30_4x_on_60Hz", 4, 30, 0ms, 60, false},
+                                           LateCase{"fps30_2x_on_30Hz", 2, 30, 0ms, 30},
+                                           LateCase{"fps30_4x_on_30Hz", 4, 30, 0ms, 30, false},
+                                           LateCase{"fps30_2x_on_a_slow_60Hz_screen", 2, 30, 12ms, 60}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {

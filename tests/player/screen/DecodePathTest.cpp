@@ -90,4 +90,51 @@ TEST_F(UnplayableTest, Ac3OnlyOutsideChineseEndsWithAMessage) {
   EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
 }
 
+struct RefreshCase {
+  const char* name;
+  bool externalScreen;  // the player's window is on a second display
+  int mainHz, externalHz;
+  int expected;
+};
+
+void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenRefreshTest : public PlayerScreenFixture, public ::testing::WithParamInterface<RefreshCase> {
+ protected:
+  ScreenRefreshTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual) {}
+};
+
+// The engine paces its draws by the refresh of the display the player's
+// window is on, as the window host read it.
+TEST_P(ScreenRefreshTest, TheEngineIsToldTheRefreshOfThePlayersScreen) {
+  const RefreshCase& c = GetParam();
+  ui::Screen& main = ui::Screen::mainScreen();
+  const int savedHz = main.maximumFramesPerSecond();
+  struct Restore {
+    ui::Screen& main;
+    int hz;
+    ui::Window& window;
+    ~Restore() {
+      window.setScreen(&main);
+      main.setMaximumFramesPerSecond(hz);
+      ui::Screen::disconnectAllExternalScreens();
+    }
+  } restore{main, savedHz, *window};
+  main.setMaximumFramesPerSecond(c.mainHz);
+  if (c.externalScreen) {
+    ui::Screen* tv = ui::Screen::connectExternalScreen({ui::ScreenMode{ui::Size(1280, 720)}});
+    tv->setMaximumFramesPerSecond(c.externalHz);
+    window->setScreen(tv);
+  }
+  startPlay(itemFor(testsupport::fixturePath(fx::kH264AacMkv)));
+  ASSERT_NE(hub().avDecoder()->videoThread(), nullptr) << "the engine plays the item";
+  EXPECT_EQ(screen->screenRefreshHz(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ScreenRefreshTest,
+                         ::testing::Values(RefreshCase{"MainAt75Hz", false, 75, 0, 75},
+                                           RefreshCase{"SecondDisplayAt50Hz", true, 144, 50, 50},
+                                           RefreshCase{"UnknownIsTheModelRate", false, 0, 0, 60}),
+                         [](const ::testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
