@@ -261,18 +261,38 @@ void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport&
                 viewport.height);
     uploaded = shownSerial_;
   }
-  // Bars are black; an opaque picture over the whole area leaves none (and
-  // on a software GL a clear costs as much as the copy of the picture).
-  const bool covered = picture && quad.drawsOpaque() && viewport.x <= area.x && viewport.y <= area.y &&
-                       viewport.x + viewport.width >= area.x + area.width &&
-                       viewport.y + viewport.height >= area.y + area.height;
-  if (!covered) {
-    glClearColor(0, 0, 0, 1);
+  // Bars are black. Under an opaque picture nothing needs clearing (on a
+  // software GL a clear costs as much as the copy of the picture).
+  glClearColor(0, 0, 0, 1);
+  if (picture && quad.drawsOpaque())
+    clearOutside(viewport, area);
+  else
     glClear(GL_COLOR_BUFFER_BIT);
-  }
   if (!picture) return;
   glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   quad.draw(brightness, viewport.width == shownWidth_ && viewport.height == shownHeight_);
+}
+
+void EAGLView::clearOutside(const VideoViewport& picture, const VideoViewport& area) {
+  const int ax1 = area.x + area.width, ay1 = area.y + area.height;
+  const int px0 = std::clamp(picture.x, area.x, ax1), px1 = std::clamp(picture.x + picture.width, area.x, ax1);
+  const int py0 = std::clamp(picture.y, area.y, ay1), py1 = std::clamp(picture.y + picture.height, area.y, ay1);
+  // The bands beside, below and above the picture.
+  const VideoViewport bands[] = {{area.x, area.y, px0 - area.x, area.height},
+                                 {px1, area.y, ax1 - px1, area.height},
+                                 {px0, area.y, px1 - px0, py0 - area.y},
+                                 {px0, py1, px1 - px0, ay1 - py1}};
+  GLint box[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  for (const VideoViewport& band : bands) {
+    if (band.isEmpty()) continue;
+    glScissor(band.x, band.y, band.width, band.height);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glScissor(box[0], box[1], box[2], box[3]);
+  if (!scissored) glDisable(GL_SCISSOR_TEST);
 }
 
 void EAGLView::Opengl_Clear_Screen() {

@@ -127,6 +127,8 @@ class EAGLView : public ui::View {
   // (black where no picture is), the picture in `viewport`, uploading it
   // when `uploaded` is not its serial.
   void drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport, const VideoViewport& area);
+  // Clears the parts of `area` that `picture` leaves uncovered.
+  static void clearOutside(const VideoViewport& picture, const VideoViewport& area);
 
   // With glMutex_ held: copies slot `index` as the picture on screen; false
   // when there is no such slot or picture.

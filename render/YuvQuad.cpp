@@ -3,6 +3,7 @@
 #include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -322,22 +323,27 @@ bool YuvQuad::blitConverted() {
   glGetIntegerv(GL_VIEWPORT, viewport);
   const bool oneToOne = viewport[2] == rgbaWidth_ && viewport[3] == rgbaHeight_;
   const GLint x0 = viewport[0], y0 = viewport[1], x1 = x0 + viewport[2], y1 = y0 + viewport[3];
-  // A blit ignores nothing of the scissor box, but may only copy whole
-  // pixels: a picture reaching past the box is drawn as a quad instead.
+  // The texture's first row is the picture's top: it goes to the top of
+  // the viewport. A blit ignores the scissor box only in that it may be
+  // clipped to it: a one-to-one copy by whole pixels, a scaled one not.
+  GLint sx0 = 0, sy0 = 0, sx1 = rgbaWidth_, sy1 = rgbaHeight_;
+  GLint cx0 = x0, cy0 = y0, cx1 = x1, cy1 = y1;
   const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
   if (scissored) {
     GLint box[4];
     glGetIntegerv(GL_SCISSOR_BOX, box);
-    if (x0 < box[0] || y0 < box[1] || x1 > box[0] + box[2] || y1 > box[1] + box[3]) return false;
+    cx0 = std::max(x0, box[0]), cy0 = std::max(y0, box[1]);
+    cx1 = std::min(x1, box[0] + box[2]), cy1 = std::min(y1, box[1] + box[3]);
+    const bool clipped = cx0 != x0 || cy0 != y0 || cx1 != x1 || cy1 != y1;
+    if (clipped && !oneToOne) return false;
+    if (cx1 <= cx0 || cy1 <= cy0) return true;  // nothing of it shows
+    sx0 = cx0 - x0, sx1 = cx1 - x0, sy0 = y1 - cy1, sy1 = y1 - cy0;
     glDisable(GL_SCISSOR_TEST);
   }
   GLint readFramebuffer = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, blitFbo_);
-  // The texture's first row is the picture's top: it goes to the top of
-  // the viewport.
-  glBlitFramebuffer(0, 0, rgbaWidth_, rgbaHeight_, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
-                    oneToOne ? GL_NEAREST : GL_LINEAR);
+  glBlitFramebuffer(sx0, sy0, sx1, sy1, cx0, cy1, cx1, cy0, GL_COLOR_BUFFER_BIT, oneToOne ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
   if (scissored) glEnable(GL_SCISSOR_TEST);
   return true;

@@ -90,7 +90,10 @@ struct Drawn {
 
 // Draws `p` with a quad built under `conversion` into a texture-backed
 // framebuffer of `vw` x `vh` in a context of its own, and reads it back.
-Drawn draw(YuvQuad::Conversion conversion, const Planes& p, int vw, int vh, float brightness) {
+// With `overflow` the picture reaches that many pixels past the left and
+// top edges and twice that past the right and bottom ones, clipped by the
+// scissor box as a filled picture is in its view.
+Drawn draw(YuvQuad::Conversion conversion, const Planes& p, int vw, int vh, float brightness, int overflow) {
   Drawn out;
   std::string error;
   auto context = gl::Context::create(&error);
@@ -113,15 +116,19 @@ Drawn draw(YuvQuad::Conversion conversion, const Planes& p, int vw, int vh, floa
   YuvQuad quad;
   EXPECT_TRUE(quad.build());
   out.onProcessor = quad.convertsOnProcessor();
-  glViewport(0, 0, vw, vh);
   // As the video view does: opaque black under the picture.
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness, vw, vh);
+  const int pw = vw + 3 * overflow, ph = vh + 3 * overflow;
+  glViewport(-overflow, -2 * overflow, pw, ph);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, vw, vh);
+  quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness, pw, ph);
   // Twice, as a play does: the second upload reuses the textures' storage.
-  quad.draw(brightness, vw == p.width && vh == p.height);
-  quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness, vw, vh);
-  quad.draw(brightness, vw == p.width && vh == p.height);
+  quad.draw(brightness, pw == p.width && ph == p.height);
+  quad.upload(p.y(), p.u(), p.v(), p.width, p.height, brightness, pw, ph);
+  quad.draw(brightness, pw == p.width && ph == p.height);
+  glDisable(GL_SCISSOR_TEST);
   EXPECT_TRUE(gl::Context::readPixels(0, 0, vw, vh, out.rgba));
   quad.release();
   glDeleteFramebuffers(1, &framebuffer);
@@ -143,6 +150,7 @@ TEST(YuvQuadTest, TheProcessorsConversionDrawsWhatTheColourShaderDraws) {
     Chroma chroma;
     int vw, vh;
     float brightness;
+    int overflow = 0;
   };
   const Case cases[] = {
       {"full range, one to one", 16, 8, 0, 255, Chroma::Ramp, 16, 8, 1.0f},
@@ -155,12 +163,14 @@ TEST(YuvQuadTest, TheProcessorsConversionDrawsWhatTheColourShaderDraws) {
       {"scaled up, full range", 16, 8, 0, 255, Chroma::Gentle, 40, 30, 1.0f},
       {"scaled down, limited range", 48, 24, 16, 235, Chroma::Gentle, 20, 14, 1.0f},
       {"width the converter cannot take: the shader draws it", 12, 6, 16, 235, Chroma::Edges, 12, 6, 1.0f},
+      {"filled past its view, one to one", 40, 20, 16, 235, Chroma::Ramp, 28, 8, 1.0f, 4},
+      {"filled past its view, scaled", 16, 8, 16, 235, Chroma::Gentle, 24, 10, 1.0f, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Planes picture = makePicture(c.w, c.h, c.lo, c.hi, c.chroma);
-    const Drawn shader = draw(YuvQuad::Conversion::Shader, picture, c.vw, c.vh, c.brightness);
-    const Drawn processor = draw(YuvQuad::Conversion::Processor, picture, c.vw, c.vh, c.brightness);
+    const Drawn shader = draw(YuvQuad::Conversion::Shader, picture, c.vw, c.vh, c.brightness, c.overflow);
+    const Drawn processor = draw(YuvQuad::Conversion::Processor, picture, c.vw, c.vh, c.brightness, c.overflow);
     EXPECT_FALSE(shader.onProcessor);
     EXPECT_TRUE(processor.onProcessor);
     ASSERT_EQ(shader.rgba.size(), size_t(c.vw) * c.vh * 4);
@@ -169,9 +179,9 @@ TEST(YuvQuadTest, TheProcessorsConversionDrawsWhatTheColourShaderDraws) {
     // spans the pixels a smaller picture leaves out: on gentle pictures
     // they differ by a few levels, a flipped, shifted or mis-coloured
     // picture by far more.
-    const bool scaled = c.vw != c.w || c.vh != c.h;
+    const bool scaled = c.vw + 3 * c.overflow != c.w || c.vh + 3 * c.overflow != c.h;
     EXPECT_LE(largestDifference(processor.rgba, shader.rgba), scaled ? 4 : 2) << "between the two ways";
-    if (c.vw == c.w && c.vh == c.h && c.brightness == 1.0f && c.w % 8 == 0) {
+    if (c.vw == c.w && c.vh == c.h && c.brightness == 1.0f && c.w % 8 == 0 && c.overflow == 0) {
       const std::vector<uint8_t> still = stillImage(picture);
       EXPECT_LE(largestDifference(processor.rgba, still), 2) << "processor's way against the still image";
       EXPECT_LE(largestDifference(shader.rgba, still), 2) << "shader against the still image";
