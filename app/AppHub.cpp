@@ -1,6 +1,7 @@
 #include "app/AppHub.h"
 
 #include "app/AppConfig.h"
+#include "app/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
 #include "app/MenuViewController.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "render/EAGLViewHost.h"
 
 namespace {
 
@@ -28,6 +30,17 @@ constexpr int kBackgroundCount = 7;
 // A quarter turn short of a whole one: the landscape orientations turn the
 // video by three quarters.
 constexpr double kThreeQuarterTurn = 4.712389;
+
+// The video view's questions answered by the launched hub: its player core,
+// the screen-lock setting, and (on a phone) where a draw's orientation goes.
+class HubVideoViewHost : public EAGLViewHost {
+ public:
+  AvDecoderLib* decoder() override { return AppConfig::getDecoder(); }
+  bool useScreenLock() override { return DataHelper::useScreenLock(); }
+  void setCurRotatation(int orientation) override {
+    if (AppDelegate_Phone* phone = AppDelegate_Phone::getInstance()) phone->setCurRotatation(orientation);
+  }
+};
 
 // The second screen's first widest mode, made current; nullptr without one.
 const ui::ScreenMode* widestMode(ui::Screen& screen) {
@@ -229,6 +242,8 @@ void AppHub::installHandOuts() {
     AppHub* hub = AppConfig::getCurrentInstance();
     return hub ? hub->mediaFactory().get() : nullptr;
   });
+  static HubVideoViewHost videoViewHost;
+  EAGLViewHost::setCurrent(&videoViewHost);
 }
 
 PlayRequest AppHub::playRequestFor(const MediaItem& item) {

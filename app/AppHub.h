@@ -109,7 +109,8 @@ class AppHub {
 
   std::string applicationDocumentsDirectory() const;
 
-  // Points DataHelper's media-library hand-out at the launched hub.
+  // Points DataHelper's media-library hand-out and the video view's host
+  // (EAGLViewHost) at the launched hub.
   static void installHandOuts();
 
   // What the engine is handed to play `item` (codec_init): the item's path,

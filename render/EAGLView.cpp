@@ -7,9 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "app/AppConfig.h"
-#include "app/AppDelegate_Phone.h"
-#include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/FrameSlots.h"
 #include "engine/NeonHelpers.h"
@@ -25,6 +22,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "render/EAGLViewHost.h"
 #include "render/PictureDrawing.h"
 
 namespace {
@@ -212,8 +210,8 @@ void EAGLView::Opengl_Draw_Buffer(int index) {
   curBufferType_ = index;
   EAGLViewController* controller = controllerDel_.load();
   if (!controller || !controller->lockScreen()) {
-    if (AppDelegate_Phone* phone = AppDelegate_Phone::getInstance())
-      phone->setCurRotatation(int(ui::Device::currentDevice().orientation()));
+    if (EAGLViewHost* host = EAGLViewHost::current())
+      host->setCurRotatation(int(ui::Device::currentDevice().orientation()));
   }
   {
     std::lock_guard lock(glMutex_);
@@ -248,7 +246,8 @@ VideoViewport EAGLView::viewportFor(int width, int height) {
     W = layerWidth_;
     H = layerHeight_;
   }
-  return compute_video_viewport(width, height, isRetina_ != 0, isFull_ != 0, W, H, DataHelper::useScreenLock());
+  EAGLViewHost* host = EAGLViewHost::current();
+  return compute_video_viewport(width, height, isRetina_ != 0, isFull_ != 0, W, H, host && host->useScreenLock());
 }
 
 void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport& viewport, const VideoViewport& area) {
@@ -313,7 +312,8 @@ void EAGLView::presentShown() {
 
 void EAGLView::refreshScreen() {
   if (!shouldRefresh_) return;
-  AvDecoderLib* decoder = AppConfig::getDecoder();
+  EAGLViewHost* host = EAGLViewHost::current();
+  AvDecoderLib* decoder = host ? host->decoder() : nullptr;
   if (!decoder) return;
   if (decoder->get_shareinfo()->iPlaying.load() == 2) Opengl_Draw_Buffer(curBufferType_.load());
 }

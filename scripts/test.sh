@@ -2,15 +2,18 @@
 # Installs what is missing, builds, generates the media fixtures and runs
 # every test through CTest. Then builds a second time with ThreadSanitizer,
 # in a folder beside the first, and runs there the unit and integration
-# tests of the lower layers whose threads share the most state: base (run
-# loops, timers), audio (the sound output), avplayer (the system player) and
-# the engine (decoders, player core, real-time playback). Only those test
-# executables are built there; the others' tests show as "<target>_NOT_BUILT"
-# and are left out, like the fuzz replays (one thread, parsers only). The
-# screens' tests (render, player, app, library, network) stay out of it: their
-# libraries link the whole program, whose build under the sanitizer would
-# double the time of a run on a two-core machine. `ninja thread_tests` in a
-# PETREL_TSAN build builds every executable whose tests run threads.
+# tests of the layers whose threads share the most state: base (run loops,
+# timers), audio (the sound output), avplayer (the system player), the
+# engine (decoders, player core, real-time playback), render (the video
+# view the display worker draws into, and its pictures in a real window)
+# and the ui and gl layers under it (the window's compositing, the GL
+# contexts). Only those test executables are built there; the others' tests
+# show as "<target>_NOT_BUILT" and are left out, like the fuzz replays (one
+# thread, parsers only). The screens' tests (player, app, library, network)
+# stay out of it: their libraries link the whole program, whose build under
+# the sanitizer would double the time of a run on a two-core machine.
+# `ninja thread_tests` in a PETREL_TSAN build builds every executable whose
+# tests run threads.
 #
 # Both builds keep line tables only (-g1): enough for every backtrace and
 # sanitizer report, and a good part cheaper to compile and link than full
@@ -43,7 +46,9 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # processor-time share of a sound-only play, which would measure the
   # sanitizer rather than the workers. The A/V offset tests run on a virtual
   # clock, so the sanitizer's slow-down does not move their figures.
-  PETREL_BUILD_TARGET="petrel_base_tests petrel_audio_tests petrel_avplayer_tests petrel_engine_tests petrel_engine_playback_tests" \
+  tsan_targets="petrel_base_tests petrel_audio_tests petrel_avplayer_tests petrel_engine_tests petrel_engine_playback_tests"
+  tsan_targets+=" petrel_render_tests petrel_render_playback_tests petrel_ui_tests petrel_ui_window_tests petrel_gl_tests"
+  PETREL_BUILD_TARGET="$tsan_targets" \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \

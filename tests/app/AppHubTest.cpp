@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "render/EAGLViewHost.h"
 #include "tests/app/TestHome.h"
 #include "tests/support/Fixtures.h"
 
@@ -54,6 +55,27 @@ TEST_F(AppHubTest, HandOutsReachTheHubOfTheDeviceKind) {
   EXPECT_EQ(AppConfig::getCurrentInstance(), nullptr);
   EXPECT_EQ(AppConfig::getDecoder(), nullptr);
   EXPECT_EQ(DataHelper::getMediaFactory(), nullptr);
+}
+
+TEST_F(AppHubTest, TheVideoViewAsksTheLaunchedHub) {
+  auto decoder = std::make_shared<AvDecoderLib>();
+  phone.setAvDecoder(decoder);
+  AppDelegate_Phone::setInstance(&phone);
+  base::Device::current().setKind(base::Device::Kind::Phone);
+  EAGLViewHost* host = EAGLViewHost::current();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->decoder(), decoder.get());
+  for (const bool lock : {true, false}) {
+    DataHelper::setUseScreenLock(lock);
+    EXPECT_EQ(host->useScreenLock(), lock);
+  }
+  host->setCurRotatation(3);
+  EXPECT_EQ(phone.curRotatation(), 3);
+  // Without a launched hub there is no player core and nowhere to keep it.
+  AppDelegate_Phone::setInstance(nullptr);
+  EXPECT_EQ(host->decoder(), nullptr);
+  host->setCurRotatation(4);
+  EXPECT_EQ(phone.curRotatation(), 3);
 }
 
 TEST_F(AppHubTest, AHubThatGoesAwayIsNoLongerHandedOut) {

@@ -8,16 +8,11 @@
 #include <cstring>
 #include <thread>
 
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
-#include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/FrameSlots.h"
 #include "engine/NeonHelpers.h"
 #include "engine/TAVDecoderShared.h"
 #include "platform/base/Bundle.h"
-#include "platform/base/Device.h"
-#include "platform/base/UserDefaults.h"
 #include "platform/gl/Context.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Device.h"
@@ -25,6 +20,7 @@
 #include "platform/ui/Screen.h"
 #include "render/VideoViewport.h"
 #include "render/ViewImage.h"
+#include "tests/render/ViewHost.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedGlobals.h"
@@ -85,15 +81,11 @@ struct Lock : EAGLViewController {
 };
 
 struct EAGLViewTest : ::testing::Test {
-  testsupport::TempDir home;
-  std::unique_ptr<base::UserDefaults> defaults;
   TAVDecoderShared shared;
   TAVDecoderShared* painted = &shared;  // the record paintRows() writes into
   std::shared_ptr<EAGLView> view;
 
   void SetUp() override {
-    defaults = std::make_unique<base::UserDefaults>(home.path() + "/defaults.plist");
-    DataHelper::setUserDefaults(defaults.get());
     ui::Screen::mainScreen().setScale(1);
     view = std::make_shared<EAGLView>(ui::Rect(0, 0, 16, 8));
     ASSERT_TRUE(view->Opengl_Init_Context());
@@ -102,7 +94,6 @@ struct EAGLViewTest : ::testing::Test {
   void TearDown() override {
     if (view) view->Opengl_Release_Yuvbuf(&shared);
     view.reset();
-    DataHelper::setUserDefaults(nullptr);
   }
   // Slots of w x h, all grey.
   void allocate(int w, int h) {
@@ -285,24 +276,27 @@ TEST_F(EAGLViewTest, ZeroSizePictureIsNoVideo) {
   EXPECT_FALSE(picture());
 }
 
-TEST_F(EAGLViewTest, DrawStoresTheOrientationUnlessTheScreenIsLocked) {
-  AppDelegate_Phone phone;
-  AppDelegate_Phone::setInstance(&phone);
-  testsupport::OnScopeExit restore([] {
-    ui::Device::currentDevice().setOrientation(ui::DeviceOrientation::Portrait);
-    AppDelegate_Phone::setInstance(nullptr);
-  });
-  Lock lock;
-  view->setControllerDel(&lock);
+TEST_F(EAGLViewTest, DrawHandsOverTheOrientationUnlessTheScreenIsLocked) {
+  testsupport::OnScopeExit restore([] { ui::Device::currentDevice().setOrientation(ui::DeviceOrientation::Portrait); });
   allocate(16, 8);
   ui::Device::currentDevice().setOrientation(ui::DeviceOrientation::LandscapeLeft);
+  for (const bool locked : {false, true}) {
+    rendertest::ViewHost host;
+    Lock lock;
+    lock.locked = locked;
+    view->setControllerDel(&lock);
+    view->Opengl_Draw_Buffer(0);
+    view->setControllerDel(nullptr);
+    EXPECT_EQ(host.rotations.load(), locked ? 0 : 1) << "locked " << locked;
+    if (!locked) {
+      EXPECT_EQ(host.lastRotation.load(), 3);
+    }
+  }
+  // Without a host a draw still shows the picture.
+  paintRows(0, 0, 8, 235, 128, 128);
   view->Opengl_Draw_Buffer(0);
-  EXPECT_EQ(phone.curRotatation(), 3);
-
-  lock.locked = true;
-  ui::Device::currentDevice().setOrientation(ui::DeviceOrientation::LandscapeRight);
-  view->Opengl_Draw_Buffer(0);
-  EXPECT_EQ(phone.curRotatation(), 3) << "the lock keeps the stored orientation";
+  ASSERT_TRUE(picture());
+  expectColour(*picture(), 8, 4, formulaRgb(235, 128, 128), "drawn without a host");
 }
 
 TEST_F(EAGLViewTest, ADrawingThreadAndTheMainThreadShareTheContextSafely) {
@@ -357,17 +351,14 @@ TEST(EAGLViewSetUpTest, MissingShadersAreLoggedAndLeaveTheViewInert) {
 }
 
 // ---------------------------------------------------------------------------
-// Through the hub: still image and redraw while paused
+// Through the host's player core: still image and redraw while paused
 
-struct EAGLViewHubTest : EAGLViewTest {
-  AppDelegate_Pad hub;
+struct EAGLViewHostTest : EAGLViewTest {
+  rendertest::ViewHost host;
   TAVDecoderShared* live = nullptr;
   void SetUp() override {
     EAGLViewTest::SetUp();
-    base::Device::current().setKind(base::Device::Kind::Pad);
-    hub.setAvDecoder(std::make_shared<AvDecoderLib>());
-    AppDelegate_Pad::setInstance(&hub);
-    live = hub.avDecoder()->get_shareinfo();
+    live = host.core->get_shareinfo();
     painted = live;
     live->yuvnum = 4;
     live->widthmod8 = 16;
@@ -376,8 +367,6 @@ struct EAGLViewHubTest : EAGLViewTest {
   }
   void TearDown() override {
     view->Opengl_Release_Yuvbuf(live);
-    AppDelegate_Pad::setInstance(nullptr);
-    base::Device::current().reset();
     EAGLViewTest::TearDown();
   }
 };
@@ -455,7 +444,7 @@ TEST_F(EAGLViewTest, NoStillImageUntilAPictureOfTheCurrentSlotsIsShown) {
   EXPECT_EQ(image->rgbaPixels(1, nullptr, nullptr), converted(shared.sharedyuv[2], 8, 4));
 }
 
-TEST_F(EAGLViewHubTest, RefreshRedrawsTheLastSlotOnlyWhilePaused) {
+TEST_F(EAGLViewHostTest, RefreshRedrawsTheLastSlotOnlyWhilePaused) {
   view->Opengl_Init_Yuvbuf(live);
   view->Opengl_Draw_Buffer(3);
   ASSERT_TRUE(picture());

@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 
-#include "app/AppDelegate_Pad.h"
-#include "app/DataHelper.h"
 #include "engine/NeonHelpers.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
@@ -12,14 +10,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/UserDefaults.h"
 #include "platform/base/VirtualPlayClock.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "tests/render/ViewHost.h"
 #include "tests/render/playback/ViewParent.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PlayClockDriver.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -30,19 +27,15 @@ namespace fx = testsupport::fixtures;
 // a stretch of play shows does not depend on the machine's load), except
 // where the test is about the main thread and the workers running at once.
 struct EAGLViewPlaybackTest : ::testing::Test {
-  testsupport::TempDir home;
   base::RunLoop loop{base::RunLoop::ClockKind::Real};
   std::shared_ptr<base::VirtualPlayClock> clock = std::make_shared<base::VirtualPlayClock>();
   testsupport::PlayClockDriver driver{*clock, loop};
-  std::unique_ptr<base::UserDefaults> defaults;
-  AppDelegate_Pad hub;
+  rendertest::ViewHost host;
   std::shared_ptr<EAGLView> view;
   std::unique_ptr<rendertest::ViewParent> parent;
 
   void SetUp() override {
     loop.makeMain();
-    defaults = std::make_unique<base::UserDefaults>(home.file("defaults.plist"));
-    DataHelper::setUserDefaults(defaults.get());
     // Sound at the virtual clock's pace; a play on the real clock never
     // asks for it before its output opens, and this test plays one of them.
     audio::AudioQueue::setDefaultSinkFactory([this]() -> std::unique_ptr<audio::AudioSink> {
@@ -51,20 +44,16 @@ struct EAGLViewPlaybackTest : ::testing::Test {
     });
     base::Device::current().setKind(base::Device::Kind::Pad);
     ui::Screen::mainScreen().setScale(1);
-    hub.setAvDecoder(std::make_shared<AvDecoderLib>());
-    AppDelegate_Pad::setInstance(&hub);
-    hub.avDecoder()->setInitMediaInfo();
+    host.core->setInitMediaInfo();
     view = std::make_shared<EAGLView>(ui::Rect(0, 0, 320, 240));
     ASSERT_TRUE(view->Opengl_Init_Context());
     view->layoutIfNeeded();
-    parent = std::make_unique<rendertest::ViewParent>(hub.avDecoder().get(), view);
+    parent = std::make_unique<rendertest::ViewParent>(host.core.get(), view);
   }
   void TearDown() override {
-    hub.avDecoder()->codec_stop();
+    host.core->codec_stop();
     loop.runPending();
-    AppDelegate_Pad::setInstance(nullptr);
     audio::AudioQueue::setDefaultSinkFactory(nullptr);
-    DataHelper::setUserDefaults(nullptr);
     base::Device::current().reset();
   }
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -81,14 +70,14 @@ struct EAGLViewPlaybackTest : ::testing::Test {
 
 TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtTheEnd) {
   playOnVirtualClock(testsupport::fixturePath(fx::kH264AacMp4));
-  TAVDecoderShared& sh = *hub.avDecoder()->get_shareinfo();
+  TAVDecoderShared& sh = *host.core->get_shareinfo();
   ASSERT_TRUE(driver.advanceUntil([&] { return parent->draws() >= 15; }, 10s)) << "draws " << parent->draws();
   EXPECT_EQ(view->backingWidth(), 320);
   EXPECT_EQ(view->backingHeight(), 240);
 
   // Paused, the picture on screen is the last slot drawn, in the still
   // image's colours (on average: filtering blends the test pattern's edges).
-  hub.avDecoder()->codec_pause();
+  host.core->codec_pause();
   ASSERT_TRUE(driver.advanceUntil([&] { return sh.iPlaying == 2; }, 2s));
   const int drawnAtPause = parent->draws();
   ASSERT_TRUE(driver.advanceFor(500ms));
@@ -111,7 +100,7 @@ TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtThe
   EXPECT_LT(double(difference) / (320.0 * 240 * 3), 3.0);
   EXPECT_GT(distinct, 1000) << "a real picture, not a uniform one";
 
-  hub.avDecoder()->codec_continue();
+  host.core->codec_continue();
   ASSERT_TRUE(driver.advanceUntil([&] { return parent->stops() > 0; }, 10s));
   ASSERT_TRUE(driver.advanceUntil([&] { return parent->releases() > 0; }, 5s));
   EXPECT_EQ(sh.sharedyuv, nullptr);

@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/DataHelper.h"
 #include "engine/NeonHelpers.h"
 #include "engine/TAVDecoderShared.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/UserDefaults.h"
 #include "platform/gl/Context.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
@@ -26,7 +24,6 @@
 #include "render/EAGLView.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ScopedGlobals.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -52,21 +49,16 @@ class Hole : public ui::View {
 };
 
 struct VideoWindowTest : ::testing::Test {
-  testsupport::TempDir home;
   base::RunLoop loop{base::RunLoop::ClockKind::Real};
   base::Lifecycle lifecycle{loop};
-  std::unique_ptr<base::UserDefaults> defaults;
   TAVDecoderShared shared;
   std::shared_ptr<EAGLView> video;
 
   void SetUp() override {
     loop.makeMain();
-    defaults = std::make_unique<base::UserDefaults>(home.file("defaults.plist"));
-    DataHelper::setUserDefaults(defaults.get());
   }
   void TearDown() override {
     if (video) video->Opengl_Release_Yuvbuf(&shared);
-    DataHelper::setUserDefaults(nullptr);
     ui::Application::sharedApplication().reset();
   }
   // An on-screen window through SDL's offscreen driver.
