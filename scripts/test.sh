@@ -6,8 +6,11 @@
 # timers), audio (the sound output), avplayer (the system player), the
 # engine (decoders, player core, real-time playback), render (the video
 # view the display worker draws into, and its pictures in a real window)
-# and the ui and gl layers under it (the window's compositing, the GL
-# contexts). Only those test executables are built there; the others' tests
+# and the window's own tests (its compositing in a real X window). The ui
+# toolkit's and the GL layer's other tests run one thread each and stay
+# out: under the sanitizer each of their many test processes takes seconds
+# to start, minutes in all on a two-core machine. Only those test
+# executables are built there; the others' tests
 # show as "<target>_NOT_BUILT" and are left out, like the fuzz replays (one
 # thread, parsers only). The screens' tests (player, app, library, network)
 # stay out of it: their libraries link the whole program, whose build under
@@ -47,7 +50,7 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # sanitizer rather than the workers. The A/V offset tests run on a virtual
   # clock, so the sanitizer's slow-down does not move their figures.
   tsan_targets="petrel_base_tests petrel_audio_tests petrel_avplayer_tests petrel_engine_tests petrel_engine_playback_tests"
-  tsan_targets+=" petrel_render_tests petrel_render_playback_tests petrel_ui_tests petrel_ui_window_tests petrel_gl_tests"
+  tsan_targets+=" petrel_render_tests petrel_render_playback_tests petrel_ui_window_tests"
   PETREL_BUILD_TARGET="$tsan_targets" \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"
