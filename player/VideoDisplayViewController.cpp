@@ -210,7 +210,9 @@ void VideoDisplayViewController::declareActions() {
 // --------------------------------------------------------------- view life
 
 void VideoDisplayViewController::viewDidLoad() {
-  curDecoder_ = AppConfig::getDecoder();
+  AppHub* hub = AppConfig::getCurrentInstance();
+  decoderKeep_ = hub ? hub->avDecoder() : nullptr;
+  curDecoder_ = decoderKeep_.get();
   if (curDecoder_ != nullptr) {
     curDecoder_->setVideoParent(this);
     ishared_ = curDecoder_->get_shareinfo();

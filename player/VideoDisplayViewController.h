@@ -327,6 +327,9 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<base::Timer> schedule(double seconds, bool repeats, void (VideoDisplayViewController::*fn)());
 
   AvDecoderLib* curDecoder_ = nullptr;
+  // Keeps curDecoder_ alive while this screen may call it: at the program's
+  // end the hub that made it goes before the screens still on the stack.
+  std::shared_ptr<AvDecoderLib> decoderKeep_;
   TAVDecoderShared* ishared_ = nullptr;
   std::shared_ptr<MediaItem> mediaItem_;  // main thread only
   VideoDisplayDelegate* videoDelegate_ = nullptr;  // not retained

@@ -52,8 +52,13 @@ View* TestDriver::tapAt(Point p, int tapCount) {
 
 bool TestDriver::tap(const View* view, int tapCount) {
   if (!view || !view->window()) return false;
-  View* hit = tapAt(visibleCentre(view), tapCount);
-  return hit && hit->isDescendantOfView(view);
+  // Whether the tap lands on the view is decided before it is made: the tap
+  // may close what it hits (an alert's button goes with its alert).
+  const Point centre = visibleCentre(view);
+  View* hit = hitAt(centre);
+  const bool onView = hit && hit->isDescendantOfView(view);
+  tapAt(centre, tapCount);
+  return onView;
 }
 
 bool TestDriver::doubleTap(const View* view) {

@@ -136,7 +136,8 @@ TEST(InputOpener, ALocalFileIsReadThroughTheDescriptorItChecked) {
     const int before = openDescriptors();
     AVFormatContext* ctx = nullptr;
     std::string why;
-    EXPECT_EQ(InputOpener::open(path.c_str(), {}, &ctx, &why), row.result) << why;
+    const InputOpener::Interrupt never;  // outlives the context, which calls it on every read
+    EXPECT_EQ(InputOpener::open(path.c_str(), never, &ctx, &why), row.result) << why;
     if (row.toPipe) {
       ASSERT_TRUE(fifo && fifo->created());
       EXPECT_EQ(ctx, nullptr);
