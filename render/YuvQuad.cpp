@@ -317,11 +317,8 @@ void YuvQuad::attachBlitSource() {
   }
 }
 
-bool YuvQuad::blitConverted() {
+bool YuvQuad::blitConverted(const GLint viewport[4], bool oneToOne) {
   if (!blitFbo_) return false;
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  const bool oneToOne = viewport[2] == rgbaWidth_ && viewport[3] == rgbaHeight_;
   const GLint x0 = viewport[0], y0 = viewport[1], x1 = x0 + viewport[2], y1 = y0 + viewport[3];
   // The texture's first row is the picture's top: it goes to the top of
   // the viewport. A blit ignores the scissor box only in that it may be
@@ -351,10 +348,10 @@ bool YuvQuad::blitConverted() {
 
 void YuvQuad::drawConverted() {
   if (rgbaWidth_ <= 0) return;
-  if (blitConverted()) return;
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   const bool oneToOne = viewport[2] == rgbaWidth_ && viewport[3] == rgbaHeight_;
+  if (blitConverted(viewport, oneToOne)) return;
   glUseProgram(rgbProgram_);
   bindQuad(rgbPositionSlot_, rgbTexCoordSlot_);
   glActiveTexture(GL_TEXTURE0);

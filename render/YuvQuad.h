@@ -75,9 +75,9 @@ class YuvQuad {
   // to be drawn at `toWidth` x `toHeight` (0: its own size).
   Size convertedSize(int width, int height, int toWidth, int toHeight) const;
   void drawConverted();
-  // Copies the converted picture into the viewport when the context can
+  // Copies the converted picture into `viewport` when the context can
   // (see blitFbo_); false when it must be drawn as a quad.
-  bool blitConverted();
+  bool blitConverted(const GLint viewport[4], bool oneToOne);
   void attachBlitSource();
   void bindQuad(GLuint position, GLuint coord);
   GLuint compileShader_withType(const char* name, GLenum type);
