@@ -229,6 +229,31 @@ void fillAlphaPortable(uint8_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) store<uint32_t>(pixels + 4 * i, load<uint32_t>(pixels + 4 * i) | alpha);
 }
 
+void halvePortable(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int width,
+                   int height) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* top = source + size_t(2 * y) * size_t(sourceStride);
+    const uint8_t* bottom = top + sourceStride;
+    uint8_t* out = destination + size_t(y) * size_t(destinationStride);
+    for (int x = 0; x < width; ++x)
+      out[x] = uint8_t((top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) >> 2);
+  }
+}
+
+#ifdef PETREL_WIDE_BUILDS
+PETREL_AVX2 void halveAvx2(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride,
+                           int width, int height) {
+  halvePortable(source, sourceStride, destination, destinationStride, width, height);
+}
+PETREL_AVX512 void halveAvx512(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride,
+                               int width, int height) {
+  halvePortable(source, sourceStride, destination, destinationStride, width, height);
+}
+#else
+constexpr auto halveAvx2 = halvePortable;
+constexpr auto halveAvx512 = halvePortable;
+#endif
+
 #ifdef PETREL_WIDE_BUILDS
 PETREL_AVX2 void convertBiasedAvx2(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
                                    int height, int16_t offset) {
@@ -305,6 +330,12 @@ void yuv_bgra_opaque(const uint8_t* const planes[3], int stride, uint8_t* destin
 void rgba_fill_alpha(uint8_t* pixels, size_t count) {
   static const auto fill = widest(fillAlphaPortable, fillAlphaAvx2, fillAlphaAvx512);
   fill(pixels, count);
+}
+
+void plane_halve(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int width,
+                 int height) {
+  static const auto halve = widest(halvePortable, halveAvx2, halveAvx512);
+  halve(source, sourceStride, destination, destinationStride, width, height);
 }
 
 void yuv_neon_copy(const uint8_t* source, uint8_t* destinationA, uint8_t* destinationB,

@@ -43,6 +43,15 @@ void yuv_bgra_opaque(const uint8_t* const planes[3], int stride, uint8_t* destin
 // runs in vector registers, unlike a byte-by-byte pass.
 void rgba_fill_alpha(uint8_t* pixels, size_t count);
 
+// Halves one picture plane in both directions: every byte of the
+// `width` x `height` destination is the rounded mean of the 2 x 2 block of
+// the source below it, so the source holds 2 x `width` by 2 x `height`
+// bytes. Strides are in bytes. A picture shown at half its size or less is
+// halved this way before the finer scaling, which then reads a quarter of
+// the bytes.
+void plane_halve(const uint8_t* source, int sourceStride, uint8_t* destination, int destinationStride, int width,
+                 int height);
+
 // Splits rows of interleaved bytes a0 b0 a1 b1 ... into the even bytes
 // (written contiguously from `destinationA`) and the odd bytes (from
 // `destinationB`). Each row is `groups64` 64-byte groups followed by

@@ -1,5 +1,7 @@
 #include "render/PictureScaler.h"
 
+#include "engine/NeonHelpers.h"
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -15,6 +17,8 @@ PictureScaler& PictureScaler::operator=(PictureScaler&&) noexcept = default;
 bool PictureScaler::scale(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, int toWidth,
                           int toHeight) {
   if (width <= 0 || height <= 0 || toWidth <= 0 || toHeight <= 0) return false;
+  const uint8_t* in[3] = {y, u, v};
+  halveWhileLarge(in, width, height, toWidth, toHeight);
   // Made again only when a size changes.
   SwsContext* context = sws_getCachedContext(context_.release(), width, height, AV_PIX_FMT_YUV420P, toWidth,
                                              toHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -26,9 +30,25 @@ bool PictureScaler::scale(const uint8_t* y, const uint8_t* u, const uint8_t* v, 
   bytes_.resize(luma + luma / 2);  // the padding stays as it was: it is never shown
   uint8_t* out[3] = {bytes_.data(), bytes_.data() + luma, bytes_.data() + luma + luma / 4};
   const int outStrides[3] = {stride_, stride_ / 2, stride_ / 2};
-  const uint8_t* const in[3] = {y, u, v};
   const int inStrides[3] = {width, width / 2, width / 2};
   if (sws_scale(context, in, inStrides, 0, height, out, outStrides) != toHeight) return false;
   for (int i = 0; i < 3; ++i) planes_[i] = out[i];
   return true;
+}
+
+void PictureScaler::halveWhileLarge(const uint8_t* planes[3], int& width, int& height, int toWidth, int toHeight) {
+  // Sizes divisible by 4 keep the halved chroma planes exactly half the
+  // halved luma, as 4:2:0 has them.
+  for (int step = 0; width % 4 == 0 && height % 4 == 0 && 2 * toWidth <= width && 2 * toHeight <= height; ++step) {
+    std::vector<uint8_t>& half = halves_[step % 2];  // never the buffer being read
+    const size_t luma = size_t(width / 2) * size_t(height / 2);
+    half.resize(luma + luma / 2);
+    uint8_t* out[3] = {half.data(), half.data() + luma, half.data() + luma + luma / 4};
+    plane_halve(planes[0], width, out[0], width / 2, width / 2, height / 2);
+    plane_halve(planes[1], width / 2, out[1], width / 4, width / 4, height / 4);
+    plane_halve(planes[2], width / 2, out[2], width / 4, width / 4, height / 4);
+    for (int i = 0; i < 3; ++i) planes[i] = out[i];
+    width /= 2;
+    height /= 2;
+  }
 }

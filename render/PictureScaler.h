@@ -7,7 +7,9 @@
 struct SwsContext;
 
 // Scales a planar YUV 4:2:0 picture to another size (libswscale,
-// bilinear), into planes of its own whose rows are padded to a multiple of
+// bilinear; a picture shown at half its size or less is first halved with
+// 2 x 2 means, far cheaper than libswscale's filter on every source row),
+// into planes of its own whose rows are padded to a multiple of
 // 8 pixels and whose height is even, as the picture converter takes them.
 // A software GL shows a picture scaled to its view this way for a fraction
 // of what filtering it in the GL costs; the GL then only copies it. The
@@ -33,8 +35,13 @@ class PictureScaler {
   struct Free {
     void operator()(SwsContext* context) const;
   };
+  // Halves the planes in place of `planes` while the picture is at least
+  // twice the shown size both ways, updating the size.
+  void halveWhileLarge(const uint8_t* planes[3], int& width, int& height, int toWidth, int toHeight);
+
   std::unique_ptr<SwsContext, Free> context_;
   std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> halves_[2];  // the halved planes, in turn
   const uint8_t* planes_[3] = {nullptr, nullptr, nullptr};
   int stride_ = 0, paddedHeight_ = 0;
 };

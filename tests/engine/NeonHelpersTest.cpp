@@ -305,6 +305,41 @@ TEST(RgbaFillAlpha, SetsOnlyTheFourthByteOfEachPixelAndNothingPast) {
   }
 }
 
+// ------------------------------------------------------------- plane halving
+
+TEST(PlaneHalve, MeansOfTwoByTwoBlocksInsideTheStridesOnly) {
+  struct Case {
+    int width, height, sourcePad, destinationPad;
+  };
+  // Widths around the vector widths, so every remainder path runs.
+  const Case cases[] = {{1, 1, 0, 0}, {7, 3, 2, 1}, {16, 2, 0, 0}, {33, 5, 6, 3}, {64, 4, 0, 8}, {960, 3, 16, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", pads " << c.sourcePad << "/"
+                                    << c.destinationPad);
+    const int sourceStride = 2 * c.width + c.sourcePad, destinationStride = c.width + c.destinationPad;
+    const std::vector<uint8_t> source = randomBytes(size_t(sourceStride) * 2 * c.height, unsigned(c.width));
+    std::vector<uint8_t> out(size_t(destinationStride) * c.height + 16, kGuard);
+    std::vector<uint8_t> expected = out;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const uint8_t* top = &source[size_t(2 * y) * sourceStride + 2 * x];
+        expected[size_t(y) * destinationStride + x] =
+            uint8_t((top[0] + top[1] + top[sourceStride] + top[sourceStride + 1] + 2) / 4);
+      }
+    plane_halve(source.data(), sourceStride, out.data(), destinationStride, c.width, c.height);
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST(PlaneHalve, WorkedBlocksRoundToNearest) {
+  // Blocks (top-left, top-right, bottom-left, bottom-right) summing to
+  // 5, 6, 7, 1020 and 0: means 1.25, 1.5, 1.75, 255 and 0.
+  const uint8_t source[2][10] = {{1, 1, 1, 2, 2, 2, 255, 255, 0, 0}, {1, 2, 1, 2, 1, 2, 255, 255, 0, 0}};
+  uint8_t out[5] = {};
+  plane_halve(&source[0][0], 10, out, 5, 5, 1);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 5), (std::vector<uint8_t>{1, 2, 2, 255, 0}));
+}
+
 TEST(YuvNeonCopy, SplitsRowsOfGroupsAndSkipsPadding) {
   struct Case {
     int rows, groups64, groups8, skip;
