@@ -416,24 +416,29 @@ void EAGLView::drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffe
     windowQuad_ = YuvQuad{};
     windowContext_ = context;
     windowUploaded_ = 0;
-    if (!windowQuad_.build()) return;
+    windowQuad_.build();
   }
-  if (!windowQuad_.isBuilt() || shown_ == Shown::Nothing) return;
   // The view's viewport is in render-buffer pixels from its bottom left;
   // the window's framebuffer counts from its own bottom left.
-  const int bufferWidth = glLayer_.pixelWidth(), bufferHeight = glLayer_.pixelHeight();
-  const double sx = bufferWidth > 0 ? pixels.width() / bufferWidth : 1;
-  const double sy = bufferHeight > 0 ? pixels.height() / bufferHeight : 1;
   const double bottom = framebuffer.height - pixels.maxY();
-  const VideoViewport vp = viewportFor(shownWidth_, shownHeight_);
-  const VideoViewport inWindow{int(std::lround(pixels.x() + vp.x * sx)), int(std::lround(bottom + vp.y * sy)),
-                               int(std::lround(vp.width * sx)), int(std::lround(vp.height * sy))};
+  const VideoViewport area{int(std::lround(pixels.x())), int(std::lround(bottom)), int(std::lround(pixels.width())),
+                           int(std::lround(pixels.height()))};
   // Bars and a filled picture's overflow stay inside the view.
   glEnable(GL_SCISSOR_TEST);
-  glScissor(GLint(std::lround(pixels.x())), GLint(std::lround(bottom)), GLsizei(std::lround(pixels.width())),
-            GLsizei(std::lround(pixels.height())));
-  drawShown(windowQuad_, windowUploaded_, inWindow,
-            VideoViewport{int(std::lround(pixels.x())), int(std::lround(bottom)), int(std::lround(pixels.width())),
-                          int(std::lround(pixels.height()))});
+  glScissor(area.x, area.y, area.width, area.height);
+  if (!windowQuad_.isBuilt() || shown_ == Shown::Nothing) {
+    // Black, as the window under it would be: the window skips its own
+    // clear under an opaque view.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    const int bufferWidth = glLayer_.pixelWidth(), bufferHeight = glLayer_.pixelHeight();
+    const double sx = bufferWidth > 0 ? pixels.width() / bufferWidth : 1;
+    const double sy = bufferHeight > 0 ? pixels.height() / bufferHeight : 1;
+    const VideoViewport vp = viewportFor(shownWidth_, shownHeight_);
+    const VideoViewport inWindow{int(std::lround(pixels.x() + vp.x * sx)), int(std::lround(bottom + vp.y * sy)),
+                                 int(std::lround(vp.width * sx)), int(std::lround(vp.height * sy))};
+    drawShown(windowQuad_, windowUploaded_, inWindow, area);
+  }
   glDisable(GL_SCISSOR_TEST);
 }

@@ -114,6 +114,8 @@ class EAGLView : public ui::View {
   bool hasExternalContent() const override { return true; }
   void drawExternalContent(cairo_t* cr, const ui::Rect& bounds) override;
   void drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffer) override;
+  // Bars and pictures are opaque; with nothing to show the view is black.
+  bool externalContentIsOpaque() const override { return true; }
 
  private:
   // What the view shows: nothing yet, black, or the picture on screen.

@@ -116,6 +116,9 @@ class View : public std::enable_shared_from_this<View> {
   // `pixels` of the framebuffer (origin top-left, `framebuffer` high), under
   // the drawn tree. The window's GL context is current.
   virtual void drawExternalContentGL(const Rect& pixels, Size framebuffer);
+  // Whether drawExternalContentGL() writes every pixel it is given, opaque:
+  // a window such a view covers need not clear its framebuffer first.
+  virtual bool externalContentIsOpaque() const { return false; }
 
   // Coordinates. A null view means the window (the top of the tree).
   Point convertPoint_toView(Point p, const View* view) const;

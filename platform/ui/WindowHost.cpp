@@ -474,8 +474,12 @@ void WindowHost::composite(int& fbw, int& fbh) {
   }
   sdl_->drawableSize(fbw, fbh);
   glViewport(0, 0, fbw, fbh);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // On a software GL a clear of the whole framebuffer costs about as much
+  // as a picture's copy: not under a video that covers the window.
+  if (!opaqueContentCovers(*window_, scale, fbw, fbh)) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   // Views with pixels of their own first, in tree order...
   drawExternalContent(*window_, scale, fbw, fbh);
   // ...then the drawn tree over them.
@@ -545,6 +549,17 @@ void WindowHost::updateTiles(const uint8_t* data, int stride, int w, int h, cons
   glBindBuffer(GL_ARRAY_BUFFER, g.buffer);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.tileVertices.size() * sizeof(GLfloat)), g.tileVertices.data(),
                GL_DYNAMIC_DRAW);
+}
+
+bool WindowHost::opaqueContentCovers(const View& v, int scale, int fbw, int fbh) {
+  if (v.isHidden() || v.alpha() <= 0) return false;
+  if (v.hasExternalContent() && v.externalContentIsOpaque()) {
+    const Rect r = v.convertRect_toView(v.bounds(), nullptr);
+    if (r.x() * scale <= 0 && r.y() * scale <= 0 && r.maxX() * scale >= fbw && r.maxY() * scale >= fbh) return true;
+  }
+  for (const auto& sub : v.subviews())
+    if (opaqueContentCovers(*sub, scale, fbw, fbh)) return true;
+  return false;
 }
 
 void WindowHost::drawExternalContent(View& v, int scale, int fbw, int fbh) {

@@ -86,6 +86,9 @@ class WindowHost {
   void resizeTo(double width, double height);
   void composite(int& fbw, int& fbh);
   void drawExternalContent(View& view, int scale, int fbw, int fbh);
+  // Whether a shown view with opaque external pixels covers the whole
+  // framebuffer of `fbw` x `fbh`.
+  static bool opaqueContentCovers(const View& view, int scale, int fbw, int fbh);
   // Finds which tiles of the drawn tree the changed areas (pixels) leave
   // covered, and remakes the tiles' vertices when that or the size changed.
   void updateTiles(const uint8_t* data, int stride, int w, int h, const std::vector<Rect>& changed, bool resized);

@@ -177,6 +177,43 @@ TEST_F(VideoWindowTest, PicturesReachTheWindowWithoutAnyReadBack) {
   host.reset();
 }
 
+// A video view over the whole window stands in for the window's clear:
+// nothing of an earlier frame shows through its bars, nor through the view
+// before it has a picture.
+TEST_F(VideoWindowTest, AVideoOverTheWholeWindowLeavesNothingOfEarlierFrames) {
+  auto host = openWindow({40, 40});
+  ASSERT_FALSE(host->isHeadless());
+  ui::Screen::mainScreen().setScale(1);
+  const auto want = formulaRgb(81, 90, 240);
+  for (const bool withPicture : {false, true}) {
+    SCOPED_TRACE(withPicture ? "a 2:1 picture in the square view" : "no picture yet");
+    auto cover = std::make_shared<ui::View>(ui::Rect(0, 0, 40, 40));
+    cover->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0, 1, 0, 1));
+    host->window().addSubview(cover);
+    std::vector<uint8_t> px;
+    int width = 0, height = 0;
+    ASSERT_TRUE(host->capture(px, width, height));
+    ASSERT_TRUE(near(pixelAt(px, width, 20, 2), {0, 255, 0}));
+    cover->removeFromSuperview();
+    if (withPicture) {
+      showPicture(ui::Rect(0, 0, 40, 40));
+    } else {
+      video = std::make_shared<EAGLView>(ui::Rect(0, 0, 40, 40));
+      ASSERT_TRUE(video->Opengl_Init_Context());
+    }
+    host->window().addSubview(video);
+    ASSERT_TRUE(host->capture(px, width, height));
+    const Rgb bar = pixelAt(px, width, 20, 2), middle = pixelAt(px, width, 20, 20);
+    EXPECT_TRUE(near(bar, {0, 0, 0})) << bar.r << "," << bar.g << "," << bar.b;
+    EXPECT_TRUE(near(middle, withPicture ? Rgb{want[0], want[1], want[2]} : Rgb{0, 0, 0}))
+        << middle.r << "," << middle.g << "," << middle.b;
+    video->removeFromSuperview();
+    video->Opengl_Release_Yuvbuf(&shared);
+    video.reset();
+  }
+  host.reset();
+}
+
 // Where the picture goes in a window: bars inside the view, a filled
 // picture cropped at the view's edges, never drawn over its neighbours.
 TEST_F(VideoWindowTest, TheWindowDrawsThePictureInsideTheViewWithBarsOrCropped) {
