@@ -70,8 +70,10 @@ double headlessCpuSeconds(const std::string& media, int seconds) {
   const double before = processCpuSeconds();
   const int64_t start = base::monotonicMs();
   lib.codec_init(&parent, playRequest);
-  while (parent.stopReports() == 0 && base::monotonicMs() - start < int64_t(seconds) * 1000)
-    setting.loop.runOnce(std::chrono::milliseconds(20));
+  // Woken by the engine's reports, not by polling, as the window's loop is.
+  for (int64_t left = int64_t(seconds) * 1000; parent.stopReports() == 0 && left > 0;
+       left = int64_t(seconds) * 1000 - (base::monotonicMs() - start))
+    setting.loop.runOnce(std::chrono::milliseconds(left));
   lib.codec_stop();
   return processCpuSeconds() - before;
 }

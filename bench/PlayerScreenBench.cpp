@@ -157,7 +157,7 @@ std::optional<double> windowedCpuSeconds(const std::string& media, double& xvfbC
   fixture.screen->StartPlayvideoUsingTimer(fixture.itemFor(media));
   const bool playing = fixture.waitFor([&] { return fixture.shared().iPlaying == 1; });
   const auto left = std::chrono::seconds(kPlaySeconds) - (Clock::now() - start);
-  fixture.loop.runUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(left));
+  fixture.loop.runFor(std::chrono::duration_cast<std::chrono::milliseconds>(left));
   const double cpu = benchplay::processCpuSeconds() - before;
   xvfbCpu = childCpuSeconds("Xvfb") - xvfbBefore;
   framesPerSecond = double(fixture.host->framesPresented() - frames) / kPlaySeconds;

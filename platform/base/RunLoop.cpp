@@ -397,7 +397,12 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration limit) {
   return true;
 }
 
-void RunLoop::runFor(Duration span) { runUntil([] { return false; }, span); }
+void RunLoop::runFor(Duration span) {
+  // Nothing to re-check: each turn sleeps until there is work or the span
+  // is over, where runUntil would wake every 10 ms.
+  const int64_t deadlineUs = monotonicUs() + span.count();
+  for (int64_t leftUs = span.count(); leftUs > 0; leftUs = deadlineUs - monotonicUs()) runOnce(Duration(leftUs));
+}
 
 void RunLoop::run() {
   for (;;) {
