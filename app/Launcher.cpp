@@ -23,12 +23,14 @@
 #include "platform/base/Device.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/gl/Context.h"
+#include "platform/gl/DriverPreload.h"
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/mediactl/MprisService.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
@@ -72,6 +74,7 @@ void probeFirstPicture(base::RunLoop& loop, ui::WindowHost& window, base::Lifecy
     } else {
       window.renderFrame();
     }
+    logger.debug("first picture drawn");
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("first-frame-ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
@@ -99,6 +102,13 @@ int Launcher::run(int argc, const char* const* argv) {
     return 0;
   }
   base::Logger::setLevel(options->logLevel);
+  // The fonts' set-up starts first: it starts a thread of its own, and a
+  // thread cannot start while the driver below is being loaded.
+  ui::Font::measuringContext();
+  // The window's GL driver loads while the menu is built and the display
+  // is opened: the window's first GL call would otherwise wait for it.
+  gl::DriverPreload glDriver;
+  if (!options->headless && hasDisplay()) glDriver.start();
   // Sockets report a closed peer as an error, never by killing the process.
   signal(SIGPIPE, SIG_IGN);
 
