@@ -7,7 +7,9 @@
 #include <cairo.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/AppDelegate_Pad.h"
 #include "app/AppDelegate_Phone.h"
@@ -28,6 +30,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ffmpeg/LazyLibraries.h"
 #include "platform/mediactl/MprisService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
@@ -186,6 +189,21 @@ int Launcher::run(int argc, const char* const* argv) {
     });
   });
 
+  // FFmpeg is loaded on first use (the menu needs none of it); a while
+  // after start it is loaded on a thread, so that the first file played
+  // does not wait for it. The thread touches nothing but the loader; run()
+  // owns it and joins it.
+  std::thread mediaLibraries;
+  auto loadMediaLibraries = loop.scheduleTimer(std::chrono::seconds(2), false, [&mediaLibraries](base::Timer&) {
+    mediaLibraries = std::thread([] {
+      std::string why;
+      if (ffmpeg::LazyLibraries::load(&why))
+        logger.debug("FFmpeg loaded");
+      else
+        logger.warn("FFmpeg cannot be loaded: %s", why.c_str());
+    });
+  });
+
   lifecycle.onWillTerminate([&hub] {
     logger.info("terminating");
     hub->applicationWillTerminate();
@@ -194,6 +212,8 @@ int Launcher::run(int argc, const char* const* argv) {
   logger.debug("main loop running");
   loop.run();
   application.setActivityObserver({});
+  loadMediaLibraries->invalidate();
+  if (mediaLibraries.joinable()) mediaLibraries.join();
   mediaControls.stop();
   loop.shutdown();
   return lifecycle.exitCode();
