@@ -27,12 +27,12 @@ import time
 
 
 # The log lines that end each step of the start-up, in order: (step, what
-# the line's message starts with).
+# the line's message starts with, or a tuple of such).
 STAGES = [
     ("launch set-up", "petrel "),
     ("menu built", "launched into the main menu"),
     ("display opened", "video driver "),
-    ("GL surface", "GLX surface configured"),
+    ("GL surface", ("GLX surface configured", "EGL surface configured")),
     ("window", "window created"),
     ("GL context", "window "),
     ("first frame", "first frame presented"),
