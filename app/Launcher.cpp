@@ -30,6 +30,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/curl/LazyLibraries.h"
 #include "platform/ffmpeg/LazyLibraries.h"
 #include "platform/mediactl/MprisService.h"
 #include "platform/ui/Application.h"
@@ -189,18 +190,17 @@ int Launcher::run(int argc, const char* const* argv) {
     });
   });
 
-  // FFmpeg is loaded on first use (the menu needs none of it); a while
-  // after start it is loaded on a thread, so that the first file played
-  // does not wait for it. The thread touches nothing but the loader; run()
-  // owns it and joins it.
-  std::thread mediaLibraries;
-  auto loadMediaLibraries = loop.scheduleTimer(std::chrono::seconds(2), false, [&mediaLibraries](base::Timer&) {
-    mediaLibraries = std::thread([] {
+  // FFmpeg and libcurl are loaded on first use (the menu needs neither);
+  // a while after start they are loaded on a thread, so that the first file
+  // played or address opened does not wait for them. The thread touches
+  // nothing but the loader; run() owns it and joins it.
+  std::thread lazyLibraries;
+  auto loadLazyLibraries = loop.scheduleTimer(std::chrono::seconds(2), false, [&lazyLibraries](base::Timer&) {
+    lazyLibraries = std::thread([] {
       std::string why;
-      if (ffmpeg::LazyLibraries::load(&why))
-        logger.debug("FFmpeg loaded");
-      else
-        logger.warn("FFmpeg cannot be loaded: %s", why.c_str());
+      if (!ffmpeg::LazyLibraries::shared().load(&why)) logger.warn("FFmpeg cannot be loaded: %s", why.c_str());
+      if (!curl::LazyLibraries::shared().load(&why)) logger.warn("libcurl cannot be loaded: %s", why.c_str());
+      logger.debug("media and network libraries loaded");
     });
   });
 
@@ -212,8 +212,8 @@ int Launcher::run(int argc, const char* const* argv) {
   logger.debug("main loop running");
   loop.run();
   application.setActivityObserver({});
-  loadMediaLibraries->invalidate();
-  if (mediaLibraries.joinable()) mediaLibraries.join();
+  loadLazyLibraries->invalidate();
+  if (lazyLibraries.joinable()) lazyLibraries.join();
   mediaControls.stop();
   loop.shutdown();
   return lifecycle.exitCode();

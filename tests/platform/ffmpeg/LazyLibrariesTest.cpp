@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,27 +20,26 @@ namespace {
 // Each test runs in a process of its own, so the first FFmpeg call in it
 // is the one that loads the libraries.
 bool codecLibraryMapped() {
-  void* handle = dlopen(ffmpeg::LazyLibraries::libraryNames()[1], RTLD_LAZY | RTLD_NOLOAD);
+  void* handle = dlopen(ffmpeg::LazyLibraries::shared().files()[1], RTLD_LAZY | RTLD_NOLOAD);
   if (handle) dlclose(handle);
   return handle != nullptr;
 }
 
 // Nothing of FFmpeg is mapped until a function of it is called; then all
 // of it is.
-TEST(LazyLibrariesTest, LoadsOnTheFirstCallOnly) {
-  if (!std::strstr(ffmpeg::LazyLibraries::libraryNames()[1], "avcodec")) GTEST_SKIP();
-  EXPECT_FALSE(ffmpeg::LazyLibraries::isLoaded());
+TEST(FfmpegLazyLibrariesTest, LoadsOnTheFirstCallOnly) {
+  if (ffmpeg::LazyLibraries::shared().isLoaded()) GTEST_SKIP() << "FFmpeg is linked directly";
   EXPECT_FALSE(codecLibraryMapped()) << "FFmpeg was loaded before its first use";
   EXPECT_STREQ(av_get_sample_fmt_name(AV_SAMPLE_FMT_S16), "s16");
-  EXPECT_TRUE(ffmpeg::LazyLibraries::isLoaded());
+  EXPECT_TRUE(ffmpeg::LazyLibraries::shared().isLoaded());
   EXPECT_TRUE(codecLibraryMapped());
-  EXPECT_TRUE(ffmpeg::LazyLibraries::load());
+  EXPECT_TRUE(ffmpeg::LazyLibraries::shared().load());
 }
 
 // A first call reaches the function with every argument as the caller
 // passed it: in integer registers, as small structures, in vector
 // registers' company (variadic counts), and on the stack past the sixth.
-TEST(LazyLibrariesTest, FirstCallsKeepTheirArguments) {
+TEST(FfmpegLazyLibrariesTest, FirstCallsKeepTheirArguments) {
   // Five integer arguments.
   EXPECT_EQ(av_samples_get_buffer_size(nullptr, 2, 1024, AV_SAMPLE_FMT_S16, 1), 4096);
   // Two structures packed into registers.
@@ -73,7 +71,7 @@ TEST(LazyLibrariesTest, FirstCallsKeepTheirArguments) {
 }
 
 // Threads that make their first calls at once all reach the functions.
-TEST(LazyLibrariesTest, ConcurrentFirstCalls) {
+TEST(FfmpegLazyLibrariesTest, ConcurrentFirstCalls) {
   std::vector<std::thread> threads;
   std::vector<std::string> values(8);
   for (size_t i = 0; i < values.size(); ++i) {
