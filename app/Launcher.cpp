@@ -7,7 +7,9 @@
 #include <cairo.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/AppDelegate_Pad.h"
 #include "app/AppDelegate_Phone.h"
@@ -23,12 +25,16 @@
 #include "platform/base/Device.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/gl/Context.h"
+#include "platform/gl/DriverPreload.h"
 #include "platform/base/Logger.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/curl/LazyLibraries.h"
+#include "platform/ffmpeg/LazyLibraries.h"
 #include "platform/mediactl/MprisService.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
@@ -72,6 +78,7 @@ void probeFirstPicture(base::RunLoop& loop, ui::WindowHost& window, base::Lifecy
     } else {
       window.renderFrame();
     }
+    logger.debug("first picture drawn");
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("first-frame-ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
@@ -99,6 +106,13 @@ int Launcher::run(int argc, const char* const* argv) {
     return 0;
   }
   base::Logger::setLevel(options->logLevel);
+  // The fonts' set-up starts first: it starts a thread of its own, and a
+  // thread cannot start while the driver below is being loaded.
+  ui::Font::measuringContext();
+  // The window's GL driver loads while the menu is built and the display
+  // is opened: the window's first GL call would otherwise wait for it.
+  gl::DriverPreload glDriver;
+  if (!options->headless && hasDisplay()) glDriver.start();
   // Sockets report a closed peer as an error, never by killing the process.
   signal(SIGPIPE, SIG_IGN);
 
@@ -176,6 +190,20 @@ int Launcher::run(int argc, const char* const* argv) {
     });
   });
 
+  // FFmpeg and libcurl are loaded on first use (the menu needs neither);
+  // a while after start they are loaded on a thread, so that the first file
+  // played or address opened does not wait for them. The thread touches
+  // nothing but the loader; run() owns it and joins it.
+  std::thread lazyLibraries;
+  auto loadLazyLibraries = loop.scheduleTimer(std::chrono::seconds(2), false, [&lazyLibraries](base::Timer&) {
+    lazyLibraries = std::thread([] {
+      std::string why;
+      if (!ffmpeg::LazyLibraries::shared().load(&why)) logger.warn("FFmpeg cannot be loaded: %s", why.c_str());
+      if (!curl::LazyLibraries::shared().load(&why)) logger.warn("libcurl cannot be loaded: %s", why.c_str());
+      logger.debug("media and network libraries loaded");
+    });
+  });
+
   lifecycle.onWillTerminate([&hub] {
     logger.info("terminating");
     hub->applicationWillTerminate();
@@ -184,6 +212,8 @@ int Launcher::run(int argc, const char* const* argv) {
   logger.debug("main loop running");
   loop.run();
   application.setActivityObserver({});
+  loadLazyLibraries->invalidate();
+  if (lazyLibraries.joinable()) lazyLibraries.join();
   mediaControls.stop();
   loop.shutdown();
   return lifecycle.exitCode();

@@ -190,6 +190,7 @@ void WindowHost::openOnScreen() {
     log.warn("no display (%s); running headless", SDL_GetError());
     return;
   }
+  log.debug("video driver %s started", SDL_GetCurrentVideoDriver());
   auto sdl = std::make_unique<Sdl>();
   const int w = static_cast<int>(options_.size.width * options_.scale);
   const int h = static_cast<int>(options_.size.height * options_.scale);
@@ -201,6 +202,7 @@ void WindowHost::openOnScreen() {
     // software GL a second time (about half of the window's start-up). The
     // window gets the visual of the surface's configuration.
     sdl->surface = gl::WindowSurface::open(&error);
+    if (sdl->surface) log.debug("%s surface configured", sdl->surface->api());
     if (!sdl->surface) log.info("%s; the window's GL comes from SDL", error.c_str());
   }
   if (sdl->surface) {
@@ -237,6 +239,7 @@ void WindowHost::openOnScreen() {
     log.warn("cannot open a window (%s); running headless", SDL_GetError());
     return;
   }
+  log.debug("window created");
   gLiveContext = ++gContextsMade;
   sdl_ = std::move(sdl);
   if (!initGl()) {
@@ -299,6 +302,7 @@ void WindowHost::openOnScreen() {
   pumpEvents();
   window_->setNeedsFullRepaint();
   renderFrame();
+  log.debug("first frame presented");
 }
 
 bool WindowHost::initGl() {
