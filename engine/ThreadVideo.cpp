@@ -394,6 +394,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
   const int64_t dts = (*pkt)->dts;
   avdecoder_decode_video(ctx, pkt, &sh->yuv_2_rgb);
   if (sh->yuv_2_rgb.got_yuvframe) {
+    spendDecodeCost();
     // The picture's own time, else the packet's decoding time, else the
     // previous picture's.
     int64_t raw = (*pkt)->pts;
@@ -405,6 +406,13 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     if (!(anchored && tooLate(ms, duration))) handOn(ms);
   }
   avdecoder_packet_free(pkt);
+}
+
+void ThreadVideo::spendDecodeCost() {
+  if (!request_.decodeCost) return;
+  // Under the lock, as a real decode is.
+  const std::chrono::microseconds cost = request_.decodeCost(picturesDecoded_++);
+  if (cost.count() > 0) pace_.sleepFor(cost, [this] { return stopRequested(); });
 }
 
 double ThreadVideo::mediaMs(double ms) const { return ms * av_clock_rate(ishared_); }

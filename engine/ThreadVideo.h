@@ -71,6 +71,8 @@ class ThreadVideo {
   PassResult videoPass();
   DecoderPacket* video_packet_fetch();
   void decodePacket(DecoderPacket* pkt);
+  // The extra time request_.decodeCost gives the picture just decoded.
+  void spendDecodeCost();
   bool drainDecoder();
   bool outputDone();
   void reportEnd(bool failedOpen);
@@ -109,6 +111,7 @@ class ThreadVideo {
   bool drained_ = false;
   int64_t drainedAtMs_ = 0;
   int64_t lastPictureMs_ = 0;
+  int64_t picturesDecoded_ = 0;  // for request_.decodeCost
   // When the last picture was handed to the display (the play's clock, ms).
   int64_t lastHandedMs_ = 0;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws_{nullptr, nullptr};
