@@ -315,8 +315,9 @@ constexpr auto kSoundWaitsAtMost = 500ms;
 class SlowDecode : public ::testing::TestWithParam<SlowDecodeCase> {};
 
 // Decoding takes time: the sound starts with the first picture (but never
-// waits for it without end), and a machine too slow for the pictures shows
-// the sound's time, not every late picture.
+// waits for it without end), pictures the sound has passed by then are not
+// shown, and a machine too slow for the pictures shows the sound's time,
+// not every late picture.
 TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
   const SlowDecodeCase c = GetParam();
   BeepPlay play;
@@ -338,14 +339,20 @@ TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
   if (c.firstCost < kSoundWaitsAtMost) {
     EXPECT_EQ(draws.front().pts, 0) << "the first picture is shown with the first sound";
   }
+  const double frameMs = 1000.0 / 25;
+  double heardAtFirst = 0;
+  ASSERT_TRUE(clock.at(draws.front().atUs, &heardAtFirst));
+  // Behind by no more than a picture's length, which with B pictures
+  // skipped to catch up is counted up to 100 ms.
+  EXPECT_LT(heardAtFirst - double(draws.front().pts), 100.0)
+      << "the first picture drawn, at " << draws.front().pts << " ms, is behind the sound";
   // A picture drawn more than its own length behind the sound is one the
   // decode could not keep up with; those are handed on only so that some
   // picture shows now and then (every 200 ms), never each of them.
-  const double frameMs = 1000.0 / 25;
   int late = 0;
   for (const auto& d : draws) {
     double heard = 0;
-    if (d.atUs > firstCostUs + 100'000 && clock.at(d.atUs, &heard) && heard - double(d.pts) > frameMs + 10) ++late;
+    if (clock.at(d.atUs, &heard) && heard - double(d.pts) > frameMs + 10) ++late;
   }
   const double playS = double(clock.onsets.back().first - soundStartUs) / 1e6 + 1;
   std::printf("%s: sound from %.0f ms, %zu pictures drawn, %d late\n", c.name, double(soundStartUs) / 1000,
