@@ -127,6 +127,10 @@ class BeepSink : public audio::AudioSink {
     restart_ = true;
     inner_.pause();
   }
+  void discard() override {
+    restart_ = true;
+    inner_.discard();
+  }
   const char* name() const override { return "beep-null"; }
 
  private:
