@@ -76,6 +76,7 @@ std::string benchMediaOrSkip(benchmark::State& state) {
 struct BeepLog {
   std::mutex mutex;
   std::vector<int64_t> onsetUs;
+  int64_t lateHandOverUs = 0;  // the most a buffer was handed over after it was due
 };
 
 class BeepSink : public audio::AudioSink {
@@ -83,10 +84,23 @@ class BeepSink : public audio::AudioSink {
   explicit BeepSink(std::shared_ptr<BeepLog> log) : log_(std::move(log)) {}
   bool open(const audio::StreamFormat& format) override {
     format_ = format;
+    restart_ = true;
     return inner_.open(format);
   }
   size_t play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override {
-    const int64_t at = base::monotonicUs();
+    if (restart_) {
+      startUs_ = base::monotonicUs();
+      bytesSinceStart_ = 0;
+      restart_ = false;
+    }
+    // Heard when the null output's own timeline from its (re)start reaches
+    // these bytes, not when this thread got round to handing them over: a
+    // late wake-up under load is not a late sound.
+    const int64_t at = startUs_ + int64_t(bytesSinceStart_ * 1'000'000 / uint64_t(format_.bytesPerSecond()));
+    {
+      std::lock_guard lock(log_->mutex);
+      log_->lateHandOverUs = std::max(log_->lateHandOverUs, base::monotonicUs() - at);
+    }
     const auto* s = reinterpret_cast<const int16_t*>(data);
     const size_t frames = size / size_t(format_.bytesPerFrame());
     for (size_t i = 0; i < frames; ++i) {
@@ -100,10 +114,23 @@ class BeepSink : public audio::AudioSink {
       }
       quiet_ = 0;
     }
-    return inner_.play(data, size, interrupter);
+    const size_t played = inner_.play(data, size, interrupter);
+    bytesSinceStart_ += played;
+    return played;
   }
-  void idle() override { inner_.idle(); }
-  void pause() override { inner_.pause(); }
+  // The null output starts its timeline afresh after these, as after open.
+  void idle() override {
+    restart_ = true;
+    inner_.idle();
+  }
+  void pause() override {
+    restart_ = true;
+    inner_.pause();
+  }
+  void discard() override {
+    restart_ = true;
+    inner_.discard();
+  }
   const char* name() const override { return "beep-null"; }
 
  private:
@@ -111,6 +138,9 @@ class BeepSink : public audio::AudioSink {
   audio::StreamFormat format_;
   std::shared_ptr<BeepLog> log_;
   uint64_t quiet_ = 1u << 30;
+  bool restart_ = true;
+  int64_t startUs_ = 0;
+  uint64_t bytesSinceStart_ = 0;
 };
 
 void BM_PlaybackRealtime1080p(benchmark::State& state) {
@@ -155,11 +185,15 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     const int expected = kSeconds * 30;
     std::vector<double> offsets;
     int late = 0;
-    double worst = -1, worstAtS = -1;  // the largest offset, and its picture's time
+    double worst = -1, worstAtS = -1, worstSigned = 0;  // the largest offset, its picture's time, its sign
     std::vector<int64_t> onsets;
+    int64_t lateHandOverUs = 0;
     {
       std::lock_guard lock(log->mutex);
       onsets = log->onsetUs;
+      lateHandOverUs = log->lateHandOverUs;
+      log->onsetUs.clear();
+      log->lateHandOverUs = 0;
     }
     for (const auto& d : draws) {
       // The sound heard at the draw: the latest beep onset marks a whole second.
@@ -174,6 +208,7 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
       if (std::fabs(offset) > worst) {
         worst = std::fabs(offset);
         worstAtS = double(d.pts) / 1000.0;
+        worstSigned = offset;
       }
       if (offset < -40.0) ++late;
     }
@@ -192,6 +227,9 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
     state.counters["av_p95_ms"] = pct(0.95);
     state.counters["av_max_ms"] = pct(1.0);
     state.counters["av_max_at_s"] = worstAtS;
+    // Above 0 the picture was ahead of the sound, below 0 behind it.
+    state.counters["av_max_signed_ms"] = worstSigned;
+    state.counters["sound_handover_late_max_ms"] = double(lateHandOverUs) / 1000.0;
   }
 }
 BENCHMARK(BM_PlaybackRealtime1080p)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);

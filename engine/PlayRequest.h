@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,4 +36,8 @@ struct PlayRequest {
   bool useDeblock = false;     // setting "db": deblocking is never switched off
   // Of the run.
   std::shared_ptr<base::PlayClock> playClock;  // what the workers pace on; null: the real clock
+  // How long decoding the n-th picture (from 0, counted over the play) takes
+  // on playClock, on top of the real decode; null: nothing more. A decode
+  // is instant on a virtual clock; this lets tests make it slow.
+  std::function<std::chrono::microseconds(int64_t picture)> decodeCost;
 };

@@ -35,6 +35,18 @@ constexpr auto kNoRoomPause = std::chrono::milliseconds(40);
 // Room for the decoded frames of common codecs as 16-bit stereo; the
 // decode grows it for a larger frame.
 constexpr size_t kDecodeBufBytes = 256 << 10;
+// sonic skips or repeats whole pitch periods, so the speed it gives is not
+// quite the one set (at 4x about 1.5 % faster): unsteered, the sound heard
+// would drift from the media time counted for it, and from the pictures.
+// After a read sonic holds up to two of its longest pitch periods of input
+// (2/65 s); half of that is taken as held. What it has given out may stray
+// that much from its input before the speed set is steered, by a share of
+// kSonicSteerMs for each ms beyond, at most kSonicSteerMost: so a speed it
+// keeps to (2x) is never disturbed.
+constexpr double kSonicHeldMs = 1000.0 / 65;
+constexpr double kSonicSteerFromMs = 1000.0 / 65;
+constexpr double kSonicSteerMs = 200;
+constexpr double kSonicSteerMost = 0.1;
 
 sonicStream as_sonic(void* p) { return static_cast<sonicStream>(p); }
 
@@ -143,6 +155,7 @@ void ThreadAudio::resetPcmState() {
   carryBytes_ = 0;
   carryPts_ = 0;
   sonicPtsValid_ = false;
+  sonicInEndMs_ = 0;
   sonicFlushed_ = false;
   nextPieceMs_ = 0;
   silentFills_ = 0;
@@ -339,11 +352,13 @@ bool ThreadAudio::refillCarry() {
 
     if (speed != 1.0f && sonic != nullptr) {
       sonicFlushed_ = false;
-      sonicSetSpeed(sonic, speed);
       if (!sonicPtsValid_) {
         sonicOutPts_ = pts;
+        sonicInEndMs_ = pts + kSonicHeldMs;
         sonicPtsValid_ = true;
       }
+      sonicSetSpeed(sonic, steeredSonicSpeed(speed));
+      sonicInEndMs_ = pts + static_cast<double>(bytes) * 1000.0 / static_cast<double>(bytesPerSecond_);
       for (int32_t off = 0; off < bytes; off += static_cast<int32_t>(kSonicChunkBytes)) {
         const int32_t chunk = std::min<int32_t>(static_cast<int32_t>(kSonicChunkBytes), bytes - off);
         // sonic copies the samples; it only lacks const in its signature.
@@ -357,6 +372,19 @@ bool ThreadAudio::refillCarry() {
     carryPts_ = pts;
     return true;
   }
+}
+
+float ThreadAudio::steeredSonicSpeed(float speed) const {
+  const sonicStream sonic = as_sonic(ishared_->sstream);
+  const double outputMs =
+      static_cast<double>(sonicSamplesAvailable(sonic)) * 1000.0 / ishared_->iVideoProperties.iSampleRate * speed;
+  // How far the sound given out (and still to read), counted at `speed`,
+  // is behind the input consumed, in media ms: positive when sonic went
+  // faster than set, so it is set slower.
+  const double behindMs = (sonicInEndMs_ - kSonicHeldMs) - (sonicOutPts_ + outputMs);
+  const double beyond = std::max(0.0, std::fabs(behindMs) - kSonicSteerFromMs);
+  const double steer = std::min(beyond / kSonicSteerMs, kSonicSteerMost) * (behindMs > 0 ? 1 : -1);
+  return static_cast<float>(speed * (1.0 - steer));
 }
 
 bool ThreadAudio::audio_decode_step() {

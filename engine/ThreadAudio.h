@@ -93,6 +93,9 @@ class ThreadAudio {
   // Takes decoded or sped-up PCM waiting to go into the ring; false when
   // no more can be had now.
   bool refillCarry();
+  // The speed sonic is set to: `speed`, steered so that what it has given
+  // out keeps to what it was given.
+  float steeredSonicSpeed(float speed) const;
   int64_t packetTimeMs(DecoderPacket* packet);
 
   base::PlayClock& clock_;
@@ -124,6 +127,7 @@ class ThreadAudio {
   uint32_t carryBytes_ = 0;
   double carryPts_ = 0;             // media ms of the carry's first byte
   double sonicOutPts_ = 0;          // media ms of sonic's next output sample
+  double sonicInEndMs_ = 0;         // media ms of the end of sonic's input
   bool sonicPtsValid_ = false;
   bool sonicFlushed_ = false;
   int64_t nextPieceMs_ = 0;         // where the following piece starts when a packet has no time

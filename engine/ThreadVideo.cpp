@@ -368,7 +368,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
   int64_t t = 0;
   avdecoder_packet_time_ms(ctx, pkt, &t, kAVDecoderVideo);
 
-  const bool anchored = sh->VideoStartPlay != 0;
+  const bool anchored = clockRuns();
   const int64_t clock = anchored ? av_clock_ms(sh, clock_->nowMs()) : 0;
   if (!anchored) {
     pkt->decodebframe = 1;
@@ -394,6 +394,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
   const int64_t dts = (*pkt)->dts;
   avdecoder_decode_video(ctx, pkt, &sh->yuv_2_rgb);
   if (sh->yuv_2_rgb.got_yuvframe) {
+    spendDecodeCost();
     // The picture's own time, else the packet's decoding time, else the
     // previous picture's.
     int64_t raw = (*pkt)->pts;
@@ -402,9 +403,17 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     if (raw != AV_NOPTS_VALUE) avdecoder_pts_to_ms(ctx, raw, &ms, kAVDecoderVideo);
     const int64_t duration = ms - lastPictureMs_;
     lastPictureMs_ = ms;
-    if (!(anchored && tooLate(ms, duration))) handOn(ms);
+    // Whether it is late is known only now: decoding takes time.
+    if (!(clockRuns() && tooLate(ms, duration))) handOn(ms);
   }
   avdecoder_packet_free(pkt);
+}
+
+void ThreadVideo::spendDecodeCost() {
+  if (!request_.decodeCost) return;
+  // Under the lock, as a real decode is.
+  const std::chrono::microseconds cost = request_.decodeCost(picturesDecoded_++);
+  if (cost.count() > 0) pace_.sleepFor(cost, [this] { return stopRequested(); });
 }
 
 double ThreadVideo::mediaMs(double ms) const { return ms * av_clock_rate(ishared_); }
@@ -414,14 +423,26 @@ std::chrono::microseconds ThreadVideo::atSpeed(std::chrono::microseconds wait) c
   return std::chrono::microseconds(std::max<int64_t>(us, 1000));
 }
 
-bool ThreadVideo::tooLate(int64_t ms, int64_t duration) const {
+bool ThreadVideo::clockRuns() const {
+  TAVDecoderShared* sh = ishared_;
+  std::lock_guard sync(sh->Sync_Value_Lock);
+  if (sh->VideoStartPlay != 0) return true;
+  // The sound gave up waiting for a slow first picture and is heard: the
+  // pictures already behind it are late too.
+  return sh->iVideoProperties.iHasAudio != 0 && sh->isusing_sysplay == 0 && sh->AudioStartPlay == 1;
+}
+
+bool ThreadVideo::tooLate(int64_t ms, int64_t duration) {
   TAVDecoderShared* sh = ishared_;
   // A live stream's clock runs ahead in steps (see the display worker).
   if (sh->livestream != 0) return false;
   const int64_t now = clock_->nowMs();
-  if (now - lastHandedMs_ >= kMostUnshownMs) return false;
   const int64_t own = duration > 0 ? std::clamp(duration, kLeastPictureMs, kMostPictureMs) : kMostPictureMs;
-  return av_clock_ms(sh, now) - ms > own;
+  if (av_clock_ms(sh, now) - ms <= own) return false;
+  // None handed on since the start: the time without a picture counts
+  // from the first late one.
+  if (lastHandedMs_ < 0) lastHandedMs_ = now;
+  return now - lastHandedMs_ < kMostUnshownMs;
 }
 
 void ThreadVideo::handOn(int64_t ms) {
@@ -510,6 +531,7 @@ void ThreadVideo::startAt(int32_t ms) {
   drained_ = false;
   drainedAtMs_ = 0;
   lastPictureMs_ = ms;
+  lastHandedMs_ = -1;
   {
     std::lock_guard sync(sh->Sync_Value_Lock);
     sh->VideoStartPlay = 0;

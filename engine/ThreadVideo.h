@@ -71,6 +71,8 @@ class ThreadVideo {
   PassResult videoPass();
   DecoderPacket* video_packet_fetch();
   void decodePacket(DecoderPacket* pkt);
+  // The extra time request_.decodeCost gives the picture just decoded.
+  void spendDecodeCost();
   bool drainDecoder();
   bool outputDone();
   void reportEnd(bool failedOpen);
@@ -80,9 +82,11 @@ class ThreadVideo {
   // A poll of `wait` at 1x, shortened as the speed makes pictures fall due
   // sooner.
   std::chrono::microseconds atSpeed(std::chrono::microseconds wait) const;
+  // Pictures can be late: the display has started, or the sound has.
+  bool clockRuns() const;
   // The picture at `ms`, `duration` after the one before it, is already
   // later than its own time: the display would drop it.
-  bool tooLate(int64_t ms, int64_t duration) const;
+  bool tooLate(int64_t ms, int64_t duration);
   // Copies the decoded picture, at `ms`, into the next frame slot.
   void handOn(int64_t ms);
 
@@ -109,7 +113,9 @@ class ThreadVideo {
   bool drained_ = false;
   int64_t drainedAtMs_ = 0;
   int64_t lastPictureMs_ = 0;
-  // When the last picture was handed to the display (the play's clock, ms).
-  int64_t lastHandedMs_ = 0;
+  int64_t picturesDecoded_ = 0;  // for request_.decodeCost
+  // When the last picture was handed to the display (the play's clock, ms;
+  // -1: none since the start).
+  int64_t lastHandedMs_ = -1;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws_{nullptr, nullptr};
 };

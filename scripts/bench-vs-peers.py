@@ -2,6 +2,7 @@
 """Whole-process comparisons with other players' tools, same input and threads.
 
 Usage: scripts/bench-vs-peers.py decode|playback [--build build/dev] [--runs 5] [--threads N]
+                                 [--clip NAME_PART] [--pin CPU_LIST]
 
 decode    petrel_decode_clip (the engine's decoder context) against
           `ffmpeg -threads N -i CLIP -an -f null -` on the 30 s 1080p H.264
@@ -12,7 +13,9 @@ playback  petrel_bench playing the 1080p clip in real time headless with a null
 
 Both sides are cold processes, run in turn (the order swapped every pair) so
 the machine's load falls on both alike; the figure is the median of the
-pairs' ratios (ours / peer; below 1 is faster or cheaper). A peer that is
+pairs' ratios (ours / peer; below 1 is faster or cheaper). --pin runs both
+on the same processors (taskset), away from what else the machine runs;
+--clip keeps the decode clips whose names contain it. A peer that is
 not installed is reported as "<name> not found" and skipped. The clips come
 from bench/make-bench-media.sh (PETREL_BENCH_MEDIA_DIR).
 """
@@ -73,19 +76,24 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "dev"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--threads", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--clip", default="")
+    parser.add_argument("--pin", default="")
     args = parser.parse_args()
+    pin = ["taskset", "-c", args.pin] if args.pin else []
     threads = str(args.threads)
     os.environ["PETREL_BENCH_THREADS"] = threads
-    print(f"threads {threads}, load {os.getloadavg()[0]:.1f}")
+    print(f"threads {threads}, load {os.getloadavg()[0]:.1f}" + (f", on processors {args.pin}" if args.pin else ""))
     if args.what == "decode":
         if shutil.which("ffmpeg") is None:
             print("ffmpeg not found")
             return 0
         tool = os.path.join(args.build, "bench", "petrel_decode_clip")
         for name in ("h264_1080p30_30s.mp4", "hevc_720p30_30s.mp4"):
+            if args.clip not in name:
+                continue
             path = clip(name)
-            pairs(f"decode {name}", [tool, path, threads],
-                  ["ffmpeg", "-nostdin", "-v", "error", "-threads", threads, "-i", path, "-an", "-f", "null", "-"],
+            pairs(f"decode {name}", pin + [tool, path, threads],
+                  pin + ["ffmpeg", "-nostdin", "-v", "error", "-threads", threads, "-i", path, "-an", "-f", "null", "-"],
                   args.runs)
     else:
         if shutil.which("mpv") is None:
@@ -93,8 +101,8 @@ def main():
             return 0
         path = clip("h264_1080p30_30s.mp4")
         pairs("playback 1x h264_1080p30_30s.mp4",
-              [os.path.join(args.build, "bench", "petrel_bench"), "--benchmark_filter=BM_PlaybackRealtime1080p/10/"],
-              ["mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null", f"--vd-lavc-threads={threads}", path],
+              pin + [os.path.join(args.build, "bench", "petrel_bench"), "--benchmark_filter=BM_PlaybackRealtime1080p/10/"],
+              pin + ["mpv", "--no-config", "--really-quiet", "--vo=null", "--ao=null", f"--vd-lavc-threads={threads}", path],
               args.runs)
     return 0
 

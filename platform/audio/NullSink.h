@@ -16,6 +16,9 @@ class NullSink : public AudioSink {
   size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) override;
   void idle() override { restart_ = true; }
   void pause() override { restart_ = true; }
+  // What was dropped is never heard: the next sound starts when it comes,
+  // it does not catch up with the time the dropped sound would have taken.
+  void discard() override { restart_ = true; }
   const char* name() const override { return "null"; }
 
  private:

@@ -177,19 +177,19 @@ BeepClock beepClock(const playtest::Recording& sink) {
 }
 
 // 6 s of beeps at `fps` played to the end at `speed` on a virtual clock,
-// the screen set up by `screen`: what was drawn, and the sound's clock.
+// the player (its screen, its decoding) set up by `setUp`: what was drawn,
+// and the sound's clock.
 struct BeepPlay {
   std::vector<HeadlessParent::Draw> draws;
   BeepClock clock;
 };
 
-void playBeepsOnAVirtualClock(float speed, int fps, const std::function<void(HeadlessParent&)>& screen,
-                              BeepPlay* out) {
+void playBeepsOnAVirtualClock(float speed, int fps, const std::function<void(Player&)>& setUp, BeepPlay* out) {
   testsupport::TempDir dir;
   const std::string path = beepMovie(dir, 6, fps);
   Player p(std::make_shared<base::VirtualPlayClock>());
   p.parent().setPlaySpeed(speed);
-  screen(p.parent());
+  setUp(p);
   p.play(path);
   ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 15s));
   EXPECT_EQ(p.clock().stalls(), 0);
@@ -208,7 +208,7 @@ class AvSync : public ::testing::TestWithParam<float> {};
 TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
   const float speed = GetParam();
   BeepPlay play;
-  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(speed, 25, [](HeadlessParent&) {}, &play));
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(speed, 25, [](Player&) {}, &play));
   const auto& [draws, clock] = play;
   // 150 pictures; a few may give way to the next at the start, no more.
   ASSERT_GE(draws.size(), 145u);
@@ -227,7 +227,7 @@ TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
   EXPECT_LT(std::fabs(offsets[worst]), 20.0) << "picture " << worst << " at " << draws[worst].pts << " ms";
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(1.0f, 2.0f),
+INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(0.5f, 1.0f, 2.0f, 4.0f),
                          [](const auto& info) { return "x" + std::to_string(int(info.param * 10)); });
 
 struct LateCase {
@@ -236,10 +236,6 @@ struct LateCase {
   int fps;
   std::chrono::milliseconds drawCost;  // how long the screen takes to show a picture
   int refreshHz;                       // 0: the screen does not say
-  // Against the sound heard. At 4x the sound's own time drifts from the
-  // media's by up to 2% over the play (its time-stretching), which the
-  // pictures follow; there only the screen's side is checked.
-  bool againstSound = true;
 };
 
 class LatePictures : public ::testing::TestWithParam<LateCase> {};
@@ -253,9 +249,9 @@ TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
   const LateCase c = GetParam();
   BeepPlay play;
   ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(c.speed, c.fps,
-                                                   [&](HeadlessParent& screen) {
-                                                     screen.setDrawCost(c.drawCost);
-                                                     screen.setScreenRefreshHz(c.refreshHz);
+                                                   [&](Player& player) {
+                                                     player.parent().setDrawCost(c.drawCost);
+                                                     player.parent().setScreenRefreshHz(c.refreshHz);
                                                    },
                                                    &play));
   const auto& [draws, clock] = play;
@@ -279,7 +275,6 @@ TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
     if (i > 0) {
       ASSERT_GT(draws[i].pts, draws[i - 1].pts) << "picture " << i;
     }
-    if (!c.againstSound) continue;
     double heard = 0;
     ASSERT_TRUE(clock.at(draws[i].atUs, &heard))
         << "picture " << i << " at " << draws[i].pts << " ms is drawn after the sound has ended";
@@ -290,9 +285,7 @@ TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
   }
   std::printf("%s at %.1fx: %zu of %d pictures shown, max offset %.1f ms\n", c.name, c.speed, draws.size(),
               pictures, worst);
-  if (c.againstSound) {
-    EXPECT_LT(worst, bound) << "picture " << worstAt << " at " << draws[worstAt].pts << " ms";
-  }
+  EXPECT_LT(worst, bound) << "picture " << worstAt << " at " << draws[worstAt].pts << " ms";
   // The last picture drawn is at most a refresh's worth of pictures before the end.
   const double refreshMs = c.refreshHz > 0 ? 1000.0 / c.refreshHz : 0.0;
   EXPECT_GE(double(draws.back().pts), 6000.0 - frameMs - std::max(frameMs, refreshMs * c.speed) - bound)
@@ -304,10 +297,73 @@ INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
                                            LateCase{"slow_screen_60fps_2x", 2, 60, 20ms, 0},
                                            LateCase{"fps60_2x_on_60Hz", 2, 60, 0ms, 60},
                                            LateCase{"fps30_2x_on_60Hz", 2, 30, 0ms, 60},
-                                           LateCase{"fps30_4x_on_60Hz", 4, 30, 0ms, 60, false},
+                                           LateCase{"fps30_4x_on_60Hz", 4, 30, 0ms, 60},
                                            LateCase{"fps30_2x_on_30Hz", 2, 30, 0ms, 30},
-                                           LateCase{"fps30_4x_on_30Hz", 4, 30, 0ms, 30, false},
+                                           LateCase{"fps30_4x_on_30Hz", 4, 30, 0ms, 30},
                                            LateCase{"fps30_2x_on_a_slow_60Hz_screen", 2, 30, 12ms, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SlowDecodeCase {
+  const char* name;
+  std::chrono::milliseconds firstCost;  // decoding the first picture
+  std::chrono::milliseconds eachCost;   // decoding every later one
+};
+
+// The longest the sound waits for the first picture.
+constexpr auto kSoundWaitsAtMost = 500ms;
+
+class SlowDecode : public ::testing::TestWithParam<SlowDecodeCase> {};
+
+// Decoding takes time: the sound starts with the first picture (but never
+// waits for it without end), pictures the sound has passed by then are not
+// shown, and a machine too slow for the pictures shows the sound's time,
+// not every late picture.
+TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
+  const SlowDecodeCase c = GetParam();
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(1.0f, 25,
+                                                   [&](Player& player) {
+                                                     player.request().decodeCost = [c](int64_t picture) {
+                                                       return picture == 0 ? c.firstCost : c.eachCost;
+                                                     };
+                                                   },
+                                                   &play));
+  const auto& [draws, clock] = play;
+  // The first beep is at media time 0: heard when the sound starts, which
+  // is when the first picture is ready or when the sound gave up waiting.
+  const int64_t soundStartUs = clock.onsets.front().first;
+  const int64_t firstCostUs = std::chrono::microseconds(c.firstCost).count();
+  const int64_t waitUs = std::min<int64_t>(firstCostUs, std::chrono::microseconds(kSoundWaitsAtMost).count());
+  EXPECT_GE(soundStartUs, waitUs) << "the sound started before the first picture was decoded";
+  EXPECT_LE(soundStartUs, waitUs + 60'000) << "the sound waited too long";
+  if (c.firstCost < kSoundWaitsAtMost) {
+    EXPECT_EQ(draws.front().pts, 0) << "the first picture is shown with the first sound";
+  }
+  const double frameMs = 1000.0 / 25;
+  double heardAtFirst = 0;
+  ASSERT_TRUE(clock.at(draws.front().atUs, &heardAtFirst));
+  // Behind by no more than a picture's length, which with B pictures
+  // skipped to catch up is counted up to 100 ms.
+  EXPECT_LT(heardAtFirst - double(draws.front().pts), 100.0)
+      << "the first picture drawn, at " << draws.front().pts << " ms, is behind the sound";
+  // A picture drawn more than its own length behind the sound is one the
+  // decode could not keep up with; those are handed on only so that some
+  // picture shows now and then (every 200 ms), never each of them.
+  int late = 0;
+  for (const auto& d : draws) {
+    double heard = 0;
+    if (clock.at(d.atUs, &heard) && heard - double(d.pts) > frameMs + 10) ++late;
+  }
+  const double playS = double(clock.onsets.back().first - soundStartUs) / 1e6 + 1;
+  std::printf("%s: sound from %.0f ms, %zu pictures drawn, %d late\n", c.name, double(soundStartUs) / 1000,
+              draws.size(), late);
+  EXPECT_LE(late, int(playS * 1000 / 200) + 2) << "late pictures drawn of " << draws.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Costs, SlowDecode,
+                         ::testing::Values(SlowDecodeCase{"slow_first_picture", 300ms, 0ms},
+                                           SlowDecodeCase{"first_picture_later_than_the_sound_waits", 900ms, 0ms},
+                                           SlowDecodeCase{"every_picture_slower_than_its_time", 0ms, 55ms}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {

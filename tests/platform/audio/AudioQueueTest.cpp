@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/audio/NullSink.h"
 #include "platform/audio/SteppedSink.h"
@@ -152,6 +154,29 @@ TEST(AudioQueue, NullSinkKeepsRealTimePaceAndCaptureKeepsEveryByte) {
   EXPECT_EQ(dataSize, 2u * 17640);
   EXPECT_EQ(uint8_t(bytes[44]), 0x10);
   EXPECT_EQ(uint8_t(bytes.back()), 0x11);
+}
+
+// After each of these the null output's next sound takes its own length
+// again, however long ago the sound before it was due: played at once, it
+// would run ahead of the time the player counts for it.
+TEST(NullSink, PlaysInRealTimeAfterAPauseAnIdleSpellOrADiscard) {
+  const std::vector<std::pair<const char*, void (*)(audio::NullSink&)>> breaks = {
+      {"pause", [](audio::NullSink& s) { s.pause(); }},
+      {"idle", [](audio::NullSink& s) { s.idle(); }},
+      {"discard", [](audio::NullSink& s) { s.discard(); }},
+  };
+  const std::vector<uint8_t> tenthOfASecond(17640);
+  for (const auto& [name, interrupt] : breaks) {
+    audio::NullSink sink;
+    audio::Interrupter interrupter;
+    ASSERT_TRUE(sink.open(kFormat));
+    ASSERT_EQ(sink.play(tenthOfASecond.data(), tenthOfASecond.size(), interrupter), tenthOfASecond.size());
+    interrupt(sink);
+    std::this_thread::sleep_for(150ms);
+    const int64_t startUs = base::monotonicUs();
+    ASSERT_EQ(sink.play(tenthOfASecond.data(), tenthOfASecond.size(), interrupter), tenthOfASecond.size());
+    EXPECT_GE(base::monotonicUs() - startUs, 95'000) << "after a " << name;
+  }
 }
 
 TEST(AudioQueue, DefaultSinkFactoryIsUsedWhenNoSinkIsGiven) {
