@@ -433,15 +433,15 @@ TEST(Controls, NoPictureFromBeforeASeekIsDrawnAfterIt) {
 TEST(Controls, APlayFromTheStartShowsTheFirstPicture) {
   // A seek to the start of an MPEG-TS input lands just after its first
   // key frame: a fresh play from the start must not lose it.
+  // On the virtual clock: a slow first decode (a loaded machine, a
+  // sanitizer) would otherwise rightly drop the first picture as late.
   for (const char* fixture : {fx::kOneKey720pTs, fx::kKeyEvery12_720pTs}) {
-    Player p;
+    Player p(std::make_shared<base::VirtualPlayClock>());
     p.play(testsupport::fixturePath(fixture));
-    ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 8s)) << fixture;
+    ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 15s)) << fixture;
     const auto draws = p.parent().draws();
     ASSERT_FALSE(draws.empty()) << fixture;
     const int64_t start = p.shared().iVideoProperties.iStartTime;
-    // How many of the rest are drawn depends on the machine's load: the
-    // display drops pictures that are already late.
     EXPECT_NEAR(double(draws.front().pts - start), 0.0, 40.0) << fixture << ": the first picture is at " << draws.front().pts;
   }
 }
