@@ -10,6 +10,25 @@ function(petrel_add_library target)
   target_link_libraries(${target} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
 endfunction()
 
+# petrel_add_lazy_library(<target> <package> <define>)
+# The program's way to the libraries of the pkg-config package <package>
+# (PkgConfig::<package>), loaded on first use: the program is compiled
+# against their headers only and, where lazy entries can be built (x86-64:
+# see platform/base/LazyLibrary.h), linked against the entries the calling
+# folder's sources define when <define> is set; elsewhere against the
+# libraries themselves.
+function(petrel_add_lazy_library target package define)
+  add_library(${target}_headers INTERFACE)
+  target_include_directories(${target}_headers INTERFACE ${${package}_INCLUDE_DIRS})
+  target_compile_options(${target}_headers INTERFACE ${${package}_CFLAGS_OTHER})
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    petrel_add_library(${target} PUBLIC ${target}_headers PRIVATE petrel_base)
+    target_compile_definitions(${target} PRIVATE ${define})
+  else()
+    petrel_add_library(${target} PUBLIC PkgConfig::${package} PRIVATE petrel_base)
+  endif()
+endfunction()
+
 # petrel_add_module(<target> <folder> [libs...])
 # A shared library of the program's own, made of every .cpp in <folder>:
 # what only some screens use, with the large libraries it needs, loaded on
