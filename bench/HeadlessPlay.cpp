@@ -66,16 +66,20 @@ double headlessCpuSeconds(const std::string& media, int seconds) {
   AvDecoderLib lib;
   HeadlessParent parent(&lib);
   lib.setVideoParent(&parent);
-  const PlayRequest playRequest = request(lib, media);
+  // The preview's probe counts, as the player screen's does: every play
+  // starts with one.
   const double before = processCpuSeconds();
+  const PlayRequest playRequest = request(lib, media);
   const int64_t start = base::monotonicMs();
   lib.codec_init(&parent, playRequest);
   // Woken by the engine's reports, not by polling, as the window's loop is.
   for (int64_t left = int64_t(seconds) * 1000; parent.stopReports() == 0 && left > 0;
        left = int64_t(seconds) * 1000 - (base::monotonicMs() - start))
     setting.loop.runOnce(std::chrono::milliseconds(left));
+  // Read before the stop, as the window's play is read while it runs.
+  const double cpu = processCpuSeconds() - before;
   lib.codec_stop();
-  return processCpuSeconds() - before;
+  return cpu;
 }
 
 }  // namespace benchplay

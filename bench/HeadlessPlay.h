@@ -29,8 +29,9 @@ struct PlaySetting {
 // Process CPU seconds (user + system) so far.
 double processCpuSeconds();
 
-// Plays `media` at 1x with a null sound output for `seconds` (less when it
-// ends sooner) and answers the process's CPU seconds meanwhile.
+// Previews `media` as the player does, plays it at 1x with a null sound
+// output for `seconds` (less when it ends sooner) and answers the process's
+// CPU seconds from the preview until the play is stopped.
 double headlessCpuSeconds(const std::string& media, int seconds);
 
 }  // namespace benchplay

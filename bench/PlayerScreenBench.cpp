@@ -9,7 +9,8 @@
 // PlayerWindowCpu1080p: CPU seconds of playing the 30 s 1080p clip at 1x on
 // the player screen in a real X window (a private Xvfb, software GL), next
 // to the engine playing it headless, each for the same seconds, in turn in
-// one process. Counters: window_cpu_s, headless_cpu_s, ratio (median of the
+// one process. Both count from before the preview's probe that starts
+// every play. Counters: window_cpu_s, headless_cpu_s, ratio (median of the
 // pairs; goal at most 1.2) and xvfb_cpu_s (the X server's share, not in the
 // ratio); window_frames_per_s, the window's frames presented a second.
 //
@@ -152,9 +153,13 @@ std::optional<double> windowedCpuSeconds(const std::string& media, double& xvfbC
   fixture.SetUp();
   DataHelper::setUseIpod(false);  // the engine, not the system player, plays an MP4 here
   const double before = benchplay::processCpuSeconds(), xvfbBefore = childCpuSeconds("Xvfb");
+  const int32_t idle = fixture.shared().iPlaying;
+  fixture.screen->StartPlayvideoUsingTimer(fixture.itemFor(media));
+  // The screen starts the play from a timer; the seconds played count from
+  // then, as the headless play's count from its start.
+  fixture.waitFor([&] { return fixture.shared().iPlaying != idle; });
   const auto start = Clock::now();
   const long frames = fixture.host->framesPresented();
-  fixture.screen->StartPlayvideoUsingTimer(fixture.itemFor(media));
   const bool playing = fixture.waitFor([&] { return fixture.shared().iPlaying == 1; });
   const auto left = std::chrono::seconds(kPlaySeconds) - (Clock::now() - start);
   fixture.loop.runFor(std::chrono::duration_cast<std::chrono::milliseconds>(left));

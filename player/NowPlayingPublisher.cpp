@@ -21,9 +21,10 @@ std::shared_ptr<ui::Image> NowPlayingPublisher::currentPicture(VideoDisplayViewC
   const TAVDecoderShared* shared = screen.ishared();
   if (shared == nullptr) return nullptr;
   if (shared->isusing_sysplay) return screen.avplayer() ? screen.avplayer()->getScreenshot() : nullptr;
-  // What the video view shows, read back under its lock: the decoder's
-  // frame slots belong to the engine's threads.
-  if (shared->need_sw_video && screen.eview()) return screen.eview()->getCurScreen();
+  // The view's own copy of the picture it shows, taken under its lock (the
+  // decoder's frame slots belong to the engine's threads); none before the
+  // first picture, and no read-back of the view.
+  if (shared->need_sw_video && screen.eview()) return screen.eview()->createSourceImageFromRawData();
   return nullptr;
 }
 

@@ -1,5 +1,7 @@
 // A whole play on the real player screen, headless, in real time: the
 // engine decodes and the video view draws; seek, speed change, end.
+#include "platform/mediactl/NowPlayingInfoCenter.h"
+#include "platform/ui/Image.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 
 namespace {
@@ -37,6 +39,26 @@ TEST_F(PlayerEndToEndTest, MkvPlaysSeeksChangesSpeedAndEndsOnce) {
   EXPECT_EQ(item->currentTime(), 0) << "played to its end: the next play starts at the beginning";
   EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
   EXPECT_FALSE(ui::Application::sharedApplication().isIdleTimerDisabled());
+}
+
+// The controls' artwork is the play's own picture, at the picture's size
+// (not a read-back of the view), and only once a picture is shown.
+TEST_F(PlayerEndToEndTest, TheNowPlayingArtworkIsThePictureShown) {
+  auto& center = mediactl::NowPlayingInfoCenter::defaultCenter();
+  center.setNowPlayingInfo(std::nullopt);
+  screen->StartPlayvideoUsingTimer(itemFor(testsupport::fixturePath(fx::kH264AacMkv)));
+  ASSERT_TRUE(waitFor([&] { return center.nowPlayingInfo().has_value(); })) << "published at the start";
+  EXPECT_FALSE(center.nowPlayingInfo()->artworkPath) << "no picture is shown yet";
+
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 200; }));
+  screen->SetBackgroundControlInfo();
+  const auto path = center.nowPlayingInfo()->artworkPath;
+  ASSERT_TRUE(path);
+  const auto artwork = ui::Image::imageWithContentsOfFile(*path);
+  ASSERT_TRUE(artwork);
+  EXPECT_EQ(artwork->size().width, 320);
+  EXPECT_EQ(artwork->size().height, 240);
+  center.setNowPlayingInfo(std::nullopt);
 }
 
 }  // namespace
