@@ -1,10 +1,11 @@
 // Scaling a 1080p YUV 4:2:0 picture to the size the window shows it at, as
 // the video view does on a software GL before converting it: /0 libswscale
-// alone (bilinear over the whole source, the way before halving), /1
-// PictureScaler (halved with 2 x 2 means while the picture is at least
-// twice the shown size, then libswscale). The second argument is the shown
-// width (16:9): 768 is the player screen on the pad in portrait (halved
-// once), 1024 in landscape (not halved: both ways the same). One thread.
+// alone (bilinear over the whole source, the way before the view's own
+// scaler), /1 PictureScaler (halved with 2 x 2 means while the picture is at
+// least twice the shown size, then PlaneScaler's two-tap filter). The
+// second argument is the shown width (16:9): 768 is the player screen on
+// the pad in portrait (halved once), 1024 in landscape (not halved). One
+// thread.
 //
 // Run: petrel_bench --benchmark_filter=PictureScale --benchmark_repetitions=9
 //      --benchmark_enable_random_interleaving=true

@@ -4,12 +4,15 @@
 #include <memory>
 #include <vector>
 
+#include "render/PlaneScaler.h"
+
 struct SwsContext;
 
-// Scales a planar YUV 4:2:0 picture to another size (libswscale,
-// bilinear; a picture shown at half its size or less is first halved with
-// 2 x 2 means, far cheaper than libswscale's filter on every source row),
-// into planes of its own whose rows are padded to a multiple of
+// Scales a planar YUV 4:2:0 picture to another size, bilinear: a picture
+// shown at half its size or less is first halved with 2 x 2 means, then
+// PlaneScaler takes it the rest of the way (libswscale where that does not
+// suit: sizes not halved evenly, or too small for it; libswscale's own
+// filter costs several times as much). Into planes of its own whose rows are padded to a multiple of
 // 8 pixels and whose height is even, as the picture converter takes them.
 // A software GL shows a picture scaled to its view this way for a fraction
 // of what filtering it in the GL costs; the GL then only copies it. The
@@ -38,7 +41,11 @@ class PictureScaler {
   // Halves the planes in place of `planes` while the picture is at least
   // twice the shown size both ways, updating the size.
   void halveWhileLarge(const uint8_t* planes[3], int& width, int& height, int toWidth, int toHeight);
+  bool scaleOwn(const uint8_t* const in[3], int width, int height, uint8_t* const out[3], int toWidth, int toHeight);
+  bool scaleWithLibrary(const uint8_t* const in[3], int width, int height, uint8_t* const out[3], int toWidth,
+                        int toHeight);
 
+  PlaneScaler luma_, chroma_;
   std::unique_ptr<SwsContext, Free> context_;
   std::vector<uint8_t> bytes_;
   std::vector<uint8_t> halves_[2];  // the halved planes, in turn
