@@ -1,7 +1,11 @@
 #include "bench/HeadlessPlay.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 
@@ -58,6 +62,36 @@ double processCpuSeconds() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
   return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpuSeconds(const std::string& prefix) {
+  double total = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return -1;
+  const double tick = double(sysconf(_SC_CLK_TCK));
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string base = std::string("/proc/self/task/") + e->d_name;
+    char comm[64] = {};
+    if (FILE* f = fopen((base + "/comm").c_str(), "r")) {
+      if (fgets(comm, sizeof comm, f) == nullptr) comm[0] = 0;
+      fclose(f);
+    }
+    if (std::string(comm).rfind(prefix, 0) != 0) continue;
+    if (FILE* f = fopen((base + "/stat").c_str(), "r")) {
+      char buf[1024] = {};
+      const size_t n = fread(buf, 1, sizeof buf - 1, f);
+      fclose(f);
+      buf[n] = 0;
+      // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+      const char* p = strrchr(buf, ')');
+      unsigned long utime = 0, stime = 0;
+      if (p != nullptr && sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) == 2)
+        total += double(utime + stime) / tick;
+    }
+  }
+  closedir(dir);
+  return total;
 }
 
 double headlessCpuSeconds(const std::string& media, int seconds) {

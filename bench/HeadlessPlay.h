@@ -28,6 +28,9 @@ struct PlaySetting {
 
 // Process CPU seconds (user + system) so far.
 double processCpuSeconds();
+// CPU seconds so far of this process's living threads whose names start
+// with `prefix`; -1 when they cannot be read.
+double threadCpuSeconds(const std::string& prefix);
 
 // Previews `media` as the player does, plays it at 1x with a null sound
 // output for `seconds` (less when it ends sooner) and answers the process's

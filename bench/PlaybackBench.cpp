@@ -34,36 +34,6 @@ namespace {
 constexpr int kSeconds = benchmedia::kSeconds;
 constexpr int kScreenRefreshHz = 60;
 
-// CPU seconds of this process's threads whose names start with `prefix`.
-double threadCpuSeconds(const std::string& prefix) {
-  double total = 0;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  const double tick = double(sysconf(_SC_CLK_TCK));
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string base = std::string("/proc/self/task/") + e->d_name;
-    char comm[64] = {};
-    if (FILE* f = fopen((base + "/comm").c_str(), "r")) {
-      if (fgets(comm, sizeof comm, f) == nullptr) comm[0] = 0;
-      fclose(f);
-    }
-    if (std::string(comm).rfind(prefix, 0) != 0) continue;
-    if (FILE* f = fopen((base + "/stat").c_str(), "r")) {
-      char buf[1024] = {};
-      const size_t n = fread(buf, 1, sizeof buf - 1, f);
-      fclose(f);
-      buf[n] = 0;
-      // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
-      const char* p = strrchr(buf, ')');
-      unsigned long utime = 0, stime = 0;
-      if (p != nullptr && sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) == 2)
-        total += double(utime + stime) / tick;
-    }
-  }
-  closedir(dir);
-  return total;
-}
 
 // The bench file, or empty with the bench marked skipped.
 std::string benchMediaOrSkip(benchmark::State& state) {
@@ -173,9 +143,9 @@ void BM_PlaybackRealtime1080p(benchmark::State& state) {
       // The workers' own time, sampled while they live (they end with the play).
       if (base::monotonicMs() - sampled >= 500) {
         sampled = base::monotonicMs();
-        videoCpu = std::max(videoCpu, threadCpuSeconds("petrel-video"));
-        audioCpu = std::max(audioCpu, threadCpuSeconds("petrel-audio"));
-        displayCpu = std::max(displayCpu, threadCpuSeconds("petrel-display"));
+        videoCpu = std::max(videoCpu, benchplay::threadCpuSeconds("petrel-video"));
+        audioCpu = std::max(audioCpu, benchplay::threadCpuSeconds("petrel-audio"));
+        displayCpu = std::max(displayCpu, benchplay::threadCpuSeconds("petrel-display"));
       }
     }
     lib.codec_stop();

@@ -12,10 +12,14 @@
 // one process. Both count from before the preview's probe that starts
 // every play. Counters: window_cpu_s, headless_cpu_s, ratio (median of the
 // pairs; goal at most 1.2) and xvfb_cpu_s (the X server's share, not in the
-// ratio); window_frames_per_s, the window's frames presented a second.
+// ratio); window_frames_per_s, the window's frames presented a second;
+// main_thread_cpu_s and gl_threads_cpu_s, the windowed play's main thread
+// (the screen, compositing, the picture's upload) and the software GL's
+// rasterizer threads.
 //
 // Run: petrel_bench --benchmark_filter=Player
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,13 +150,26 @@ constexpr int kPlaySeconds = 12;
 
 // CPU seconds of the screen playing `media` for kPlaySeconds; nullopt when
 // no X window or no play.
-std::optional<double> windowedCpuSeconds(const std::string& media, double& xvfbCpu, double& framesPerSecond) {
+// The calling thread's CPU seconds so far.
+double ownThreadCpuSeconds() {
+  rusage r{};
+  getrusage(RUSAGE_THREAD, &r);
+  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// What the windowed play cost besides the process's whole CPU.
+struct WindowedShares {
+  double xvfb = 0, mainThread = 0, glThreads = 0, framesPerSecond = 0;
+};
+
+std::optional<double> windowedCpuSeconds(const std::string& media, WindowedShares& shares) {
   WindowedPlayerScreen fixture;
   if (!fixture.ready()) return std::nullopt;
   avplayer::UriPolicy::shared().setAllowedFolders({std::filesystem::path(media).parent_path().string()});
   fixture.SetUp();
   DataHelper::setUseIpod(false);  // the engine, not the system player, plays an MP4 here
   const double before = benchplay::processCpuSeconds(), xvfbBefore = childCpuSeconds("Xvfb");
+  const double mainBefore = ownThreadCpuSeconds(), glBefore = benchplay::threadCpuSeconds("llvmpipe");
   const int32_t idle = fixture.shared().iPlaying;
   fixture.screen->StartPlayvideoUsingTimer(fixture.itemFor(media));
   // The screen starts the play from a timer; the seconds played count from
@@ -164,8 +181,10 @@ std::optional<double> windowedCpuSeconds(const std::string& media, double& xvfbC
   const auto left = std::chrono::seconds(kPlaySeconds) - (Clock::now() - start);
   fixture.loop.runFor(std::chrono::duration_cast<std::chrono::milliseconds>(left));
   const double cpu = benchplay::processCpuSeconds() - before;
-  xvfbCpu = childCpuSeconds("Xvfb") - xvfbBefore;
-  framesPerSecond = double(fixture.host->framesPresented() - frames) / kPlaySeconds;
+  shares.xvfb = childCpuSeconds("Xvfb") - xvfbBefore;
+  shares.mainThread = ownThreadCpuSeconds() - mainBefore;
+  shares.glThreads = benchplay::threadCpuSeconds("llvmpipe") - glBefore;
+  shares.framesPerSecond = double(fixture.host->framesPresented() - frames) / kPlaySeconds;
   fixture.TearDown();
   if (!playing) return std::nullopt;
   return cpu;
@@ -177,23 +196,25 @@ void BM_PlayerWindowCpu1080p(benchmark::State& state) {
     state.SkipWithError("cannot make the 1080p clip (bench/make-bench-media.sh needs ffmpeg)");
     return;
   }
-  std::vector<double> windowed, headless, ratios, xvfb, frameRates;
+  std::vector<double> windowed, headless, ratios, xvfb, frameRates, mainThread, glThreads;
   for (auto _ : state) {
-    double x = 0, w = 0, h = 0, f = 0;
+    WindowedShares shares;
+    double h = 0;
     const bool windowFirst = ratios.size() % 2 == 0;
     if (!windowFirst) h = benchplay::headlessCpuSeconds(media, kPlaySeconds);
-    const std::optional<double> shown = windowedCpuSeconds(media, x, f);
+    const std::optional<double> shown = windowedCpuSeconds(media, shares);
     if (!shown) {
       state.SkipWithError("no X window (Xvfb and an OpenGL ES driver needed) or the clip did not play");
       return;
     }
-    w = *shown;
     if (windowFirst) h = benchplay::headlessCpuSeconds(media, kPlaySeconds);
-    windowed.push_back(w);
+    windowed.push_back(*shown);
     headless.push_back(h);
-    xvfb.push_back(x);
-    frameRates.push_back(f);
-    ratios.push_back(h > 0 ? w / h : 0);
+    xvfb.push_back(shares.xvfb);
+    frameRates.push_back(shares.framesPerSecond);
+    mainThread.push_back(shares.mainThread);
+    glThreads.push_back(shares.glThreads);
+    ratios.push_back(h > 0 ? *shown / h : 0);
   }
   const auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -202,6 +223,8 @@ void BM_PlayerWindowCpu1080p(benchmark::State& state) {
   state.counters["window_cpu_s"] = median(windowed);
   state.counters["headless_cpu_s"] = median(headless);
   state.counters["xvfb_cpu_s"] = median(xvfb);
+  state.counters["main_thread_cpu_s"] = median(mainThread);
+  state.counters["gl_threads_cpu_s"] = median(glThreads);
   state.counters["ratio"] = median(ratios);
   state.counters["window_frames_per_s"] = median(frameRates);
   state.counters["threads"] = benchmedia::threads();
