@@ -814,7 +814,7 @@ void VideoDisplayViewController::updateWidth_andHeight(int width, int height) {
 // --------------------------------------------------------- engine callbacks
 
 void VideoDisplayViewController::drawToScreen(int slot) {
-  if (eview_) eview_->Opengl_Draw_Buffer(slot);
+  if (eview_) eview_->Opengl_Take_Buffer(slot);
 }
 
 void VideoDisplayViewController::Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) {

@@ -185,8 +185,14 @@ void EAGLView::Opengl_Init_Yuvbuf(TAVDecoderShared* shared) {
   frame_slots_alloc(shared);
   yuvnum_ = shared->yuvnum;
   glsharedyuv_ = shared->sharedyuv;
-  // The picture on screen is made here, once per play, never per draw.
-  shownPlanes_.resize(size_t(w) * size_t(h) + 2 * (size_t(w) * size_t(h) / 4));
+  // The picture on screen is made here, once per play, never per draw, as
+  // the slots are: a slot may trade its planes for these.
+  shownLuma_ = size_t(w) * size_t(h);
+  const size_t sizes[3] = {shownLuma_, shownLuma_ / 4, shownLuma_ / 4};
+  for (int i = 0; i < 3; ++i) {
+    shownPlanes_[i].reset(new uint8_t[sizes[i]]);
+    std::memset(shownPlanes_[i].get(), 128, sizes[i]);
+  }
   // A picture of the last play (left when it ended with refresh off) has
   // its own size, which the planes no longer hold.
   if (shown_ == Shown::Picture) {
@@ -205,33 +211,52 @@ void EAGLView::Opengl_Release_Yuvbuf(TAVDecoderShared* shared) {
   if (shouldRefresh_) Opengl_Clear_Screen();
 }
 
-void EAGLView::Opengl_Draw_Buffer(int index) {
+void EAGLView::Opengl_Draw_Buffer(int index) { drawSlot(index, false); }
+
+void EAGLView::Opengl_Take_Buffer(int index) { drawSlot(index, true); }
+
+void EAGLView::drawSlot(int index, bool take) {
   if (!shouldRefresh_) return;
   curBufferType_ = index;
+  followRotation();
+  {
+    std::lock_guard lock(glMutex_);
+    if (!ready_ || !stageSlot(index, take)) return;
+  }
+  if (shouldRefresh_) presentShown();
+}
+
+void EAGLView::followRotation() {
   EAGLViewController* controller = controllerDel_.load();
   if (!controller || !controller->lockScreen()) {
     if (EAGLViewHost* host = EAGLViewHost::current())
       host->setCurRotatation(int(ui::Device::currentDevice().orientation()));
   }
-  {
-    std::lock_guard lock(glMutex_);
-    if (!ready_ || !stageSlot(index)) return;
-  }
-  if (shouldRefresh_) presentShown();
 }
 
-bool EAGLView::stageSlot(int index) {
+bool EAGLView::stageSlot(int index, bool take) {
   YUV_frame_info* slots = glsharedyuv_.load();
   const int count = yuvnum_.load();
   const int bw = backingWidth_.load(), bh = backingHeight_.load();
   // No slots (released, or never allocated) or an empty picture: nothing to show.
   if (!slots || index < 0 || index >= count || bw <= 0 || bh <= 0) return false;
   const size_t luma = size_t(bw) * size_t(bh), chroma = luma / 4;
-  if (shownPlanes_.size() < luma + 2 * chroma) return false;
-  const YUV_frame_info& slot = slots[index];
-  std::memcpy(shownPlanes_.data(), slot.y, luma);
-  std::memcpy(shownPlanes_.data() + luma, slot.u, chroma);
-  std::memcpy(shownPlanes_.data() + luma + chroma, slot.v, chroma);
+  // The planes are the slots' size: both are made for the same backing size.
+  if (!shownPlanes_[0] || shownLuma_ != luma) return false;
+  YUV_frame_info& slot = slots[index];
+  uint8_t** slotPlanes[3] = {&slot.y, &slot.u, &slot.v};
+  const size_t sizes[3] = {luma, chroma, chroma};
+  for (int i = 0; i < 3; ++i) {
+    if (take) {
+      // The slot is the display worker's until it moves on: the video
+      // worker fills it again only after that.
+      uint8_t* taken = *slotPlanes[i];
+      *slotPlanes[i] = shownPlanes_[i].release();
+      shownPlanes_[i].reset(taken);
+    } else {
+      std::memcpy(shownPlanes_[i].get(), *slotPlanes[i], sizes[i]);
+    }
+  }
   shownWidth_ = bw;
   shownHeight_ = bh;
   shown_ = Shown::Picture;
@@ -254,10 +279,8 @@ void EAGLView::drawShown(YuvQuad& quad, uint64_t& uploaded, const VideoViewport&
   const bool picture = shown_ == Shown::Picture && viewport.width > 0 && viewport.height > 0;
   const float brightness = brightness_.load();
   if (picture && (uploaded != shownSerial_ || !quad.suits(brightness, viewport.width, viewport.height))) {
-    const size_t luma = size_t(shownWidth_) * size_t(shownHeight_);
-    const uint8_t* y = shownPlanes_.data();
-    quad.upload(y, y + luma, y + luma + luma / 4, shownWidth_, shownHeight_, brightness, viewport.width,
-                viewport.height);
+    quad.upload(shownPlanes_[0].get(), shownPlanes_[1].get(), shownPlanes_[2].get(), shownWidth_, shownHeight_,
+                brightness, viewport.width, viewport.height);
     uploaded = shownSerial_;
   }
   // Bars are black. Under an opaque picture nothing needs clearing (on a
@@ -315,7 +338,13 @@ void EAGLView::refreshScreen() {
   EAGLViewHost* host = EAGLViewHost::current();
   AvDecoderLib* decoder = host ? host->decoder() : nullptr;
   if (!decoder) return;
-  if (decoder->get_shareinfo()->iPlaying.load() == 2) Opengl_Draw_Buffer(curBufferType_.load());
+  if (decoder->get_shareinfo()->iPlaying.load() != 2) return;
+  followRotation();
+  {
+    std::lock_guard lock(glMutex_);
+    if (!ready_ || shown_ != Shown::Picture) return;
+  }
+  presentShown();
 }
 
 std::shared_ptr<ui::Image> EAGLView::createSourceImageFromRawData() {
@@ -335,9 +364,7 @@ std::shared_ptr<ui::Image> EAGLView::createSourceImageFromRawData() {
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
-    const size_t luma = size_t(w) * size_t(h);
-    const uint8_t* y = shownPlanes_.data();
-    const uint8_t* const planes[3] = {y, y + luma, y + luma + luma / 4};
+    const uint8_t* const planes[3] = {shownPlanes_[0].get(), shownPlanes_[1].get(), shownPlanes_[2].get()};
     yuv_rgb888a_neon(planes, w, pixels.data(), w, h, 0);
   }
   // The converter leaves the fourth byte 0; the image has no alpha.

@@ -75,8 +75,14 @@ class EAGLView : public ui::View {
   // the window composite it. Without slots, or for an empty picture,
   // nothing is drawn.
   void Opengl_Draw_Buffer(int index);
+  // Shows frame slot `index` as Opengl_Draw_Buffer does, without the copy:
+  // the slot's planes become the picture on screen and the view's previous
+  // planes go into the slot. For the display worker's hand-over, after
+  // which the slot is only filled anew by the video worker.
+  void Opengl_Take_Buffer(int index);
   void Opengl_Clear_Screen();
-  // Draws the last slot again while the engine is paused.
+  // Draws the picture on screen again while the engine is paused (the
+  // slot it came from may already hold a later picture).
   void refreshScreen();
   // The picture on screen as the still-image converter makes it; nullptr
   // while no picture of the current slots is shown.
@@ -132,9 +138,13 @@ class EAGLView : public ui::View {
   // Clears the parts of `area` that `picture` leaves uncovered.
   static void clearOutside(const VideoViewport& picture, const VideoViewport& area);
 
-  // With glMutex_ held: copies slot `index` as the picture on screen; false
-  // when there is no such slot or picture.
-  bool stageSlot(int index);
+  // Shows slot `index`, copied or taken; presents it unless refresh is off.
+  void drawSlot(int index, bool take);
+  // With glMutex_ held: copies (or takes) slot `index` as the picture on
+  // screen; false when there is no such slot or picture.
+  bool stageSlot(int index, bool take);
+  // Turns the screen's rotation with the device unless the screen is locked.
+  void followRotation();
   VideoViewport viewportFor(int width, int height);
 
   // Takes the lock and makes the context current for one GL section;
@@ -161,9 +171,11 @@ class EAGLView : public ui::View {
   std::atomic<bool> ready_{false};
 
   std::mutex glMutex_;  // one GL section at a time; guards everything below
-  // The picture on screen: Y, U and V planes of shownWidth_ x shownHeight_
-  // back to back; made once per play, written by draws.
-  std::vector<uint8_t> shownPlanes_;
+  // The picture on screen: Y, U and V planes of shownWidth_ x shownHeight_,
+  // the frame slots' size; made once per play, written by draws or traded
+  // with a slot's planes (all allocated alike, with new[]).
+  std::unique_ptr<uint8_t[]> shownPlanes_[3];
+  size_t shownLuma_ = 0;  // bytes of the Y plane the planes were made for
   int shownWidth_ = 0, shownHeight_ = 0;
   Shown shown_ = Shown::Nothing;
   uint64_t shownSerial_ = 0;       // counts what was shown

@@ -444,9 +444,37 @@ TEST_F(EAGLViewTest, NoStillImageUntilAPictureOfTheCurrentSlotsIsShown) {
   EXPECT_EQ(image->rgbaPixels(1, nullptr, nullptr), converted(shared.sharedyuv[2], 8, 4));
 }
 
-TEST_F(EAGLViewHostTest, RefreshRedrawsTheLastSlotOnlyWhilePaused) {
+// The display worker's hand-over trades planes with the slot: the picture
+// on screen is the slot's, and what the slot gets is no longer shown.
+TEST_F(EAGLViewTest, ATakenSlotIsShownWithoutACopyAndRefillsApart) {
+  allocate(16, 8);
+  paintRows(1, 0, 8, 235, 128, 128);
+  const uint8_t* const planes[3] = {shared.sharedyuv[1].y, shared.sharedyuv[1].u, shared.sharedyuv[1].v};
+  const std::vector<uint8_t> white = converted(shared.sharedyuv[1], 16, 8);
+  view->Opengl_Take_Buffer(1);
+  EXPECT_NE(shared.sharedyuv[1].y, planes[0]);
+  EXPECT_NE(shared.sharedyuv[1].u, planes[1]);
+  EXPECT_NE(shared.sharedyuv[1].v, planes[2]);
+  ASSERT_TRUE(picture());
+  expectColour(*picture(), 8, 4, formulaRgb(235, 128, 128), "taken");
+
+  // The video worker fills the slot again: the still image is unchanged.
+  paintRows(1, 0, 8, 16, 128, 128);
+  auto still = view->createSourceImageFromRawData();
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->rgbaPixels(1, nullptr, nullptr), white);
+
+  // A copy leaves the slot's planes where they are.
+  const uint8_t* const refilled = shared.sharedyuv[1].y;
+  view->Opengl_Draw_Buffer(1);
+  EXPECT_EQ(shared.sharedyuv[1].y, refilled);
+  expectColour(*picture(), 8, 4, formulaRgb(16, 128, 128), "copied");
+}
+
+TEST_F(EAGLViewHostTest, RefreshRedrawsThePictureOnScreenOnlyWhilePaused) {
   view->Opengl_Init_Yuvbuf(live);
-  view->Opengl_Draw_Buffer(3);
+  paintRows(3, 0, 8, 235, 128, 128);
+  view->Opengl_Take_Buffer(3);
   ASSERT_TRUE(picture());
   const uint64_t drawn = picture()->serial;
 
@@ -454,14 +482,15 @@ TEST_F(EAGLViewHostTest, RefreshRedrawsTheLastSlotOnlyWhilePaused) {
   view->refreshScreen();
   EXPECT_EQ(picture()->serial, drawn) << "playing: the display worker draws";
 
-  // Toggling the zoom while paused shows the same picture filled at once.
+  // Paused after the video worker filled the freed slot with a later
+  // picture: toggling the zoom shows the same picture filled at once.
   live->iPlaying = 2;
-  paintRows(3, 0, 8, 235, 128, 128);
+  paintRows(3, 0, 8, 16, 128, 128);
   view->setIsFull(1);
   view->refreshScreen();
   EXPECT_EQ(picture()->serial, drawn + 1);
   EXPECT_EQ(view->curBufferType(), 3);
-  expectColour(*picture(), 8, 4, formulaRgb(235, 128, 128), "redrawn slot 3");
+  expectColour(*picture(), 8, 4, formulaRgb(235, 128, 128), "the picture on screen, not the slot's later one");
 }
 
 }  // namespace

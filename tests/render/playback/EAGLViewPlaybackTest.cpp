@@ -75,8 +75,8 @@ TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtThe
   EXPECT_EQ(view->backingWidth(), 320);
   EXPECT_EQ(view->backingHeight(), 240);
 
-  // Paused, the picture on screen is the last slot drawn, in the still
-  // image's colours (on average: filtering blends the test pattern's edges).
+  // Paused, the picture redrawn is the one on screen, in the still image's
+  // colours (on average: filtering blends the test pattern's edges).
   host.core->codec_pause();
   ASSERT_TRUE(driver.advanceUntil([&] { return sh.iPlaying == 2; }, 2s));
   const int drawnAtPause = parent->draws();
@@ -87,10 +87,10 @@ TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtThe
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->width, 320);
   ASSERT_EQ(picture->height, 240);
-  const YUV_frame_info& slot = sh.sharedyuv[view->curBufferType()];
-  std::vector<uint8_t> still(320 * 240 * 4);
-  const uint8_t* const planes[3] = {slot.y, slot.u, slot.v};
-  yuv_rgb888a_neon(planes, 320, still.data(), 320, 240, 0);
+  auto image = view->createSourceImageFromRawData();
+  ASSERT_TRUE(image);
+  const std::vector<uint8_t> still = image->rgbaPixels(1, nullptr, nullptr);
+  ASSERT_EQ(still.size(), size_t(320 * 240 * 4));
   long difference = 0;
   int distinct = 0;
   for (size_t i = 0; i < still.size(); i += 4) {

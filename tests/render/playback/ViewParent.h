@@ -20,7 +20,7 @@ class ViewParent : public AvDecoderParent {
   ViewParent(AvDecoderLib* lib, std::shared_ptr<EAGLView> view) : lib_(lib), view_(std::move(view)) {}
 
   void drawToScreen(int slot) override {
-    view_->Opengl_Draw_Buffer(slot);
+    view_->Opengl_Take_Buffer(slot);
     ++draws_;
   }
   void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override { view_->Opengl_Init_Yuvbuf(lib->get_shareinfo()); }
