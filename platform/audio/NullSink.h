@@ -10,8 +10,16 @@ namespace audio {
 // against absolute deadlines from the moment playing (re)started, so the
 // pace does not drift however long it runs. Used when no sound device
 // opens, and by the headless harness.
+//
+// Like a device, it runs dry when the bytes come later than the sound
+// before them ran out (by more than kSlack, the little a device holds):
+// the gap was silence and the sound goes on from the moment they came, it
+// does not catch up. The queue's thread only.
 class NullSink : public AudioSink {
  public:
+  using Time = std::chrono::steady_clock::time_point;
+  static constexpr std::chrono::microseconds kSlack{2000};
+
   bool open(const StreamFormat& format) override;
   size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) override;
   void idle() override { restart_ = true; }
@@ -21,11 +29,17 @@ class NullSink : public AudioSink {
   void discard() override { restart_ = true; }
   const char* name() const override { return "null"; }
 
+  // When the first byte the last play() took was heard.
+  Time lastHeardAt() const { return lastHeardAt_; }
+
  private:
+  Time timeOf(uint64_t bytes) const;
+
   StreamFormat format_;
   bool restart_ = true;
-  std::chrono::steady_clock::time_point start_;
+  Time start_;
   uint64_t bytesSinceStart_ = 0;
+  Time lastHeardAt_;
 };
 
 }  // namespace audio

@@ -230,6 +230,58 @@ TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
 INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(0.5f, 1.0f, 2.0f, 4.0f),
                          [](const auto& info) { return "x" + std::to_string(int(info.param * 10)); });
 
+struct HoldUpCase {
+  float speed;
+  std::chrono::milliseconds span;
+};
+
+class SoundHeldUp : public ::testing::TestWithParam<HoldUpCase> {};
+
+// A busy machine holds the sound output's thread up once, 1.5 s into the
+// play: the output runs dry meanwhile and the sound is heard that much
+// later from then on. The pictures follow it again within a few buffers,
+// not at the clock's next scheduled re-anchoring seconds later.
+TEST_P(SoundHeldUp, PicturesFollowTheSoundAgainSoonAfter) {
+  const HoldUpCase c = GetParam();
+  constexpr int64_t kHoldUpAtUs = 1'500'000;
+  // Three of the output's buffers (about 46 ms each) and a picture.
+  constexpr int64_t kCatchUpUs = 250'000;
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(
+      playBeepsOnAVirtualClock(c.speed, 25, [&](Player& p) { p.holdUpSound(kHoldUpAtUs, c.span); }, &play));
+  const auto& [draws, clock] = play;
+  // The sound did fall behind: one gap between beeps is longer by the hold-up.
+  std::vector<int64_t> gaps;
+  for (size_t i = 1; i < clock.onsets.size(); ++i) gaps.push_back(clock.onsets[i].first - clock.onsets[i - 1].first);
+  const auto [shortest, longest] = std::minmax_element(gaps.begin(), gaps.end());
+  ASSERT_NEAR(double(*longest - *shortest), double(std::chrono::microseconds(c.span).count()), 2000.0);
+  // The beeps tell the sound's time again from the first one after the hold-up.
+  int64_t skipUntilUs = kHoldUpAtUs + int64_t(c.span.count()) * 1000 + kCatchUpUs;
+  for (const auto& [atUs, media] : clock.onsets)
+    if (atUs > kHoldUpAtUs) {
+      skipUntilUs = std::max(skipUntilUs, atUs);
+      break;
+    }
+  size_t checked = 0;
+  for (const auto& d : draws) {
+    if (d.atUs >= kHoldUpAtUs && d.atUs < skipUntilUs) continue;
+    double heard = 0;
+    if (!clock.at(d.atUs, &heard)) continue;
+    ++checked;
+    EXPECT_LT(std::fabs(double(d.pts) - heard), 20.0)
+        << "picture " << d.pts << " ms drawn at " << d.atUs / 1000 << " ms (held up at "
+        << kHoldUpAtUs / 1000 << " ms)";
+  }
+  EXPECT_GE(checked, draws.size() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, SoundHeldUp,
+                         ::testing::Values(HoldUpCase{1.0f, 40ms}, HoldUpCase{2.0f, 30ms}, HoldUpCase{2.0f, 100ms}),
+                         [](const auto& info) {
+                           return "x" + std::to_string(int(info.param.speed * 10)) + "_" +
+                                  std::to_string(info.param.span.count()) + "ms";
+                         });
+
 struct LateCase {
   const char* name;
   float speed;
