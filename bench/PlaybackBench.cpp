@@ -125,6 +125,7 @@ class BeepSink : public audio::AudioSink {
     soundEndsUs_ = -1;
     inner_.discard();
   }
+  uint64_t latencyGrainBytes() const override { return inner_.latencyGrainBytes(); }
   const char* name() const override { return "beep-null"; }
 
  private:

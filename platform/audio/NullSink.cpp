@@ -14,6 +14,10 @@ NullSink::Time NullSink::timeOf(uint64_t bytes) const {
   return start_ + std::chrono::microseconds(int64_t(bytes * 1'000'000 / uint64_t(format_.bytesPerSecond())));
 }
 
+uint64_t NullSink::latencyGrainBytes() const {
+  return uint64_t(kSlack.count()) * uint64_t(format_.bytesPerSecond()) / 1'000'000;
+}
+
 size_t NullSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
   using namespace std::chrono;
   const auto now = steady_clock::now();

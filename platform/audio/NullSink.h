@@ -12,13 +12,14 @@ namespace audio {
 // opens, and by the headless harness.
 //
 // Like a device, it runs dry when the bytes come later than the sound
-// before them ran out (by more than kSlack, the little a device holds):
-// the gap was silence and the sound goes on from the moment they came, it
-// does not catch up. The queue's thread only.
+// before them ran out by more than kSlack (what a device holds beyond
+// what it plays): the gap was silence and the sound goes on from the
+// moment they came. Within the slack it catches up, as a device's buffer
+// would have covered the delay. The queue's thread only.
 class NullSink : public AudioSink {
  public:
   using Time = std::chrono::steady_clock::time_point;
-  static constexpr std::chrono::microseconds kSlack{2000};
+  static constexpr std::chrono::microseconds kSlack{20'000};
 
   bool open(const StreamFormat& format) override;
   size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) override;
@@ -28,6 +29,9 @@ class NullSink : public AudioSink {
   // it does not catch up with the time the dropped sound would have taken.
   void discard() override { restart_ = true; }
   const char* name() const override { return "null"; }
+  // A hand-over late within the slack is heard as if it had come in time,
+  // so what is queued then overstates what is still to be heard by that much.
+  uint64_t latencyGrainBytes() const override;
 
   // When the first byte the last play() took was heard.
   Time lastHeardAt() const { return lastHeardAt_; }

@@ -56,6 +56,8 @@ class RecordingSink : public audio::AudioSink {
   void pause() override { inner_->pause(); }
   void resume() override { inner_->resume(); }
   void discard() override { inner_->discard(); }
+  uint64_t latencyBytes() const override { return inner_->latencyBytes(); }
+  uint64_t latencyGrainBytes() const override { return inner_->latencyGrainBytes(); }
   const char* name() const override { return "recording"; }
 
  private:
