@@ -54,53 +54,48 @@ class BeepSink : public audio::AudioSink {
   explicit BeepSink(std::shared_ptr<BeepLog> log) : log_(std::move(log)) {}
   bool open(const audio::StreamFormat& format) override {
     format_ = format;
-    restart_ = true;
+    soundEndsUs_ = -1;
     return inner_.open(format);
   }
   size_t play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override {
-    if (restart_) {
-      startUs_ = base::monotonicUs();
-      bytesSinceStart_ = 0;
-      restart_ = false;
-    }
-    // Heard when the null output's own timeline from its (re)start reaches
-    // these bytes, not when this thread got round to handing them over: a
-    // late wake-up under load is not a late sound.
-    const int64_t at = startUs_ + int64_t(bytesSinceStart_ * 1'000'000 / uint64_t(format_.bytesPerSecond()));
-    {
-      std::lock_guard lock(log_->mutex);
-      log_->lateHandOverUs = std::max(log_->lateHandOverUs, base::monotonicUs() - at);
-    }
+    const int64_t handedUs = base::monotonicUs();
+    const size_t played = inner_.play(data, size, interrupter);
+    // Heard when the null output's own timeline reaches these bytes (or from
+    // the hand-over, when it ran dry), not when this thread got round to
+    // handing them over: a late wake-up within its slack is not a late sound.
+    const int64_t at =
+        std::chrono::duration_cast<std::chrono::microseconds>(inner_.lastHeardAt().time_since_epoch()).count();
+    std::lock_guard lock(log_->mutex);
+    if (soundEndsUs_ >= 0) log_->lateHandOverUs = std::max(log_->lateHandOverUs, handedUs - soundEndsUs_);
+    soundEndsUs_ = at + int64_t(uint64_t(played) * 1'000'000 / uint64_t(format_.bytesPerSecond()));
     const auto* s = reinterpret_cast<const int16_t*>(data);
-    const size_t frames = size / size_t(format_.bytesPerFrame());
+    const size_t frames = played / size_t(format_.bytesPerFrame());
     for (size_t i = 0; i < frames; ++i) {
       if (std::abs(s[i * size_t(format_.channels)]) < 200) {
         ++quiet_;
         continue;
       }
-      if (quiet_ > uint64_t(format_.sampleRate) / 4) {
-        std::lock_guard lock(log_->mutex);
+      if (quiet_ > uint64_t(format_.sampleRate) / 4)
         log_->onsetUs.push_back(at + int64_t(i) * 1'000'000 / format_.sampleRate);
-      }
       quiet_ = 0;
     }
-    const size_t played = inner_.play(data, size, interrupter);
-    bytesSinceStart_ += played;
     return played;
   }
-  // The null output starts its timeline afresh after these, as after open.
+  // After these the null output starts its timeline afresh: a silence, not
+  // a late hand-over.
   void idle() override {
-    restart_ = true;
+    soundEndsUs_ = -1;
     inner_.idle();
   }
   void pause() override {
-    restart_ = true;
+    soundEndsUs_ = -1;
     inner_.pause();
   }
   void discard() override {
-    restart_ = true;
+    soundEndsUs_ = -1;
     inner_.discard();
   }
+  uint64_t latencyGrainBytes() const override { return inner_.latencyGrainBytes(); }
   const char* name() const override { return "beep-null"; }
 
  private:
@@ -108,9 +103,7 @@ class BeepSink : public audio::AudioSink {
   audio::StreamFormat format_;
   std::shared_ptr<BeepLog> log_;
   uint64_t quiet_ = 1u << 30;
-  bool restart_ = true;
-  int64_t startUs_ = 0;
-  uint64_t bytesSinceStart_ = 0;
+  int64_t soundEndsUs_ = -1;  // when the sound handed over so far runs out; -1 after a break
 };
 
 void BM_PlaybackRealtime1080p(benchmark::State& state) {

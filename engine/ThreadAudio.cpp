@@ -11,6 +11,7 @@ extern "C" {
 #include <sonic.h>
 }
 
+#include "engine/AvClock.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/AvDecoderParent.h"
 #include "engine/NeonHelpers.h"
@@ -464,18 +465,15 @@ void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::A
   silentFills_ = 0;
   sh->iPcmRenderPos = static_cast<uint32_t>(entry->buf - sh->iPcmBufBase);
   // This buffer is heard once everything queued ahead of it has been.
-  const int64_t aheadMs = static_cast<int64_t>(queue.queuedBytes()) * 1000 / bytesPerSecond_;
-  const int64_t now = clock_.nowMs();
+  const int64_t aheadUs = static_cast<int64_t>(queue.queuedBytes()) * 1'000'000 / bytesPerSecond_;
+  const int64_t grainUs = static_cast<int64_t>(queue.queuedGrainBytes()) * 1'000'000 / bytesPerSecond_;
+  const int64_t now = clock_.nowUs();
   {
     std::lock_guard sync(sh->Sync_Value_Lock);
     sh->AudioPktDecodedNum.fetch_add(1);
     if (sh->AudioPktDecodedNum % kReanchorEvery == 0) sh->AudioStartPlay = 0;
     if (sh->VideoStartPlay == 0 && sh->isusing_sysplay == 0) sh->AudioStartPlay = 0;
-    if (sh->AudioStartPlay == 0) {
-      sh->AudioStartPlay = 1;
-      sh->AvSyncPts = entry->pts;
-      sh->AvSyncTime = static_cast<uint64_t>(now + aheadMs);
-    }
+    keepClockAnchor(entry->pts, now + aheadUs, grainUs);
   }
   sh->iAudioRefPts = entry->pts;
   sh->iFirst_Audio_Pcm = 0;
@@ -490,6 +488,33 @@ void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::A
     sh->iCurPcmBuf = nullptr;
   }
   queue.enqueueBuffer(buffer);
+}
+
+void ThreadAudio::keepClockAnchor(int64_t pts, int64_t heardUs, int64_t grainUs) {
+  TAVDecoderShared* sh = ishared_;
+  if (sh->AudioStartPlay != 0) {
+    const double predictedUs = static_cast<double>(sh->AvSyncTime) * 1000.0 +
+                               static_cast<double>(pts - sh->AvSyncPts) * 1000.0 / av_clock_rate(sh);
+    const auto strayUs = static_cast<int64_t>(static_cast<double>(heardUs) - predictedUs);
+    if (strayUs < -kEarlyReadingUs) {
+      sh->AudioStartPlay = 0;
+    } else if (strayUs <= kLateSoundUs + grainUs) {
+      lateReadings_ = 0;
+    } else {
+      lateReadingsUs_[lateReadings_++] = strayUs;
+      if (lateReadings_ == kLateReadings) {
+        const int64_t leastUs = *std::min_element(lateReadingsUs_, lateReadingsUs_ + kLateReadings);
+        sh->AvSyncTime += static_cast<uint64_t>(leastUs / 1000);
+        lateReadings_ = 0;
+      }
+    }
+  }
+  if (sh->AudioStartPlay == 0) {
+    sh->AudioStartPlay = 1;
+    sh->AvSyncPts = pts;
+    sh->AvSyncTime = static_cast<uint64_t>(heardUs / 1000);
+    lateReadings_ = 0;
+  }
 }
 
 void ThreadAudio::pcm_output_filter(uint8_t* destination, uint8_t* source, int32_t n, TAVDecoderShared* shared,

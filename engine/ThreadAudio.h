@@ -39,6 +39,16 @@ class ThreadAudio {
   static constexpr uint32_t kSonicBufferBytes = 921600;
   // Every this many filled buffers the clock re-anchors on the sound.
   static constexpr int32_t kReanchorEvery = 100;
+  // Between those, a reading of when the sound is heard (now + what is
+  // queued) can come late (this thread woke late, a device counts its
+  // buffer whole) but never early: one this much earlier than the anchor
+  // predicts shows the anchor was taken late, and it is taken again.
+  static constexpr int64_t kEarlyReadingUs = 1500;
+  // When this many readings in a row are all later than predicted, by
+  // more than this and the output's grain, the sound itself fell behind
+  // (the output ran dry): the anchor moves by the least of them.
+  static constexpr int kLateReadings = 3;
+  static constexpr int64_t kLateSoundUs = 4000;
   static constexpr float kMaxGain = 10.0f;
 
   // Paced on `clock`, which outlives the worker (the output callback reads
@@ -86,6 +96,10 @@ class ThreadAudio {
   void releaseAudioPacket();
   void prime();
   static void dropClockAnchor(TAVDecoderShared* shared);
+  // Keeps the clock anchor on the sound for a buffer with media time `pts`
+  // heard from `heardUs` by the reading, `grainUs` the most the reading may
+  // overstate it; under Sync_Value_Lock.
+  void keepClockAnchor(int64_t pts, int64_t heardUs, int64_t grainUs);
   // After a start, the sound waits (in silence) for the first picture to
   // be decoded, for a while: begun without it, the sound would lead the
   // picture by as long as the first decode takes.
@@ -115,6 +129,9 @@ class ThreadAudio {
   int32_t channels_ = 2;
   bool needsPrime_ = true;
   std::atomic<int32_t> silentFills_{0};
+  // The output callback's: the last readings' lateness against the anchor, us.
+  int64_t lateReadingsUs_[kLateReadings] = {};
+  int lateReadings_ = 0;
   // When the sound began waiting for the first picture (-1: not yet);
   // reset by each start, then the output's own.
   std::atomic<int64_t> pictureWaitSinceMs_{-1};

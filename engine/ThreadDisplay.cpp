@@ -36,6 +36,9 @@ constexpr int64_t kLongestPictureMs = 200;
 constexpr int64_t kMaxDrawLeadUs = 50'000;
 // The most a picture is drawn early for the thread's late waking.
 constexpr int64_t kMaxOversleepUs = 4000;
+// A picture is drawn at least this often, however late, so a machine too
+// slow for the speed still shows some.
+constexpr int64_t kMostUnshownUs = 200'000;
 // How long a first picture waits for its sound to start.
 constexpr int64_t kAudioAnchorWaitMs = 1000;
 
@@ -58,6 +61,7 @@ void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
 void ThreadDisplay::Thread_Display_Start() {
   std::lock_guard lock(mutex_);
   if (status_ != kStopped) status_ = kRunning;
+  lastDrawEndUs_ = -1;
 }
 
 void ThreadDisplay::Thread_Display_Pause() {
@@ -118,7 +122,7 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
       return std::chrono::microseconds(waitUs);
     }
   }
-  if (nextPictureDue(shown, onScreen)) {
+  if (nextPictureDue(shown, onScreen) || tooFarBehind(f, nowUs)) {
     // Drawing this one would only put the picture further behind the sound.
     ++sh->render_videobuf_index;
     return std::chrono::microseconds(0);
@@ -134,6 +138,7 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
     parent->drawToScreen(slot);
     drawLeadUs_ = std::clamp<int64_t>(clock_.nowUs() - nowUs, 0, kMaxDrawLeadUs);
   }
+  lastDrawEndUs_ = clock_.nowUs();
   ++sh->render_videobuf_index;
   return std::chrono::microseconds(0);
 }
@@ -155,6 +160,18 @@ bool ThreadDisplay::nextPictureDue(int32_t shown, int64_t clock) const {
   // steps: against it every picture would seem late.
   if (sh->livestream != 0 || sh->decode_videobuf_index <= shown + 1) return false;
   return sh->sharedyuv[(shown + 1) % sh->yuvnum].pts <= clock;
+}
+
+bool ThreadDisplay::tooFarBehind(int64_t pts, int64_t nowUs) const {
+  TAVDecoderShared* sh = ishared_;
+  // A live stream's clock runs ahead in steps, as above.
+  if (sh->livestream != 0 || lastDrawEndUs_ < 0 || nowUs - lastDrawEndUs_ >= kMostUnshownUs) return false;
+  // Counted from when the picture fell due or the screen was free again,
+  // whichever came later: a screen slower than the pictures makes them late
+  // however many are dropped, and the next-picture rule keeps to it.
+  const int64_t dueUs = nowUs - wallUs(av_clock_ms(sh, nowUs / 1000) - pts);
+  const int64_t lateUs = nowUs - std::max(dueUs, lastDrawEndUs_);
+  return 2.0 * static_cast<double>(lateUs) / 1000.0 * av_clock_rate(sh) > pictureMs_;
 }
 
 bool ThreadDisplay::tooSoonAfterLastDraw(int32_t shown, int64_t pts) {

@@ -14,7 +14,8 @@ struct TAVDecoderShared;
 // The display worker: shows the oldest filled frame slot once the clock has
 // reached its time, no more often than the screen refreshes, dropping a
 // picture when the next one is already due or when it follows the last one
-// drawn sooner than the screen would show it. A draw begins as long before
+// drawn sooner than the screen would show it, or when it would be on screen
+// more than half a picture behind the clock. A draw begins as long before
 // the picture's time as the last draw took, so the picture is on screen
 // when it falls due. It anchors the clock on the first picture after each start,
 // pause or continue, unless the audio output already holds a valid anchor.
@@ -47,6 +48,11 @@ class ThreadDisplay {
   // The picture after the one at `shown` is decoded and already due at
   // `clock`: the one at `shown` is late and is dropped, not drawn.
   bool nextPictureDue(int32_t shown, int64_t clock) const;
+  // The picture at `pts` has waited more than half a picture past its time
+  // at `nowUs` while the screen was free (this worker woke late, or the
+  // decode handed it on late), and one was drawn lately enough that
+  // dropping it leaves no long gap.
+  bool tooFarBehind(int64_t pts, int64_t nowUs) const;
   // The monotonic time in which the play's clock runs on by `mediaMs`.
   int64_t wallUs(int64_t mediaMs) const;
   // Learns how late the wait for a picture ended, awake at `nowUs`.
@@ -72,6 +78,8 @@ class ThreadDisplay {
   // How long the last draw took (on the play's clock), and the media time
   // between two pictures. Display thread only.
   int64_t drawLeadUs_ = 0;
+  // When the last draw ended (-1: none since the start); under mutex_.
+  int64_t lastDrawEndUs_ = -1;
   // When the wait for a picture should end (0: not waiting for one), and
   // how late such waits end, on average.
   int64_t wakeAtUs_ = 0;

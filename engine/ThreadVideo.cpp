@@ -41,10 +41,11 @@ constexpr int64_t kPlayOutLimitMs = 3000;
 // deblocking under 50 ms.
 constexpr double kBFrameMarginMs = 25;
 constexpr double kDeblockMarginMs = 50;
-// A picture later than its own time is dropped before it takes a slot;
-// its time counts within these bounds (media ms), and a picture is handed
-// on at least this often (monotonic ms) so a machine too slow for the
-// speed still shows some.
+// A picture more than half its own time behind the clock is dropped
+// before it takes a slot: shown, it would be further from the sound than
+// its neighbours are. Its time counts within these bounds (media ms), and
+// a picture is handed on at least this often (monotonic ms) so a machine
+// too slow for the speed still shows some.
 constexpr int64_t kLeastPictureMs = 5;
 constexpr int64_t kMostPictureMs = 100;
 constexpr int64_t kMostUnshownMs = 200;
@@ -438,7 +439,7 @@ bool ThreadVideo::tooLate(int64_t ms, int64_t duration) {
   if (sh->livestream != 0) return false;
   const int64_t now = clock_->nowMs();
   const int64_t own = duration > 0 ? std::clamp(duration, kLeastPictureMs, kMostPictureMs) : kMostPictureMs;
-  if (av_clock_ms(sh, now) - ms <= own) return false;
+  if (2 * (av_clock_ms(sh, now) - ms) <= own) return false;
   // None handed on since the start: the time without a picture counts
   // from the first late one.
   if (lastHandedMs_ < 0) lastHandedMs_ = now;

@@ -85,7 +85,7 @@ class ThreadVideo {
   // Pictures can be late: the display has started, or the sound has.
   bool clockRuns() const;
   // The picture at `ms`, `duration` after the one before it, is already
-  // later than its own time: the display would drop it.
+  // more than half its own time behind the clock: the display would drop it.
   bool tooLate(int64_t ms, int64_t duration);
   // Copies the decoded picture, at `ms`, into the next frame slot.
   void handOn(int64_t ms);

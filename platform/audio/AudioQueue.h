@@ -71,6 +71,8 @@ class AudioQueue {
   double deviceSampleRate() const { return double(format_.sampleRate); }
   // Bytes enqueued and not yet heard, the device's own buffering included.
   uint64_t queuedBytes() const;
+  // How much queuedBytes() may overstate that (see AudioSink::latencyGrainBytes).
+  uint64_t queuedGrainBytes() const { return sink_->latencyGrainBytes(); }
   const char* sinkName() const { return sink_->name(); }
 
  private:

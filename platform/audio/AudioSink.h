@@ -43,6 +43,9 @@ class AudioSink {
   virtual void discard() {}
   // Bytes accepted by play() and not yet heard.
   virtual uint64_t latencyBytes() const { return 0; }
+  // How much latencyBytes() may overstate that: a device that takes its
+  // buffer in whole periods counts the period being heard as unheard.
+  virtual uint64_t latencyGrainBytes() const { return 0; }
   virtual const char* name() const = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/audio/NullSink.h"
 
+#include <algorithm>
+
 namespace audio {
 
 bool NullSink::open(const StreamFormat& format) {
@@ -8,18 +10,25 @@ bool NullSink::open(const StreamFormat& format) {
   return format.valid();
 }
 
+NullSink::Time NullSink::timeOf(uint64_t bytes) const {
+  return start_ + std::chrono::microseconds(int64_t(bytes * 1'000'000 / uint64_t(format_.bytesPerSecond())));
+}
+
+uint64_t NullSink::latencyGrainBytes() const {
+  return uint64_t(kSlack.count()) * uint64_t(format_.bytesPerSecond()) / 1'000'000;
+}
+
 size_t NullSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
   using namespace std::chrono;
-  if (restart_) {
-    // After a pause or a starved queue the device played silence; the next
-    // sound starts now, it does not catch up.
-    start_ = steady_clock::now();
+  const auto now = steady_clock::now();
+  if (restart_ || now > timeOf(bytesSinceStart_) + kSlack) {
+    // After a pause, a starved queue or a hand-over too late the device
+    // played silence; the next sound starts now, it does not catch up.
+    start_ = now;
     bytesSinceStart_ = 0;
     restart_ = false;
   }
-  const auto timeOf = [&](uint64_t bytes) {
-    return start_ + microseconds(int64_t(bytes * 1'000'000 / uint64_t(format_.bytesPerSecond())));
-  };
+  lastHeardAt_ = timeOf(bytesSinceStart_);
   if (interrupter.waitUntil(timeOf(bytesSinceStart_ + size))) {
     bytesSinceStart_ += size;
     return size;

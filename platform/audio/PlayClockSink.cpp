@@ -13,8 +13,25 @@ bool PlayClockSink::open(const StreamFormat& format) {
   return true;
 }
 
+void PlayClockSink::holdUp(int64_t atUs, std::chrono::microseconds span) {
+  holdUpUs_ = span.count();
+  holdUpAtUs_ = atUs;
+}
+
+int64_t PlayClockSink::heardByUs(uint64_t bytes) const {
+  const uint64_t rate = uint64_t(format_.bytesPerSecond());
+  return startUs_ + int64_t((bytes * 1'000'000 + rate - 1) / rate);
+}
+
 size_t PlayClockSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
-  if (restart_.exchange(false)) {
+  const auto interrupted = [&] { return interrupter.interrupted(); };
+  const int64_t holdAt = holdUpAtUs_.load();
+  if (holdAt >= 0 && clock_.nowUs() >= holdAt) {
+    holdUpAtUs_ = -1;
+    worker_.sleepUntilUs(clock_.nowUs() + holdUpUs_.load(), interrupted);
+  }
+  const bool ranDry = clock_.nowUs() > heardByUs(bytesSinceStart_);
+  if (restart_.exchange(false) || ranDry) {
     startUs_ = clock_.nowUs();
     bytesSinceStart_ = 0;
   }
@@ -22,8 +39,7 @@ size_t PlayClockSink::play(const uint8_t*, size_t size, Interrupter& interrupter
   const uint64_t frame = uint64_t(format_.bytesPerFrame());
   const uint64_t end = bytesSinceStart_ + size;
   // Rounded up, so at the wake-up all of `end` has been heard.
-  const int64_t dueUs = startUs_ + int64_t((end * 1'000'000 + rate - 1) / rate);
-  worker_.sleepUntilUs(dueUs, [&] { return interrupter.interrupted(); });
+  worker_.sleepUntilUs(heardByUs(end), interrupted);
   // Interrupted or not, what has been heard is what the clock says, in whole frames.
   const uint64_t elapsed = uint64_t(std::max<int64_t>(0, clock_.nowUs() - startUs_));
   uint64_t heard = std::min<uint64_t>(elapsed * rate / 1'000'000, end);

@@ -16,6 +16,10 @@ namespace audio {
 // is starved, paused or stopped, so the clock never moves on while sound
 // the queue was given is still to be handed over.
 //
+// Sound handed over after the sound before it ran out (the queue's thread
+// held up) is heard from when it came: the gap was silence, as on a device
+// that ran dry. holdUp() makes that happen once, as a busy machine would.
+//
 // open() runs before the queue's thread exists; play() and idle() run on
 // that thread; pause(), resume() and discard() under the queue's lock from
 // any thread. The start of the current run is the queue thread's alone.
@@ -31,6 +35,9 @@ class PlayClockSink : public AudioSink {
   void discard() override { idle(); }
   const char* name() const override { return "virtual"; }
 
+  // The first hand-over at or after `atUs` on the clock comes `span` late.
+  void holdUp(int64_t atUs, std::chrono::microseconds span);
+
  private:
   base::VirtualPlayClock& clock_;
   base::PlayClock::Worker worker_;
@@ -38,6 +45,10 @@ class PlayClockSink : public AudioSink {
   // Set by idle() (after silence the next sound starts at once, it does
   // not catch up); read and cleared by play().
   std::atomic<bool> restart_{true};
+  // Bytes since the start of the run are heard by then (rounded up).
+  int64_t heardByUs(uint64_t bytes) const;
+  std::atomic<int64_t> holdUpAtUs_{-1};
+  std::atomic<int64_t> holdUpUs_{0};
   int64_t startUs_ = 0;
   uint64_t bytesSinceStart_ = 0;
 };

@@ -21,6 +21,7 @@ class SdlSink : public AudioSink {
   void resume() override;
   void discard() override;
   uint64_t latencyBytes() const override;
+  uint64_t latencyGrainBytes() const override { return deviceBufferBytes_; }
   const char* name() const override { return "sdl"; }
 
   // Whether a sound device or server looks reachable; cheap, and it keeps

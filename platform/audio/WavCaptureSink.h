@@ -23,6 +23,7 @@ class WavCaptureSink : public AudioSink {
   void resume() override { inner_->resume(); }
   void discard() override { inner_->discard(); }
   uint64_t latencyBytes() const override { return inner_->latencyBytes(); }
+  uint64_t latencyGrainBytes() const override { return inner_->latencyGrainBytes(); }
   const char* name() const override { return "wav-capture"; }
 
   AudioSink& inner() { return *inner_; }

@@ -230,6 +230,58 @@ TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
 INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(0.5f, 1.0f, 2.0f, 4.0f),
                          [](const auto& info) { return "x" + std::to_string(int(info.param * 10)); });
 
+struct HoldUpCase {
+  float speed;
+  std::chrono::milliseconds span;
+};
+
+class SoundHeldUp : public ::testing::TestWithParam<HoldUpCase> {};
+
+// A busy machine holds the sound output's thread up once, 1.5 s into the
+// play: the output runs dry meanwhile and the sound is heard that much
+// later from then on. The pictures follow it again within a few buffers,
+// not at the clock's next scheduled re-anchoring seconds later.
+TEST_P(SoundHeldUp, PicturesFollowTheSoundAgainSoonAfter) {
+  const HoldUpCase c = GetParam();
+  constexpr int64_t kHoldUpAtUs = 1'500'000;
+  // Three of the output's buffers (about 46 ms each) and a picture.
+  constexpr int64_t kCatchUpUs = 250'000;
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(
+      playBeepsOnAVirtualClock(c.speed, 25, [&](Player& p) { p.holdUpSound(kHoldUpAtUs, c.span); }, &play));
+  const auto& [draws, clock] = play;
+  // The sound did fall behind: one gap between beeps is longer by the hold-up.
+  std::vector<int64_t> gaps;
+  for (size_t i = 1; i < clock.onsets.size(); ++i) gaps.push_back(clock.onsets[i].first - clock.onsets[i - 1].first);
+  const auto [shortest, longest] = std::minmax_element(gaps.begin(), gaps.end());
+  ASSERT_NEAR(double(*longest - *shortest), double(std::chrono::microseconds(c.span).count()), 2000.0);
+  // The beeps tell the sound's time again from the first one after the hold-up.
+  int64_t skipUntilUs = kHoldUpAtUs + int64_t(c.span.count()) * 1000 + kCatchUpUs;
+  for (const auto& [atUs, media] : clock.onsets)
+    if (atUs > kHoldUpAtUs) {
+      skipUntilUs = std::max(skipUntilUs, atUs);
+      break;
+    }
+  size_t checked = 0;
+  for (const auto& d : draws) {
+    if (d.atUs >= kHoldUpAtUs && d.atUs < skipUntilUs) continue;
+    double heard = 0;
+    if (!clock.at(d.atUs, &heard)) continue;
+    ++checked;
+    EXPECT_LT(std::fabs(double(d.pts) - heard), 20.0)
+        << "picture " << d.pts << " ms drawn at " << d.atUs / 1000 << " ms (held up at "
+        << kHoldUpAtUs / 1000 << " ms)";
+  }
+  EXPECT_GE(checked, draws.size() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, SoundHeldUp,
+                         ::testing::Values(HoldUpCase{1.0f, 40ms}, HoldUpCase{2.0f, 30ms}, HoldUpCase{2.0f, 100ms}),
+                         [](const auto& info) {
+                           return "x" + std::to_string(int(info.param.speed * 10)) + "_" +
+                                  std::to_string(info.param.span.count()) + "ms";
+                         });
+
 struct LateCase {
   const char* name;
   float speed;
@@ -306,11 +358,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
 struct SlowDecodeCase {
   const char* name;
   std::chrono::milliseconds firstCost;  // decoding the first picture
-  std::chrono::milliseconds eachCost;   // decoding every later one
+  std::chrono::milliseconds eachCost;   // decoding every later one up to `costlyPictures`
+  float speed = 1.0f;
+  int64_t costlyPictures = 1 << 30;     // later ones decode at once
 };
 
 // The longest the sound waits for the first picture.
 constexpr auto kSoundWaitsAtMost = 500ms;
+// A picture is shown at least this often however late the decode is; a
+// picture drawn late must follow a gap of nearly that much.
+constexpr int64_t kLongestUnshownUs = 200'000;
 
 class SlowDecode : public ::testing::TestWithParam<SlowDecodeCase> {};
 
@@ -321,10 +378,11 @@ class SlowDecode : public ::testing::TestWithParam<SlowDecodeCase> {};
 TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
   const SlowDecodeCase c = GetParam();
   BeepPlay play;
-  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(1.0f, 25,
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(c.speed, 25,
                                                    [&](Player& player) {
                                                      player.request().decodeCost = [c](int64_t picture) {
-                                                       return picture == 0 ? c.firstCost : c.eachCost;
+                                                       if (picture == 0) return c.firstCost;
+                                                       return picture < c.costlyPictures ? c.eachCost : 0ms;
                                                      };
                                                    },
                                                    &play));
@@ -346,25 +404,39 @@ TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
   // skipped to catch up is counted up to 100 ms.
   EXPECT_LT(heardAtFirst - double(draws.front().pts), 100.0)
       << "the first picture drawn, at " << draws.front().pts << " ms, is behind the sound";
-  // A picture drawn more than its own length behind the sound is one the
-  // decode could not keep up with; those are handed on only so that some
-  // picture shows now and then (every 200 ms), never each of them.
+  // A picture drawn more than half its own length behind the sound (and a
+  // margin of 5 ms) is one the decode could not keep up with; those are
+  // handed on only so that some picture shows now and then, after a gap
+  // of nearly kLongestUnshownUs (less a picture's time), never one after
+  // another.
   int late = 0;
-  for (const auto& d : draws) {
+  const double frameUs = frameMs * 1000 / c.speed;
+  for (size_t i = 1; i < draws.size(); ++i) {
     double heard = 0;
-    if (clock.at(d.atUs, &heard) && heard - double(d.pts) > frameMs + 10) ++late;
+    if (!clock.at(draws[i].atUs, &heard) || heard - double(draws[i].pts) <= frameMs / 2 + 5) continue;
+    ++late;
+    EXPECT_GE(double(draws[i].atUs - draws[i - 1].atUs), double(kLongestUnshownUs) - frameUs)
+        << "picture " << draws[i].pts << " ms drawn " << heard - double(draws[i].pts)
+        << " ms behind the sound, soon after the one before";
   }
-  const double playS = double(clock.onsets.back().first - soundStartUs) / 1e6 + 1;
+  // Nor is the picture left unchanged for much longer than that.
+  for (size_t i = 1; i < draws.size(); ++i)
+    EXPECT_LE(draws[i].atUs - draws[i - 1].atUs, kLongestUnshownUs + 2 * int64_t(frameUs))
+        << "no picture drawn for a long time before " << draws[i].pts << " ms";
   std::printf("%s: sound from %.0f ms, %zu pictures drawn, %d late\n", c.name, double(soundStartUs) / 1000,
               draws.size(), late);
-  EXPECT_LE(late, int(playS * 1000 / 200) + 2) << "late pictures drawn of " << draws.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Costs, SlowDecode,
-                         ::testing::Values(SlowDecodeCase{"slow_first_picture", 300ms, 0ms},
-                                           SlowDecodeCase{"first_picture_later_than_the_sound_waits", 900ms, 0ms},
-                                           SlowDecodeCase{"every_picture_slower_than_its_time", 0ms, 55ms}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Costs, SlowDecode,
+    ::testing::Values(SlowDecodeCase{"slow_first_picture", 300ms, 0ms},
+                      SlowDecodeCase{"first_picture_later_than_the_sound_waits", 900ms, 0ms},
+                      SlowDecodeCase{"every_picture_slower_than_its_time", 0ms, 55ms},
+                      // Busy at the start, as a loaded machine is: the first
+                      // pictures each take half again their time at 2x.
+                      SlowDecodeCase{"slow_start_at_2x", 0ms, 30ms, 2.0f, 12},
+                      SlowDecodeCase{"slow_start_at_1x", 0ms, 60ms, 1.0f, 12}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
   testsupport::TempDir dir;

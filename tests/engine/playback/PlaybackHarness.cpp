@@ -47,9 +47,11 @@ bool RecordingSink::open(const audio::StreamFormat& format) {
 }
 
 size_t RecordingSink::play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) {
-  const int64_t at = clock_.nowUs();
   const size_t played = inner_->play(data, size, interrupter);
-  recording_->add(at, data, played);
+  // Timed by when the sound ended, less its length: the inner sink may
+  // have started it later than it was handed over (a hold-up) or sooner.
+  const uint64_t rate = uint64_t(recording_->format().bytesPerSecond());
+  recording_->add(clock_.nowUs() - int64_t(uint64_t(played) * 1'000'000 / rate), data, played);
   return played;
 }
 
@@ -61,7 +63,11 @@ Player::Player(std::shared_ptr<base::VirtualPlayClock> clock)
     auto recording = std::make_shared<Recording>();
     std::lock_guard lock(sinkMutex_);
     recording_ = recording;
-    if (clock_) return std::make_unique<RecordingSink>(recording, std::make_unique<audio::PlayClockSink>(*clock_), *clock_);
+    if (clock_) {
+      auto sink = std::make_unique<audio::PlayClockSink>(*clock_);
+      if (holdUpSpan_.count() > 0) sink->holdUp(holdUpAtUs_, holdUpSpan_);
+      return std::make_unique<RecordingSink>(recording, std::move(sink), *clock_);
+    }
     return std::make_unique<RecordingSink>(recording, std::make_unique<audio::NullSink>(), base::PlayClock::real());
   });
   parent_ = clock_ ? std::make_unique<HeadlessParent>(&lib_, *clock_) : std::make_unique<HeadlessParent>(&lib_);

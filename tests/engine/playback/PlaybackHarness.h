@@ -56,6 +56,8 @@ class RecordingSink : public audio::AudioSink {
   void pause() override { inner_->pause(); }
   void resume() override { inner_->resume(); }
   void discard() override { inner_->discard(); }
+  uint64_t latencyBytes() const override { return inner_->latencyBytes(); }
+  uint64_t latencyGrainBytes() const override { return inner_->latencyGrainBytes(); }
   const char* name() const override { return "recording"; }
 
  private:
@@ -72,6 +74,13 @@ class Player {
   explicit Player(std::shared_ptr<base::VirtualPlayClock> clock = nullptr);
   ~Player();
 
+  // Virtual clock only: the sound output's first hand-over at or after
+  // `atUs` comes `span` late, as a busy machine holds its thread up (see
+  // audio::PlayClockSink::holdUp). Before play().
+  void holdUpSound(int64_t atUs, std::chrono::microseconds span) {
+    holdUpAtUs_ = atUs;
+    holdUpSpan_ = span;
+  }
   // Probes `path` as a file (or takes it as a stream) and starts playing it.
   void play(const std::string& path, bool stream = false, int startSeconds = 0);
   // Turns the main loop until `done` answers true; false on time-out.
@@ -106,6 +115,8 @@ class Player {
   std::unique_ptr<HeadlessParent> parent_;
   std::shared_ptr<Recording> recording_;
   int probedDurationMs_ = 0;
+  int64_t holdUpAtUs_ = 0;
+  std::chrono::microseconds holdUpSpan_{0};
   std::mutex sinkMutex_;
 };
 

@@ -158,12 +158,15 @@ TEST(AudioQueue, NullSinkKeepsRealTimePaceAndCaptureKeepsEveryByte) {
 
 // After each of these the null output's next sound takes its own length
 // again, however long ago the sound before it was due: played at once, it
-// would run ahead of the time the player counts for it.
-TEST(NullSink, PlaysInRealTimeAfterAPauseAnIdleSpellOrADiscard) {
+// would run ahead of the time the player counts for it. Sound simply
+// handed over late (the queue's thread held up) is the same: the output
+// ran dry meanwhile, as a device does.
+TEST(NullSink, PlaysInRealTimeAfterAPauseAnIdleSpellADiscardOrALateHandOver) {
   const std::vector<std::pair<const char*, void (*)(audio::NullSink&)>> breaks = {
       {"pause", [](audio::NullSink& s) { s.pause(); }},
       {"idle", [](audio::NullSink& s) { s.idle(); }},
       {"discard", [](audio::NullSink& s) { s.discard(); }},
+      {"late hand-over", [](audio::NullSink&) {}},
   };
   const std::vector<uint8_t> tenthOfASecond(17640);
   for (const auto& [name, interrupt] : breaks) {
@@ -176,6 +179,9 @@ TEST(NullSink, PlaysInRealTimeAfterAPauseAnIdleSpellOrADiscard) {
     const int64_t startUs = base::monotonicUs();
     ASSERT_EQ(sink.play(tenthOfASecond.data(), tenthOfASecond.size(), interrupter), tenthOfASecond.size());
     EXPECT_GE(base::monotonicUs() - startUs, 95'000) << "after a " << name;
+    const int64_t heardUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(sink.lastHeardAt().time_since_epoch()).count();
+    EXPECT_GE(heardUs, startUs) << "heard before it was handed over, after a " << name;
   }
 }
 
