@@ -142,6 +142,6 @@ bool Context::readPixels(int x, int y, int width, int height, std::vector<uint8_
 
 uint64_t Context::readBackCount() { return gReadBacks.load(std::memory_order_relaxed); }
 
-void Context::preferFewSoftwareThreads() { setenv("LP_NUM_THREADS", "2", 0); }
+void Context::preferFewSoftwareThreads() { setenv("LP_NUM_THREADS", "0", 0); }
 
 }  // namespace gl

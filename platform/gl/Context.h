@@ -33,9 +33,12 @@ class Context {
   bool makeCurrent();
   // Leaves the calling thread with no current context.
   static void clearCurrent();
-  // Holds Mesa's software rasterizer to two threads unless the user chose
-  // (LP_NUM_THREADS): the program's frames are mostly copies, for which a
-  // thread per processor costs more in waking them than it saves. Call it
+  // Has Mesa's software rasterizer draw on the thread that flushes, with no
+  // threads of its own, unless the user chose (LP_NUM_THREADS): the
+  // program's frames are mostly copies and clears, for which waking
+  // rasterizer threads costs more than it saves (a 1080p play in the
+  // window spent 0.13 s of 12 s in two of them; drawn inline, the same
+  // frames add about 0.05 s to the main thread). Call it
   // before the first context and before other threads start (it sets an
   // environment variable).
   static void preferFewSoftwareThreads();
