@@ -58,11 +58,19 @@ PlaySetting::~PlaySetting() {
   if (home != "/tmp") std::filesystem::remove_all(home, ignored);
 }
 
-double processCpuSeconds() {
+namespace {
+
+double rusageSeconds(int who) {
   rusage r{};
-  getrusage(RUSAGE_SELF, &r);
+  getrusage(who, &r);
   return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
+
+}  // namespace
+
+double processCpuSeconds() { return rusageSeconds(RUSAGE_SELF); }
+
+double callerThreadCpuSeconds() { return rusageSeconds(RUSAGE_THREAD); }
 
 double threadCpuSeconds(const std::string& prefix) {
   double total = 0;

@@ -28,6 +28,8 @@ struct PlaySetting {
 
 // Process CPU seconds (user + system) so far.
 double processCpuSeconds();
+// The calling thread's CPU seconds so far.
+double callerThreadCpuSeconds();
 // CPU seconds so far of this process's living threads whose names start
 // with `prefix`; -1 when they cannot be read.
 double threadCpuSeconds(const std::string& prefix);

@@ -9,7 +9,6 @@
 // Whole processes against mpv with the same threads:
 // scripts/bench-vs-peers.py playback
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -19,7 +19,6 @@
 //
 // Run: petrel_bench --benchmark_filter=Player
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,13 +149,6 @@ constexpr int kPlaySeconds = 12;
 
 // CPU seconds of the screen playing `media` for kPlaySeconds; nullopt when
 // no X window or no play.
-// The calling thread's CPU seconds so far.
-double ownThreadCpuSeconds() {
-  rusage r{};
-  getrusage(RUSAGE_THREAD, &r);
-  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
 // What the windowed play cost besides the process's whole CPU.
 struct WindowedShares {
   double xvfb = 0, mainThread = 0, glThreads = 0, framesPerSecond = 0;
@@ -169,7 +161,8 @@ std::optional<double> windowedCpuSeconds(const std::string& media, WindowedShare
   fixture.SetUp();
   DataHelper::setUseIpod(false);  // the engine, not the system player, plays an MP4 here
   const double before = benchplay::processCpuSeconds(), xvfbBefore = childCpuSeconds("Xvfb");
-  const double mainBefore = ownThreadCpuSeconds(), glBefore = benchplay::threadCpuSeconds("llvmpipe");
+  const double mainBefore = benchplay::callerThreadCpuSeconds();
+  const double glBefore = benchplay::threadCpuSeconds("llvmpipe");
   const int32_t idle = fixture.shared().iPlaying;
   fixture.screen->StartPlayvideoUsingTimer(fixture.itemFor(media));
   // The screen starts the play from a timer; the seconds played count from
@@ -182,7 +175,7 @@ std::optional<double> windowedCpuSeconds(const std::string& media, WindowedShare
   fixture.loop.runFor(std::chrono::duration_cast<std::chrono::milliseconds>(left));
   const double cpu = benchplay::processCpuSeconds() - before;
   shares.xvfb = childCpuSeconds("Xvfb") - xvfbBefore;
-  shares.mainThread = ownThreadCpuSeconds() - mainBefore;
+  shares.mainThread = benchplay::callerThreadCpuSeconds() - mainBefore;
   shares.glThreads = benchplay::threadCpuSeconds("llvmpipe") - glBefore;
   shares.framesPerSecond = double(fixture.host->framesPresented() - frames) / kPlaySeconds;
   fixture.TearDown();

@@ -43,7 +43,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void filterBlocksVbmi(
       const __m512i pairs = _mm512_permutex2var_epi8(low, _mm512_loadu_si512(o + 64 * part), high);
       __m512i sum = _mm512_maddubs_epi16(pairs, _mm512_loadu_si512(w + 64 * part));
       sum = _mm512_srli_epi16(_mm512_add_epi16(sum, half), 6);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b * kBlock + 32 * part), _mm512_maskz_cvtepi16_epi8(~__mmask32(0), sum));
+      const __m256i bytes = _mm512_maskz_cvtepi16_epi8(~__mmask32(0), sum);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b * kBlock + 32 * part), bytes);
     }
   }
 }
