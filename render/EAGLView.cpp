@@ -433,6 +433,61 @@ void EAGLView::drawExternalContent(cairo_t* cr, const ui::Rect& bounds) {
   picture_drawing::paintRgba(cr, picture->rgba.data(), picture->width, picture->height, picture->width * 4, bounds);
 }
 
+EAGLView::WindowState EAGLView::windowStateFor(const ui::Rect& pixels, ui::Size framebuffer) {
+  WindowState state;
+  state.context = ui::WindowHost::contextGeneration();
+  state.shown = shown_;
+  state.serial = shownSerial_;
+  state.brightness = brightness_.load();
+  // The view's viewport is in render-buffer pixels from its bottom left;
+  // the window's framebuffer counts from its own bottom left.
+  const double bottom = framebuffer.height - pixels.maxY();
+  state.area = {int(std::lround(pixels.x())), int(std::lround(bottom)), int(std::lround(pixels.width())),
+                int(std::lround(pixels.height()))};
+  if (shown_ == Shown::Picture) {
+    const int bufferWidth = glLayer_.pixelWidth(), bufferHeight = glLayer_.pixelHeight();
+    const double sx = bufferWidth > 0 ? pixels.width() / bufferWidth : 1;
+    const double sy = bufferHeight > 0 ? pixels.height() / bufferHeight : 1;
+    const VideoViewport vp = viewportFor(shownWidth_, shownHeight_);
+    state.picture = {int(std::lround(pixels.x() + vp.x * sx)), int(std::lround(bottom + vp.y * sy)),
+                     int(std::lround(vp.width * sx)), int(std::lround(vp.height * sy))};
+  }
+  return state;
+}
+
+ui::Rect EAGLView::externalContentDamage(const ui::Rect& pixels, ui::Size framebuffer) {
+  std::lock_guard lock(glMutex_);
+  const WindowState now = windowStateFor(pixels, framebuffer);
+  windowReckoned_ = now;
+  reckoned_ = true;
+  const WindowState& drawn = windowDrawn_;
+  if (now == drawn) return {};
+  WindowState samePlace = now;
+  samePlace.serial = drawn.serial;
+  if (now.shown == Shown::Picture && samePlace == drawn) {
+    // Only the picture changed. A filled picture's overflow is outside the view.
+    const VideoViewport& p = now.picture;
+    const ui::Rect picture(p.x, framebuffer.height - (p.y + p.height), p.width, p.height);
+    return picture.intersection(pixels);
+  }
+  return pixels;
+}
+
+namespace {
+
+// The part of `area` inside the current scissor box, when the test is on.
+VideoViewport insideScissor(const VideoViewport& area) {
+  if (!glIsEnabled(GL_SCISSOR_TEST)) return area;
+  GLint box[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  const int x0 = std::max(area.x, box[0]), y0 = std::max(area.y, box[1]);
+  const int x1 = std::min(area.x + area.width, box[0] + box[2]), y1 = std::min(area.y + area.height, box[1] + box[3]);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
 void EAGLView::drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffer) {
   // The window's context is current: the view's lock, not its context.
   std::lock_guard lock(glMutex_);
@@ -445,12 +500,15 @@ void EAGLView::drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffe
     windowUploaded_ = 0;
     windowQuad_.build();
   }
-  // The view's viewport is in render-buffer pixels from its bottom left;
-  // the window's framebuffer counts from its own bottom left.
-  const double bottom = framebuffer.height - pixels.maxY();
-  const VideoViewport area{int(std::lround(pixels.x())), int(std::lround(bottom)), int(std::lround(pixels.width())),
-                           int(std::lround(pixels.height()))};
-  // Bars and a filled picture's overflow stay inside the view.
+  const WindowState state = windowStateFor(pixels, framebuffer);
+  // What the frame's damage was reckoned for is what the frame now holds:
+  // anything staged since is damage of the next frame.
+  windowDrawn_ = reckoned_ ? windowReckoned_ : state;
+  reckoned_ = false;
+  // Bars and a filled picture's overflow stay inside the view, and inside
+  // what changed of a kept frame.
+  const VideoViewport area = insideScissor(state.area);
+  if (area.isEmpty()) return;
   glEnable(GL_SCISSOR_TEST);
   glScissor(area.x, area.y, area.width, area.height);
   if (!windowQuad_.isBuilt() || shown_ == Shown::Nothing) {
@@ -459,13 +517,7 @@ void EAGLView::drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffe
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   } else {
-    const int bufferWidth = glLayer_.pixelWidth(), bufferHeight = glLayer_.pixelHeight();
-    const double sx = bufferWidth > 0 ? pixels.width() / bufferWidth : 1;
-    const double sy = bufferHeight > 0 ? pixels.height() / bufferHeight : 1;
-    const VideoViewport vp = viewportFor(shownWidth_, shownHeight_);
-    const VideoViewport inWindow{int(std::lround(pixels.x() + vp.x * sx)), int(std::lround(bottom + vp.y * sy)),
-                                 int(std::lround(vp.width * sx)), int(std::lround(vp.height * sy))};
-    drawShown(windowQuad_, windowUploaded_, inWindow, area);
+    drawShown(windowQuad_, windowUploaded_, state.picture, area);
   }
   glDisable(GL_SCISSOR_TEST);
 }

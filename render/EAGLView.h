@@ -120,6 +120,9 @@ class EAGLView : public ui::View {
   bool hasExternalContent() const override { return true; }
   void drawExternalContent(cairo_t* cr, const ui::Rect& bounds) override;
   void drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffer) override;
+  // A new picture in the same place changes only the picture's rectangle:
+  // the bars the window drew stay as they are.
+  ui::Rect externalContentDamage(const ui::Rect& pixels, ui::Size framebuffer) override;
   // Bars and pictures are opaque; with nothing to show the view is black.
   bool externalContentIsOpaque() const override { return true; }
 
@@ -146,6 +149,18 @@ class EAGLView : public ui::View {
   // Turns the screen's rotation with the device unless the screen is locked.
   void followRotation();
   VideoViewport viewportFor(int width, int height);
+  // What the window's frame holds of the view: where the view and the
+  // picture are (GL's origin, bottom left) and what was shown there.
+  struct WindowState {
+    uint64_t context = 0;
+    VideoViewport area, picture;
+    Shown shown = Shown::Nothing;
+    uint64_t serial = 0;
+    float brightness = 1;
+    bool operator==(const WindowState&) const = default;
+  };
+  // With glMutex_ held: the state a window frame drawn now would hold.
+  WindowState windowStateFor(const ui::Rect& pixels, ui::Size framebuffer);
 
   // Takes the lock and makes the context current for one GL section;
   // false (lock released) when there is no usable context.
@@ -184,6 +199,12 @@ class EAGLView : public ui::View {
   YuvQuad windowQuad_;             // in the window's context
   uint64_t windowContext_ = 0;     // the window context generation windowQuad_ belongs to
   uint64_t windowUploaded_ = 0;    // shownSerial_ that windowQuad_ holds
+  // For windows that keep their last frame: what it holds of the view, and
+  // the state this frame's damage was reckoned for, which the frame's draw
+  // makes the held one (a picture staged in between is still damage then).
+  WindowState windowDrawn_;
+  WindowState windowReckoned_;
+  bool reckoned_ = false;
 
   gl::Layer glLayer_;
   double layerWidth_ = 0, layerHeight_ = 0;  // the view's size in points, for the draw thread

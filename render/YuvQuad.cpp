@@ -13,6 +13,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Logger.h"
+#include "platform/gl/Context.h"
 #include "platform/gl/Shader.h"
 
 namespace {
@@ -55,7 +56,7 @@ bool wantsProcessor() {
     case YuvQuad::Conversion::Auto:
       break;
   }
-  return YuvQuad::isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  return gl::Context::isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
 void setFilter(GLint filter) {
@@ -94,13 +95,6 @@ void makeTexture(GLuint* name) {
 void YuvQuad::setConversion(Conversion conversion) { gConversion = conversion; }
 
 YuvQuad::Conversion YuvQuad::conversion() { return gConversion.load(); }
-
-bool YuvQuad::isSoftwareRenderer(const char* renderer) {
-  if (!renderer) return false;
-  for (const char* name : {"llvmpipe", "softpipe", "swrast"})
-    if (std::strstr(renderer, name)) return true;
-  return false;
-}
 
 bool YuvQuad::build() {
   release();

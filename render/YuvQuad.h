@@ -28,8 +28,6 @@ class YuvQuad {
   // Applies to quads built after the call. Main thread, between draws.
   static void setConversion(Conversion conversion);
   static Conversion conversion();
-  // Whether a renderer string names a GL that shades on the processor.
-  static bool isSoftwareRenderer(const char* renderer);
 
   // Compiles, links and sets everything up; false (logged) on failure.
   bool build();

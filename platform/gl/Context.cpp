@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -143,5 +144,12 @@ bool Context::readPixels(int x, int y, int width, int height, std::vector<uint8_
 uint64_t Context::readBackCount() { return gReadBacks.load(std::memory_order_relaxed); }
 
 void Context::preferFewSoftwareThreads() { setenv("LP_NUM_THREADS", "0", 0); }
+
+bool Context::isSoftwareRenderer(const char* renderer) {
+  if (!renderer) return false;
+  for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+    if (std::strstr(renderer, name)) return true;
+  return false;
+}
 
 }  // namespace gl

@@ -42,6 +42,9 @@ class Context {
   // before the first context and before other threads start (it sets an
   // environment variable).
   static void preferFewSoftwareThreads();
+  // Whether a GL_RENDERER string names a GL that rasterizes on the
+  // processor (Mesa's llvmpipe, softpipe, swrast).
+  static bool isSoftwareRenderer(const char* renderer);
   static Context* current();
 
   // Gives the renderbuffer bound to `target` RGBA8 storage of the layer's

@@ -103,6 +103,15 @@ bool GlxWindowSurface::attach(unsigned long x11Window, std::string* error) {
     if (error) *error = "no OpenGL ES 2.0 context through GLX";
     return false;
   }
+  if (hasExtension(glXQueryExtensionsString(display_, DefaultScreen(display_)), "GLX_MESA_copy_sub_buffer"))
+    copySubBuffer_ = reinterpret_cast<decltype(copySubBuffer_)>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+  return true;
+}
+
+bool GlxWindowSurface::copySubBuffer(int x, int y, int width, int height) {
+  if (!copySubBuffer_) return false;
+  copySubBuffer_(display_, drawable_, x, y, width, height);
   return true;
 }
 

@@ -23,6 +23,8 @@ class GlxWindowSurface : public WindowSurface {
   bool attach(unsigned long x11Window, std::string* error) override;
   bool makeCurrent() override;
   bool swapBuffers() override;
+  bool copiesSubBuffers() const override { return copySubBuffer_ != nullptr; }
+  bool copySubBuffer(int x, int y, int width, int height) override;
   void setSwapInterval(int interval) override;
   const char* api() const override { return "GLX"; }
 
@@ -33,6 +35,8 @@ class GlxWindowSurface : public WindowSurface {
   GLXFBConfig config_ = nullptr;
   unsigned long drawable_ = 0;  // a GLXWindow
   GLXContext context_ = nullptr;
+  // glXCopySubBufferMESA where the server and library offer it.
+  void (*copySubBuffer_)(Display*, unsigned long, int, int, int, int) = nullptr;
 };
 
 }  // namespace gl

@@ -27,6 +27,12 @@ class WindowSurface {
   virtual bool attach(unsigned long x11Window, std::string* error) = 0;
   virtual bool makeCurrent() = 0;
   virtual bool swapBuffers() = 0;
+  // Whether copySubBuffer() works here.
+  virtual bool copiesSubBuffers() const { return false; }
+  // Copies a rectangle of the back buffer (GL's origin, bottom left) to the
+  // window, after a flush; the back buffer keeps its pixels. False where
+  // the surface cannot.
+  virtual bool copySubBuffer(int /*x*/, int /*y*/, int /*width*/, int /*height*/) { return false; }
   virtual void setSwapInterval(int interval) = 0;
   // "GLX" or "EGL", for the log.
   virtual const char* api() const = 0;

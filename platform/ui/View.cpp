@@ -202,6 +202,8 @@ void View::drawRect(const Rect&) {}
 void View::drawExternalContent(cairo_t*, const Rect&) {}
 void View::drawExternalContentGL(const Rect&, Size) {}
 
+Rect View::externalContentDamage(const Rect& pixels, Size) { return pixels; }
+
 void View::setNeedsLayout() {
   needsLayout_ = true;
   if (Window* w = window()) w->invalidateRect({});  // the next frame lays out

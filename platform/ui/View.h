@@ -114,8 +114,16 @@ class View : public std::enable_shared_from_this<View> {
   virtual void drawExternalContent(cairo_t* cr, const Rect& bounds);
   // In an on-screen window: draws the external pixels with OpenGL ES into
   // `pixels` of the framebuffer (origin top-left, `framebuffer` high), under
-  // the drawn tree. The window's GL context is current.
+  // the drawn tree. The window's GL context is current. A window that keeps
+  // its last frame draws only what changed: the scissor test is then on and
+  // its box holds the frame's changes; a view keeps inside that box (or at
+  // least inside `pixels`, which the box then holds whole).
   virtual void drawExternalContentGL(const Rect& pixels, Size framebuffer);
+  // The part of `pixels` (as drawExternalContentGL() gets it) whose external
+  // pixels changed since the window last drew them; empty when none did.
+  // Asked once per frame, before the frame is drawn, by a window that keeps
+  // its last frame. All of `pixels` unless a view knows better.
+  virtual Rect externalContentDamage(const Rect& pixels, Size framebuffer);
   // Whether drawExternalContentGL() writes every pixel it is given, opaque:
   // a window such a view covers need not clear its framebuffer first.
   virtual bool externalContentIsOpaque() const { return false; }

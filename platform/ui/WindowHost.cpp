@@ -105,6 +105,16 @@ struct WindowHost::Sdl {
   std::unique_ptr<base::LoopSignal> render;
   bool mouseDown = false;
   long frames = 0;
+  // On a software GL that copies parts of its back buffer to the window,
+  // the back buffer is never swapped: it keeps the last frame, each frame
+  // draws only what changed and copies that to the window. A swap would
+  // have every frame clear and draw the whole window, and put all of it
+  // on the X server, for the few pixels a playing video changes. A GPU
+  // swaps (a copy would tear, and there whole frames are cheap).
+  bool keepsFrame = false;
+  bool wholeFrame = true;  // the next frame draws everything (kept frames only)
+  Rect unpresented;        // drawn into the back buffer, not yet copied to the window
+  int keptWidth = 0, keptHeight = 0;  // the kept frame's size
 
   bool hasContext() const { return surface || context; }
   bool makeCurrent() { return surface ? surface->makeCurrent() : SDL_GL_MakeCurrent(window, context) == 0; }
@@ -247,6 +257,8 @@ void WindowHost::openOnScreen() {
     sdl_.reset();
     return;
   }
+  sdl_->keepsFrame = sdl_->surface && sdl_->surface->copiesSubBuffers() &&
+                     gl::Context::isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   if (sdl_->surface)
     sdl_->surface->setSwapInterval(1);
   else
@@ -297,8 +309,9 @@ void WindowHost::openOnScreen() {
   const int display = SDL_GetWindowDisplayIndex(sdl_->window);
   const bool knownMode = display >= 0 && SDL_GetCurrentDisplayMode(display, &displayMode) == 0;
   Screen::mainScreen().setMaximumFramesPerSecond(knownMode ? displayMode.refresh_rate : 0);
-  log.info("window %dx%d (%s, %s, %s)", w, h, SDL_GetCurrentVideoDriver(), sdl_->surface ? sdl_->surface->api() : "SDL",
-           reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  log.info("window %dx%d (%s, %s, %s, %s)", w, h, SDL_GetCurrentVideoDriver(),
+           sdl_->surface ? sdl_->surface->api() : "SDL", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+           sdl_->keepsFrame ? "changes drawn" : "frames swapped");
   pumpEvents();
   window_->setNeedsFullRepaint();
   renderFrame();
@@ -349,7 +362,11 @@ void WindowHost::handleEvent(const void* raw) {
     case SDL_QUIT: lifecycle_.terminate(0); break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) lifecycle_.terminate(0);
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) window_->setNeedsFullRepaint();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        // The window system lost what was shown: a kept frame goes up whole.
+        sdl_->wholeFrame = true;
+        window_->setNeedsFullRepaint();
+      }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resizeTo(e.window.data1 / k, e.window.data2 / k);
       // The focus is the desktop's foreground: losing it is resigning active.
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::sharedApplication().setActive(false);
@@ -433,7 +450,14 @@ void WindowHost::renderFrame() {
   if (!sdl_) return;
   int fbw = 0, fbh = 0;
   composite(fbw, fbh);
-  sdl_->swap();
+  if (sdl_->keepsFrame) {
+    const Rect r = sdl_->unpresented;
+    if (r.isEmpty()) return;  // nothing on screen changed
+    sdl_->unpresented = {};
+    sdl_->surface->copySubBuffer(int(r.x()), fbh - int(r.maxY()), int(r.width()), int(r.height()));
+  } else {
+    sdl_->swap();
+  }
   ++sdl_->frames;
   // Swapping in SDL's context may have read events off SDL's connection
   // into its queue, where the descriptor no longer shows them. Our own
@@ -477,6 +501,16 @@ void WindowHost::composite(int& fbw, int& fbh) {
     }
   }
   sdl_->drawableSize(fbw, fbh);
+  const Rect damage = frameDamage(changed, scale, fbw, fbh);
+  if (damage.isEmpty()) return;
+  sdl_->unpresented = sdl_->unpresented.unionWith(damage);
+  // Everything drawn stays inside what changed; the rest of a kept frame
+  // is still good.
+  const auto clip = [&] {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(int(damage.x()), fbh - int(damage.maxY()), int(damage.width()), int(damage.height()));
+  };
+  clip();
   glViewport(0, 0, fbw, fbh);
   // On a software GL a clear of the whole framebuffer costs about as much
   // as a picture's copy: not under a video that covers the window.
@@ -487,6 +521,7 @@ void WindowHost::composite(int& fbw, int& fbh) {
   // Views with pixels of their own first, in tree order...
   drawExternalContent(*window_, scale, fbw, fbh);
   // ...then the drawn tree over them.
+  clip();
   glViewport(0, 0, fbw, fbh);
   glUseProgram(sdl_->program);
   glEnable(GL_BLEND);
@@ -501,6 +536,34 @@ void WindowHost::composite(int& fbw, int& fbh) {
                         reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
   if (sdl_->tileVertexCount > 0) glDrawArrays(GL_TRIANGLES, 0, sdl_->tileVertexCount);
   glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+Rect WindowHost::frameDamage(const std::vector<Rect>& changed, int scale, int fbw, int fbh) {
+  const Rect whole(0, 0, fbw, fbh);
+  Sdl& g = *sdl_;
+  if (!g.keepsFrame || g.wholeFrame || fbw != g.keptWidth || fbh != g.keptHeight) {
+    g.wholeFrame = false;
+    g.keptWidth = fbw, g.keptHeight = fbh;
+    return whole;
+  }
+  Rect damage;
+  for (const Rect& r : changed) damage = damage.unionWith(r);
+  addExternalDamage(*window_, scale, fbw, fbh, damage);
+  // Whole pixels: the scissor box and the copy take integers.
+  return damage.isEmpty() ? Rect{} : damage.integral().intersection(whole);
+}
+
+void WindowHost::addExternalDamage(View& v, int scale, int fbw, int fbh, Rect& damage) {
+  // A view hidden or taken away since the last frame repainted its place
+  // in the tree, which is in `damage` already.
+  if (v.isHidden() || v.alpha() <= 0) return;
+  if (v.hasExternalContent()) {
+    const Rect r = v.convertRect_toView(v.bounds(), nullptr);
+    damage = damage.unionWith(v.externalContentDamage(
+        Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale), Size{double(fbw), double(fbh)}));
+  }
+  for (auto& sub : v.subviews()) addExternalDamage(*sub, scale, fbw, fbh, damage);
 }
 
 void WindowHost::updateTiles(const uint8_t* data, int stride, int w, int h, const std::vector<Rect>& changed,

@@ -86,6 +86,11 @@ class WindowHost {
   void resizeTo(double width, double height);
   void composite(int& fbw, int& fbh);
   void drawExternalContent(View& view, int scale, int fbw, int fbh);
+  // What the next frame draws, in pixels from the top left: the whole
+  // framebuffer unless the frame is kept, else what the tree (`changed`)
+  // and the views with external pixels changed; empty when nothing did.
+  Rect frameDamage(const std::vector<Rect>& changed, int scale, int fbw, int fbh);
+  static void addExternalDamage(View& view, int scale, int fbw, int fbh, Rect& damage);
   // Whether a shown view with opaque external pixels covers the whole
   // framebuffer of `fbw` x `fbh`.
   static bool opaqueContentCovers(const View& view, int scale, int fbw, int fbh);

@@ -28,7 +28,7 @@ TEST(YuvQuadTest, SoftwareRenderersAreToldByName) {
       {nullptr, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(YuvQuad::isSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "(null)");
+    EXPECT_EQ(gl::Context::isSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "(null)");
 }
 
 // A planar 4:2:0 picture, planes back to back.

@@ -3,6 +3,7 @@
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#include <array>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,6 +51,38 @@ class GreenSurface : public View {
     ++draws;
   }
   int draws = 0;
+};
+
+// Stands in for a video view that knows what of it changed: paints its
+// whole area in one colour, keeping to the frame's scissor box, and
+// answers the patch as its damage once told that only the patch changed.
+class PatchSurface : public View {
+ public:
+  using View::View;
+  bool hasExternalContent() const override { return true; }
+  bool externalContentIsOpaque() const override { return true; }
+  Rect externalContentDamage(const Rect& px, Size) override {
+    const Rect damage = patchOnly ? patch : (changed ? px : Rect{});
+    changed = patchOnly = false;
+    return damage;
+  }
+  void drawExternalContentGL(const Rect& px, Size fb) override {
+    GLint box[4] = {int(px.x()), int(fb.height - px.maxY()), int(px.width()), int(px.height())};
+    if (glIsEnabled(GL_SCISSOR_TEST)) glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], box[2], box[3]);
+    glClearColor(color[0], color[1], color[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  void paint(std::array<float, 3> c, bool onlyThePatch) {
+    color = c;
+    (onlyThePatch ? patchOnly : changed) = true;
+    if (window()) window()->invalidateRect({});  // a frame, with nothing of the tree changed
+  }
+  std::array<float, 3> color{1, 0, 0};
+  Rect patch;  // window pixels
+  bool changed = true, patchOnly = false;
 };
 
 struct Pixel {
@@ -332,6 +365,63 @@ TEST_F(WindowedFixture, RealXWindowKeepsPresentingAfterAViewsOwnContextWasCurren
   EXPECT_EQ((*external)[1], 255) << (*external)[0] << "," << (*external)[1] << "," << (*external)[2];
   EXPECT_EQ((*external)[0], 0);
   own.reset();
+  host.reset();
+}
+
+// On a software GL the window keeps its last frame and each frame draws
+// and puts on screen only what changed: what the views with external
+// pixels say changed and what the tree repainted. Read off the X server,
+// so what reached the window is checked, not the back buffer.
+TEST_F(WindowedFixture, RealXWindowDrawsOnlyWhatChangedAndKeepsTheRest) {
+  testsupport::XvfbServer xvfb;
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  testsupport::ScopedEnv display("DISPLAY", xvfb.display());
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+
+  openHost({60, 40}, 1);
+  auto video = std::make_shared<PatchSurface>(Rect(0, 0, 60, 40));
+  video->patch = Rect(10, 10, 20, 20);
+  auto label = std::make_shared<View>(Rect(40, 0, 20, 10));
+  label->setBackgroundColor(Color::whiteColor());
+  host->window().addSubview(video);
+  host->window().addSubview(label);
+  runFor(std::chrono::milliseconds(150));
+  const auto pixel = [](int x, int y) {
+    const auto p = testsupport::xWindowPixel("Petrel", x, y);
+    return p ? Pixel{(*p)[0], (*p)[1], (*p)[2]} : Pixel{-1, -1, -1};
+  };
+  const auto is = [](Pixel p, int r, int g, int b) { return p.r == r && p.g == g && p.b == b; };
+  ASSERT_TRUE(is(pixel(5, 5), 255, 0, 0) && is(pixel(15, 15), 255, 0, 0) && is(pixel(45, 5), 255, 255, 255));
+
+  // Only the patch changed: it alone is drawn anew, though the view would
+  // paint all of itself blue.
+  long frames = host->framesPresented();
+  video->paint({0, 0, 1}, true);
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(host->framesPresented(), frames + 1);
+  EXPECT_TRUE(is(pixel(15, 15), 0, 0, 255)) << "the patch shows its new colour";
+  EXPECT_TRUE(is(pixel(5, 5), 255, 0, 0)) << "outside the patch the kept frame stays";
+  EXPECT_TRUE(is(pixel(45, 5), 255, 255, 255)) << "the tree stays over the external pixels";
+
+  // A frame asked for with nothing changed puts nothing on screen.
+  frames = host->framesPresented();
+  host->window().invalidateRect({});
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(host->framesPresented(), frames);
+
+  // The tree's change is drawn with the external pixels under it as they are now.
+  label->setHidden(true);
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(is(pixel(45, 5), 0, 0, 255)) << "where the label was, the view as it is now";
+  EXPECT_TRUE(is(pixel(5, 5), 255, 0, 0)) << "the rest as it was";
+
+  // The window system losing the window's pixels brings the whole frame back.
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  push(exposed);
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(is(pixel(5, 5), 0, 0, 255)) << "an exposed window is drawn whole";
   host.reset();
 }
 

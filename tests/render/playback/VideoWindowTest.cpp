@@ -24,6 +24,7 @@
 #include "render/EAGLView.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ScopedGlobals.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -260,6 +261,69 @@ TEST_F(VideoWindowTest, TheWindowDrawsThePictureInsideTheViewWithBarsOrCropped) 
     host.reset();
   }
   ui::Screen::mainScreen().setScale(1);
+}
+
+// A real X window on a software GL keeps its last frame and draws only
+// what changed: a new picture in the same place is its own rectangle, but
+// a picture moved, a zoom or a clear is the whole view, so nothing of an
+// earlier picture stays in the bars.
+TEST_F(VideoWindowTest, AWindowThatKeepsItsFrameRedrawsTheBarsWhenThePictureMoves) {
+  testsupport::XvfbServer xvfb;
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  testsupport::ScopedEnv display("DISPLAY", xvfb.display());
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  ui::WindowHost::Options options;
+  options.size = {40, 40};
+  auto host = std::make_unique<ui::WindowHost>(loop, lifecycle, options);
+  host->open();
+  ASSERT_FALSE(host->isHeadless());
+  ui::Screen::mainScreen().setScale(1);
+  showPicture(ui::Rect(0, 0, 40, 40));  // a 2:1 picture: bars above and below
+  host->window().addSubview(video);
+  const auto rgb = [](uint8_t y, uint8_t u, uint8_t v) {
+    const auto c = formulaRgb(y, u, v);
+    return Rgb{c[0], c[1], c[2]};
+  };
+  const Rgb reddish = rgb(81, 90, 240), greenish = rgb(145, 54, 34), black{0, 0, 0};
+  paintSlot(1, 145, 54, 34);
+  paintSlot(2, 81, 90, 240);
+  const struct Step {
+    const char* name;
+    int full, slot;
+    Rgb bar, middle;
+  } steps[] = {
+      {"fitted", 0, 2, black, reddish},
+      {"filled: the picture covers the bars", 1, 1, greenish, greenish},
+      {"fitted again: the bars are black again", 0, 2, black, reddish},
+      {"a new picture in the same place", 0, 1, black, greenish},
+  };
+  std::vector<uint8_t> px;
+  int width = 0, height = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    video->setIsFull(step.full);
+    ASSERT_TRUE(drawAndComposite(*host, step.slot));
+    ASSERT_TRUE(host->capture(px, width, height));
+    const Rgb bar = pixelAt(px, width, 20, 3), middle = pixelAt(px, width, 20, 20);
+    EXPECT_TRUE(near(bar, step.bar)) << bar.r << "," << bar.g << "," << bar.b;
+    EXPECT_TRUE(near(middle, step.middle)) << middle.r << "," << middle.g << "," << middle.b;
+  }
+  // The next picture in the same place changes only the picture's rows.
+  long frames = host->framesPresented();
+  video->Opengl_Draw_Buffer(2);
+  const ui::Rect damage = video->externalContentDamage(ui::Rect(0, 0, 40, 40), {40, 40});
+  EXPECT_EQ(damage, ui::Rect(0, 10, 40, 20));
+  ASSERT_TRUE(loop.runUntil([&] { return host->framesPresented() > frames; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(host->capture(px, width, height));
+  EXPECT_TRUE(near(pixelAt(px, width, 20, 20), reddish));
+  // Cleared, the whole view is black.
+  frames = host->framesPresented();
+  video->Opengl_Clear_Screen();
+  ASSERT_TRUE(loop.runUntil([&] { return host->framesPresented() > frames; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(host->capture(px, width, height));
+  EXPECT_TRUE(near(pixelAt(px, width, 20, 20), black));
+  video->removeFromSuperview();
+  host.reset();
 }
 
 TEST_F(VideoWindowTest, SystemPlayerPictureFilledIntoItsViewStaysInsideIt) {
