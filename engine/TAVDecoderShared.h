@@ -84,6 +84,9 @@ struct YUV_frame_info {
   uint8_t* u = nullptr;
   uint8_t* v = nullptr;
   uint32_t pts = 0;
+  // The picture is at half the slots' size (widthmod8 / 2 by heightmod2 / 2,
+  // rows of that width): written so for a view that shows it that small.
+  int32_t halved = 0;
 };
 
 // Kinds of a StreamTitle entry.
@@ -133,6 +136,9 @@ uint8_t* pcm_ring_base(uint8_t* buffer);
 //   iVideoProperties, yuvnum, hasvtb, iosversion, widthmod8, heightmod2,
 //   iMaxVideoPacketNum, iMaxAudioPacketNum. Read-only afterwards, by all.
 //   sharedyuv is set by the main thread while V waits for it.
+// - halve_pictures: set by the view that shows the pictures (main thread)
+//   while it shows them at half their size or less, read by V for each
+//   picture it puts in a slot (SharedField).
 // - Only accessed by V: yuv_2_rgb, nearkeyts, needfirstframekey.
 // - Only accessed by D: lastflashtime, lastflashpts.
 // - Only accessed by A: s, bitsPerChannel, real_channel, pcm_num_unit,
@@ -191,6 +197,7 @@ struct TAVDecoderShared {
   int32_t need_start_queue = 0;
   int32_t widthmod8 = 0;
   int32_t heightmod2 = 0;
+  SharedField<int32_t> halve_pictures;
   int32_t is_rmvb = 0;
   int32_t iMaxVideoPacketNum = 0;
   int32_t iMaxAudioPacketNum = 0;

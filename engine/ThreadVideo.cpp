@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/AvDecoderLib.h"
 #include "engine/AvDecoderParent.h"
 #include "engine/MainThreadCall.h"
+#include "engine/NeonHelpers.h"
 #include "engine/PacketQueue.h"
 #include "engine/PacketRouting.h"
 #include "engine/TAVDecoderContext.h"
@@ -466,11 +467,23 @@ void ThreadVideo::Copy_YUV_ToBuf(uint32_t ms) {
   const int fh = frame != nullptr && frame->height > 0 ? frame->height : static_cast<int>(yuv.height);
   if (yuv.ybuf == nullptr || fw <= 0 || fh <= 0) return;
 
+  slot.halved = 0;
   if (is_plain_yuv420(yuv.pix_fmt)) {
     // The picture's own size and strides; a slot larger than the picture
     // keeps its grey margin.
     const int w = std::min(W, fw) & ~1;
     const int h = std::min(H, fh) & ~1;
+    // A view showing pictures at half their size or less would halve each
+    // one on its own thread, reading the whole picture again from another
+    // processor's cache: halved here, with the copy, a quarter of it is
+    // written and read.
+    if (sh->halve_pictures.load() != 0 && w == W && h == H && W % 4 == 0 && H % 4 == 0) {
+      plane_halve(yuv.ybuf, yuv.ylinesize, slot.y, W / 2, W / 2, H / 2);
+      if (yuv.ubuf != nullptr) plane_halve(yuv.ubuf, yuv.uvlinesize, slot.u, W / 4, W / 4, H / 4);
+      if (yuv.vbuf != nullptr) plane_halve(yuv.vbuf, yuv.uvlinesize, slot.v, W / 4, W / 4, H / 4);
+      slot.halved = 1;
+      return;
+    }
     copy_plane(slot.y, W, yuv.ybuf, yuv.ylinesize, w, h);
     if (yuv.ubuf != nullptr) copy_plane(slot.u, W / 2, yuv.ubuf, yuv.uvlinesize, w / 2, h / 2);
     if (yuv.vbuf != nullptr) copy_plane(slot.v, W / 2, yuv.vbuf, yuv.uvlinesize, w / 2, h / 2);

@@ -185,6 +185,8 @@ void EAGLView::Opengl_Init_Yuvbuf(TAVDecoderShared* shared) {
   frame_slots_alloc(shared);
   yuvnum_ = shared->yuvnum;
   glsharedyuv_ = shared->sharedyuv;
+  shared->halve_pictures = 0;
+  shared_ = shared;
   // The picture on screen is made here, once per play, never per draw, as
   // the slots are: a slot may trade its planes for these.
   shownLuma_ = size_t(w) * size_t(h);
@@ -205,6 +207,7 @@ void EAGLView::Opengl_Release_Yuvbuf(TAVDecoderShared* shared) {
   {
     std::lock_guard lock(glMutex_);
     glsharedyuv_ = nullptr;
+    shared_ = nullptr;
     yuvnum_ = 0;
     if (shared) frame_slots_free(shared);
   }
@@ -240,10 +243,12 @@ bool EAGLView::stageSlot(int index, bool take) {
   const int bw = backingWidth_.load(), bh = backingHeight_.load();
   // No slots (released, or never allocated) or an empty picture: nothing to show.
   if (!slots || index < 0 || index >= count || bw <= 0 || bh <= 0) return false;
-  const size_t luma = size_t(bw) * size_t(bh), chroma = luma / 4;
   // The planes are the slots' size: both are made for the same backing size.
-  if (!shownPlanes_[0] || shownLuma_ != luma) return false;
+  if (!shownPlanes_[0] || shownLuma_ != size_t(bw) * size_t(bh)) return false;
   YUV_frame_info& slot = slots[index];
+  // A halved picture fills the top of the slot's planes, rows of its own width.
+  const int pw = slot.halved ? bw / 2 : bw, ph = slot.halved ? bh / 2 : bh;
+  const size_t luma = size_t(pw) * size_t(ph), chroma = luma / 4;
   uint8_t** slotPlanes[3] = {&slot.y, &slot.u, &slot.v};
   const size_t sizes[3] = {luma, chroma, chroma};
   for (int i = 0; i < 3; ++i) {
@@ -257,8 +262,8 @@ bool EAGLView::stageSlot(int index, bool take) {
       std::memcpy(shownPlanes_[i].get(), *slotPlanes[i], sizes[i]);
     }
   }
-  shownWidth_ = bw;
-  shownHeight_ = bh;
+  shownWidth_ = pw;
+  shownHeight_ = ph;
   shown_ = Shown::Picture;
   ++shownSerial_;
   return true;
@@ -473,6 +478,16 @@ ui::Rect EAGLView::externalContentDamage(const ui::Rect& pixels, ui::Size frameb
   return pixels;
 }
 
+void EAGLView::askForHalvedPictures(const VideoViewport& picture) {
+  TAVDecoderShared* shared = shared_.load();
+  if (!shared || shown_ != Shown::Picture) return;
+  // Halved as the scaler would halve them: at half the size or less, in
+  // sizes that halve evenly.
+  const int bw = backingWidth_.load(), bh = backingHeight_.load();
+  const bool halve = bw % 4 == 0 && bh % 4 == 0 && 2 * picture.width <= bw && 2 * picture.height <= bh;
+  if ((shared->halve_pictures.load() != 0) != halve) shared->halve_pictures = halve ? 1 : 0;
+}
+
 namespace {
 
 // The part of `area` inside the current scissor box, when the test is on.
@@ -501,6 +516,7 @@ void EAGLView::drawExternalContentGL(const ui::Rect& pixels, ui::Size framebuffe
     windowQuad_.build();
   }
   const WindowState state = windowStateFor(pixels, framebuffer);
+  askForHalvedPictures(state.picture);
   // What the frame's damage was reckoned for is what the frame now holds:
   // anything staged since is damage of the next frame.
   windowDrawn_ = reckoned_ ? windowReckoned_ : state;

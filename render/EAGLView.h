@@ -161,6 +161,10 @@ class EAGLView : public ui::View {
   };
   // With glMutex_ held: the state a window frame drawn now would hold.
   WindowState windowStateFor(const ui::Rect& pixels, ui::Size framebuffer);
+  // With glMutex_ held: has the video worker halve the pictures it puts in
+  // the slots while the window draws them at `picture`'s size, half theirs
+  // or less (the scaler would halve them first anyway), and not otherwise.
+  void askForHalvedPictures(const VideoViewport& picture);
 
   // Takes the lock and makes the context current for one GL section;
   // false (lock released) when there is no usable context.
@@ -176,6 +180,9 @@ class EAGLView : public ui::View {
   GLuint viewRenderbuffer_ = 0;
   GLuint viewFramebuffer_ = 0;
   std::atomic<YUV_frame_info*> glsharedyuv_{nullptr};
+  // The play's record while its slots are the view's (set and cleared with
+  // them, under glMutex_): where the view asks for halved pictures.
+  std::atomic<TAVDecoderShared*> shared_{nullptr};
   std::atomic<int> yuvnum_{0};
   int isRetina_ = 0;
   std::atomic<int> isFull_{0};

@@ -444,6 +444,42 @@ TEST_F(EAGLViewTest, NoStillImageUntilAPictureOfTheCurrentSlotsIsShown) {
   EXPECT_EQ(image->rgbaPixels(1, nullptr, nullptr), converted(shared.sharedyuv[2], 8, 4));
 }
 
+// A slot the video worker halved holds a picture of half the slots' size
+// at the top of its planes, rows of its own width: the view shows that,
+// taken or copied, and the next full-size picture at its size again.
+TEST_F(EAGLViewTest, AHalvedSlotIsShownAtItsOwnSize) {
+  allocate(16, 8);
+  for (const bool take : {true, false}) {
+    SCOPED_TRACE(take ? "taken" : "copied");
+    YUV_frame_info& slot = shared.sharedyuv[2];
+    for (int i = 0; i < 8 * 4; ++i) slot.y[i] = uint8_t(30 + i * 6);
+    for (int i = 0; i < 4 * 2; ++i) {
+      slot.u[i] = uint8_t(60 + i * 20);
+      slot.v[i] = uint8_t(200 - i * 15);
+    }
+    slot.halved = 1;
+    const std::vector<uint8_t> want = converted(slot, 8, 4);
+    take ? view->Opengl_Take_Buffer(2) : view->Opengl_Draw_Buffer(2);
+    auto still = view->createSourceImageFromRawData();
+    ASSERT_TRUE(still);
+    int w = 0, h = 0;
+    EXPECT_EQ(still->rgbaPixels(1, &w, &h), want);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 4);
+    ASSERT_TRUE(picture());
+    EXPECT_EQ(picture()->width, 16) << "drawn over the whole view";
+    // The next picture is whole again.
+    shared.sharedyuv[1].halved = 0;
+    paintRows(1, 0, 8, 235, 128, 128);
+    view->Opengl_Draw_Buffer(1);
+    still = view->createSourceImageFromRawData();
+    ASSERT_TRUE(still);
+    still->rgbaPixels(1, &w, &h);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 8);
+  }
+}
+
 // The display worker's hand-over trades planes with the slot: the picture
 // on screen is the slot's, and what the slot gets is no longer shown.
 TEST_F(EAGLViewTest, ATakenSlotIsShownWithoutACopyAndRefillsApart) {

@@ -116,6 +116,54 @@ TEST_F(EAGLViewPlaybackTest, PicturesOfARealPlayAreDrawnAndTheViewIsClearedAtThe
   EXPECT_EQ(view->glLayer().presentedPicture()->serial, last->serial) << "no slots, no draw";
 }
 
+// While the view shows pictures at half their size or less it asks the
+// video worker for halved ones: the same picture, halved with the copy
+// into the slot.
+TEST_F(EAGLViewPlaybackTest, PicturesAskedForHalvedAreTheSamePicturesHalved) {
+  playOnVirtualClock(testsupport::fixturePath(fx::kH264AacMp4));
+  TAVDecoderShared& sh = *host.core->get_shareinfo();
+  ASSERT_TRUE(driver.advanceUntil([&] { return parent->draws() >= 10; }, 10s)) << "draws " << parent->draws();
+  host.core->codec_pause();
+  ASSERT_TRUE(driver.advanceUntil([&] { return sh.iPlaying == 2; }, 2s));
+  const int64_t at = sh.display_pts;
+  auto full = view->createSourceImageFromRawData();
+  ASSERT_TRUE(full);
+  int w = 0, h = 0;
+  const std::vector<uint8_t> whole = full->rgbaPixels(1, &w, &h);
+  ASSERT_EQ(w, 320);
+
+  // The same picture again, asked for halved.
+  sh.halve_pictures = 1;
+  const int drawn = parent->draws();
+  host.core->codec_seek_prepare();
+  host.core->codec_start(int32_t(at));
+  ASSERT_TRUE(driver.advanceUntil([&] { return parent->draws() > drawn && sh.display_pts >= at; }, 10s));
+  host.core->codec_pause();
+  ASSERT_TRUE(driver.advanceUntil([&] { return sh.iPlaying == 2; }, 2s));
+  ASSERT_EQ(int64_t(sh.display_pts), at) << "the seek shows the picture it was asked for";
+  auto half = view->createSourceImageFromRawData();
+  ASSERT_TRUE(half);
+  const std::vector<uint8_t> halved = half->rgbaPixels(1, &w, &h);
+  ASSERT_EQ(w, 160);
+  ASSERT_EQ(h, 120);
+  // Colours of the halved planes against the means of the whole picture's
+  // 2 x 2 blocks: alike but for rounding and the colour edges, where the
+  // halved chroma spans 4 x 4 pixels (a mean difference of about 4 levels).
+  long difference = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) sum += whole[(size_t(2 * y + dy) * 320 + size_t(2 * x + dx)) * 4 + c];
+        difference += std::abs(halved[(size_t(y) * 160 + size_t(x)) * 4 + c] - sum / 4);
+      }
+  EXPECT_LT(double(difference) / (160.0 * 120 * 3), 8.0);
+  auto shown = view->glLayer().presentedPicture();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width, 320) << "drawn over the whole view";
+}
+
 TEST_F(EAGLViewPlaybackTest, StillImagesTakenWhileTheWorkersRunAreOfThePictureSize) {
   // The main thread makes still images while the video and display workers
   // fill and show the slots.

@@ -326,6 +326,34 @@ TEST_F(VideoWindowTest, AWindowThatKeepsItsFrameRedrawsTheBarsWhenThePictureMove
   host.reset();
 }
 
+// A window drawing the pictures at half their size or less asks the video
+// worker for halved ones, and for whole ones again once it draws them larger.
+TEST_F(VideoWindowTest, AWindowShowingPicturesAtHalfTheirSizeAsksForThemHalved) {
+  auto host = openWindow({80, 40});
+  ASSERT_FALSE(host->isHeadless());
+  ui::Screen::mainScreen().setScale(1);
+  video = std::make_shared<EAGLView>(ui::Rect(0, 0, 40, 20));
+  ASSERT_TRUE(video->Opengl_Init_Context());
+  shared.yuvnum = 4;
+  shared.widthmod8 = 96;
+  shared.heightmod2 = 48;
+  video->Opengl_Init_Yuvbuf(&shared);
+  host->window().addSubview(video);
+  EXPECT_EQ(shared.halve_pictures, 0) << "nothing drawn yet";
+  const struct {
+    ui::Rect frame;
+    int halve;
+  } cases[] = {{{0, 0, 40, 20}, 1}, {{0, 0, 48, 24}, 1}, {{0, 0, 80, 40}, 0}, {{0, 0, 40, 20}, 1}};
+  for (const auto& c : cases) {
+    video->setFrame(c.frame);
+    video->layoutIfNeeded();
+    ASSERT_TRUE(drawAndComposite(*host, 0));
+    EXPECT_EQ(shared.halve_pictures, c.halve) << c.frame.width() << " x " << c.frame.height();
+  }
+  video->removeFromSuperview();
+  host.reset();
+}
+
 TEST_F(VideoWindowTest, SystemPlayerPictureFilledIntoItsViewStaysInsideIt) {
   const std::string file = testsupport::fixturePath(testsupport::fixtures::kH264AacMp4);
   avplayer::UriPolicy::shared().setAllowedFolders({base::path::deletingLastPathComponent(file)});
