@@ -40,4 +40,7 @@ struct PlayRequest {
   // on playClock, on top of the real decode; null: nothing more. A decode
   // is instant on a virtual clock; this lets tests make it slow.
   std::function<std::chrono::microseconds(int64_t picture)> decodeCost;
+  // The same for the sound: how long the n-th round of sound decoding
+  // (from 0, counted over the play) takes before its PCM is ready.
+  std::function<std::chrono::microseconds(int64_t round)> soundDecodeCost;
 };

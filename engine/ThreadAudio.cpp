@@ -128,7 +128,7 @@ void ThreadAudio::Thread_Audio_Start() {
   if (status_ == kStopped) return;
   status_ = kPaused;
   dropClockAnchor(ishared_);
-  pictureWaitSinceMs_ = -1;
+  startWaitSinceMs_ = -1;
   ishared_->iFirst_Audio_Pcm = 1;
   ishared_->AudioPktDecodedNum = 0;
   if (needsPrime_) prime();
@@ -136,17 +136,37 @@ void ThreadAudio::Thread_Audio_Start() {
   status_ = kRunning;
 }
 
+int64_t ThreadAudio::sinceStartWaitMs() {
+  const int64_t now = clock_.nowMs();
+  int64_t since = startWaitSinceMs_.load();
+  if (since < 0) {
+    startWaitSinceMs_ = now;
+    since = now;
+  }
+  return now - since;
+}
+
 bool ThreadAudio::awaitingFirstPicture() {
   const TAVDecoderShared* sh = ishared_;
   const bool drawsVideo = sh->iVideoProperties.iHasVideo != 0 && sh->need_sw_video != 0 && sh->isusing_sysplay == 0;
   if (!drawsVideo || sh->decode_videobuf_index > 0) return false;
-  const int64_t now = clock_.nowMs();
-  int64_t since = pictureWaitSinceMs_.load();
-  if (since < 0) {
-    pictureWaitSinceMs_ = now;
-    since = now;
-  }
-  return now - since < kFirstPictureWaitMs;
+  return sinceStartWaitMs() < kFirstPictureWaitMs;
+}
+
+bool ThreadAudio::awaitingFirstSound() {
+  return ishared_->iFirst_Audio_Pcm != 0 && sinceStartWaitMs() < kFirstSoundWaitMs;
+}
+
+uint32_t ThreadAudio::startWaitFillBytes() const {
+  return static_cast<uint32_t>(bytesPerSecond_ * kStartWaitFillMs / 1000);
+}
+
+void ThreadAudio::enqueueSilence(audio::AudioQueue& queue, audio::AudioQueueBuffer* buffer, uint32_t bytes) const {
+  const uint32_t frameBytes = static_cast<uint32_t>(channels_) * 2;
+  buffer->audioDataByteSize = std::clamp<uint32_t>(bytes / frameBytes * frameBytes, frameBytes,
+                                                   buffer->audioDataBytesCapacity() / frameBytes * frameBytes);
+  std::memset(buffer->audioData(), 0, buffer->audioDataByteSize);
+  queue.enqueueBuffer(buffer);
 }
 
 void ThreadAudio::resetPcmState() {
@@ -255,6 +275,7 @@ void ThreadAudio::Thread_Audio_Loop() {
     // Rests are taken outside the lock, so a pause or flush from the main
     // thread waits for one decode step at most.
     pace_.sleepFor(sh->iEof ? kRoundPauseAtEof : kRoundPause, stopped);
+    spendRoundCost();
     bool idle = false;
     {
       std::lock_guard lock(mutex_);
@@ -270,6 +291,12 @@ void ThreadAudio::Thread_Audio_Loop() {
   sh->sstream = nullptr;
   sh->sonicbufbase = nullptr;
   sh->sonicbufsize = 0;
+}
+
+void ThreadAudio::spendRoundCost() {
+  if (!roundCost_) return;
+  const std::chrono::microseconds cost = roundCost_(roundsCosted_++);
+  if (cost.count() > 0) pace_.sleepFor(cost, [this] { return status_ == kStopped; });
 }
 
 DecoderPacket* ThreadAudio::audio_packet_fetch() {
@@ -441,12 +468,7 @@ bool ThreadAudio::audio_decode_step() {
 void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::AudioQueueBuffer* buffer) {
   TAVDecoderShared* sh = ishared_;
   if (awaitingFirstPicture()) {
-    // Short silences, so the sound starts soon after the picture is ready.
-    const uint32_t frameBytes = static_cast<uint32_t>(channels_) * 2;
-    const auto bytes = static_cast<uint32_t>(bytesPerSecond_ * kPictureWaitFillMs / 1000) / frameBytes * frameBytes;
-    buffer->audioDataByteSize = std::clamp<uint32_t>(bytes, frameBytes, buffer->audioDataBytesCapacity());
-    std::memset(buffer->audioData(), 0, buffer->audioDataByteSize);
-    queue.enqueueBuffer(buffer);
+    enqueueSilence(queue, buffer, startWaitFillBytes());
     return;
   }
   TPcmEntry* entry = sh->iCurPcmBuf;
@@ -456,10 +478,10 @@ void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::A
   }
   if (entry == nullptr) {
     dropClockAnchor(sh);
-    std::memset(buffer->audioData(), 0, buffer->audioDataBytesCapacity());
-    buffer->audioDataByteSize = buffer->audioDataBytesCapacity();
+    // Before the first sound of a start the PCM is still being decoded (a
+    // picture ready first waits for it): a short silence, as for the picture.
+    enqueueSilence(queue, buffer, awaitingFirstSound() ? startWaitFillBytes() : buffer->audioDataBytesCapacity());
     ++silentFills_;
-    queue.enqueueBuffer(buffer);
     return;
   }
   silentFills_ = 0;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioQueue.h"
@@ -51,9 +54,14 @@ class ThreadAudio {
   static constexpr int64_t kLateSoundUs = 4000;
   static constexpr float kMaxGain = 10.0f;
 
+  // How long a round of decoding takes on the clock on top of the real
+  // decode (see PlayRequest::soundDecodeCost).
+  using RoundCost = std::function<std::chrono::microseconds(int64_t round)>;
+
   // Paced on `clock`, which outlives the worker (the output callback reads
   // it for the time the sound is heard).
-  explicit ThreadAudio(base::PlayClock& clock = base::PlayClock::real()) : clock_(clock) {}
+  explicit ThreadAudio(base::PlayClock& clock = base::PlayClock::real(), RoundCost roundCost = nullptr)
+      : clock_(clock), roundCost_(std::move(roundCost)) {}
   ~ThreadAudio();
   ThreadAudio(const ThreadAudio&) = delete;
   ThreadAudio& operator=(const ThreadAudio&) = delete;
@@ -100,22 +108,37 @@ class ThreadAudio {
   // heard from `heardUs` by the reading, `grainUs` the most the reading may
   // overstate it; under Sync_Value_Lock.
   void keepClockAnchor(int64_t pts, int64_t heardUs, int64_t grainUs);
+  // Time since the output began waiting at the current start, ms.
+  int64_t sinceStartWaitMs();
   // After a start, the sound waits (in silence) for the first picture to
   // be decoded, for a while: begun without it, the sound would lead the
   // picture by as long as the first decode takes.
   bool awaitingFirstPicture();
+  // After a start, until its first sound is played (for a while): its PCM
+  // is still being decoded.
+  bool awaitingFirstSound();
+  // Enqueues `buffer` filled with `bytes` of silence, in whole frames, at
+  // most its capacity.
+  void enqueueSilence(audio::AudioQueue& queue, audio::AudioQueueBuffer* buffer, uint32_t bytes) const;
+  // A silence of kStartWaitFillMs.
+  uint32_t startWaitFillBytes() const;
   // Takes decoded or sped-up PCM waiting to go into the ring; false when
   // no more can be had now.
   bool refillCarry();
   // The speed sonic is set to: `speed`, steered so that what it has given
   // out keeps to what it was given.
   float steeredSonicSpeed(float speed) const;
+  // Spends roundCost_ for the next round, outside the lock: a pause or a
+  // stop from the main thread does not wait for it.
+  void spendRoundCost();
   int64_t packetTimeMs(DecoderPacket* packet);
 
   base::PlayClock& clock_;
   // The worker thread's part in the clock: enlisted by Thread_Audio_Init,
   // retired by the thread as it ends.
   base::PlayClock::Worker pace_;
+  const RoundCost roundCost_;
+  int64_t roundsCosted_ = 0;  // the worker's own
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   std::mutex mutex_;
@@ -132,11 +155,18 @@ class ThreadAudio {
   // The output callback's: the last readings' lateness against the anchor, us.
   int64_t lateReadingsUs_[kLateReadings] = {};
   int lateReadings_ = 0;
-  // When the sound began waiting for the first picture (-1: not yet);
-  // reset by each start, then the output's own.
-  std::atomic<int64_t> pictureWaitSinceMs_{-1};
+  // When the output began waiting for the start's first picture and
+  // sound (-1: not yet); reset by each start, then the output's own.
+  std::atomic<int64_t> startWaitSinceMs_{-1};
   static constexpr int64_t kFirstPictureWaitMs = 500;
-  static constexpr int64_t kPictureWaitFillMs = 5;
+  // Silences are this short while the start waits, so the sound starts
+  // soon after what it waits for is ready: a whole buffer of silence would
+  // hold it (and the first picture, which waits for it) up to a buffer
+  // longer, for each buffer filled meanwhile.
+  static constexpr int64_t kStartWaitFillMs = 5;
+  // As long as the first picture waits for the sound; after that silences
+  // are whole buffers again, waking the output less.
+  static constexpr int64_t kFirstSoundWaitMs = 1000;
 
   // Worker state, under mutex_.
   std::vector<uint8_t> decodeBuf_;  // one decoded frame as 16-bit PCM; grows with the frames

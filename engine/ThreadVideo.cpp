@@ -168,7 +168,7 @@ bool ThreadVideo::openMedia() {
     }
   }
   if (vp.iHasAudio) {
-    athread_ = std::make_unique<ThreadAudio>(*clock_);
+    athread_ = std::make_unique<ThreadAudio>(*clock_, request_.soundDecodeCost);
     if (!athread_->Thread_Audio_Init(avlib_)) {
       athread_.reset();
       vp.iHasAudio = 0;

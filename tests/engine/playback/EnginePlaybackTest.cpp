@@ -62,16 +62,21 @@ size_t audibleFrames(const std::vector<int16_t>& s, int channels) {
   return first > last ? 0 : (last - first + 1) / size_t(channels);
 }
 
+// The tool's source of `seconds` of stereo sound that is silent but for a
+// 20 ms 1 kHz beep at the start of every second.
+std::string beepSource(int seconds) {
+  return "aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=" +
+         std::to_string(seconds);
+}
+
 // A fixture of `seconds` with a key frame every 12 pictures, `fps` H.264
-// with B frames, and PCM sound that is silent but for a 20 ms 1 kHz beep
-// at the start of every second.
+// with B frames, and the beeps as PCM sound.
 std::string beepMovie(const testsupport::TempDir& dir, int seconds, int fps = 25) {
   const std::string d = std::to_string(seconds);
   return playtest::makeMedia(
       dir, "beeps.mkv",
       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=" + std::to_string(fps) + ":duration=" + d, "-f", "lavfi", "-i",
-       "aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=" + d, "-c:v", "libx264",
-       "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
+       beepSource(seconds), "-c:v", "libx264", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
 }
 
 struct FixtureCase {
@@ -361,6 +366,7 @@ struct SlowDecodeCase {
   std::chrono::milliseconds eachCost;   // decoding every later one up to `costlyPictures`
   float speed = 1.0f;
   int64_t costlyPictures = 1 << 30;     // later ones decode at once
+  std::chrono::milliseconds firstSoundCost{0};  // the first round of sound decoding
 };
 
 // The longest the sound waits for the first picture.
@@ -372,7 +378,8 @@ constexpr int64_t kLongestUnshownUs = 200'000;
 class SlowDecode : public ::testing::TestWithParam<SlowDecodeCase> {};
 
 // Decoding takes time: the sound starts with the first picture (but never
-// waits for it without end), pictures the sound has passed by then are not
+// waits for it without end), or as soon as its own first PCM is decoded
+// when that comes later, pictures the sound has passed by then are not
 // shown, and a machine too slow for the pictures shows the sound's time,
 // not every late picture.
 TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
@@ -384,15 +391,22 @@ TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
                                                        if (picture == 0) return c.firstCost;
                                                        return picture < c.costlyPictures ? c.eachCost : 0ms;
                                                      };
+                                                     player.request().soundDecodeCost = [c](int64_t round) {
+                                                       return std::chrono::microseconds(round == 0 ? c.firstSoundCost
+                                                                                                   : 0ms);
+                                                     };
                                                    },
                                                    &play));
   const auto& [draws, clock] = play;
   // The first beep is at media time 0: heard when the sound starts, which
-  // is when the first picture is ready or when the sound gave up waiting.
+  // is when the first picture is ready or when the sound gave up waiting,
+  // or when the first sound is decoded if that is later.
   const int64_t soundStartUs = clock.onsets.front().first;
   const int64_t firstCostUs = std::chrono::microseconds(c.firstCost).count();
-  const int64_t waitUs = std::min<int64_t>(firstCostUs, std::chrono::microseconds(kSoundWaitsAtMost).count());
-  EXPECT_GE(soundStartUs, waitUs) << "the sound started before the first picture was decoded";
+  const int64_t pictureWaitUs =
+      std::min<int64_t>(firstCostUs, std::chrono::microseconds(kSoundWaitsAtMost).count());
+  const int64_t waitUs = std::max<int64_t>(pictureWaitUs, std::chrono::microseconds(c.firstSoundCost).count());
+  EXPECT_GE(soundStartUs, waitUs) << "the sound started before the first picture or the first sound was decoded";
   EXPECT_LE(soundStartUs, waitUs + 60'000) << "the sound waited too long";
   if (c.firstCost < kSoundWaitsAtMost) {
     EXPECT_EQ(draws.front().pts, 0) << "the first picture is shown with the first sound";
@@ -435,7 +449,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Busy at the start, as a loaded machine is: the first
                       // pictures each take half again their time at 2x.
                       SlowDecodeCase{"slow_start_at_2x", 0ms, 30ms, 2.0f, 12},
-                      SlowDecodeCase{"slow_start_at_1x", 0ms, 60ms, 1.0f, 12}),
+                      SlowDecodeCase{"slow_start_at_1x", 0ms, 60ms, 1.0f, 12},
+                      // The picture is ready first: the sound starts when
+                      // its PCM is, not whole buffers of silence later.
+                      SlowDecodeCase{"first_sound_later_than_the_first_picture", 0ms, 0ms, 1.0f, 1 << 30, 30ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
@@ -601,6 +618,34 @@ TEST(AudioOnly, AFrameOfAMillionSamplesPlays) {
   EXPECT_EQ(p.shared().iPlaying, 1);
   p.lib().codec_stop();
 }
+
+struct SoundStartCase {
+  const char* name;
+  int startSeconds;
+};
+
+class SoundOnlyStart : public ::testing::TestWithParam<SoundStartCase> {};
+
+// Nothing is decoded yet when the output starts: the silence it plays
+// meanwhile is short, so the sound is heard as soon as it is decoded, not
+// whole buffers of silence later, at the start and from a later second.
+TEST_P(SoundOnlyStart, IsHeardAsSoonAsItIsDecoded) {
+  testsupport::TempDir dir;
+  const std::string path =
+      playtest::makeMedia(dir, "beeps.wav", {"-f", "lavfi", "-i", beepSource(4), "-c:a", "pcm_s16le"});
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  p.play(path, false, GetParam().startSeconds);
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 8s));
+  ASSERT_NE(p.sink(), nullptr);
+  const BeepClock clock = beepClock(*p.sink());
+  ASSERT_FALSE(clock.onsets.empty());
+  // The beep the play starts on: heard within a few output wake-ups.
+  EXPECT_LE(clock.onsets.front().first, 60'000) << "the sound waited too long";
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SoundOnlyStart,
+                         ::testing::Values(SoundStartCase{"from_the_start", 0}, SoundStartCase{"from_second_2", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The tool's 16-bit decode of the first audio stream of `path`.
 std::vector<int16_t> toolPcm(const std::string& path) {
