@@ -35,14 +35,19 @@ class EAGLViewController {
 // YUV 4:2:0 pictures from the frame slots are uploaded as three luminance
 // textures and turned into colour by a fragment shader on a full-view
 // quad; on a software GL they are converted on the processor and drawn as
-// one RGBA texture instead (see YuvQuad). The view also owns the frame slots the video worker fills, and
-// makes still images of the current picture.
+// one RGBA texture instead (see YuvQuad). The view also owns the frame
+// slots the video worker fills, and makes still images of the current
+// picture.
 //
 // Showing a picture: a draw copies the slot into the view's picture on
 // screen (a buffer made once per play, so the slot goes back to the video
-// worker at once) and asks the window for a frame. The window's
-// compositing pass uploads that picture once into textures of the
-// window's own GL context and draws it there; nothing is read back.
+// worker at once), or trades planes with it, and asks the window for a
+// frame. The window's compositing pass uploads that picture once into
+// textures of the window's own GL context and draws it there; nothing is
+// read back. A window that keeps its last frame redraws only the
+// picture's rectangle for a new picture in the same place. While the
+// window draws pictures at half their size or less, the video worker
+// writes them halved into the slots (halve_pictures in the play's record).
 // Headless, or for an image of the view, the picture is drawn in the
 // view's own OpenGL ES 2.0 context (surfaceless EGL) and read back: the
 // only read-back, a snapshot.
@@ -194,8 +199,9 @@ class EAGLView : public ui::View {
 
   std::mutex glMutex_;  // one GL section at a time; guards everything below
   // The picture on screen: Y, U and V planes of shownWidth_ x shownHeight_,
-  // the frame slots' size; made once per play, written by draws or traded
-  // with a slot's planes (all allocated alike, with new[]).
+  // the frame slots' size or, for a halved picture, half that; made once
+  // per play at the slots' size, written by draws or traded with a slot's
+  // planes (all allocated alike, with new[]).
   std::unique_ptr<uint8_t[]> shownPlanes_[3];
   size_t shownLuma_ = 0;  // bytes of the Y plane the planes were made for
   int shownWidth_ = 0, shownHeight_ = 0;

@@ -21,7 +21,10 @@ class Window;
 
 // Puts the program's window on screen: an SDL2 window with one OpenGL ES
 // 2.0 context that draws the views with external pixels and then the
-// Cairo-drawn tree over them as one premultiplied texture. Headless it
+// Cairo-drawn tree over them as one premultiplied texture. On a software
+// GL that can copy part of its back buffer to the window, the frame is
+// kept and each frame draws and shows only what changed (the tree's
+// repaints, and what views with external pixels say changed). Headless it
 // keeps the same window (tests drive it and render it to PNG) with no SDL.
 //
 // Input becomes touches (mouse press, drag, release; double click has tap
