@@ -33,7 +33,6 @@ namespace {
 constexpr int kSeconds = benchmedia::kSeconds;
 constexpr int kScreenRefreshHz = 60;
 
-
 // The bench file, or empty with the bench marked skipped.
 std::string benchMediaOrSkip(benchmark::State& state) {
   std::string media = benchmedia::clip(benchmedia::kH264_1080p);

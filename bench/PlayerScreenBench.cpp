@@ -147,13 +147,13 @@ double childCpuSeconds(const std::string& name) {
 
 constexpr int kPlaySeconds = 12;
 
-// CPU seconds of the screen playing `media` for kPlaySeconds; nullopt when
-// no X window or no play.
 // What the windowed play cost besides the process's whole CPU.
 struct WindowedShares {
   double xvfb = 0, mainThread = 0, glThreads = 0, framesPerSecond = 0;
 };
 
+// CPU seconds of the screen playing `media` for kPlaySeconds; nullopt when
+// no X window or no play.
 std::optional<double> windowedCpuSeconds(const std::string& media, WindowedShares& shares) {
   WindowedPlayerScreen fixture;
   if (!fixture.ready()) return std::nullopt;

@@ -24,6 +24,7 @@
 #include "platform/ui/WindowHost.h"
 #include "render/EAGLViewHost.h"
 #include "render/PictureDrawing.h"
+#include "render/PictureScaler.h"
 
 namespace {
 
@@ -481,10 +482,8 @@ ui::Rect EAGLView::externalContentDamage(const ui::Rect& pixels, ui::Size frameb
 void EAGLView::askForHalvedPictures(const VideoViewport& picture) {
   TAVDecoderShared* shared = shared_.load();
   if (!shared || shown_ != Shown::Picture) return;
-  // Halved as the scaler would halve them: at half the size or less, in
-  // sizes that halve evenly.
-  const int bw = backingWidth_.load(), bh = backingHeight_.load();
-  const bool halve = bw % 4 == 0 && bh % 4 == 0 && 2 * picture.width <= bw && 2 * picture.height <= bh;
+  // Halved where the scaler would halve them first.
+  const bool halve = PictureScaler::halves(backingWidth_.load(), backingHeight_.load(), picture.width, picture.height);
   if ((shared->halve_pictures.load() != 0) != halve) shared->halve_pictures = halve ? 1 : 0;
 }
 

@@ -54,9 +54,7 @@ bool PictureScaler::scaleWithLibrary(const uint8_t* const in[3], int width, int 
 }
 
 void PictureScaler::halveWhileLarge(const uint8_t* planes[3], int& width, int& height, int toWidth, int toHeight) {
-  // Sizes divisible by 4 keep the halved chroma planes exactly half the
-  // halved luma, as 4:2:0 has them.
-  for (int step = 0; width % 4 == 0 && height % 4 == 0 && 2 * toWidth <= width && 2 * toHeight <= height; ++step) {
+  for (int step = 0; halves(width, height, toWidth, toHeight); ++step) {
     std::vector<uint8_t>& half = halves_[step % 2];  // never the buffer being read
     const size_t luma = size_t(width / 2) * size_t(height / 2);
     half.resize(luma + luma / 2);

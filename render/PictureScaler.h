@@ -12,8 +12,9 @@ struct SwsContext;
 // shown at half its size or less is first halved with 2 x 2 means, then
 // PlaneScaler takes it the rest of the way (libswscale where that does not
 // suit: sizes not halved evenly, or too small for it; libswscale's own
-// filter costs several times as much). Into planes of its own whose rows are padded to a multiple of
-// 8 pixels and whose height is even, as the picture converter takes them.
+// filter costs several times as much). Into planes of its own whose rows
+// are padded to a multiple of 8 pixels and whose height is even, as the
+// picture converter takes them.
 // A software GL shows a picture scaled to its view this way for a fraction
 // of what filtering it in the GL costs; the GL then only copies it. The
 // context and planes are kept while the sizes stay. One thread at a time.
@@ -28,6 +29,12 @@ class PictureScaler {
   // tightly packed. False (the planes unchanged) when the scaler cannot be
   // made.
   bool scale(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, int toWidth, int toHeight);
+  // Whether a `width` x `height` picture shown at `toWidth` x `toHeight`
+  // is halved first: at half its size or less both ways, in a size that
+  // halves evenly (divisible by 4, so the chroma planes halve with it).
+  static bool halves(int width, int height, int toWidth, int toHeight) {
+    return width % 4 == 0 && height % 4 == 0 && 2 * toWidth <= width && 2 * toHeight <= height;
+  }
 
   // The scaled planes: Y of stride() x paddedHeight(), U and V of half that.
   const uint8_t* const* planes() const { return planes_; }

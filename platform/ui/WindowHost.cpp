@@ -81,6 +81,18 @@ bool openWithDesktop(const std::string& url) {
   return true;
 }
 
+// Calls `visit` for every shown view with external pixels under `v`, in
+// tree order, with its place in the framebuffer (pixels from the top left).
+template <typename Visit>
+void forEachExternalView(View& v, int scale, const Visit& visit) {
+  if (v.isHidden() || v.alpha() <= 0) return;
+  if (v.hasExternalContent()) {
+    const Rect r = v.convertRect_toView(v.bounds(), nullptr);
+    visit(v, Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale));
+  }
+  for (auto& sub : v.subviews()) forEachExternalView(*sub, scale, visit);
+}
+
 }  // namespace
 
 struct WindowHost::Sdl {
@@ -554,16 +566,13 @@ Rect WindowHost::frameDamage(const std::vector<Rect>& changed, int scale, int fb
   return damage.isEmpty() ? Rect{} : damage.integral().intersection(whole);
 }
 
-void WindowHost::addExternalDamage(View& v, int scale, int fbw, int fbh, Rect& damage) {
+void WindowHost::addExternalDamage(View& view, int scale, int fbw, int fbh, Rect& damage) {
   // A view hidden or taken away since the last frame repainted its place
   // in the tree, which is in `damage` already.
-  if (v.isHidden() || v.alpha() <= 0) return;
-  if (v.hasExternalContent()) {
-    const Rect r = v.convertRect_toView(v.bounds(), nullptr);
-    damage = damage.unionWith(v.externalContentDamage(
-        Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale), Size{double(fbw), double(fbh)}));
-  }
-  for (auto& sub : v.subviews()) addExternalDamage(*sub, scale, fbw, fbh, damage);
+  const Size framebuffer{double(fbw), double(fbh)};
+  forEachExternalView(view, scale, [&](View& v, const Rect& pixels) {
+    damage = damage.unionWith(v.externalContentDamage(pixels, framebuffer));
+  });
 }
 
 void WindowHost::updateTiles(const uint8_t* data, int stride, int w, int h, const std::vector<Rect>& changed,
@@ -629,14 +638,9 @@ bool WindowHost::opaqueContentCovers(const View& v, int scale, int fbw, int fbh)
   return false;
 }
 
-void WindowHost::drawExternalContent(View& v, int scale, int fbw, int fbh) {
-  if (v.isHidden() || v.alpha() <= 0) return;
-  if (v.hasExternalContent()) {
-    const Rect r = v.convertRect_toView(v.bounds(), nullptr);
-    v.drawExternalContentGL(Rect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale),
-                            Size{double(fbw), double(fbh)});
-  }
-  for (auto& sub : v.subviews()) drawExternalContent(*sub, scale, fbw, fbh);
+void WindowHost::drawExternalContent(View& view, int scale, int fbw, int fbh) {
+  const Size framebuffer{double(fbw), double(fbh)};
+  forEachExternalView(view, scale, [&](View& v, const Rect& pixels) { v.drawExternalContentGL(pixels, framebuffer); });
 }
 
 }  // namespace ui

@@ -129,6 +129,18 @@ class WindowedFixture : public ::testing::Test {
   std::unique_ptr<WindowHost> host;
 };
 
+// A real X server of the test's own (Xvfb), through SDL's X11 driver.
+class RealXWindow : public WindowedFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(xvfb.running()) << xvfb.log(); }
+  // The window goes before its server.
+  void TearDown() override { host.reset(); }
+
+  testsupport::XvfbServer xvfb;
+  testsupport::ScopedEnv display{"DISPLAY", xvfb.display()};
+  testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
+};
+
 class OffscreenWindow : public WindowedFixture {
  protected:
   testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
@@ -308,12 +320,7 @@ TEST_F(OffscreenWindow, LowBrightnessDimsTheVideoToo) {
   EXPECT_NEAR(at(px, width, 20, 15).g, 153, 2);  // green under black at 0.4
 }
 
-TEST_F(WindowedFixture, RealXWindowOpensAndShowsTheTree) {
-  testsupport::XvfbServer xvfb;
-  ASSERT_TRUE(xvfb.running()) << xvfb.log();
-  testsupport::ScopedEnv display("DISPLAY", xvfb.display());
-  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-
+TEST_F(RealXWindow, OpensAndShowsTheTree) {
   openHost({60, 40}, 1);
   EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
   auto v = std::make_shared<View>(Rect(0, 0, 30, 40));
@@ -329,12 +336,7 @@ TEST_F(WindowedFixture, RealXWindowOpensAndShowsTheTree) {
   host.reset();
 }
 
-TEST_F(WindowedFixture, RealXWindowKeepsPresentingAfterAViewsOwnContextWasCurrent) {
-  testsupport::XvfbServer xvfb;
-  ASSERT_TRUE(xvfb.running()) << xvfb.log();
-  testsupport::ScopedEnv display("DISPLAY", xvfb.display());
-  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-
+TEST_F(RealXWindow, KeepsPresentingAfterAViewsOwnContextWasCurrent) {
   openHost({60, 40}, 1);
   auto video = std::make_shared<GreenSurface>(Rect(30, 0, 30, 40));
   auto v = std::make_shared<View>(Rect(0, 0, 30, 40));
@@ -372,12 +374,7 @@ TEST_F(WindowedFixture, RealXWindowKeepsPresentingAfterAViewsOwnContextWasCurren
 // and puts on screen only what changed: what the views with external
 // pixels say changed and what the tree repainted. Read off the X server,
 // so what reached the window is checked, not the back buffer.
-TEST_F(WindowedFixture, RealXWindowDrawsOnlyWhatChangedAndKeepsTheRest) {
-  testsupport::XvfbServer xvfb;
-  ASSERT_TRUE(xvfb.running()) << xvfb.log();
-  testsupport::ScopedEnv display("DISPLAY", xvfb.display());
-  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-
+TEST_F(RealXWindow, DrawsOnlyWhatChangedAndKeepsTheRest) {
   openHost({60, 40}, 1);
   auto video = std::make_shared<PatchSurface>(Rect(0, 0, 60, 40));
   video->patch = Rect(10, 10, 20, 20);

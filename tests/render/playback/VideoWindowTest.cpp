@@ -62,15 +62,14 @@ struct VideoWindowTest : ::testing::Test {
     if (video) video->Opengl_Release_Yuvbuf(&shared);
     ui::Application::sharedApplication().reset();
   }
-  // An on-screen window through SDL's offscreen driver.
-  std::unique_ptr<ui::WindowHost> openWindow(ui::Size size, int scale = 1) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  // An on-screen window through SDL's offscreen driver, or the one named.
+  std::unique_ptr<ui::WindowHost> openWindow(ui::Size size, int scale = 1, const char* driver = "offscreen") {
+    testsupport::ScopedEnv sdlDriver("SDL_VIDEODRIVER", driver);
     ui::WindowHost::Options options;
     options.size = size;
     options.scale = scale;
     auto host = std::make_unique<ui::WindowHost>(loop, lifecycle, options);
     host->open();
-    unsetenv("SDL_VIDEODRIVER");
     return host;
   }
   // Slot `s` takes one colour all over.
@@ -106,13 +105,7 @@ struct VideoWindowTest : ::testing::Test {
 };
 
 TEST_F(VideoWindowTest, OnScreenWindowShowsThePictureUnderTheControls) {
-  ui::WindowHost::Options options;
-  options.size = {40, 20};
-  auto host = std::make_unique<ui::WindowHost>(loop, lifecycle, options);
-  {
-    testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
-    host->open();
-  }
+  auto host = openWindow({40, 20});
   ASSERT_FALSE(host->isHeadless());
   ui::Screen::mainScreen().setScale(1);
   showPicture(ui::Rect(0, 0, 40, 20));  // 2:1 picture fills the 2:1 view
@@ -271,11 +264,7 @@ TEST_F(VideoWindowTest, AWindowThatKeepsItsFrameRedrawsTheBarsWhenThePictureMove
   testsupport::XvfbServer xvfb;
   ASSERT_TRUE(xvfb.running()) << xvfb.log();
   testsupport::ScopedEnv display("DISPLAY", xvfb.display());
-  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-  ui::WindowHost::Options options;
-  options.size = {40, 40};
-  auto host = std::make_unique<ui::WindowHost>(loop, lifecycle, options);
-  host->open();
+  auto host = openWindow({40, 40}, 1, "x11");
   ASSERT_FALSE(host->isHeadless());
   ui::Screen::mainScreen().setScale(1);
   showPicture(ui::Rect(0, 0, 40, 40));  // a 2:1 picture: bars above and below
