@@ -157,6 +157,12 @@ bool ThreadAudio::awaitingFirstSound() {
   return ishared_->iFirst_Audio_Pcm != 0 && sinceStartWaitMs() < kFirstSoundWaitMs;
 }
 
+bool ThreadAudio::awaitingStartLead() {
+  const int64_t leadBytes = bytesPerSecond_ * kStartLeadMs / 1000;
+  const int32_t leadEntries = int32_t(std::max<int64_t>(1, (leadBytes + kPcmEntryBytes - 1) / kPcmEntryBytes));
+  return ishared_->iEof == 0 && pcm_queue_count(&ishared_->iPcmQueue) < leadEntries && awaitingFirstSound();
+}
+
 uint32_t ThreadAudio::startWaitFillBytes() const {
   return static_cast<uint32_t>(bytesPerSecond_ * kStartWaitFillMs / 1000);
 }
@@ -472,7 +478,7 @@ void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::A
     return;
   }
   TPcmEntry* entry = sh->iCurPcmBuf;
-  if (entry == nullptr) {
+  if (entry == nullptr && !awaitingStartLead()) {
     entry = pcm_queue_get(&sh->iPcmQueue);
     sh->iCurPcmBuf = entry;
   }

@@ -117,6 +117,10 @@ class ThreadAudio {
   // After a start, until its first sound is played (for a while): its PCM
   // is still being decoded.
   bool awaitingFirstSound();
+  // After a start, until kStartLeadMs of sound is decoded (or the file's
+  // end is read, or the wait is over): the first sound is held back so
+  // that the decoding, slow at first, keeps ahead of the output.
+  bool awaitingStartLead();
   // Enqueues `buffer` filled with `bytes` of silence, in whole frames, at
   // most its capacity.
   void enqueueSilence(audio::AudioQueue& queue, audio::AudioQueueBuffer* buffer, uint32_t bytes) const;
@@ -167,6 +171,11 @@ class ThreadAudio {
   // As long as the first picture waits for the sound; after that silences
   // are whole buffers again, waking the output less.
   static constexpr int64_t kFirstSoundWaitMs = 1000;
+  // The sound decoded before the first is played. Started on its first
+  // entry alone, a decode that is slow for its first rounds (a busy
+  // machine) runs the output dry a moment later, and the gap is then
+  // whole buffers of silence.
+  static constexpr int64_t kStartLeadMs = 200;
 
   // Worker state, under mutex_.
   std::vector<uint8_t> decodeBuf_;  // one decoded frame as 16-bit PCM; grows with the frames

@@ -622,29 +622,44 @@ TEST(AudioOnly, AFrameOfAMillionSamplesPlays) {
 struct SoundStartCase {
   const char* name;
   int startSeconds;
+  // Decoding rounds 1 to 4 (each about 46 ms of sound) take this long: a
+  // decode slower than the sound at first, as on a busy machine.
+  std::chrono::milliseconds slowRounds{0};
 };
 
 class SoundOnlyStart : public ::testing::TestWithParam<SoundStartCase> {};
 
 // Nothing is decoded yet when the output starts: the silence it plays
-// meanwhile is short, so the sound is heard as soon as it is decoded, not
-// whole buffers of silence later, at the start and from a later second.
+// meanwhile is short, so the sound is heard as soon as its first moments
+// are decoded, not whole buffers of silence later, at the start and from a
+// later second. A decode slow at first is let get ahead before the sound
+// starts, so the sound then goes on without a gap.
 TEST_P(SoundOnlyStart, IsHeardAsSoonAsItIsDecoded) {
+  const SoundStartCase c = GetParam();
   testsupport::TempDir dir;
   const std::string path =
       playtest::makeMedia(dir, "beeps.wav", {"-f", "lavfi", "-i", beepSource(4), "-c:a", "pcm_s16le"});
   Player p(std::make_shared<base::VirtualPlayClock>());
-  p.play(path, false, GetParam().startSeconds);
+  p.request().soundDecodeCost = [c](int64_t round) {
+    return round >= 1 && round <= 4 ? std::chrono::microseconds(c.slowRounds) : std::chrono::microseconds(0);
+  };
+  p.play(path, false, c.startSeconds);
   ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 8s));
   ASSERT_NE(p.sink(), nullptr);
   const BeepClock clock = beepClock(*p.sink());
-  ASSERT_FALSE(clock.onsets.empty());
-  // The beep the play starts on: heard within a few output wake-ups.
-  EXPECT_LE(clock.onsets.front().first, 60'000) << "the sound waited too long";
+  ASSERT_GE(clock.onsets.size(), 2u);
+  // The beep the play starts on: heard within a few output wake-ups of
+  // the decode of its first moments.
+  const int64_t decodeUs = std::chrono::microseconds(4 * c.slowRounds).count();
+  EXPECT_LE(clock.onsets.front().first, decodeUs + 60'000) << "the sound waited too long";
+  // The next beep a second later: no silence came between.
+  EXPECT_NEAR(double(clock.onsets[1].first - clock.onsets[0].first), 1'000'000.0, 2'000.0)
+      << "the sound stopped for a while after it started";
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, SoundOnlyStart,
-                         ::testing::Values(SoundStartCase{"from_the_start", 0}, SoundStartCase{"from_second_2", 2}),
+                         ::testing::Values(SoundStartCase{"from_the_start", 0}, SoundStartCase{"from_second_2", 2},
+                                           SoundStartCase{"decode_slower_than_the_sound_at_first", 0, 60ms}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The tool's 16-bit decode of the first audio stream of `path`.
