@@ -63,6 +63,7 @@ void ContainerBrowse::requestPage() {
   request.headers = {"Content-Type: text/xml; charset=\"utf-8\"",
                      std::string("SOAPAction: \"") + kContentDirectoryType + "#Browse\"", "Expect:"};
   request.connectTimeout = wait;
+  request.direct = true;
   body_.clear();
   tooLarge_ = false;
   net::HttpTransfer::Callbacks callbacks;

@@ -5,6 +5,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/upnp/ContainerBrowse.h"
 #include "platform/upnp/ContentDirectory.h"
+#include "tests/support/ClosedPort.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/SilentServer.h"
 #include "tests/network/upnp/ContentDirectoryStub.h"
 
@@ -63,11 +65,15 @@ TEST_F(ContentDirectoryTest, FailuresLeaveTheResultEmpty) {
 
 // The screens' browse, on the main loop: pages are handed over one by one,
 // and a server that never answers is given up on at the deadline while the
-// loop goes on turning.
+// loop goes on turning. A proxy named by the environment is not used for
+// devices on the local network.
 TEST_F(ContentDirectoryTest, BackgroundBrowseHandsOverPagesAndEndsByItsDeadline) {
   using namespace std::chrono_literals;
   using Outcome = upnp::ContainerBrowse::Outcome;
   using Clock = std::chrono::steady_clock;
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
+  testsupport::ScopedEnv proxy("http_proxy", nowhere), allProxy("ALL_PROXY", nowhere), noProxy("no_proxy", std::nullopt),
+      noProxyUpper("NO_PROXY", std::nullopt);
   base::RunLoop loop;
   loop.makeMain();
   testsupport::SilentServer silent;
