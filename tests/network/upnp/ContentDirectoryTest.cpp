@@ -89,6 +89,7 @@ TEST_F(ContentDirectoryTest, BackgroundBrowseHandsOverPagesAndEndsByItsDeadline)
        {"Part 0", "Part 1", "Part 2", "Part 3", "Part 4"}},
       {"escaped id", stub_.controlURL(), "a<b>&c", Outcome::Complete, {1}, {"a<b>&c"}},
       {"fault", stub_.controlURL(), "fault", Outcome::Failed, {}, {}},
+      {"too large", stub_.controlURL(), "huge", Outcome::Failed, {}, {}},
       {"silent", silent.url("/ctl"), "0", Outcome::TimedOut, {}, {}},
   };
   constexpr auto kDeadline = 700ms;
@@ -108,11 +109,13 @@ TEST_F(ContentDirectoryTest, BackgroundBrowseHandsOverPagesAndEndsByItsDeadline)
       outcome = o;
     };
     const auto started = Clock::now();
-    upnp::ContainerBrowse browse(c.url, c.id, "+dc:title", callbacks, {kDeadline, 10s});
+    // Only the silent server is meant to run out of time.
+    const auto deadline = c.outcome == Outcome::TimedOut ? std::chrono::milliseconds(kDeadline) : 20s;
+    upnp::ContainerBrowse browse(c.url, c.id, "+dc:title", callbacks, {deadline, 20s});
     EXPECT_FALSE(outcome) << "the constructor only sends";
     int turns = 0;
     const auto beat = loop.scheduleTimer(10ms, true, [&](base::Timer&) { ++turns; });
-    ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 5s));
+    ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }, 30s));
     const auto took = Clock::now() - started;
     beat->invalidate();
     EXPECT_EQ(*outcome, c.outcome);

@@ -327,6 +327,7 @@ TEST_F(UpnpBrowserTest, ASilentServerNeverHoldsTheWindowAndEndsInAMessage) {
   EXPECT_GE(ended, kDeadline - 100ms);
   EXPECT_LT(ended, kDeadline + 2s);
   EXPECT_LT(longestGap, kDeadline / 2) << "the loop was held";
+  if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver->writePNG(std::string(dir) + "/upnp-timed-out.png", 2);
   ui::AlertView* alert = ui::AlertView::visibleAlert();
   EXPECT_EQ(alert->title(), base::Bundle::main().localizedString("TxtUpnpTitle"));
   EXPECT_EQ(alert->message(), base::Bundle::main().localizedString("TxtUpnpTimedOut"));
