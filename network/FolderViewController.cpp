@@ -6,6 +6,8 @@
 #include "network/UpnpLook.h"
 #include "platform/base/Logger.h"
 #include "platform/base/UrlText.h"
+#include "platform/base/Bundle.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -13,7 +15,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "platform/upnp/ContentDirectory.h"
 #include "player/StreamPlay.h"
 #include "player/VideoDisplayViewController.h"
 
@@ -21,7 +22,16 @@ namespace {
 
 constexpr base::Logger kLog("network/upnp");
 
+// Main thread only.
+upnp::ContainerBrowse::Limits gBrowseLimits;
+
+std::string localized(const char* key) { return base::Bundle::main().localizedString(key); }
+
 }  // namespace
+
+upnp::ContainerBrowse::Limits FolderViewController::browseLimits() { return gBrowseLimits; }
+
+void FolderViewController::setBrowseLimits(upnp::ContainerBrowse::Limits limits) { gBrowseLimits = limits; }
 
 FolderViewController::FolderViewController() = default;
 
@@ -42,7 +52,16 @@ void FolderViewController::viewDidLoad() {
   m_playList_.clear();
   const upnp::Service* directory = m_device_ ? m_device_->service(upnp::kContentDirectoryType) : nullptr;
   // A failed browse leaves the folder empty, as an empty folder.
-  if (directory) upnp::ContentDirectory(directory->controlURL).browseChildren(m_rootId_, "+dc:title", m_playList_);
+  if (directory) {
+    upnp::ContainerBrowse::Callbacks callbacks;
+    callbacks.onPage = [this](std::vector<std::shared_ptr<upnp::MediaObject>> page) {
+      m_playList_.insert(m_playList_.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+      if (isViewLoaded()) tableView()->reloadData();
+    };
+    callbacks.onEnd = [this](upnp::ContainerBrowse::Outcome outcome) { browseEnded(outcome); };
+    browse_ = std::make_unique<upnp::ContainerBrowse>(directory->controlURL, m_rootId_, "+dc:title",
+                                                      std::move(callbacks), gBrowseLimits);
+  }
 
   view()->setAutoresizesSubviews(true);
   auto* navigation = navigationController();
@@ -53,6 +72,14 @@ void FolderViewController::viewDidLoad() {
   setToolbarItems({upnpToolbarItem(titleLabel_)});
   setTitle(m_title_);
   tableView()->reloadData();
+}
+
+void FolderViewController::browseEnded(upnp::ContainerBrowse::Outcome outcome) {
+  if (outcome != upnp::ContainerBrowse::Outcome::TimedOut) return;
+  kLog.info("%s: the server did not list it in time; %zu entries arrived", m_title_.c_str(), m_playList_.size());
+  auto alert = ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+      localized("TxtUpnpTitle"), localized("TxtUpnpTimedOut"), nullptr, localized("BtnOK"), {});
+  alert->show();
 }
 
 int FolderViewController::tableView_numberOfRowsInSection(ui::TableView*, int) {

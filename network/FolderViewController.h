@@ -6,6 +6,7 @@
 
 #include "player/VideoDisplayDelegate.h"
 #include "platform/ui/TableViewController.h"
+#include "platform/upnp/ContainerBrowse.h"
 #include "platform/upnp/Device.h"
 #include "platform/upnp/MediaObject.h"
 
@@ -16,6 +17,9 @@ class VideoDisplayViewController;
 
 // One folder of a media server: its folders push a further folder screen,
 // its items play in this screen's own player screen, resuming by address.
+// The folder is listed in the background: rows appear page by page as the
+// server sends them, and a server too slow to finish by the deadline ends
+// in a message over what has arrived.
 class FolderViewController : public ui::TableViewController, public VideoDisplayDelegate {
  public:
   FolderViewController();
@@ -42,9 +46,16 @@ class FolderViewController : public ui::TableViewController, public VideoDisplay
   const std::string& m_title() const { return m_title_; }
   const std::vector<std::shared_ptr<upnp::MediaObject>>& m_playList() const { return m_playList_; }
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+  // Whether the listing is still coming in.
+  bool isBrowsing() const { return browse_ && !browse_->finished(); }
+
+  // The time limits of the folder screens made from now on.
+  static upnp::ContainerBrowse::Limits browseLimits();
+  static void setBrowseLimits(upnp::ContainerBrowse::Limits limits);
 
  private:
   void play(const upnp::MediaObject& item);
+  void browseEnded(upnp::ContainerBrowse::Outcome outcome);
 
   std::string m_rootId_;
   std::string m_title_;
@@ -52,4 +63,5 @@ class FolderViewController : public ui::TableViewController, public VideoDisplay
   std::vector<std::shared_ptr<upnp::MediaObject>> m_playList_;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
+  std::unique_ptr<upnp::ContainerBrowse> browse_;  // main thread; its callbacks end with it
 };

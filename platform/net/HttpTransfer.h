@@ -30,6 +30,9 @@ struct UrlRequest {
   std::string password;
   // Tests point this at their own authority; empty: the system's.
   std::string caFile;
+  // Devices on the local network are reached straight, never through a
+  // proxy the environment names (it could not reach them, or would see them).
+  bool direct = false;
 };
 
 // One request in flight on a UrlSession. The callbacks run on the session's

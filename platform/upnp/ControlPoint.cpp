@@ -137,6 +137,29 @@ void ControlPoint::search() {
     kLog.warn("search not sent: %s", strerror(errno));
 }
 
+void ControlPoint::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(tasksMutex_);
+    tasks_.push_back(std::move(task));
+  }
+  const uint64_t one = 1;
+  if (::write(wakeFd_.get(), &one, sizeof one) < 0) kLog.warn("cannot wake the control point's thread");
+}
+
+void ControlPoint::runTasks() {
+  uint64_t count = 0;
+  if (::read(wakeFd_.get(), &count, sizeof count) < 0 && errno != EAGAIN) kLog.warn("wake-up not read");
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(tasksMutex_);
+    tasks.swap(tasks_);
+  }
+  for (auto& task : tasks) {
+    if (stopping_) return;
+    task();
+  }
+}
+
 void ControlPoint::run() {
   while (!stopping_) {
     pollfd fds[4] = {{wakeFd_.get(), POLLIN, 0},
@@ -146,6 +169,7 @@ void ControlPoint::run() {
     const int ready = ::poll(fds, 4, 1000);
     if (stopping_) break;
     if (ready > 0) {
+      if (fds[0].revents & POLLIN) runTasks();
       if (fds[1].revents & POLLIN) receive(searchFd_.get());
       if (fds[2].revents & POLLIN) receive(notifyFd_.get());
       if (fds[3].revents & POLLIN) events_.serve([this](const EventReceiver::Request& r) { return handleNotify(r); });
@@ -216,7 +240,7 @@ void ControlPoint::describe(const std::string& location, const std::string& from
 const Service* ControlPoint::service(const Device& device, std::string_view type) {
   const Service* found = device.service(type);
   if (found && !found->eventSubURL.empty() && !found->events->subscribeAsked.exchange(true))
-    subscribe(*found, device.address);
+    post([this, service = *found, address = device.address] { subscribe(service, address); });
   return found;
 }
 
@@ -247,6 +271,11 @@ void ControlPoint::subscribe(const Service& service, const std::string& address)
 }
 
 void ControlPoint::unsubscribe(const Service& service) {
+  service.events->subscribeAsked = false;
+  post([this, service] { endSubscriptions(service); });
+}
+
+void ControlPoint::endSubscriptions(const Service& service) {
   std::vector<std::string> sids;
   {
     std::lock_guard lock(subscriptionsMutex_);
@@ -256,7 +285,6 @@ void ControlPoint::unsubscribe(const Service& service) {
       return true;
     });
   }
-  service.events->subscribeAsked = false;
   for (const auto& sid : sids) {
     HttpExchange request;
     request.url = service.eventSubURL;

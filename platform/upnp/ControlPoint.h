@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,7 +22,9 @@ struct SsdpMessage;
 // (nowhere else, capped in size and time) and keeps the device database;
 // the database's observers are called on that thread. The same thread
 // receives event notifications (HTTP on a port of its own) and calls the
-// services' observers with each service's lock held.
+// services' observers with each service's lock held. Subscribing and
+// unsubscribing are exchanges with a device, so they too happen on that
+// thread: the caller (the screens, on the main thread) never waits for one.
 class ControlPoint {
  public:
   // The process's control point, started on first use and running until
@@ -43,11 +46,12 @@ class ControlPoint {
   bool listening() const { return listening_; }
 
   // The device's service of that type, or null. The first time a service
-  // with an event address is asked for, it is subscribed to (a blocking
-  // exchange with the device).
+  // with an event address is asked for, a subscription to it is sent from
+  // the control point's thread; this returns at once.
   const Service* service(const Device& device, std::string_view type);
-  // Ends the service's subscription (its last observer went); asking for
-  // the service again subscribes anew.
+  // Ends the service's subscription (its last observer went), from the
+  // control point's thread after whatever was asked before; asking for the
+  // service again subscribes anew.
   void unsubscribe(const Service& service);
   uint16_t eventPort() const { return events_.port(); }
   // Renews the subscriptions past half their time-out and drops expired
@@ -57,10 +61,14 @@ class ControlPoint {
 
  private:
   void run();
+  // Runs `task` on the thread, after the tasks posted before it.
+  void post(std::function<void()> task);
+  void runTasks();
   void receive(int fd);
   void handle(const SsdpMessage& message, const std::string& from);
   void describe(const std::string& location, const std::string& from, int maxAge);
   void subscribe(const Service& service, const std::string& address);
+  void endSubscriptions(const Service& service);
   int handleNotify(const EventReceiver::Request& request);
 
   struct Subscription {
@@ -74,7 +82,7 @@ class ControlPoint {
   DeviceDatabase database_;
   base::UniqueFd notifyFd_;  // bound to 1900, in the group
   base::UniqueFd searchFd_;  // sends searches, receives the answers
-  base::UniqueFd wakeFd_;    // eventfd that ends the thread
+  base::UniqueFd wakeFd_;    // eventfd that wakes the thread for its tasks or its end
   bool listening_ = false;
   std::mutex userAgentMutex_;  // guards userAgent_
   std::string userAgent_ = "Linux UPnP/1.1 Petrel/1.0";
@@ -84,6 +92,8 @@ class ControlPoint {
   mutable std::mutex subscriptionsMutex_;  // guards subscriptions_
   std::map<std::string, Subscription> subscriptions_;  // by SID
   DeviceDatabase::Clock::time_point nextRenewal_;  // thread-only
+  std::mutex tasksMutex_;  // guards tasks_
+  std::vector<std::function<void()>> tasks_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

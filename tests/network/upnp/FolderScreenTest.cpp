@@ -31,6 +31,7 @@ class FolderScreenTest : public playertest::PlayerScreenFixture {
     list->initWithMediaDevice_andHeader_andRootId(server, "Odd", "odd");
     nav = ui::NavigationController::initWithRootViewController(list);
     ui::ViewController::setRootViewController(*window, nav);
+    ASSERT_TRUE(waitFor([&] { return !list->isBrowsing(); }));
     screen = list->videoDisplayViewController();
   }
   void TearDown() override {

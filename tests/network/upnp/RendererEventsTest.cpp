@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "network/PlayBack.h"
 #include "platform/upnp/ControlPoint.h"
@@ -18,7 +19,7 @@ constexpr char kStoppedLine[] = "Event: 'STOPPED', Play next track of playlist."
 // notifications a test asks for.
 class FakeRenderer : public upnptest::StubServer {
  public:
-  FakeRenderer() : StubServer("fake_renderer.py") {}
+  explicit FakeRenderer(const std::vector<std::string>& args = {}) : StubServer("fake_renderer.py", args) {}
 
   std::shared_ptr<const upnp::Device> describe() const {
     upnp::HttpExchange request;
@@ -42,6 +43,18 @@ class FakeRenderer : public upnptest::StubServer {
     upnp::HttpExchange request;
     request.url = url("/state");
     return request.perform().body;
+  }
+  // Subscriptions are made and ended on the control point's thread: waits
+  // until the renderer's state shows `text` and the control point holds
+  // `subscriptions`.
+  bool reaches(const std::string& text, size_t subscriptions) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < limit) {
+      if (state().find(text) != std::string::npos && upnp::ControlPoint::shared().subscriptionCount() == subscriptions)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 };
 
@@ -76,7 +89,7 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
   PlayBack& playBack = PlayBack::GetInstance();
   playBack.setRenderer(device);
   const std::string callback = "callback=http://127.0.0.1:" + std::to_string(upnp::ControlPoint::shared().eventPort()) + "/Event";
-  ASSERT_NE(renderer.state().find("subscribes=1 renewals=0 unsubscribes=0 " + callback), std::string::npos) << renderer.state();
+  ASSERT_TRUE(renderer.reaches("subscribes=1 renewals=0 unsubscribes=0 " + callback, 1)) << renderer.state();
 
   const struct {
     const char* what;
@@ -126,7 +139,7 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   playBack.setRenderer(a);
   playBack.setRenderer(a);
   EXPECT_EQ(a->service(upnp::kAVTransportType)->events->observerCount(), 1u);
-  EXPECT_NE(first.state().find("subscribes=1 "), std::string::npos) << first.state();
+  ASSERT_TRUE(first.reaches("subscribes=1 ", 1)) << first.state();
   playBack.Play_position(threeItems(), 0);
   EXPECT_EQ(first.notify(lastChange("STOPPED")), 200);
   EXPECT_EQ(playBack.pos(), 1) << "one registration steps once";
@@ -134,7 +147,8 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   playBack.setRenderer(b);
   EXPECT_EQ(a->service(upnp::kAVTransportType)->events->observerCount(), 0u);
   EXPECT_EQ(b->service(upnp::kAVTransportType)->events->observerCount(), 1u);
-  EXPECT_NE(first.state().find("unsubscribes=1"), std::string::npos) << first.state();
+  ASSERT_TRUE(first.reaches("unsubscribes=1", 1)) << first.state();
+  ASSERT_TRUE(second.reaches("subscribes=1 ", 1)) << second.state();
   EXPECT_EQ(first.notify(lastChange("STOPPED")), 412) << "the old renderer's events are not ours";
   EXPECT_EQ(playBack.pos(), 1);
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
@@ -149,6 +163,30 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   EXPECT_NE(second.state().find("renewals=1"), std::string::npos) << second.state();
   controlPoint.renewSubscriptions(now + std::chrono::seconds(1000 + 1801));
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 412) << "expired subscriptions are dropped";
+}
+
+// Choosing a renderer is a tap on the main thread: it never waits for the
+// renderer to answer its subscription, and a renderer that never does keeps
+// neither the choice of another one nor, in the end, that one's events.
+TEST(RendererEventsTest, ChoosingARendererNeverWaitsForItsAnswer) {
+  FakeRenderer silent({"--hold-subscribe"}), good;
+  ASSERT_TRUE(silent.started() && good.started()) << silent.error() << good.error();
+  const auto quiet = silent.describe();
+  const auto answering = good.describe();
+  ASSERT_TRUE(quiet && answering);
+  RendererReset reset;
+  PlayBack& playBack = PlayBack::GetInstance();
+  using Clock = std::chrono::steady_clock;
+  for (const auto& device : {quiet, answering}) {
+    SCOPED_TRACE(device->friendlyName);
+    const auto started = Clock::now();
+    playBack.setRenderer(device);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(1)) << "the choice waited for the renderer";
+  }
+  ASSERT_TRUE(good.reaches("subscribes=1 ", 1)) << good.state();
+  playBack.Play_position(threeItems(), 0);
+  EXPECT_EQ(good.notify(lastChange("STOPPED")), 200);
+  EXPECT_EQ(playBack.pos(), 1);
 }
 
 }  // namespace

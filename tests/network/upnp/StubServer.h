@@ -12,9 +12,10 @@ namespace upnptest {
 // of its own choosing that it prints first; stopped when the object goes away.
 class StubServer {
  public:
-  explicit StubServer(const std::string& script) {
-    stub_ = std::make_unique<testsupport::Subprocess>(
-        std::vector<std::string>{"python3", std::string(PETREL_TEST_SOURCE_DIR "/") + script});
+  explicit StubServer(const std::string& script, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{"python3", std::string(PETREL_TEST_SOURCE_DIR "/") + script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    stub_ = std::make_unique<testsupport::Subprocess>(argv);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (port_ == 0 && std::chrono::steady_clock::now() < limit && !stub_->wait(std::chrono::milliseconds(20))) {
       const std::string out = stub_->out();
@@ -24,6 +25,7 @@ class StubServer {
   bool started() const { return port_ > 0; }
   std::string error() const { return stub_->err(); }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int port() const { return port_; }
 
  private:
   std::unique_ptr<testsupport::Subprocess> stub_;

@@ -16,6 +16,7 @@
 #include "network/UpnpViewController.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/UniqueFd.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -26,6 +27,7 @@
 #include "platform/upnp/ControlPoint.h"
 #include "tests/network/upnp/MiniDlnaServer.h"
 #include "tests/network/upnp/PrivateNetwork.h"
+#include "tests/network/upnp/StubServer.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -110,6 +112,10 @@ class UpnpBrowserTest : public playertest::PlayerScreenFixture {
     ASSERT_NE(it, names.end()) << name;
     tapRow(deviceList(), static_cast<int>(it - names.begin()));
   }
+  // The top folder has its whole listing (it comes in the background).
+  bool listed() {
+    return waitFor([&] { return folder() && !folder()->isBrowsing(); }, 15s);
+  }
   // Taps the row titled `title` of the top folder.
   void tapEntry(const std::string& title) {
     FolderViewController* list = folder();
@@ -149,11 +155,13 @@ TEST_F(UpnpBrowserTest, ServerAppearsFoldersBrowseAndAnItemPlaysAndResumes) {
   ASSERT_TRUE(deviceList()->navigationItem()->leftBarButtonItem());
   ASSERT_TRUE(waitFor([&] { return listShows({kServerA}); }, 15s)) << server.log();
   tapDevice(kServerA);
-  ASSERT_TRUE(folder());
+  ASSERT_TRUE(listed());
   EXPECT_EQ(folder()->title(), "root");
   EXPECT_EQ(folder()->m_rootId(), "0");
   tapEntry("Browse Folders");
+  ASSERT_TRUE(listed());
   tapEntry("Films");
+  ASSERT_TRUE(listed());
   // In the server's own order, not sorted again.
   ASSERT_EQ(titles(), (std::vector<std::string>{"Harbour Lights", "Series", "Voyage"}));
   EXPECT_TRUE(folder()->m_playList()[1]->isContainer);
@@ -276,6 +284,67 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
   EXPECT_EQ(peer.err().find("away.xml"), std::string::npos) << "never fetched from elsewhere";
   EXPECT_EQ(peer.err().find("creds.xml"), std::string::npos) << "never fetched with credentials";
   for (const auto& line : log.lines()) EXPECT_EQ(line.find("s3cretpw"), std::string::npos) << line;
+}
+
+// A server that is found at once, sends the first page of a folder and
+// never the rest: the window stays free all along, the rows that came are
+// shown, and the folder ends in a message when the deadline passes.
+TEST_F(UpnpBrowserTest, ASilentServerNeverHoldsTheWindowAndEndsInAMessage) {
+  UPNP_IN_PRIVATE_NETWORK();
+  constexpr auto kDeadline = 2s;
+  const auto limits = FolderViewController::browseLimits();
+  FolderViewController::setBrowseLimits({kDeadline, 10s});
+  struct Restore {
+    upnp::ContainerBrowse::Limits limits;
+    ~Restore() { FolderViewController::setBrowseLimits(limits); }
+  } restore{limits};
+  upnptest::StubServer slow("slow_media_server.py", {upnptest::kServerAddress});
+  ASSERT_TRUE(slow.started()) << slow.error();
+  openBrowser();
+  ASSERT_TRUE(waitFor([&] { return listShows({"Slow Shelf"}); }, 15s)) << slow.error();
+
+  // The longest time the loop went without turning, from the tap on.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastTurn = Clock::now();
+  Clock::duration longestGap{};
+  const auto beat = loop.scheduleTimer(10ms, true, [&](base::Timer&) {
+    const auto now = Clock::now();
+    longestGap = std::max(longestGap, now - lastTurn);
+    lastTurn = now;
+  });
+  const auto tapped = Clock::now();
+  tapDevice("Slow Shelf");
+  EXPECT_LT(Clock::now() - tapped, kDeadline / 2) << "the tap came back at once";
+  lastTurn = Clock::now();
+  ASSERT_TRUE(folder());
+  ASSERT_TRUE(waitFor([&] { return titles().size() == 2; }, 5s)) << "the first page is shown as it comes";
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Arrived 1", "Arrived 2"}));
+  EXPECT_TRUE(folder()->isBrowsing());
+
+  ASSERT_TRUE(waitFor([] { return ui::AlertView::visibleAlert() != nullptr; }, kDeadline + 5s)) << "ends in a message";
+  const auto ended = Clock::now() - tapped;
+  beat->invalidate();
+  EXPECT_GE(ended, kDeadline - 100ms);
+  EXPECT_LT(ended, kDeadline + 2s);
+  EXPECT_LT(longestGap, kDeadline / 2) << "the loop was held";
+  if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver->writePNG(std::string(dir) + "/upnp-timed-out.png", 2);
+  ui::AlertView* alert = ui::AlertView::visibleAlert();
+  EXPECT_EQ(alert->title(), base::Bundle::main().localizedString("TxtUpnpTitle"));
+  EXPECT_EQ(alert->message(), base::Bundle::main().localizedString("TxtUpnpTimedOut"));
+  EXPECT_FALSE(folder()->isBrowsing());
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Arrived 1", "Arrived 2"})) << "what arrived stays";
+
+  // Leaving the folder while a listing is still out drops it quietly.
+  alert->dismissWithClickedButtonIndex_animated(0, false);
+  host->navController()->popViewControllerAnimated(false);
+  tapDevice("Slow Shelf");
+  ASSERT_TRUE(waitFor([&] { return titles().size() == 2; }, 5s));
+  std::weak_ptr<ui::ViewController> gone = host->navController()->viewControllers().back();
+  host->navController()->popViewControllerAnimated(false);
+  loop.runFor(100ms);
+  EXPECT_TRUE(gone.expired());
+  loop.runFor(kDeadline + 500ms);
+  EXPECT_EQ(ui::AlertView::visibleAlert(), nullptr) << "a folder that is gone says nothing";
 }
 
 }  // namespace

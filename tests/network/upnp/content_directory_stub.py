@@ -4,6 +4,7 @@ Prints its port, then answers Browse POSTs to /ctl:
 - ObjectID "paged": a container of 5 items, at most 2 per answer, with
   TotalMatches 5 (as servers that cap their answers do);
 - ObjectID "fault": a SOAP fault with status 500;
+- ObjectID "huge": a Browse answer of 9 MiB (past what a client keeps);
 - ObjectID "odd": items that must not play as they are: one without `res`,
   one at a local file, one whose address carries a password;
 - any other ObjectID: one item whose title is the ObjectID it read.
@@ -55,6 +56,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if object_id == "fault":
             self.answer(500, '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body><s:Fault>'
                              '<faultcode>s:Client</faultcode></s:Fault></s:Body></s:Envelope>')
+            return
+        if object_id == "huge":
+            items = [("big", "Big", "")]
+            self.answer(200, '<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">'
+                             '<s:Body><u:BrowseResponse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1">'
+                             "<Result>%s</Result><NumberReturned>1</NumberReturned><TotalMatches>1</TotalMatches>"
+                             "<UpdateID>7</UpdateID></u:BrowseResponse></s:Body><!--%s--></s:Envelope>"
+                             % (escape(didl(items)), "x" * (9 << 20)))
             return
         if object_id == "paged":
             everything = [("p%d" % n, "Part %d" % n, "") for n in range(5)]

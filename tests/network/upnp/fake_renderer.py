@@ -11,10 +11,12 @@ Prints its port, then serves:
   headers X-Sid (default: the current SID), X-Nt, X-Nts and X-From (the
   address to send from) shape it. Answers the status the NOTIFY got;
 - GET /state: "subscribes=N renewals=N unsubscribes=N callback=URL".
+Given "--hold-subscribe", it reads every SUBSCRIBE and never answers it.
 """
 import http.client
 import http.server
 import sys
+import time
 import urllib.parse
 
 state = {"subscribes": 0, "renewals": 0, "unsubscribes": 0, "callback": "", "sid": ""}
@@ -52,6 +54,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(404)
 
     def do_SUBSCRIBE(self):
+        if "--hold-subscribe" in sys.argv:
+            time.sleep(60)  # the connection stays open with no answer
+            return
         sid = self.headers.get("SID")
         if sid:
             if sid != state["sid"] or self.headers.get("CALLBACK"):
