@@ -1,0 +1,75 @@
+// An FTP server in a process of its own, for tests that kill the server
+// side: serves ROOT on 127.0.0.1 and a port the system chooses, and prints
+// "pid P port N" once it listens.
+//
+//   petrel_ftp_serve ROOT [--starve-descriptors-ms MS]
+//
+// --starve-descriptors-ms takes every free descriptor for MS milliseconds
+// once listening, as other parts of a busy program may, then gives them back.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/RunLoop.h"
+#include "platform/base/UniqueFd.h"
+#include "platform/net/FtpServer.h"
+
+namespace {
+
+// Every free descriptor, under a small limit so that taking them is quick.
+std::vector<base::UniqueFd> takeEveryDescriptor() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 256);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  std::vector<base::UniqueFd> taken;
+  while (true) {
+    base::UniqueFd fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!fd) break;
+    taken.push_back(std::move(fd));
+  }
+  return taken;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s ROOT [--starve-descriptors-ms MS]\n", argv[0]);
+    return 2;
+  }
+  long starveMs = 0;
+  for (int i = 2; i + 1 < argc; i += 2)
+    if (std::strcmp(argv[i], "--starve-descriptors-ms") == 0) starveMs = std::strtol(argv[i + 1], nullptr, 10);
+  signal(SIGPIPE, SIG_IGN);
+  base::RunLoop loop;
+  net::FtpServer::Options options;
+  options.port = 0;
+  options.bindAddress = "127.0.0.1";
+  options.root = argv[1];
+  options.commandTablePath = FTP_COMMAND_TABLE;
+  std::string error;
+  std::unique_ptr<net::FtpServer> server = net::FtpServer::start(loop, options, &error);
+  if (!server) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::vector<base::UniqueFd> taken;
+  if (starveMs > 0) {
+    taken = takeEveryDescriptor();
+    loop.dispatchAfter(std::chrono::milliseconds(starveMs), [&taken] { taken.clear(); });
+  }
+  std::printf("pid %d port %u\n", static_cast<int>(getpid()), server->port());
+  std::fflush(stdout);
+  loop.run();
+  return 0;
+}
