@@ -19,7 +19,9 @@ namespace net {
 namespace {
 
 constexpr base::Logger log("net/ftp");
-constexpr int kBacklog = 64;
+// Room for a crowd of connections, which are accepted and turned away
+// quickly, so that a newcomer's connection is not dropped meanwhile.
+constexpr int kBacklog = SOMAXCONN;
 constexpr int kAcceptsPerTurn = 64;  // a crowd of connections must not hold the loop
 // Out of descriptors, the listener stays readable: accepting waits this
 // long before it tries again, rather than spin.

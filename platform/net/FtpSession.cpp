@@ -33,6 +33,9 @@ constexpr size_t kMaxLine = 8192;              // a command line's bytes, its en
 constexpr size_t kReadPerTurn = 16 << 10;       // control bytes read per loop turn
 constexpr size_t kMaxUnsentReplies = 64 << 10;  // no more commands run, nor are read, beyond this
 constexpr size_t kMaxQueued = 64;               // lines read ahead of a transfer's end
+// A client killed mid-upload ends its data connection as a finished one
+// does; the end of its control connection may come a moment later.
+constexpr auto kUploadSettle = std::chrono::milliseconds(50);
 
 enum ListForm { kList = 0, kNlst = 1, kMlsd = 2 };
 
@@ -111,8 +114,8 @@ FtpSession::~FtpSession() {
   if (idleTimer_) idleTimer_->invalidate();
   controlWatch_.cancel();
   transfer_.reset();
-  // An upload being committed has all its data: it is stored all the same.
-  if (upload_ && !commit_) discardUpload(*upload_);
+  // An upload being named has all its data: it is stored all the same.
+  if (upload_ && !(commit_ && commit_->naming())) discardUpload(*upload_);
 }
 
 void FtpSession::start() {
@@ -155,7 +158,7 @@ void FtpSession::close() {
   transfer_.reset();
   data_.reset();
   if (upload_) {
-    if (!commit_) discardUpload(*upload_);
+    if (!(commit_ && commit_->naming())) discardUpload(*upload_);
     upload_.reset();
   }
   commit_.reset();
@@ -449,7 +452,9 @@ bool FtpSession::clientAbandoned() {
     if (end == std::string::npos) break;
     pos = end + 1;
   }
-  return false;
+  // An ABOR read while the upload settled waits in the queue.
+  return std::any_of(queued_.begin(), queued_.end(),
+                     [](const auto& line) { return line && upper(line->substr(0, 4)) == "ABOR"; });
 }
 
 void FtpSession::finishUpload(FtpTransfer::Outcome outcome) {
@@ -460,16 +465,22 @@ void FtpSession::finishUpload(FtpTransfer::Outcome outcome) {
     uploadFailed(outcome);
     return;
   }
-  // The end of the data is the end of the file. The 226 promises the file
-  // is stored: it is flushed and has its own name before the reply goes, so
-  // a crash of either side after it loses nothing, and the library sees it
-  // at once. Commands wait meanwhile.
-  commit_ = UploadCommit::start(loop_, std::move(file), upload_->resumed ? std::string() : upload_->partPath,
-                                upload_->finalPath, [this](int error) { uploadCommitted(error); });
+  // The end of the data is the end of the file, unless the client turns
+  // out to be gone. The 226 promises the file is stored: it is flushed and
+  // has its own name before the reply goes, so a crash of either side after
+  // it loses nothing, and the library sees it at once. Commands wait
+  // meanwhile.
+  commit_ = UploadCommit::start(
+      loop_, std::move(file), upload_->resumed ? std::string() : upload_->partPath, upload_->finalPath,
+      kUploadSettle, [this] { return !clientAbandoned(); }, [this](int error) { uploadCommitted(error); });
 }
 
 void FtpSession::uploadCommitted(int error) {
   commit_.reset();
+  if (error == ECANCELED) {
+    uploadFailed(FtpTransfer::Outcome::PeerFailed);
+    return;
+  }
   std::unique_ptr<Upload> upload = std::move(upload_);
   busy_ = false;
   if (!error) {

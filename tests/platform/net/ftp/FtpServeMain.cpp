@@ -2,17 +2,16 @@
 // side: serves ROOT on 127.0.0.1 and a port the system chooses, and prints
 // "pid P port N" once it listens.
 //
-//   petrel_ftp_serve ROOT [--starve-descriptors-ms MS]
+//   petrel_ftp_serve ROOT [--starve-descriptors]
 //
-// --starve-descriptors-ms takes every free descriptor for MS milliseconds
-// once listening, as other parts of a busy program may, then gives them back.
+// --starve-descriptors takes every free descriptor once listening, as other
+// parts of a busy program may, and gives them back on SIGUSR1.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <memory>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SignalWatcher.h"
 #include "platform/base/UniqueFd.h"
 #include "platform/net/FtpServer.h"
 
@@ -44,14 +44,14 @@ std::vector<base::UniqueFd> takeEveryDescriptor() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s ROOT [--starve-descriptors-ms MS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ROOT [--starve-descriptors]\n", argv[0]);
     return 2;
   }
-  long starveMs = 0;
-  for (int i = 2; i + 1 < argc; i += 2)
-    if (std::strcmp(argv[i], "--starve-descriptors-ms") == 0) starveMs = std::strtol(argv[i + 1], nullptr, 10);
+  const bool starve = argc > 2 && std::strcmp(argv[2], "--starve-descriptors") == 0;
   signal(SIGPIPE, SIG_IGN);
   base::RunLoop loop;
+  std::vector<base::UniqueFd> taken;
+  base::SignalWatcher release(loop, {SIGUSR1}, [&taken](int) { taken.clear(); });
   net::FtpServer::Options options;
   options.port = 0;
   options.bindAddress = "127.0.0.1";
@@ -63,11 +63,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::vector<base::UniqueFd> taken;
-  if (starveMs > 0) {
-    taken = takeEveryDescriptor();
-    loop.dispatchAfter(std::chrono::milliseconds(starveMs), [&taken] { taken.clear(); });
-  }
+  if (starve) taken = takeEveryDescriptor();
   std::printf("pid %d port %u\n", static_cast<int>(getpid()), server->port());
   std::fflush(stdout);
   loop.run();

@@ -288,22 +288,23 @@ TEST_F(FtpServerRefusals, ManyIdleConnectionsOfOneAddressLeaveOthersTheirGreetin
 }
 
 TEST_F(FtpServerRefusals, WithNoDescriptorFreeTheServerWaitsWithoutSpinningAndGreetsLater) {
-  ServerProcess starved({documents, "--starve-descriptors-ms", "3500"});
+  ServerProcess starved({documents, "--starve-descriptors"});
   ASSERT_NE(starved.port, 0) << starved.process.err();
   // A client comes while no descriptor is free: it waits in the listen queue.
-  std::string out, err;
   Subprocess client({"python3", "-c",
                      "import socket,sys; s=socket.create_connection(('127.0.0.1'," + std::to_string(starved.port) +
-                         "),timeout=30); sys.stdout.write(s.recv(100).decode())"});
-  std::this_thread::sleep_for(300ms);
+                         "),timeout=60); print('connected', flush=True); sys.stdout.write(s.recv(100).decode())"});
+  ASSERT_TRUE(testsupport::Deadline(30s).waitFor([&] { return client.out().starts_with("connected"); }))
+      << client.err();
   const double before = starved.cpuSeconds();
   std::this_thread::sleep_for(2s);
   const double used = starved.cpuSeconds() - before;
   // A loop spinning on the refused accept burns what the machine gives it:
   // a third of a second or more of these two, even on a busy machine.
   EXPECT_LT(used, 0.1) << "CPU seconds in two seconds of starvation";
+  starved.process.signal(SIGUSR1);
   ASSERT_EQ(client.wait(30s), 0) << client.err();
-  EXPECT_TRUE(client.out().starts_with("220")) << client.out();
+  EXPECT_NE(client.out().find("connected\n220"), std::string::npos) << client.out();
 }
 
 TEST_F(FtpServerRefusals, AClientThatStaysSilentIsLetGo) {

@@ -377,20 +377,25 @@ def scenario_crowd(port, mode, count):
         except BlockingIOError:
             pass
         held.append(sock)
-    time.sleep(1)
     newcomer, line = greeting("127.0.0.2", port)
     check(line.startswith(b"220"), f"a client of another address gets {line!r}")
     # The crowd's address is served up to its share and turned away beyond it.
-    greeted = refused = 0
-    for sock in held:
-        sock.setblocking(True)
-        sock.settimeout(20)
-        try:
-            line = read_replies(sock, 1, 5)
-        except OSError:
-            line = [b""]
-        greeted += line[0].startswith(b"220")
-        refused += line[0].startswith(b"421")
+    first = {}
+    poller = select.poll()
+    by_fd = {sock.fileno(): sock for sock in held}
+    for fd in by_fd:
+        poller.register(fd, select.POLLIN)
+    deadline = time.time() + 60
+    while len(first) < len(held) and time.time() < deadline:
+        for fd, _ in poller.poll(500):
+            try:
+                data = by_fd[fd].recv(100)
+            except OSError:
+                data = b""
+            first[fd] = data
+            poller.unregister(fd)
+    greeted = sum(1 for data in first.values() if data.startswith(b"220"))
+    refused = sum(1 for data in first.values() if data.startswith(b"421"))
     check(greeted >= 1, f"{greeted} of the crowd greeted")
     check(greeted <= 16, f"{greeted} of one address were let in")
     check(greeted + refused == len(held), f"{greeted} greeted and {refused} refused of {len(held)}")
