@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <linux/sockios.h>
 #include <random>
 #include <unordered_map>
 
@@ -195,7 +193,6 @@ bool FtpSession::readControl() {
     }
     if (n == 0) return false;
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
-    peerReset_ = true;
     return false;
   }
   return true;

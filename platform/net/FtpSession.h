@@ -144,7 +144,6 @@ class FtpSession {
   std::string out_;             // replies not yet written
   int dispatching_ = 0;         // commands are running: replies are written once they are done
   bool peerClosed_ = false;
-  bool peerReset_ = false;      // the control connection ended with an error, not an end
   bool closing_ = false;        // close once out_ is written
   bool ended_ = false;
 
