@@ -115,8 +115,9 @@ void FtpServer::onAcceptable() {
     base::UniqueFd fd(accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &len,
                               SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!fd) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) pauseAccepting();
-      if (errno == ECONNABORTED || errno == EINTR || errno == EPROTO) continue;
+      const int error = errno;
+      if (error == ECONNABORTED || error == EINTR || error == EPROTO) continue;
+      if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) pauseAccepting();
       return;
     }
     starved_ = false;
