@@ -25,6 +25,7 @@
 #include "platform/base/Device.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Logger.h"
+#include "platform/base/OpenFileLimit.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SignalWatcher.h"
 #include "platform/base/UserDefaults.h"
@@ -115,6 +116,12 @@ int Launcher::run(int argc, const char* const* argv) {
   if (!options->headless && hasDisplay()) glDriver.start();
   // Sockets report a closed peer as an error, never by killing the process.
   signal(SIGPIPE, SIG_IGN);
+  // Every descriptor the system allows: idle network clients must not
+  // leave the program unable to open a file or greet a new client.
+  const base::OpenFileLimit::Change descriptors = base::OpenFileLimit::raiseToHard();
+  if (descriptors.after != descriptors.before)
+    logger.info("open-file limit raised from %llu to %llu", static_cast<unsigned long long>(descriptors.before),
+                static_cast<unsigned long long>(descriptors.after));
 
   // The loop and the signal mask come before any thread is started.
   base::RunLoop loop;

@@ -19,6 +19,13 @@ namespace net {
 namespace {
 
 constexpr base::Logger log("net/ftp");
+// Room for a crowd of connections, which are accepted and turned away
+// quickly, so that a newcomer's connection is not dropped meanwhile.
+constexpr int kBacklog = SOMAXCONN;
+constexpr int kAcceptsPerTurn = 64;  // a crowd of connections must not hold the loop
+// Out of descriptors, the listener stays readable: accepting waits this
+// long before it tries again, rather than spin.
+constexpr auto kAcceptPause = std::chrono::milliseconds(200);
 
 // ".ftp-" + 16 hex digits + ".part": the hidden name a new upload grows under.
 bool isPartName(const std::string& name) {
@@ -76,7 +83,7 @@ bool FtpServer::listen(std::string* error) {
   addr.sin_port = htons(options_.port);
   if (!fd || setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
       inet_pton(AF_INET, options_.bindAddress.c_str(), &addr.sin_addr) != 1 ||
-      bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd.get(), 16) != 0) {
+      bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd.get(), kBacklog) != 0) {
     const int e = errno;
     if (error) *error = std::string("can't listen on port ") + std::to_string(options_.port) + ": " + strerror(e);
     log.warn("FTP server can't listen on %s:%u: %s", options_.bindAddress.c_str(), options_.port, strerror(e));
@@ -92,6 +99,7 @@ bool FtpServer::listen(std::string* error) {
 }
 
 void FtpServer::stop() {
+  if (acceptPause_) acceptPause_->invalidate();
   watch_.cancel();
   listener_ = {};
   // Ending a session calls back into sessionEnded, which only posts.
@@ -101,12 +109,18 @@ void FtpServer::stop() {
 }
 
 void FtpServer::onAcceptable() {
-  while (listener_) {
+  for (int turn = 0; listener_ && turn < kAcceptsPerTurn; ++turn) {
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     base::UniqueFd fd(accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &len,
                               SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!fd) return;
+    if (!fd) {
+      const int error = errno;
+      if (error == ECONNABORTED || error == EINTR || error == EPROTO) continue;
+      if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) pauseAccepting();
+      return;
+    }
+    starved_ = false;
     sockaddr_storage local{};
     socklen_t localLen = sizeof local;
     getsockname(fd.get(), reinterpret_cast<sockaddr*>(&local), &localLen);
@@ -114,8 +128,11 @@ void FtpServer::onAcceptable() {
     auto localAddress = FtpHostPort::fromSockaddr(local);
     if (!peerAddress || !localAddress) continue;
     if (sessions_.size() >= options_.maxSessions) {
-      static const char kBusy[] = "421 Too many connections.\r\n";
-      [[maybe_unused]] ssize_t n = send(fd.get(), kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      turnAway(fd.get(), "421 Too many connections.\r\n");
+      continue;
+    }
+    if (sessionsFrom(peerAddress->address) >= options_.maxSessionsPerAddress) {
+      turnAway(fd.get(), "421 Too many connections from your address.\r\n");
       continue;
     }
     FtpSession::Hooks hooks;
@@ -129,6 +146,30 @@ void FtpServer::onAcceptable() {
     sessions_.emplace(raw, std::move(session));
     raw->start();
   }
+}
+
+void FtpServer::turnAway(int fd, const char* why) {
+  [[maybe_unused]] ssize_t n = send(fd, why, strlen(why), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+size_t FtpServer::sessionsFrom(uint32_t address) const {
+  return static_cast<size_t>(std::count_if(sessions_.begin(), sessions_.end(), [address](const auto& entry) {
+    return entry.first->peerAddress() == address;
+  }));
+}
+
+void FtpServer::pauseAccepting() {
+  if (acceptPause_ && acceptPause_->isValid()) return;
+  if (!starved_)
+    log.warn("no descriptor free for a new FTP client; trying again every %lld ms",
+             static_cast<long long>(kAcceptPause.count()));
+  starved_ = true;
+  watch_.setEvents(0);
+  acceptPause_ = loop_.scheduleTimer(std::chrono::duration_cast<base::RunLoop::Duration>(kAcceptPause), false,
+                                     [this](base::Timer&) {
+                                       watch_.setEvents(base::kFdReadable);
+                                       onAcceptable();
+                                     });
 }
 
 void FtpServer::sessionEnded(FtpSession* session) {

@@ -33,6 +33,8 @@ class FtpServer {
     FtpServerDelegate* notify = nullptr;    // not retained
     std::optional<std::string> commandTablePath;  // default: the bundle's ftp_commands.plist
     size_t maxSessions = 32;
+    // One address may not take every place: others are still greeted.
+    size_t maxSessionsPerAddress = 8;
     std::chrono::milliseconds idleLimit = std::chrono::minutes(10);
   };
 
@@ -52,6 +54,10 @@ class FtpServer {
   FtpServer(base::RunLoop& loop, Options options, FtpCommandTable commands);
   bool listen(std::string* error);
   void onAcceptable();
+  // Refuses a connection with a reply, without waiting for the client.
+  static void turnAway(int fd, const char* why);
+  size_t sessionsFrom(uint32_t address) const;
+  void pauseAccepting();
   void sessionEnded(FtpSession* session);
 
   base::RunLoop& loop_;
@@ -60,6 +66,8 @@ class FtpServer {
   FtpFileSystem files_;
   base::UniqueFd listener_;
   base::FdWatch watch_;
+  std::shared_ptr<base::Timer> acceptPause_;  // accepting waits for descriptors to be freed
+  bool starved_ = false;                      // said so once, until a client is accepted again
   uint16_t port_ = 0;
   std::map<FtpSession*, std::unique_ptr<FtpSession>> sessions_;
 };

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +12,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <linux/sockios.h>
 #include <random>
 #include <unordered_map>
 
@@ -28,7 +27,13 @@ namespace net {
 namespace {
 
 constexpr base::Logger log("net/ftp");
-constexpr size_t kMaxLine = 8192;
+constexpr size_t kMaxLine = 8192;              // a command line's bytes, its end included
+constexpr size_t kReadPerTurn = 16 << 10;       // control bytes read per loop turn
+constexpr size_t kMaxUnsentReplies = 64 << 10;  // no more commands run, nor are read, beyond this
+constexpr size_t kMaxQueued = 64;               // lines read ahead of a transfer's end
+// A client killed mid-upload ends its data connection as a finished one
+// does; the end of its control connection may come a moment later.
+constexpr auto kUploadSettle = std::chrono::milliseconds(50);
 
 enum ListForm { kList = 0, kNlst = 1, kMlsd = 2 };
 
@@ -82,7 +87,6 @@ std::string hiddenPartName() {
 }  // namespace
 
 struct FtpSession::Upload {
-  base::UniqueFd file;  // held from the end of the transfer until it is settled
   std::string partPath;
   std::string finalPath;
   // The client continues a file already in the folder (REST + STOR, APPE):
@@ -108,8 +112,8 @@ FtpSession::~FtpSession() {
   if (idleTimer_) idleTimer_->invalidate();
   controlWatch_.cancel();
   transfer_.reset();
-  if (upload_) discardUpload(*upload_);
-  if (received_) discardUpload(*received_);
+  // An upload being named has all its data: it is stored all the same.
+  if (upload_ && !(commit_ && commit_->naming())) discardUpload(*upload_);
 }
 
 void FtpSession::start() {
@@ -132,25 +136,30 @@ void FtpSession::armIdleTimer() {
                                        armIdleTimer();  // a long transfer is not idleness
                                        return;
                                      }
-                                     // A client that died would have closed its connection long ago.
-                                     storeReceived(clientReadEverything());
+                                     // A client that has not read its replies for so long
+                                     // would not read a farewell either.
+                                     if (!out_.empty() || closing_) {
+                                       close();
+                                       return;
+                                     }
                                      reply(421, "Idle too long; closing.");
                                      closeAfterReplies();
+                                     if (!ended_) armIdleTimer();
                                    });
 }
 
 void FtpSession::close() {
   if (ended_) return;
-  if (received_) storeReceived(clientReadEverything());
   ended_ = true;
   if (idleTimer_) idleTimer_->invalidate();
   controlWatch_.cancel();
   transfer_.reset();
   data_.reset();
   if (upload_) {
-    discardUpload(*upload_);
+    if (!(commit_ && commit_->naming())) discardUpload(*upload_);
     upload_.reset();
   }
+  commit_.reset();
   control_ = {};
   if (hooks_.ended) hooks_.ended(this);
 }
@@ -161,70 +170,92 @@ void FtpSession::onControl(unsigned events) {
   if (ended_) return;
   if (events & base::kFdWritable) flush();
   if (ended_) return;
-  if ((events & (base::kFdReadable | base::kFdHangUp | base::kFdError)) && !peerClosed_) {
+  if ((events & (base::kFdReadable | base::kFdHangUp | base::kFdError)) && !peerClosed_ && wantsInput()) {
     if (!readControl()) {
       peerClosed_ = true;
-      // A client that left mid-upload did not finish it. One that sent a
-      // command, or read the reply to its upload, lived past its end.
-      if (received_) storeReceived(in_.find('\n') != std::string::npos || clientReadEverything());
       close();
       return;
     }
-    takeLines();
   }
+  takeLines();
 }
 
 bool FtpSession::readControl() {
   char buffer[4096];
-  while (true) {
+  // A bounded share per turn: a client that sends without pause must not
+  // hold the loop.
+  for (size_t got = 0; got < kReadPerTurn;) {
     ssize_t n = ::recv(control_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
       in_.append(buffer, static_cast<size_t>(n));
-      if (in_.size() > kMaxLine && in_.find('\n') == std::string::npos) {
-        reply(500, "Line too long.");
-        closeAfterReplies();
-        return true;
-      }
+      got += static_cast<size_t>(n);
       continue;
     }
     if (n == 0) return false;
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
-    peerReset_ = true;
     return false;
   }
+  return true;
 }
 
-bool FtpSession::clientReadEverything() {
-  // A socket closed with unread data answers with a reset, not an end. An
-  // end that came after all our bytes were acknowledged, or a connection
-  // still open with all of them acknowledged, means every reply was taken.
-  int unacknowledged = 0;
-  return !peerReset_ && control_ && out_.empty() &&
-         ::ioctl(control_.get(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+bool FtpSession::wantsInput() const {
+  return !closing_ && out_.size() < kMaxUnsentReplies && queued_.size() < kMaxQueued;
 }
 
-void FtpSession::takeLines() {
-  if (in_.find('\n') != std::string::npos) armIdleTimer();
-  size_t end;
-  while (!closing_ && (end = in_.find('\n')) != std::string::npos) {
-    std::string line = withoutTelnet(in_.substr(0, end));
-    in_.erase(0, end + 1);
+void FtpSession::parseLines() {
+  // One pass over what came, one erase at its end: linear in the bytes.
+  size_t start = 0;
+  bool any = false;
+  for (size_t end; !closing_ && (end = in_.find('\n', start)) != std::string::npos; start = end + 1) {
+    any = true;
+    if (droppingLine_ || end - start >= kMaxLine) {
+      if (!droppingLine_) queued_.emplace_back();  // answered in its turn
+      droppingLine_ = false;
+      continue;
+    }
+    std::string line = withoutTelnet(in_.substr(start, end - start));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (busy_ && upper(line.substr(0, 4)) == "ABOR") {
+    if (busy_ && !commit_ && upper(line.substr(0, 4)) == "ABOR") {
       abortTransfer(true);
       continue;
     }
     queued_.push_back(std::move(line));
   }
+  in_.erase(0, start);
+  // An over-long line is refused as soon as it is too long; what follows
+  // of it, up to its end, is dropped as it comes.
+  if (in_.size() >= kMaxLine && in_.find('\n') == std::string::npos) {
+    if (!droppingLine_) queued_.emplace_back();
+    droppingLine_ = true;
+  }
+  if (droppingLine_) in_.clear();
+  if (any) armIdleTimer();
+}
+
+void FtpSession::takeLines() {
+  if (ended_) return;
+  parseLines();
   runQueued();
+  if (!ended_) flush();
 }
 
 void FtpSession::runQueued() {
-  while (!busy_ && !closing_ && !ended_ && !queued_.empty()) {
-    std::string line = std::move(queued_.front());
+  // Replies are written once the batch has run, not one by one; commands
+  // wait while too many replies are unread.
+  ++dispatching_;
+  while (!busy_ && !closing_ && !ended_ && !queued_.empty() && out_.size() < kMaxUnsentReplies) {
+    std::optional<std::string> line = std::move(queued_.front());
     queued_.pop_front();
-    dispatch(line);
+    if (line) {
+      dispatch(*line);
+    } else {
+      reply(500, "Line too long.");
+      restartAt_ = 0;
+      renameFrom_.reset();
+    }
   }
+  --dispatching_;
+  if (!dispatching_ && !ended_) flush();
 }
 
 FtpSession::Handler FtpSession::handlerFor(const std::string& word) {
@@ -249,7 +280,6 @@ FtpSession::Handler FtpSession::handlerFor(const std::string& word) {
 }
 
 void FtpSession::dispatch(const std::string& line) {
-  storeReceived(true);  // a command: the client lived past the end of its upload
   if (line.find('\0') != std::string::npos) {
     reply(501, "Bad characters in the command.");
     return;
@@ -292,7 +322,7 @@ void FtpSession::reply(int code, const std::string& text) {
     }
     out_ += std::to_string(code) + " " + text.substr(start) + "\r\n";
   }
-  flush();
+  if (!dispatching_) flush();
 }
 
 void FtpSession::flush() {
@@ -309,7 +339,19 @@ void FtpSession::flush() {
     close();
     return;
   }
-  controlWatch_.setEvents(base::kFdReadable | (out_.empty() ? 0u : unsigned(base::kFdWritable)));
+  // Drained enough: the commands read ahead run, and reading resumes.
+  if (!dispatching_ && !queued_.empty() && !busy_ && out_.size() < kMaxUnsentReplies / 2) {
+    runQueued();
+    return;
+  }
+  watchControl();
+}
+
+void FtpSession::watchControl() {
+  if (ended_) return;
+  const bool reading = !peerClosed_ && wantsInput();
+  controlWatch_.setEvents((reading ? unsigned(base::kFdReadable) : 0u) |
+                          (out_.empty() ? 0u : unsigned(base::kFdWritable)));
 }
 
 void FtpSession::closeAfterReplies() {
@@ -407,64 +449,59 @@ bool FtpSession::clientAbandoned() {
     if (end == std::string::npos) break;
     pos = end + 1;
   }
-  return false;
+  // An ABOR read while the upload settled waits in the queue.
+  return std::any_of(queued_.begin(), queued_.end(),
+                     [](const auto& line) { return line && upper(line->substr(0, 4)) == "ABOR"; });
 }
 
 void FtpSession::finishUpload(FtpTransfer::Outcome outcome) {
-  upload_->file = transfer_ ? transfer_->takeFile() : base::UniqueFd();
+  base::UniqueFd file = transfer_ ? transfer_->takeFile() : base::UniqueFd();
   transfer_.reset();
-  if (outcome != FtpTransfer::Outcome::Completed || clientAbandoned()) {
-    settleUpload(outcome == FtpTransfer::Outcome::LocalFailed ? outcome : FtpTransfer::Outcome::PeerFailed);
+  if (outcome == FtpTransfer::Outcome::Completed && clientAbandoned()) outcome = FtpTransfer::Outcome::PeerFailed;
+  if (outcome != FtpTransfer::Outcome::Completed) {
+    uploadFailed(outcome);
     return;
   }
-  // A resumed file keeps what came whether the client lives or not.
-  if (upload_->resumed || !upload_->file.close()) {
-    settleUpload(upload_->resumed ? FtpTransfer::Outcome::Completed : FtpTransfer::Outcome::LocalFailed);
+  // The end of the data is the end of the file, unless the client turns
+  // out to be gone. The 226 promises the file is stored: it is flushed and
+  // has its own name before the reply goes, so a crash of either side after
+  // it loses nothing, and the library sees it at once. Commands wait
+  // meanwhile.
+  commit_ = UploadCommit::start(
+      loop_, std::move(file), upload_->resumed ? std::string() : upload_->partPath, upload_->finalPath,
+      kUploadSettle, [this] { return !clientAbandoned(); }, [this](int error) { uploadCommitted(error); });
+}
+
+void FtpSession::uploadCommitted(int error) {
+  commit_.reset();
+  if (error == ECANCELED) {
+    uploadFailed(FtpTransfer::Outcome::PeerFailed);
     return;
   }
-  // The end of the data is the end of the file, but a client killed
-  // mid-upload ends its data connection too, and may close its control
-  // connection only later. A dead client never reads the 226: the file takes
-  // its name once the client shows it read it (a command, or an end of the
-  // control connection after every reply was taken); until then it stays
-  // hidden.
-  received_ = std::move(upload_);
+  std::unique_ptr<Upload> upload = std::move(upload_);
   busy_ = false;
-  reply(226, "Transfer complete.");
+  if (!error) {
+    if (hooks_.filesChanged) hooks_.filesChanged();
+    reply(226, "Transfer complete.");
+  } else {
+    log.warn("could not store an upload: %s", strerror(error));
+    discardUpload(*upload);
+    reply(451, "Local error; upload not stored.");
+  }
+  if (peerClosed_) {
+    close();
+    return;
+  }
   takeLines();
 }
 
-void FtpSession::storeReceived(bool clientLives) {
-  std::unique_ptr<Upload> upload = std::move(received_);
-  if (!upload) return;
-  if (clientLives) {
-    // STOR replaces an existing file by definition; the old one stays
-    // whole until the new one is complete.
-    if (::rename(upload->partPath.c_str(), upload->finalPath.c_str()) == 0) {
-      if (hooks_.filesChanged) hooks_.filesChanged();
-      return;
-    }
-    log.warn("could not move an upload into place: errno %d", errno);
-  }
-  discardUpload(*upload);
-}
-
-void FtpSession::settleUpload(FtpTransfer::Outcome outcome) {
+void FtpSession::uploadFailed(FtpTransfer::Outcome outcome) {
   std::unique_ptr<Upload> upload = std::move(upload_);
   busy_ = false;
-  // Only a resumed file, written in place, is complete here.
-  if (outcome == FtpTransfer::Outcome::Completed && !(upload->resumed && upload->file.close()))
-    outcome = FtpTransfer::Outcome::LocalFailed;
-  const bool committed = outcome == FtpTransfer::Outcome::Completed;
-  if (!committed) discardUpload(*upload);
-  if (committed) {
-    reply(226, "Transfer complete.");
-    if (hooks_.filesChanged) hooks_.filesChanged();
-  } else {
-    reply(outcome == FtpTransfer::Outcome::LocalFailed ? 451 : 426,
-          outcome == FtpTransfer::Outcome::LocalFailed ? "Local error; upload not stored."
-                                                       : "Connection closed; upload not stored.");
-  }
+  discardUpload(*upload);  // a resumed file keeps what came, ready for the next resume
+  reply(outcome == FtpTransfer::Outcome::LocalFailed ? 451 : 426,
+        outcome == FtpTransfer::Outcome::LocalFailed ? "Local error; upload not stored."
+                                                     : "Connection closed; upload not stored.");
   if (peerClosed_) {
     close();
     return;

@@ -15,6 +15,7 @@
 #include "platform/net/FtpFileSystem.h"
 #include "platform/net/FtpHostPort.h"
 #include "platform/net/FtpTransfer.h"
+#include "platform/net/UploadCommit.h"
 
 namespace net {
 
@@ -42,6 +43,8 @@ class FtpSession {
   void start();
   // Ends the session at once (server stop): an upload under way is dropped.
   void close();
+  // The client's address, in host order.
+  uint32_t peerAddress() const { return peer_.address; }
 
  private:
   using Handler = void (FtpSession::*)(const std::string& argument);
@@ -50,11 +53,14 @@ class FtpSession {
   void onControl(unsigned events);
   void armIdleTimer();
   bool readControl();  // false when the client has gone
+  bool wantsInput() const;
+  void parseLines();
   void takeLines();
   void runQueued();
   void dispatch(const std::string& line);
   void reply(int code, const std::string& text);
   void flush();
+  void watchControl();
   void closeAfterReplies();
 
   // An existing file or folder the client named, with its facts.
@@ -71,9 +77,8 @@ class FtpSession {
   void sendText(std::string text);
   void abortTransfer(bool replyToAbor);
   void finishUpload(FtpTransfer::Outcome outcome);
-  void settleUpload(FtpTransfer::Outcome outcome);
-  void storeReceived(bool clientLives);
-  bool clientReadEverything();
+  void uploadFailed(FtpTransfer::Outcome outcome);
+  void uploadCommitted(int error);
   void discardUpload(Upload& upload);
   bool clientAbandoned();
 
@@ -129,11 +134,16 @@ class FtpSession {
   base::FdWatch controlWatch_;
   FtpDataChannel data_;
 
-  std::string in_;              // received, not yet a whole line
-  std::deque<std::string> queued_;  // whole lines waiting for the transfer to end
+  // A client that sends without reading the replies is read no further
+  // while they pile up, so every buffer below stays bounded.
+  std::string in_;              // received, not yet taken as lines
+  bool droppingLine_ = false;   // the rest of an over-long line is skipped up to its end
+  // Whole lines waiting for a transfer, or for the replies to drain;
+  // nullopt stands for an over-long line, refused in its turn.
+  std::deque<std::optional<std::string>> queued_;
   std::string out_;             // replies not yet written
+  int dispatching_ = 0;         // commands are running: replies are written once they are done
   bool peerClosed_ = false;
-  bool peerReset_ = false;      // the control connection ended with an error, not an end
   bool closing_ = false;        // close once out_ is written
   bool ended_ = false;
 
@@ -146,7 +156,7 @@ class FtpSession {
   bool busy_ = false;  // a transfer command waits for its connection or runs
   std::unique_ptr<FtpTransfer> transfer_;
   std::unique_ptr<Upload> upload_;
-  std::unique_ptr<Upload> received_;  // whole and answered 226; hidden until the client shows it lives
+  std::unique_ptr<UploadCommit> commit_;  // the upload's data are all in: flushing and naming it
   const std::chrono::milliseconds idleLimit_;
   std::shared_ptr<base::Timer> idleTimer_;
 };

@@ -22,6 +22,7 @@ class Subprocess {
   Subprocess& operator=(const Subprocess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int signo);
   // The exit status (128 + signal when killed by one), or nullopt when the
   // child is still running after `timeout`.

@@ -1,13 +1,18 @@
 // The FTP server against real clients on 127.0.0.1: Python's ftplib in
 // passive and active mode, curl and lftp; and its refusals (hidden and
-// locked names, paths out of the root, bounce attempts, unfinished uploads).
+// locked names, paths out of the root, bounce attempts, unfinished uploads,
+// floods, crowds, a server that crashes or runs out of descriptors).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "platform/net/DocumentsFtpRules.h"
 #include "tests/platform/net/ftp/FtpTestServer.h"
@@ -21,6 +26,7 @@ using testsupport::readFile;
 using testsupport::Subprocess;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // The servers' shared guard of the library root with the library's rules
 // in small: "record" (and every dot-file) hidden, the folders in `locked`
@@ -49,11 +55,40 @@ PeerResult runPeer(std::vector<std::string> argv, std::chrono::seconds limit = s
   return r;
 }
 
-PeerResult ftplibScenario(const std::string& scenario, uint16_t port, const std::string& mode) {
+PeerResult ftplibScenario(const std::string& scenario, uint16_t port, const std::string& mode,
+                          const std::vector<std::string>& extra = {}) {
   // The system's interpreter when there is one: version-manager shims take seconds to start.
   const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  return runPeer({python, FTP_PEER_SCRIPT, scenario, std::to_string(port), mode});
+  std::vector<std::string> argv{python, FTP_PEER_SCRIPT, scenario, std::to_string(port), mode};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return runPeer(argv);
 }
+
+// The server in a process of its own, which a test may kill.
+struct ServerProcess {
+  explicit ServerProcess(std::vector<std::string> args) : process([&] {
+    args.insert(args.begin(), FTP_SERVE);
+    return args;
+  }()) {
+    testsupport::Deadline(std::chrono::seconds(20)).waitFor([&] {
+      return std::sscanf(process.out().c_str(), "pid %d port %hu", &pid, &port) == 2 || process.wait(0ms);
+    });
+  }
+  // CPU seconds the process has used so far (utime and stime, the 14th
+  // and 15th fields of its stat, counted after the command's parenthesis).
+  double cpuSeconds() const {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) fields >> skipped;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  Subprocess process;
+  int pid = 0;
+  uint16_t port = 0;
+};
 
 // Every entry under root, hidden ones included, as relative paths. The
 // server may remove a file while this looks: the path is taken as listed,
@@ -130,16 +165,17 @@ TEST_P(FtpServerPeers, AbortedUploadLeavesNothingInDocuments) {
   EXPECT_EQ(everything(documents), std::set<std::string>{});
 }
 
-TEST_P(FtpServerPeers, UploadOfAClientThatDiesLeavesNothingInDocuments) {
-  // An upload is stored once its client read the reply to it: a client
-  // killed mid-upload never does, whichever connection's end comes first.
+TEST_P(FtpServerPeers, AnUploadCutOffByItsClientsEndIsDroppedAndAConfirmedOneKept) {
+  // A client killed mid-upload ends its data connection as a finished one
+  // would; its control connection, gone first, tells them apart. Once the
+  // 226 is sent the file is stored, whether the client reads it or not.
   const struct {
     const char* scenario;
     std::set<std::string> stored;
   } cases[] = {
       {"vanish", {}},                  // killed mid-upload: both connections end at once
       {"hangup", {}},                  // the control connection ends before the data
-      {"unread", {}},                  // leaves at the end of the data, reply unread
+      {"unread", {"sent.bin"}},        // leaves once the 226 is there, without reading it
       {"readleave", {"kept.bin"}},     // reads the 226, then leaves without QUIT
   };
   for (const auto& c : cases) {
@@ -159,6 +195,13 @@ TEST_P(FtpServerPeers, UploadOfAClientThatDiesLeavesNothingInDocuments) {
     EXPECT_EQ(left, c.stored);
     EXPECT_EQ(server.changes(), static_cast<int>(c.stored.size()));
   }
+}
+
+TEST_P(FtpServerPeers, AConfirmedUploadHasItsNameWhileTheClientStaysConnected) {
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
+  ASSERT_TRUE(server.running()) << server.error();
+  PeerResult r = ftplibScenario("stayopen", server.port(), GetParam(), {documents});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpServerPeers, ::testing::Values("passive", "active"));
@@ -204,6 +247,64 @@ TEST_F(FtpServerRefusals, PartFilesLeftByAnEarlierRunAreRemovedAtStart) {
   ASSERT_TRUE(server.running()) << server.error();
   EXPECT_EQ(everything(documents), (std::set<std::string>{"Movies", ".ftp-0123456789abcdef.part.mp4",
                                                           ".ftp-notours.part"}));
+}
+
+TEST_F(FtpServerRefusals, AConfirmedUploadOutlivesAServerCrashAndAnUnfinishedOneGoesAtRestart) {
+  ServerProcess crashing({documents});
+  ASSERT_NE(crashing.port, 0) << crashing.process.err();
+  PeerResult r = ftplibScenario("crash", crashing.port, "passive", {std::to_string(crashing.pid)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(crashing.process.wait(20s), 128 + SIGKILL);
+  // What the crash left: the confirmed file, and the cut one under its hidden name.
+  const std::set<std::string> left = everything(documents);
+  EXPECT_TRUE(left.contains("confirmed.bin"));
+  EXPECT_EQ(left.size(), 2u);
+
+  testsupport::FtpTestServer restarted(documents, rules.over(documents, tmp.file("uploads")));
+  ASSERT_TRUE(restarted.running()) << restarted.error();
+  EXPECT_EQ(everything(documents), std::set<std::string>{"confirmed.bin"});
+  EXPECT_TRUE(readFile(documents + "/confirmed.bin") == std::string(300000, 'c'));
+}
+
+TEST_F(FtpServerRefusals, AFloodingClientThatReadsNoReplyNeitherStallsOthersNorLosesAReply) {
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
+  ASSERT_TRUE(server.running()) << server.error();
+  PeerResult r = ftplibScenario("flood", server.port(), "passive");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(FtpServerRefusals, AnOverLongCommandLineIsRefusedAndTheSessionGoesOn) {
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
+  ASSERT_TRUE(server.running()) << server.error();
+  PeerResult r = ftplibScenario("longline", server.port(), "passive");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(FtpServerRefusals, ManyIdleConnectionsOfOneAddressLeaveOthersTheirGreeting) {
+  testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
+  ASSERT_TRUE(server.running()) << server.error();
+  PeerResult r = ftplibScenario("crowd", server.port(), "passive", {"1100"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(FtpServerRefusals, WithNoDescriptorFreeTheServerWaitsWithoutSpinningAndGreetsLater) {
+  ServerProcess starved({documents, "--starve-descriptors"});
+  ASSERT_NE(starved.port, 0) << starved.process.err();
+  // A client comes while no descriptor is free: it waits in the listen queue.
+  Subprocess client({"python3", "-c",
+                     "import socket,sys; s=socket.create_connection(('127.0.0.1'," + std::to_string(starved.port) +
+                         "),timeout=60); print('connected', flush=True); sys.stdout.write(s.recv(100).decode())"});
+  ASSERT_TRUE(testsupport::Deadline(30s).waitFor([&] { return client.out().starts_with("connected"); }))
+      << client.err();
+  const double before = starved.cpuSeconds();
+  std::this_thread::sleep_for(2s);
+  const double used = starved.cpuSeconds() - before;
+  // A loop spinning on the refused accept burns what the machine gives it:
+  // a third of a second or more of these two, even on a busy machine.
+  EXPECT_LT(used, 0.1) << "CPU seconds in two seconds of starvation";
+  starved.process.signal(SIGUSR1);
+  ASSERT_EQ(client.wait(30s), 0) << client.err();
+  EXPECT_NE(client.out().find("connected\n220"), std::string::npos) << client.out();
 }
 
 TEST_F(FtpServerRefusals, AClientThatStaysSilentIsLetGo) {

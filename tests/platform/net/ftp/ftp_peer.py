@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """FTP client scenarios run against the server under test.
 
-Usage: ftp_peer.py <scenario> <port> [passive|active]
+Usage: ftp_peer.py <scenario> <port> [passive|active] [scenario arguments...]
 Each scenario asserts what the server answers and exits non-zero with a
 message on the first difference; the C++ test then checks the disk.
 """
@@ -9,6 +9,7 @@ import ftplib
 import io
 import os
 import select
+import signal
 import socket
 import sys
 import time
@@ -202,11 +203,13 @@ def scenario_hangup(port, mode):
 
 
 def scenario_unread(port, mode):
-    # The data ends, then the client leaves without reading the reply.
+    # The data ends and the 226 comes; the client leaves without reading it.
     ftp = connect(port, mode == "passive")
-    conn = ftp.transfercmd("STOR gone.bin")
+    conn = ftp.transfercmd("STOR sent.bin")
     conn.sendall(b"y" * (1 << 20))
     conn.close()
+    readable, _, _ = select.select([ftp.sock], [], [], 20)
+    check(readable, "a reply after the upload")
     ftp.file.close()
     ftp.sock.close()
 
@@ -221,6 +224,184 @@ def scenario_readleave(port, mode):
     check(resp.startswith("226"), f"226 after the upload: {resp!r}")
     ftp.file.close()
     ftp.sock.close()
+
+
+def only_entries(root, expected):
+    names = sorted(os.listdir(root))
+    check(names == sorted(expected), f"the folder holds {names}, expected {sorted(expected)}")
+
+
+def scenario_stayopen(port, mode, root):
+    # The 226 means the file is there under its own name, while the client
+    # stays connected and says nothing more.
+    ftp = connect(port, mode == "passive")
+    payload = bytes(range(256)) * 1024
+    ftp.storbinary("STOR kept.bin", io.BytesIO(payload))
+    only_entries(root, ["kept.bin"])
+    with open(os.path.join(root, "kept.bin"), "rb") as f:
+        check(f.read() == payload, "the stored bytes")
+    # A resumed upload (REST + STOR) is in place at its 226 as well.
+    ftp.storbinary("STOR kept.bin", io.BytesIO(b"tail"), rest=len(payload))
+    check(os.path.getsize(os.path.join(root, "kept.bin")) == len(payload) + 4, "the resumed size")
+    ftp.quit()
+
+
+def scenario_crash(port, mode, server_pid):
+    # One upload is confirmed and one is cut off when the server dies; the
+    # clients stay connected through it.
+    done = connect(port, mode == "passive")
+    done.storbinary("STOR confirmed.bin", io.BytesIO(b"c" * 300000))
+    cut = connect(port, mode == "passive")
+    conn = cut.transfercmd("STOR cut.bin")
+    conn.sendall(b"u" * 300000)
+    # The unfinished upload has reached the server's disk before it dies.
+    time.sleep(0.5)
+    os.kill(int(server_pid), signal.SIGKILL)
+    time.sleep(0.2)
+    conn.close()
+
+
+def read_replies(sock, count, limit):
+    # Reads `count` reply lines (CR LF ended); answers them.
+    data = b""
+    deadline = time.time() + limit
+    poller = select.poll()  # descriptors beyond select()'s range
+    poller.register(sock, select.POLLIN)
+    while data.count(b"\r\n") < count and time.time() < deadline:
+        if poller.poll(500):
+            chunk = sock.recv(1 << 20)
+            if not chunk:
+                break
+            data += chunk
+    return data.split(b"\r\n")[:count]
+
+
+def scenario_flood(port, mode):
+    # One client sends NOOPs without reading a reply; another is served
+    # meanwhile. When the first reads at last, every NOOP has its answer.
+    flood = socket.create_connection((HOST, port), timeout=20)
+    flood.settimeout(0.5)
+    total = 4 << 20  # bytes of NOOP lines
+    block = b"NOOP\r\n" * (64 << 10)
+    sent = 0
+
+    def send_some():
+        nonlocal sent
+        try:
+            sent += flood.send(block[: min(len(block), total - sent)])
+            return True
+        except (socket.timeout, BlockingIOError):
+            return False  # the server stopped reading: its replies wait for us
+
+    while sent < total and send_some():
+        pass
+    start = time.time()
+    other = connect(port)
+    other.voidcmd("NOOP")
+    check(other.pwd() == "/", "the other client is served")
+    waited = time.time() - start
+    check(waited < 10, f"the other client waited {waited:.1f} s")
+    other.quit()
+    # Now read every reply, sending the rest meanwhile.
+    flood.setblocking(False)
+    lines = 0
+    first = b""
+    unexpected = b""
+    tail = b""
+    deadline = time.time() + 120
+    while lines < total // 6 + 1 and time.time() < deadline:
+        readable, writable, _ = select.select([flood], [flood] if sent < total else [], [], 1)
+        if writable:
+            send_some()
+        if readable:
+            chunk = flood.recv(1 << 20)
+            if not chunk:
+                break
+            text = tail + chunk
+            replies = text.split(b"\r\n")
+            tail = replies.pop()
+            for reply in replies:
+                if lines == 0:
+                    first = reply
+                elif not reply.startswith(b"200 ") and not unexpected:
+                    unexpected = reply
+                lines += 1
+    check(first.startswith(b"220"), f"greeting {first!r}")
+    check(not unexpected, f"a reply other than 200: {unexpected!r}")
+    check(lines == total // 6 + 1, f"{lines - 1} replies for {total // 6} NOOPs")
+    flood.close()
+
+
+def scenario_longline(port, mode):
+    # An over-long command line is refused and the rest of it dropped; the
+    # session goes on. Lines of normal length pass.
+    sock = socket.create_connection((HOST, port), timeout=20)
+    check(read_replies(sock, 1, 20)[0].startswith(b"220"), "greeting")
+    cases = [
+        (b"NOOP " + b"x" * 100000 + b"\r\nNOOP\r\n", [b"500", b"200"]),
+        (b"USER " + b"u" * 2000 + b"\r\n", [b"331"]),
+        # Sent in pieces: the over-long part comes before its line end.
+        (b"X" * 20000, []),
+        (b"Y" * 20000 + b"\r\nSYST\r\n", [b"500", b"215"]),
+    ]
+    for data, codes in cases:
+        sock.sendall(data)
+        replies = read_replies(sock, len(codes), 20)
+        got = [r[:3] for r in replies]
+        check(got == codes, f"{data[:12]!r}...: expected {codes}, got {replies}")
+    sock.sendall(b"QUIT\r\n")
+    check(read_replies(sock, 1, 20)[0].startswith(b"221"), "QUIT after long lines")
+    sock.close()
+
+
+def greeting(source, port):
+    sock = socket.socket()
+    sock.settimeout(20)
+    sock.bind((source, 0))
+    sock.connect((HOST, port))
+    line = read_replies(sock, 1, 20)
+    return sock, line[0] if line else b""
+
+
+def scenario_crowd(port, mode, count):
+    # One address holds many idle connections; another address is greeted.
+    import resource
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    held = []
+    for _ in range(int(count)):
+        sock = socket.socket()
+        sock.setblocking(False)
+        try:
+            sock.connect((HOST, port))
+        except BlockingIOError:
+            pass
+        held.append(sock)
+    newcomer, line = greeting("127.0.0.2", port)
+    check(line.startswith(b"220"), f"a client of another address gets {line!r}")
+    # The crowd's address is served up to its share and turned away beyond it.
+    first = {}
+    poller = select.poll()
+    by_fd = {sock.fileno(): sock for sock in held}
+    for fd in by_fd:
+        poller.register(fd, select.POLLIN)
+    deadline = time.time() + 60
+    while len(first) < len(held) and time.time() < deadline:
+        for fd, _ in poller.poll(500):
+            try:
+                data = by_fd[fd].recv(100)
+            except OSError:
+                data = b""
+            first[fd] = data
+            poller.unregister(fd)
+    greeted = sum(1 for data in first.values() if data.startswith(b"220"))
+    refused = sum(1 for data in first.values() if data.startswith(b"421"))
+    check(greeted >= 1, f"{greeted} of the crowd greeted")
+    check(greeted <= 16, f"{greeted} of one address were let in")
+    check(greeted + refused == len(held), f"{greeted} greeted and {refused} refused of {len(held)}")
+    newcomer.close()
+    for sock in held:
+        sock.close()
 
 
 def scenario_idle(port, mode):
@@ -245,7 +426,7 @@ def main():
     scenario, port = sys.argv[1], int(sys.argv[2])
     mode = sys.argv[3] if len(sys.argv) > 3 else "passive"
     try:
-        globals()["scenario_" + scenario](port, mode)
+        globals()["scenario_" + scenario](port, mode, *sys.argv[4:])
     except AssertionError as e:
         print(f"FAILED: {e}", file=sys.stderr)
         sys.exit(1)
