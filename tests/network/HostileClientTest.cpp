@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "platform/base/UniqueFd.h"
@@ -142,7 +143,25 @@ double mainThreadCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Sets the soft descriptor limit for as long as it lives.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
 TEST_F(HostileClientTest, HalfOpenConnectionsFromOneAddressLockNobodyElseOut) {
+  const DescriptorLimit usual(1024);  // the common default, where running out hurts the whole program
   testsupport::Subprocess holder({"python3", PETREL_TEST_SOURCE_DIR "/half_open_holder.py", "--port", port(),
                                   "--count", "1100", "--hold", "30"});
   ASSERT_TRUE(turnUntil([&] { return holder.out().find("held") != std::string::npos; }, std::chrono::seconds(60)))
