@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "platform/base/UniqueFd.h"
+#include "platform/net/InterfaceAddress.h"
 #include "tests/network/WebServerFixture.h"
 
 namespace {
@@ -56,6 +57,16 @@ TEST_F(HostileClientTest, OnlyRequestsAddressedToTheServerAreAnswered) {
         EXPECT_EQ(r.body.find("a.mp4"), std::string::npos) << c.host;
       }
     }
+  }
+  // The address the Wi-Fi screen shows names the server too (asked for over
+  // loopback: no packet leaves the machine).
+  if (const auto shown = net::InterfaceAddress::firstNonLoopbackIPv4()) {
+    EXPECT_EQ(curl({"-H", "Host: " + *shown + ":" + port(), url("/files")}).status, 200) << *shown;
+    EXPECT_EQ(curl({"-H", "Host: " + *shown + ":" + port(), "-H", "Origin: http://" + *shown + ":" + port(), "-d",
+                    "_method=delete", url("/files/empty.mp4")})
+                  .status,
+              302)
+        << *shown;
   }
   // Another loopback address of this machine, as the client used it.
   const auto other = curl({"http://127.0.0.2:" + port() + "/files"});
