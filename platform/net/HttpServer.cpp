@@ -243,7 +243,9 @@ bool HttpServer::start(std::string* error) {
           static_cast<HttpServer*>(cls)->handle(c, url, method, version, data, size, context));
     }
     static void completed(void*, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code) {
-      if (connection) setTimeout(connection, HttpServer::kHeaderTimeoutSeconds);  // the next request's header
+      // A kept connection now waits for the next request's header.
+      if (connection && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        setTimeout(connection, HttpServer::kHeaderTimeoutSeconds);
       auto* exchange = static_cast<HttpExchange*>(*context);
       if (exchange && exchange->hasBody && code != MHD_REQUEST_TERMINATED_COMPLETED_OK)
         kLog.info("%s %s ended after %llu body bytes (code %d)", exchange->request.method.c_str(),

@@ -171,9 +171,9 @@ TEST_F(UploadOutcomeTest, InsideAFullFileSystem) {
 }
 
 TEST(UploadOutcomeFullDiskTest, AnUploadOntoAFullDiskIsAnErrorAndLeavesNothing) {
-  if (testsupport::Subprocess::run({"unshare", "-rm", "true"}) != 0)
-    GTEST_SKIP() << "no user namespaces here (unshare -rm)";
   testsupport::TempDir dir;
+  if (testsupport::Subprocess::run({"unshare", "-rm", "mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", dir.path()}) != 0)
+    GTEST_SKIP() << "no private mounts here (unshare -rm mount -t tmpfs)";
   writeFile(dir.file("big.bin"), std::string(3 << 20, 'b'));
   ::mkdir(dir.file("small-fs").c_str(), 0755);
   char self[PATH_MAX] = {};
