@@ -23,9 +23,9 @@ class DocumentsFileDelegate : public WebFileResourceDelegate {
   int numberOfFiles() override;
   std::string fileNameAtIndex(int index) override;
   std::optional<std::string> filePathForFileName(const std::string& name) override;
-  void newFileDidUpload_inTempPath(const std::optional<std::string>& name,
-                                   const std::optional<std::string>& tempPath) override;
-  void fileShouldDelete(const std::string& name) override;
+  Outcome newFileDidUpload_inTempPath(const std::optional<std::string>& name,
+                                      const std::optional<std::string>& tempPath) override;
+  Outcome fileShouldDelete(const std::string& name) override;
 
  private:
   std::shared_ptr<const net::DocumentsFolder> documents_;

@@ -1,5 +1,7 @@
 #include "network/FileResource.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/base/Format.h"
@@ -53,26 +55,47 @@ std::string FileResource::listText(WebFileResourceDelegate& delegate) {
   std::string text = "[";
   const int count = delegate.numberOfFiles();
   for (int i = 0; i < count; ++i) {
-    std::string name;
-    for (const char c : delegate.fileNameAtIndex(i)) {
-      const auto u = static_cast<unsigned char>(c);
-      if (c == '\'' || c == '\\') {
-        name += '\\';
-        name += c;
-      } else if (u < 0x20 || u == 0x7F) {
-        name += base::stringWithFormat("\\u%04X", u);
-      } else {
-        name += c;
-      }
+    const std::string name = delegate.fileNameAtIndex(i);
+    if (i > 0) text += ",";
+    text += "{\"name\":" + jsonString(name) + ",\"id\":" + std::to_string(i) + ",\"href\":\"/files/" +
+            escapedName(name) + "\"}";
+  }
+  return text + "]";
+}
+
+std::string FileResource::jsonString(std::string_view name) {
+  std::string out = "\"";
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += base::stringWithFormat("\\u%04X", c);
+      ++i;
+    } else if (const size_t n = base::str::utf8SequenceLength(name, i)) {
+      out.append(name.substr(i, n));
+      i += n;
+    } else {
+      out += "\\uFFFD";  // a byte that is not UTF-8: shown, and reached through href
+      ++i;
     }
-    text += "{'name':'" + name + "', 'id':" + std::to_string(i) + "},";
   }
-  if (text.size() < 2) {
-    text += "]";
-  } else {
-    text.back() = ']';
+  return out + "\"";
+}
+
+std::string FileResource::escapedName(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += base::stringWithFormat("%%%02X", u);
+    }
   }
-  return text;
+  return out;
 }
 
 void FileResource::actionList() {
@@ -80,7 +103,7 @@ void FileResource::actionList() {
     connection_.sendStatus(404);
     return;
   }
-  connection_.sendText(listText(*delegate_));
+  connection_.sendText(listText(*delegate_), "application/json");
 }
 
 void FileResource::actionShow(const std::string& name) {
@@ -88,7 +111,7 @@ void FileResource::actionShow(const std::string& name) {
     connection_.sendStatus(404);
     return;
   }
-  const auto decoded = net::DocumentsFolder::percentDecode(name);
+  const auto decoded = net::DocumentsFolder::percentDecodeBytes(name);
   const auto path = decoded ? delegate_->filePathForFileName(*decoded) : std::nullopt;
   if (!path) {
     connection_.sendStatus(404);
@@ -102,8 +125,12 @@ void FileResource::actionDelete(const std::string& name) {
     connection_.sendStatus(503);
     return;
   }
-  if (const auto decoded = net::DocumentsFolder::percentDecode(name)) delegate_->fileShouldDelete(*decoded);
-  connection_.redirect("/");
+  const auto decoded = net::DocumentsFolder::percentDecodeBytes(name);
+  if (!decoded) {
+    connection_.sendError(400, "The name is not a valid address");
+    return;
+  }
+  answer(delegate_->fileShouldDelete(*decoded));
 }
 
 void FileResource::actionNew() {
@@ -111,8 +138,24 @@ void FileResource::actionNew() {
     connection_.sendStatus(503);
     return;
   }
+  if (const int error = connection_.uploadError()) {
+    const std::string shown = "\"" + net::DocumentsFolder::baseName(connection_.parameter("newfile").value_or("")) + "\"";
+    if (error == ENOSPC || error == EDQUOT) {
+      connection_.sendError(507, "Not enough space to store " + shown);
+    } else {
+      connection_.sendError(500, shown + " could not be written: " + std::strerror(error));
+    }
+    return;
+  }
   // The temporary file is the server's own record of a complete upload; a
   // "tmpfilename" sent by the client is never looked at.
-  delegate_->newFileDidUpload_inTempPath(connection_.parameter("newfile"), connection_.uploadedFile());
-  connection_.redirect("/");
+  answer(delegate_->newFileDidUpload_inTempPath(connection_.parameter("newfile"), connection_.uploadedFile()));
+}
+
+void FileResource::answer(const WebFileResourceDelegate::Outcome& outcome) {
+  if (outcome.done()) {
+    connection_.redirect("/");
+  } else {
+    connection_.sendError(outcome.status, outcome.reason);
+  }
 }

@@ -243,13 +243,15 @@ std::optional<std::string> WifiViewController::filePathForFileName(const std::st
   return files_ ? files_->filePathForFileName(name) : std::nullopt;
 }
 
-void WifiViewController::newFileDidUpload_inTempPath(const std::optional<std::string>& name,
-                                                     const std::optional<std::string>& tempPath) {
-  if (files_) files_->newFileDidUpload_inTempPath(name, tempPath);
+WebFileResourceDelegate::Outcome WifiViewController::newFileDidUpload_inTempPath(
+    const std::optional<std::string>& name, const std::optional<std::string>& tempPath) {
+  if (!files_) return WebFileResourceDelegate::newFileDidUpload_inTempPath(name, tempPath);
+  return files_->newFileDidUpload_inTempPath(name, tempPath);
 }
 
-void WifiViewController::fileShouldDelete(const std::string& name) {
-  if (files_) files_->fileShouldDelete(name);
+WebFileResourceDelegate::Outcome WifiViewController::fileShouldDelete(const std::string& name) {
+  if (!files_) return WebFileResourceDelegate::fileShouldDelete(name);
+  return files_->fileShouldDelete(name);
 }
 
 // ---- upload display ------------------------------------------------------------

@@ -73,9 +73,9 @@ class WifiViewController : public ui::ViewController,
   int numberOfFiles() override;
   std::string fileNameAtIndex(int index) override;
   std::optional<std::string> filePathForFileName(const std::string& name) override;
-  void newFileDidUpload_inTempPath(const std::optional<std::string>& name,
-                                   const std::optional<std::string>& tempPath) override;
-  void fileShouldDelete(const std::string& name) override;
+  Outcome newFileDidUpload_inTempPath(const std::optional<std::string>& name,
+                                      const std::optional<std::string>& tempPath) override;
+  Outcome fileShouldDelete(const std::string& name) override;
 
   void uploadStart(const base::Notification& notification);
   void updateProgress(const base::Notification& notification);

@@ -38,6 +38,10 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // UTF-16 code units to UTF-8, combining surrogate pairs; nullopt when a
 // surrogate has no partner.
 std::optional<std::string> utf16ToUtf8(std::u16string_view units);
+// The length of the well-formed UTF-8 sequence that starts at text[at]
+// (1 to 4), or 0 when none does (a stray byte, an overlong form, a
+// surrogate, a value past U+10FFFF, a cut-off sequence).
+size_t utf8SequenceLength(std::string_view text, size_t at);
 
 // Whitespace in the sense of the parsers above: space, \t, \n, \v, \f, \r.
 bool isSpace(char c);

@@ -121,4 +121,10 @@ void BonjourService::groupChanged(AvahiEntryGroup* group, AvahiEntryGroupState s
   }
 }
 
+std::string BonjourService::hostName() const {
+  if (!client_ || avahi_client_get_state(client_) != AVAHI_CLIENT_S_RUNNING) return {};
+  const char* name = avahi_client_get_host_name_fqdn(client_);
+  return name ? name : "";
+}
+
 }  // namespace net

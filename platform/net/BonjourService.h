@@ -27,6 +27,9 @@ class BonjourService {
   void publish();
   bool isPublished() const { return published_; }
   const std::string& name() const { return name_; }
+  // The host name the daemon advertises for this machine ("box.local"),
+  // "" while no daemon is reached.
+  std::string hostName() const;
 
  private:
   static void clientChanged(AvahiClient* client, AvahiClientState state, void* self);

@@ -57,6 +57,7 @@ ByteRanges ByteRanges::parse(std::string_view header, uint64_t fileSize) {
     result.outcome = Outcome::Unsatisfiable;
     return result;
   }
+  if (result.ranges.size() > kMaxRanges) return whole;
   std::vector<Range> sorted = result.ranges;
   std::sort(sorted.begin(), sorted.end(), [](const Range& x, const Range& y) { return x.first < y.first; });
   for (size_t i = 1; i < sorted.size(); ++i) {

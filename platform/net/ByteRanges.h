@@ -13,8 +13,12 @@ struct ByteRanges {
     uint64_t last = 0;   // last byte, inclusive
     uint64_t length() const { return last - first + 1; }
   };
+  // More ranges than this in one request are answered with the whole file:
+  // a client that wants a file in hundreds of pieces may as well have all.
+  static constexpr size_t kMaxRanges = 100;
+
   enum class Outcome {
-    Whole,          // no header, or one that does not parse, or overlapping ranges: send the file
+    Whole,          // no header, one that does not parse, overlapping or too many ranges: send the file
     Ranges,         // send the ranges
     Unsatisfiable,  // no range touches the file: 416
   };

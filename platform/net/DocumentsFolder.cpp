@@ -13,6 +13,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"
+#include "platform/base/StringUtil.h"
 #include "platform/net/Uuid.h"
 
 namespace net {
@@ -38,33 +39,10 @@ int hexValue(char c) {
 }
 
 bool isValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF.
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = base::str::utf8SequenceLength(s, i);
+    if (n == 0) return false;
+    i += n;
   }
   return true;
 }
@@ -90,6 +68,12 @@ DocumentsFolder::DocumentsFolder(std::string root, std::string uploads, Policy p
 }
 
 std::optional<std::string> DocumentsFolder::percentDecode(std::string_view text) {
+  auto out = percentDecodeBytes(text);
+  if (!out || !isValidUtf8(*out)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> DocumentsFolder::percentDecodeBytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -103,7 +87,7 @@ std::optional<std::string> DocumentsFolder::percentDecode(std::string_view text)
     out += static_cast<char>(hi * 16 + lo);
     i += 2;
   }
-  if (out.find('\0') != std::string::npos || !isValidUtf8(out)) return std::nullopt;
+  if (out.find('\0') != std::string::npos) return std::nullopt;
   return out;
 }
 
@@ -254,7 +238,7 @@ std::optional<std::vector<std::string>> DocumentsFolder::contentsOfFolder(std::s
 bool DocumentsFolder::remove(std::string_view name, std::string* error) const {
   const auto path = existingPath(name, Access::Change);
   if (!path) {
-    if (error) *error = "refused";
+    if (error) *error = kRefused;
     return false;
   }
   base::FileError why;
@@ -270,7 +254,9 @@ std::optional<DocumentsFolder::TempFile> DocumentsFolder::createTempFileIn(const
   base::FileManager::defaultManager().createDirectory(folder, true, 0700);
   TempFile file;
   file.path = folder + "/" + uuidString() + kTempSuffix;
-  file.fd = base::UniqueFd(::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  // The mode the stored file keeps, as any new file gets it (the umask
+  // applies); the uploads folder (0700) keeps it private until then.
+  file.fd = base::UniqueFd(::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!file.fd) {
     if (error) *error = base::stringWithFormat("cannot create %s: %s", file.path.c_str(), std::strerror(errno));
     return std::nullopt;
@@ -294,7 +280,11 @@ std::optional<std::string> DocumentsFolder::takeUpload(const std::string& tempPa
   const std::string name = baseName(clientName);
   const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
   if (!components(name) || !isVisibleName(name)) {
-    if (error) *error = "refused name";
+    if (error) *error = kRefusedName;
+    return std::nullopt;
+  }
+  if (name.size() > NAME_MAX) {
+    if (error) *error = kNameTooLong;
     return std::nullopt;
   }
   const std::string ext = base::path::pathExtension(name);
@@ -307,7 +297,7 @@ std::optional<std::string> DocumentsFolder::takeUpload(const std::string& tempPa
       struct stat st{};
       const std::string lexical = (folder.empty() ? root_ : root_ + "/" + std::string(folder)) + "/" + candidate;
       if (::lstat(lexical.c_str(), &st) == 0) continue;  // taken: try the next number
-      if (error) *error = "refused folder";
+      if (error) *error = kRefusedFolder;
       return std::nullopt;
     }
     base::FileError why;
@@ -316,7 +306,7 @@ std::optional<std::string> DocumentsFolder::takeUpload(const std::string& tempPa
     if (error) *error = why.message;
     return std::nullopt;
   }
-  if (error) *error = "no free name";
+  if (error) *error = kNoFreeName;
   return std::nullopt;
 }
 

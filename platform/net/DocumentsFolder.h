@@ -42,6 +42,9 @@ class DocumentsFolder {
   // %XX escapes decoded; nullopt for a broken escape, an encoded NUL or a
   // result that is not valid UTF-8. "+" stays "+".
   static std::optional<std::string> percentDecode(std::string_view text);
+  // The same for names that are bytes, not text: a file name on disk need
+  // not be UTF-8 (only a broken escape or a NUL is refused).
+  static std::optional<std::string> percentDecodeBytes(std::string_view text);
   // The components of a relative name, or nullopt when the name breaks the
   // rules above.
   static std::optional<std::vector<std::string>> components(std::string_view name);
@@ -72,6 +75,13 @@ class DocumentsFolder {
   // names only, in byte order; nullopt when the folder is not reachable.
   std::optional<std::vector<std::string>> contentsOfFolder(std::string_view name) const;
 
+  // The error texts of remove() and takeUpload() that are not the system's.
+  static constexpr const char* kRefused = "refused";
+  static constexpr const char* kRefusedName = "refused name";
+  static constexpr const char* kRefusedFolder = "refused folder";
+  static constexpr const char* kNameTooLong = "name too long";
+  static constexpr const char* kNoFreeName = "no free name";
+
   // Removes a reachable entry (a folder with its contents). false when the
   // name is refused or the removal failed (error then says why).
   bool remove(std::string_view name, std::string* error = nullptr) const;
@@ -93,7 +103,8 @@ class DocumentsFolder {
   // the base name of clientName; when that name is taken the first free
   // "name (1).ext", "name (2).ext"... is used, so nothing is ever replaced.
   // Answers the relative name it got, or nullopt (error says why) when the
-  // name is refused or the move failed; the temporary file then stays.
+  // name is refused or too long or the move failed; the temporary file then
+  // stays. The file gets the mode any new file gets (0666 less the umask).
   std::optional<std::string> takeUpload(const std::string& tempPath, std::string_view clientName,
                                         std::string_view folder = {}, std::string* error = nullptr) const;
 

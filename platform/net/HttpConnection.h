@@ -22,8 +22,11 @@ class HttpConnection {
   };
 
   HttpConnection(const HttpRequest& request, std::map<std::string, std::string> parameters,
-                 std::optional<std::string> uploadedFile)
-      : request_(request), parameters_(std::move(parameters)), uploadedFile_(std::move(uploadedFile)) {}
+                 std::optional<std::string> uploadedFile, int uploadError = 0)
+      : request_(request),
+        parameters_(std::move(parameters)),
+        uploadedFile_(std::move(uploadedFile)),
+        uploadError_(uploadError) {}
 
   const HttpRequest& request() const { return request_; }
   // Parameters of the request's body: url-encoded pairs (keys lower-cased),
@@ -38,6 +41,9 @@ class HttpConnection {
   // server (never by the client). Whoever takes it moves it away; what is
   // left there is removed when the request ends.
   const std::optional<std::string>& uploadedFile() const { return uploadedFile_; }
+  // Why the upload's temporary file could not be made or written (an
+  // errno: ENOSPC for a full disk), 0 when nothing failed.
+  int uploadError() const { return uploadError_; }
 
   // The answers; the first one given counts.
   void sendText(std::string text, std::string mimeType = {}) {
@@ -48,6 +54,8 @@ class HttpConnection {
   // or empty file answers 404.
   void sendFile(std::string path) { give({Answer::Kind::File, 200, std::move(path), {}}); }
   void sendStatus(int status) { give({Answer::Kind::Status, status, {}, {}}); }
+  // A failure with a short reason for people, sent as plain text.
+  void sendError(int status, std::string reason) { give({Answer::Kind::Text, status, std::move(reason), {}}); }
 
   const Answer& answer() const { return answer_; }
 
@@ -59,6 +67,7 @@ class HttpConnection {
   const HttpRequest& request_;
   std::map<std::string, std::string> parameters_;
   std::optional<std::string> uploadedFile_;
+  int uploadError_ = 0;
   Answer answer_;
 };
 

@@ -1,13 +1,19 @@
 #include "platform/net/HttpServer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +28,7 @@
 #include "platform/net/BonjourService.h"
 #include "platform/net/ByteRanges.h"
 #include "platform/net/DocumentsFolder.h"
+#include "platform/net/HostGuard.h"
 #include "platform/net/InterfaceAddress.h"
 #include "platform/net/PostBodyReader.h"
 #include "platform/net/Uuid.h"
@@ -34,9 +41,10 @@ const base::Logger kLog("net/http");
 
 // Memory per connection: the read buffer that body pieces arrive in.
 constexpr size_t kConnectionMemory = 256 * 1024;
-// A connection with no traffic at all for this long is closed; a slow but
-// moving upload is never cut.
+// A connection with no traffic at all for this long while a request is
+// read or answered is closed; a slow but moving upload is never cut.
 constexpr unsigned kIdleTimeoutSeconds = 120;
+
 constexpr int kRunsPerTurn = 4;
 
 std::string lowered(std::string_view s) {
@@ -81,6 +89,8 @@ std::string mimeTypeFor(const std::string& path) {
   return "application/octet-stream";
 }
 
+void addCommonHeaders(MHD_Response* response) { MHD_add_response_header(response, "Accept-Ranges", "bytes"); }
+
 // Keeps the target exactly as sent: names are decoded where they are
 // checked, so that an encoded "/" or NUL cannot slip past.
 size_t keepEscaped(void*, MHD_Connection*, char* s) { return std::strlen(s); }
@@ -91,7 +101,53 @@ MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* 
   return MHD_YES;
 }
 
-void addCommonHeaders(MHD_Response* response) { MHD_add_response_header(response, "Accept-Ranges", "bytes"); }
+// Every value of the Content-Length fields, for the check that they agree.
+MHD_Result collectLengths(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  if (key && strcasecmp(key, "content-length") == 0)
+    static_cast<std::vector<std::string>*>(cls)->emplace_back(base::str::trim(value ? value : ""));
+  return MHD_YES;
+}
+
+bool lengthsDisagree(MHD_Connection* connection) {
+  std::vector<std::string> lengths;
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectLengths, &lengths);
+  return std::adjacent_find(lengths.begin(), lengths.end(), std::not_equal_to<>()) != lengths.end();
+}
+
+// The server's address the connection came in on, dotted; "" when unknown.
+std::string localAddressOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (!info) return {};
+  sockaddr_in addr{};
+  socklen_t length = sizeof addr;
+  if (::getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0 || addr.sin_family != AF_INET)
+    return {};
+  char text[INET_ADDRSTRLEN];
+  return inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text) ? std::string(text) : std::string();
+}
+
+void setTimeout(MHD_Connection* connection, unsigned seconds) {
+  MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, seconds);
+}
+
+MHD_Response* textResponse(const std::string& text, const std::string& mimeType) {
+  MHD_Response* response =
+      MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+  const std::string type = (mimeType.empty() ? std::string("text/plain") : mimeType) + "; charset=utf-8";
+  MHD_add_response_header(response, "Content-Type", type.c_str());
+  MHD_add_response_header(response, "Cache-Control", "private, max-age=0, must-revalidate");
+  MHD_add_response_header(response, "Connection", "close");
+  addCommonHeaders(response);
+  return response;
+}
+
+// An answer given from the header alone; the body, if any, is not read.
+void refuse(MHD_Connection* connection, int status, const std::string& reason) {
+  MHD_Response* response = textResponse(reason, {});
+  MHD_queue_response(connection, static_cast<unsigned>(status), response);
+  MHD_destroy_response(response);
+}
+
 
 // A multipart/byteranges body: part headers and file ranges read on demand.
 struct MultiRangeBody {
@@ -118,15 +174,13 @@ struct MultiRangeBody {
     auto* body = static_cast<MultiRangeBody*>(cls);
     size_t done = 0;
     while (done < max && pos < body->total) {
-      // Segments are few; MHD reads in order, so a linear search is enough.
-      const Segment* seg = nullptr;
-      for (const auto& s : body->segments) {
-        if (pos >= s.start && pos < s.start + s.size()) {
-          seg = &s;
-          break;
-        }
-      }
-      if (!seg) break;
+      // The last segment that starts at or before pos (segments lie in
+      // order, each starting where the one before ends).
+      const auto next = std::upper_bound(body->segments.begin(), body->segments.end(), pos,
+                                         [](uint64_t p, const Segment& seg) { return p < seg.start; });
+      if (next == body->segments.begin()) break;
+      const Segment* seg = &*std::prev(next);
+      if (pos >= seg->start + seg->size()) break;
       const uint64_t within = pos - seg->start;
       const size_t n = static_cast<size_t>(std::min<uint64_t>(seg->size() - within, max - done));
       if (!seg->text.empty()) {
@@ -188,7 +242,10 @@ bool HttpServer::start(std::string* error) {
       return static_cast<MHD_Result>(
           static_cast<HttpServer*>(cls)->handle(c, url, method, version, data, size, context));
     }
-    static void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode code) {
+    static void completed(void*, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code) {
+      // A kept connection now waits for the next request's header.
+      if (connection && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        setTimeout(connection, HttpServer::kHeaderTimeoutSeconds);
       auto* exchange = static_cast<HttpExchange*>(*context);
       if (exchange && exchange->hasBody && code != MHD_REQUEST_TERMINATED_COMPLETED_OK)
         kLog.info("%s %s ended after %llu body bytes (code %d)", exchange->request.method.c_str(),
@@ -217,7 +274,9 @@ bool HttpServer::start(std::string* error) {
                              MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,    //
                              MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,         //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,       //
-                             MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,          //
+                             MHD_OPTION_CONNECTION_TIMEOUT, kHeaderTimeoutSeconds,        //
+                             MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,                //
+                             MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,  //
                              MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, &lastMessage_,  //
                              MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                        //
                              MHD_OPTION_END);
@@ -244,6 +303,19 @@ bool HttpServer::start(std::string* error) {
 }
 
 bool HttpServer::isPublished() const { return bonjour_ && bonjour_->isPublished(); }
+
+std::vector<std::string> HttpServer::ownNames() const {
+  std::vector<std::string> names = {"localhost"};
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0 && host[0]) {
+    const std::string name = host;
+    names.push_back(name.substr(0, name.find('.')) + ".local");  // as the Bonjour daemon advertises it
+  }
+  if (bonjour_) {
+    if (std::string advertised = bonjour_->hostName(); !advertised.empty()) names.push_back(std::move(advertised));
+  }
+  return names;
+}
 
 void HttpServer::stop() {
   if (driving_) {
@@ -356,6 +428,7 @@ int HttpServer::handle(MHD_Connection* connection, const char* url, const char* 
     exchange->request.version = version ? version : "";
     exchange->request.target = url ? url : "";
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectHeader, &exchange->request.headers);
+    setTimeout(connection, kIdleTimeoutSeconds);  // the header is in: the body may take its time
     const HttpRequest& r = exchange->request;
     if (r.version != "HTTP/1.1") {
       kLog.info("505 for %s %s %s", r.method.c_str(), r.target.c_str(), r.version.c_str());
@@ -363,6 +436,25 @@ int HttpServer::handle(MHD_Connection* connection, const char* url, const char* 
       addCommonHeaders(response);
       MHD_queue_response(connection, 505, response);
       MHD_destroy_response(response);
+      exchange->answered = true;
+      return MHD_YES;
+    }
+    const HostGuard guard(port_, localAddressOf(connection), ownNames());
+    std::string refusal;
+    int status = 403;
+    if (!guard.acceptsHost(r.header("host").value_or(""))) {
+      refusal = "This server answers only requests addressed to it";
+    } else if (!guard.acceptsSource(r)) {
+      refusal = "Changes from pages of other sites are refused";
+    } else if (lengthsDisagree(connection)) {
+      // Which length is meant cannot be known: nothing of the body is used.
+      status = 400;
+      refusal = "The request has two different lengths";
+    }
+    if (!refusal.empty()) {
+      kLog.info("%d for %s %s (host %s): %s", status, r.method.c_str(), r.target.c_str(),
+                r.header("host").value_or("none").c_str(), refusal.c_str());
+      refuse(connection, status, refusal);
       exchange->answered = true;
       return MHD_YES;
     }
@@ -502,7 +594,8 @@ void HttpServer::answer(MHD_Connection* connection, HttpExchange& exchange) {
     std::optional<std::string> upload = exchange.reader ? exchange.reader->completedUpload() : std::nullopt;
     std::map<std::string, std::string> parameters =
         exchange.reader ? exchange.reader->parameters() : std::map<std::string, std::string>{};
-    HttpConnection conn(r, std::move(parameters), std::move(upload));
+    HttpConnection conn(r, std::move(parameters), std::move(upload),
+                        exchange.reader ? exchange.reader->writeError() : 0);
     handler_->handleRequest(conn);
     a = conn.answer();
     if (a.kind == HttpConnection::Answer::Kind::None)
@@ -534,15 +627,9 @@ void HttpServer::answer(MHD_Connection* connection, HttpExchange& exchange) {
   int status = a.status;
   MHD_Response* response = nullptr;
   switch (a.kind) {
-    case HttpConnection::Answer::Kind::Text: {
-      response = MHD_create_response_from_buffer(a.text.size(), a.text.data(), MHD_RESPMEM_MUST_COPY);
-      const std::string type = (a.mimeType.empty() ? std::string("text/plain") : a.mimeType) + "; charset=utf-8";
-      MHD_add_response_header(response, "Content-Type", type.c_str());
-      MHD_add_response_header(response, "Cache-Control", "private, max-age=0, must-revalidate");
-      MHD_add_response_header(response, "Connection", "close");
-      addCommonHeaders(response);
+    case HttpConnection::Answer::Kind::Text:
+      response = textResponse(a.text, a.mimeType);
       break;
-    }
     case HttpConnection::Answer::Kind::Redirect: {
       const std::string body = base::stringWithFormat(
           "<html><body>You are being <a href=\"%s\">redirected</a>.</body></html>", a.text.c_str());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/FdWatch.h"
 #include "platform/base/Timer.h"
@@ -36,7 +37,14 @@ struct HttpExchange;
 //     (one range 206, several as multipart/byteranges with an exact
 //     Content-Length, none satisfiable 416);
 //   - static page: GET and HEAD of files inside the document root, other
-//     methods 405.
+//     methods 405;
+//   - only requests addressed to the server itself are answered, and only
+//     changes sent from its own pages or from clients that are no web page
+//     (HostGuard); others get 403 with a short reason, before any body is
+//     read; two Content-Length fields that differ answer 400;
+//   - at most kMaxConnections connections, kMaxConnectionsPerAddress from
+//     one address; a connection that sends no complete header within
+//     kHeaderTimeoutSeconds of silence is closed.
 // Set up as the Wi-Fi screen does it (the library's view of the Documents
 // folder and the web file resource come from network/):
 //   auto documents = std::make_shared<net::DocumentsFolder>(LibraryDocuments::make());
@@ -52,6 +60,14 @@ struct HttpExchange;
 class HttpServer {
  public:
   static constexpr std::chrono::milliseconds kProgressInterval{100};
+  // A browser opens a handful of connections; these bounds keep one peer,
+  // or many, from taking the descriptors the rest of the program needs.
+  static constexpr unsigned kMaxConnections = 200;
+  static constexpr unsigned kMaxConnectionsPerAddress = 32;
+  // While a request's header is awaited (a new connection, or a kept one
+  // between requests) a silent peer is dropped this soon, so that idle or
+  // half-sent connections cannot pile up.
+  static constexpr unsigned kHeaderTimeoutSeconds = 10;
 
   HttpServer();  // Bonjour domain "local.", port 0, no name, no type
   ~HttpServer();  // stops
@@ -95,6 +111,8 @@ class HttpServer {
              const char* uploadData, size_t* uploadDataSize, void** context);
   void answer(MHD_Connection* connection, HttpExchange& exchange);
   void postProgress(HttpExchange& exchange, bool force);
+  // The host names a request may address the server by.
+  std::vector<std::string> ownNames() const;
 
   std::string type_, name_, domain_ = "local.";
   uint16_t port_ = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/base/Logger.h"
@@ -66,10 +67,34 @@ bool groupMatched(const icu::RegexPattern* pattern, std::string_view text, int g
   return m->start(group, status) >= 0 && U_SUCCESS(status);
 }
 
+// Browsers send a file name's '"', CR and LF as %22, %0D and %0A (the HTML
+// form encoding); every other '%' is part of the name as the user gave it.
+std::string decodeFormEscapes(std::string_view name) {
+  static constexpr std::pair<std::string_view, char> kEscapes[] = {{"%22", '"'}, {"%0D", '\r'}, {"%0A", '\n'}};
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    bool decoded = false;
+    if (name[i] == '%') {
+      for (const auto& [escape, c] : kEscapes) {
+        if (base::str::equalsIgnoringCase(name.substr(i, 3), escape)) {
+          out += c;
+          i += 2;
+          decoded = true;
+          break;
+        }
+      }
+    }
+    if (!decoded) out += name[i];
+  }
+  return out;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // a regular file that takes nothing is full
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -119,6 +144,7 @@ void PostBodyReader::partNames(std::string_view header, std::string_view userAge
   const bool quoted = groupMatched(patterns().fileName.get(), line, 1);
   std::string name = capture(patterns().fileName.get(), line, quoted ? 1 : 2).value_or(std::string());
   if (!quoted) name = std::string(base::str::trim(name));
+  name = decodeFormEscapes(name);
   if (capture(patterns().oldAgent.get(), userAgent, 0) && capture(patterns().oldName.get(), name, 0)) {
     name = name.substr(name.find_last_of('\\') + 1);
   }
@@ -188,8 +214,10 @@ void PostBodyReader::readPartHeader(std::string_view header) {
   partNames(header, userAgent_, &field, &fileName);
   parameters_[field] = fileName;
   if (onUploadStarted) onUploadStarted(fileName);
+  errno = 0;
   file_ = createTempFile_ ? createTempFile_() : std::nullopt;
   if (!file_) {
+    writeError_ = errno ? errno : EIO;
     kLog.error("no temporary file for the upload of %s", fileName.c_str());
     state_ = State::Ignore;
     return;
@@ -239,7 +267,8 @@ void PostBodyReader::writeBody(std::string_view piece) {
     }
   }
   if (!ok) {
-    kLog.error("cannot write the upload to %s", file_->path.c_str());
+    writeError_ = errno ? errno : EIO;
+    kLog.error("cannot write the upload to %s: %s", file_->path.c_str(), std::strerror(writeError_));
     dropFile();
   }
 }

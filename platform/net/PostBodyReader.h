@@ -42,6 +42,9 @@ class PostBodyReader {
   // was read; nullopt before, and for a broken or cut-off body.
   std::optional<std::string> completedUpload() const;
   bool isMultipart() const { return !boundary_.empty(); }
+  // The errno of a temporary file that could not be made or written (a
+  // full disk: ENOSPC), 0 when none failed.
+  int writeError() const { return writeError_; }
 
   // Called once the first part's header is read, with its file name.
   std::function<void(const std::string& fileName)> onUploadStarted;
@@ -51,6 +54,8 @@ class PostBodyReader {
   static std::string boundaryOf(std::string_view contentType);
   // Field and file name of a part header ("" for what is missing); the old
   // browser rule cuts "C:\dir\name" to "name" for matching user agents.
+  // In the file name %22, %0D and %0A (how browsers send '"', CR and LF)
+  // are decoded; every other byte stays as sent.
   static void partNames(std::string_view header, std::string_view userAgent, std::string* field, std::string* file);
 
  private:
@@ -71,6 +76,7 @@ class PostBodyReader {
   std::map<std::string, std::string> parameters_;
   std::optional<DocumentsFolder::TempFile> file_;
   bool complete_ = false;
+  int writeError_ = 0;
 };
 
 }  // namespace net

@@ -1,6 +1,6 @@
 // The Wi-Fi transfer page: lists the library's files, uploads with a
-// progress bar, deletes. Names are only ever set as text, never as markup,
-// and the list is read by the small parser below, never evaluated.
+// progress bar, deletes. Names are only ever set as text, never as markup.
+// A failed upload or delete shows the server's reason.
 'use strict';
 
 const FOLDER_PATH = 'M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z';
@@ -12,58 +12,24 @@ const messageEl = el('message');
 const input = el('newfile');
 const sendButton = el('send');
 
-// The list answer is a script-style array of single-quoted names:
-// [{'name':'a.mp4', 'id':0},{'name':'it\'s.mp4', 'id':1}]
-// with \' \\ and \uXXXX escapes.
-function parseList(text) {
-  const names = [];
-  let i = 0;
-  const readString = () => {
-    let s = '';
-    i++;  // the opening quote
-    while (i < text.length) {
-      const c = text[i++];
-      if (c === "'") return s;
-      if (c !== '\\') {
-        s += c;
-      } else if (text[i] === 'u') {
-        s += String.fromCharCode(parseInt(text.substr(i + 1, 4), 16));
-        i += 5;
-      } else {
-        s += text[i++];
-      }
-    }
-    throw new Error('the list ends inside a name');
-  };
-  for (;;) {
-    const at = text.indexOf("'name':", i);
-    if (at < 0) break;
-    i = at + 7;
-    while (text[i] === ' ') i++;
-    if (text[i] !== "'") throw new Error('a name is not quoted');
-    names.push(readString());
-  }
-  return names;
-}
-
-function fileUrl(name) {
-  return '/files/' + encodeURIComponent(name);
-}
+// The list answer is JSON: [{"name":"a b.mp4","id":0,"href":"/files/a%20b.mp4"},...].
+// "href" is how the server reaches an entry, whatever bytes its name holds.
 
 function showMessage(text, isError) {
   messageEl.textContent = text;
   messageEl.classList.toggle('error', !!isError);
 }
 
-function render(names) {
+function render(entries) {
   listEl.replaceChildren();
   const folders = new Set();
-  for (const n of names) {
-    const cut = n.lastIndexOf('/');
-    if (cut > 0) folders.add(n.slice(0, cut));
+  for (const {name} of entries) {
+    const cut = name.lastIndexOf('/');
+    if (cut > 0) folders.add(name.slice(0, cut));
   }
   const template = el('row');
-  for (const name of names) {
+  for (const entry of entries) {
+    const name = entry.name;
     const row = template.content.firstElementChild.cloneNode(true);
     const isFolder = folders.has(name);
     const depth = name.split('/').length - 1;
@@ -76,37 +42,47 @@ function render(names) {
       row.querySelector('.doc').setAttribute('d', FOLDER_PATH);
       link.removeAttribute('download');
     } else {
-      link.href = fileUrl(name);
+      link.href = entry.href;
       link.setAttribute('download', link.textContent);
     }
     const del = row.querySelector('.delete');
     del.setAttribute('aria-label', 'Delete ' + name);
-    del.addEventListener('click', () => remove(name, isFolder));
+    del.addEventListener('click', () => remove(entry, isFolder));
     listEl.appendChild(row);
   }
-  emptyEl.hidden = names.length > 0;
+  emptyEl.hidden = entries.length > 0;
 }
 
 async function loadList() {
   try {
     const response = await fetch('/files', {cache: 'no-store'});
     if (!response.ok) throw new Error('the server answered ' + response.status);
-    render(parseList(await response.text()));
+    render(await response.json());
   } catch (e) {
     showMessage('Could not load the file list: ' + e.message, true);
   }
 }
 
-async function remove(name, isFolder) {
+// The server's reason for a failure, or the status when it gave none.
+function reasonOf(status, text) {
+  return text.trim() || 'the server answered ' + status;
+}
+
+async function remove(entry, isFolder) {
+  const name = entry.name;
   const what = isFolder ? 'the folder "' + name + '" and everything in it' : '"' + name + '"';
   if (!window.confirm('Delete ' + what + '?')) return;
   try {
-    await fetch(fileUrl(name), {
+    const response = await fetch(entry.href, {
       method: 'POST',
       headers: {'Content-Type': 'application/x-www-form-urlencoded'},
       body: '_method=delete',
       redirect: 'manual',
     });
+    // Done is the redirect to the page; anything else carries a reason.
+    if (response.type !== 'opaqueredirect' && !response.ok) {
+      throw new Error(reasonOf(response.status, await response.text()));
+    }
     showMessage('Deleted ' + name, false);
   } catch (e) {
     showMessage('Could not delete ' + name + ': ' + e.message, true);
@@ -131,7 +107,8 @@ function uploadOne(file) {
     xhr.upload.addEventListener('progress', (e) => {
       if (e.lengthComputable) setProgress(file.name, e.loaded / e.total);
     });
-    xhr.addEventListener('load', () => (xhr.status < 400 ? resolve() : reject(new Error('status ' + xhr.status))));
+    xhr.addEventListener('load', () => (xhr.status < 400 ? resolve()
+                                                         : reject(new Error(reasonOf(xhr.status, xhr.responseText)))));
     xhr.addEventListener('error', () => reject(new Error('the connection failed')));
     xhr.addEventListener('abort', () => reject(new Error('cancelled')));
     setProgress(file.name, 0);
@@ -144,17 +121,24 @@ async function uploadAll(files) {
   sendButton.disabled = true;
   input.disabled = true;
   let done = 0;
+  const failures = [];
   try {
-    for (const file of files) {
-      showMessage(files.length > 1 ? 'Uploading ' + (done + 1) + ' of ' + files.length : 'Uploading…', false);
-      await uploadOne(file);
-      done++;
-      setProgress(file.name, 1);
+    for (const [i, file] of files.entries()) {
+      showMessage(files.length > 1 ? 'Uploading ' + (i + 1) + ' of ' + files.length : 'Uploading…', false);
+      try {
+        await uploadOne(file);
+        done++;
+        setProgress(file.name, 1);
+      } catch (e) {
+        failures.push('Could not upload ' + file.name + ': ' + e.message);
+      }
       await loadList();
     }
-    showMessage(done === 1 ? 'Uploaded ' + files[0].name : 'Uploaded ' + done + ' files', false);
-  } catch (e) {
-    showMessage('Upload failed: ' + e.message, true);
+    if (failures.length) {
+      showMessage(failures.join('\n'), true);
+    } else {
+      showMessage(done === 1 ? 'Uploaded ' + files[0].name : 'Uploaded ' + done + ' files', false);
+    }
   } finally {
     input.value = '';
     input.disabled = false;

@@ -19,10 +19,14 @@ TEST_F(WebFileResourceTest, ListsTheLibraryWithoutHiddenOrLockedEntries) {
     const auto r = curl({url(path)});
     EXPECT_EQ(r.status, 200) << path;
     EXPECT_EQ(r.body,
-              "[{'name':'a b.mp4', 'id':0},{'name':'a.mp4', 'id':1},{'name':'empty.mp4', 'id':2},"
-              "{'name':'it\\'s.mp4', 'id':3},{'name':'sub', 'id':4},{'name':'sub/b.mkv', 'id':5}]")
+              "[{\"name\":\"a b.mp4\",\"id\":0,\"href\":\"/files/a%20b.mp4\"},"
+              "{\"name\":\"a.mp4\",\"id\":1,\"href\":\"/files/a.mp4\"},"
+              "{\"name\":\"empty.mp4\",\"id\":2,\"href\":\"/files/empty.mp4\"},"
+              "{\"name\":\"it's.mp4\",\"id\":3,\"href\":\"/files/it%27s.mp4\"},"
+              "{\"name\":\"sub\",\"id\":4,\"href\":\"/files/sub\"},"
+              "{\"name\":\"sub/b.mkv\",\"id\":5,\"href\":\"/files/sub%2Fb.mkv\"}]")
         << path;
-    EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(r.header("Connection"), "close");
   }
 }
@@ -31,7 +35,7 @@ TEST_F(WebFileResourceTest, ListEscapesEveryCharacterThatWouldBreakTheLiteral) {
   writeFile(doc("back\\slash 'q' \"d\"\tt.mp4"), "x");
   delegate->loadFileList();
   const auto r = curl({url("/files")});
-  EXPECT_NE(r.body.find("{'name':'back\\\\slash \\'q\\' \"d\"\\u0009t.mp4', 'id':"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("{\"name\":\"back\\\\slash 'q' \\\"d\\\"\\u0009t.mp4\",\"id\":"), std::string::npos) << r.body;
 }
 
 TEST_F(WebFileResourceTest, ShowsFilesByTheirEncodedNames) {
@@ -142,12 +146,12 @@ TEST_F(WebFileResourceTest, ProtocolEdgesGetAClearAnswer) {
   EXPECT_TRUE(exists(doc("a.mp4")));
 
   for (const char* length : {"-5", "abc", "1x"}) {
-    const std::string reply = raw(std::string("POST /files HTTP/1.1\r\nHost: x\r\nContent-Length: ") + length +
+    const std::string reply = raw(std::string("POST /files HTTP/1.1\r\n") + hostField() + "Content-Length: " + length +
                                   "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\nabc");
     EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 400") << length << ": " << reply;
   }
   // A length past 64 bits is refused as too large.
-  const std::string huge = raw("POST /files HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999999\r\n\r\n");
+  const std::string huge = raw("POST /files HTTP/1.1\r\n" + hostField() + "Content-Length: 99999999999999999999999\r\n\r\n");
   EXPECT_EQ(huge.substr(0, 12), "HTTP/1.1 413") << huge;
 }
 
@@ -192,10 +196,11 @@ TEST_F(WebFileResourceTest, UploadNamesNeverLeadOutsideAndTmpfilenameIsIgnored) 
       {"-d", "newfile=stolen.txt&tmpfilename=" + secret},
       {"-F", "tmpfilename=@" + tmp.file("evil") + ";filename=" + secret},
   };
-  for (const auto& a : attempts) {
-    auto args = a;
+  const int statuses[] = {302, 403, 403, 302, 400, 400};  // stored or not, never a success for nothing
+  for (size_t i = 0; i < attempts.size(); ++i) {
+    auto args = attempts[i];
     args.push_back(url("/files"));
-    EXPECT_EQ(curl(args).status, 302);
+    EXPECT_EQ(curl(args).status, statuses[i]) << i;
   }
   EXPECT_EQ(readFile(secret), "secret");
   EXPECT_FALSE(exists(tmp.file("outside/evil.sh")));
@@ -210,7 +215,7 @@ TEST_F(WebFileResourceTest, UploadNamesNeverLeadOutsideAndTmpfilenameIsIgnored) 
 
 TEST_F(WebFileResourceTest, AnUploadCutOffMidwayLeavesNothingBehind) {
   const std::string head =
-      "POST /files HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XX\r\n"
+      "POST /files HTTP/1.1\r\n" + hostField() + "Content-Type: multipart/form-data; boundary=XX\r\n"
       "Content-Length: 1000000\r\n\r\n--XX\r\nContent-Disposition: form-data; name=\"newfile\"; "
       "filename=\"cut.mp4\"\r\n\r\n" +
       std::string(5000, 'z');
@@ -224,7 +229,7 @@ TEST_F(WebFileResourceTest, AnUploadCutOffMidwayLeavesNothingBehind) {
 TEST_F(WebFileResourceTest, DeletesOnlyWhatThePageMayReach) {
   for (const char* name : {"record", ".hidden", "Locked", "Locked%2Fc.mp4", "..%2Foutside%2Fsecret.txt", "escape"}) {
     const auto r = curl({"--path-as-is", "-d", "_method=DELETE", url(std::string("/files/") + name)});
-    EXPECT_EQ(r.status, 302) << name;
+    EXPECT_EQ(r.status, 404) << name;
   }
   EXPECT_EQ(readFile(doc("record")), "records");
   EXPECT_EQ(readFile(doc(".hidden")), "dot");

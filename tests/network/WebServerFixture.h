@@ -43,6 +43,9 @@ class WebServerFixture : public ::testing::Test {
   // ends; url paths are given whole ("/files").
   Reply curl(std::vector<std::string> args);
   std::string url(const std::string& path) const;
+  // "Host: 127.0.0.1:<port>" and its CR LF: the server answers only
+  // requests addressed to it.
+  std::string hostField() const;
   // Sends raw bytes on a fresh connection, optionally closes at once, and
   // reads until the server closes or a whole header arrived.
   std::string raw(const std::string& bytes, bool closeAfterSend = false);

@@ -5,8 +5,9 @@ Chromium is the system's own binary, spoken to over --remote-debugging-pipe
 (fd 3 carries our commands, fd 4 its answers, NUL-separated JSON), so no
 browser or library is downloaded. Steps: open the page, wait for the list,
 upload a file through the form, wait until it is listed, delete one entry
-through its button, take a screenshot. Prints one JSON object with what the
-page showed; the calling test judges it.
+through its button, take a screenshot; optionally upload a file the server
+refuses and delete a name that is gone, reading the message the page shows.
+Prints one JSON object with what the page showed; the calling test judges it.
 """
 
 import argparse
@@ -20,7 +21,7 @@ import time
 
 
 class Browser:
-    def __init__(self, binary, profile, width, height):
+    def __init__(self, binary, profile, width, height, resolver_rules=None):
         to_chrome_r, to_chrome_w = os.pipe()
         from_chrome_r, from_chrome_w = os.pipe()
 
@@ -29,8 +30,11 @@ class Browser:
             "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--metrics-recording-only",
             "--remote-debugging-pipe", "--user-data-dir=" + profile,
-            "--window-size=%d,%d" % (width, height), "--hide-scrollbars", "about:blank",
+            "--window-size=%d,%d" % (width, height), "--hide-scrollbars",
         ]
+        if resolver_rules:
+            args.append("--host-resolver-rules=" + resolver_rules)
+        args.append("about:blank")
         # The browser expects its pipe ends as descriptors 3 and 4; the shell
         # puts them there whatever numbers they have here.
         shell = 'exec "$0" "$@" 3<&%d 4>&%d' % (to_chrome_r, from_chrome_w)
@@ -102,13 +106,32 @@ class Browser:
 LISTED_NAMES = "Array.from(document.querySelectorAll('#files .name')).map(a => a.title)"
 
 
+def upload_file(browser, path):
+    doc = browser.call("DOM.getDocument")
+    node = browser.call("DOM.querySelector", {"nodeId": doc["root"]["nodeId"], "selector": "#newfile"})
+    browser.call("DOM.setFileInputFiles", {"files": [path], "nodeId": node["nodeId"]})
+    browser.eval("document.getElementById('send').click()")
+
+
+def wait_for_message(browser, start):
+    """The page's message once it begins with start, or what it shows after 20 s."""
+    text = "document.getElementById('message').textContent"
+    browser.wait_for("%s.startsWith(%s)" % (text, json.dumps(start)), 20)
+    return browser.eval(text)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--url", required=True)
-    parser.add_argument("--upload", required=True)
-    parser.add_argument("--delete", required=True)
-    parser.add_argument("--screenshot", required=True)
+    parser.add_argument("--upload")
+    parser.add_argument("--delete")
+    parser.add_argument("--screenshot")
+    parser.add_argument("--refused", help="a file whose upload the server refuses")
+    parser.add_argument("--missing", help="a name to delete that is not there")
+    parser.add_argument("--resolver-rules", help="Chromium's host resolver rules")
+    parser.add_argument("--list-only", action="store_true", help="stop once the list is read")
+    parser.add_argument("--list-wait", type=float, default=20, help="seconds to wait for the list")
     parser.add_argument("--width", type=int, default=900)
     parser.add_argument("--height", type=int, default=1000)
     args = parser.parse_args()
@@ -117,7 +140,7 @@ def main():
     started = time.time()
     marks = result.setdefault("seconds", {})
     with tempfile.TemporaryDirectory() as profile:
-        browser = Browser(args.chromium, profile, args.width, args.height)
+        browser = Browser(args.chromium, profile, args.width, args.height, args.resolver_rules)
         try:
             browser.attach_page()
             marks["browser"] = round(time.time() - started, 2)
@@ -127,16 +150,18 @@ def main():
             marks["navigated"] = round(time.time() - started, 2)
             browser.wait_for("document.readyState === 'complete'", 20)
             marks["loaded"] = round(time.time() - started, 2)
-            result["listLoaded"] = browser.wait_for("document.querySelectorAll('#files .name').length > 0", 20)
+            result["listLoaded"] = browser.wait_for("document.querySelectorAll('#files .name').length > 0",
+                                                    args.list_wait)
+            result["bodyText"] = browser.eval("document.body ? document.body.innerText : ''")
             marks["listed"] = round(time.time() - started, 2)
             result["before"] = browser.eval(LISTED_NAMES)
             # Names must be text: nothing a name holds may become an element.
             result["injected"] = browser.eval("document.querySelectorAll('#files img, #files script').length")
+            result["message"] = browser.eval("(document.getElementById('message') || {}).textContent || ''")
+            if args.list_only:
+                raise StopIteration
 
-            doc = browser.call("DOM.getDocument")
-            node = browser.call("DOM.querySelector", {"nodeId": doc["root"]["nodeId"], "selector": "#newfile"})
-            browser.call("DOM.setFileInputFiles", {"files": [args.upload], "nodeId": node["nodeId"]})
-            browser.eval("document.getElementById('send').click()")
+            upload_file(browser, args.upload)
             uploaded = os.path.basename(args.upload)
             result["uploadListed"] = browser.wait_for(
                 "%s.includes(%s)" % (LISTED_NAMES, json.dumps(uploaded)), 30)
@@ -165,6 +190,17 @@ def main():
             with open(phone, "wb") as f:
                 f.write(base64.b64decode(shot["data"]))
             result["phoneScreenshot"] = phone
+
+            if args.refused:
+                upload_file(browser, args.refused)
+                result["refusedMessage"] = wait_for_message(browser, "Could not upload")
+            if args.missing:
+                browser.eval("remove({name: %s, href: '/files/' + encodeURIComponent(%s)}, false)"
+                             % (json.dumps(args.missing), json.dumps(args.missing)))
+                result["missingMessage"] = wait_for_message(browser, "Could not delete")
+            result["messageIsError"] = browser.eval("document.getElementById('message').classList.contains('error')")
+        except StopIteration:
+            pass
         except Exception as e:  # reported to the test, which fails on it
             result["error"] = str(e)
         finally:

@@ -236,7 +236,9 @@ TEST_F(WifiPageTest, BrowserUploadShowsItsProgressAndLandsInTheLibrary) {
   EXPECT_EQ(testsupport::readFile(home.doc("clip.mp4")), "old");
   EXPECT_EQ(testsupport::readFile(home.doc("clip (1).mp4")), std::string(3 << 20, 'v'));
   r = runPeer({"curl", "-sS", "--max-time", "60", base + "/files"});
-  EXPECT_EQ(r.first, "[{'name':'clip (1).mp4', 'id':0},{'name':'clip.mp4', 'id':1}]");
+  EXPECT_EQ(r.first,
+            "[{\"name\":\"clip (1).mp4\",\"id\":0,\"href\":\"/files/clip%20%281%29.mp4\"},"
+            "{\"name\":\"clip.mp4\",\"id\":1,\"href\":\"/files/clip.mp4\"}]");
 }
 
 TEST_F(WifiPageTest, FileListAndItsChangesKeepToTheLibraryRules) {
@@ -262,17 +264,16 @@ TEST_F(WifiPageTest, FileListAndItsChangesKeepToTheLibraryRules) {
   // An upload onto a taken name gets a free one; the old file stays.
   const std::string temp = home.paths().uploads + "/upload.tmp";
   writeFile(temp, "new");
-  page->newFileDidUpload_inTempPath(std::string("clip.mp4"), temp);
+  EXPECT_TRUE(page->newFileDidUpload_inTempPath(std::string("clip.mp4"), temp).done());
   EXPECT_EQ(testsupport::readFile(home.doc("clip.mp4")), "old");
   EXPECT_EQ(testsupport::readFile(home.doc("clip (1).mp4")), "new");
   EXPECT_EQ(page->numberOfFiles(), 4);
 
-  page->fileShouldDelete("record");
-  page->fileShouldDelete("Private");
-  page->fileShouldDelete("Movies/../record");
+  for (const char* refused : {"record", "Private", "Movies/../record"})
+    EXPECT_EQ(page->fileShouldDelete(refused).status, 404) << refused;
   EXPECT_TRUE(fs::exists(home.doc("record")));
   EXPECT_TRUE(fs::exists(home.doc("Private/secret.mp4")));
-  page->fileShouldDelete("Movies");
+  EXPECT_TRUE(page->fileShouldDelete("Movies").done());
   EXPECT_FALSE(fs::exists(home.doc("Movies")));
   EXPECT_EQ(page->fileList(), (std::vector<std::string>{"clip (1).mp4", "clip.mp4"}));
 }

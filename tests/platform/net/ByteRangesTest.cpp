@@ -44,4 +44,18 @@ TEST(ByteRangesTest, ParsesTheHttpFormsAgainstTheFileSize) {
   }
 }
 
+TEST(ByteRangesTest, TooManyRangesAskForTheWholeFile) {
+  auto header = [](size_t count) {
+    std::string h = "bytes=";
+    for (size_t i = 0; i < count; ++i) h += (i ? "," : "") + std::to_string(2 * i) + "-" + std::to_string(2 * i);
+    return h;
+  };
+  EXPECT_EQ(ByteRanges::parse(header(ByteRanges::kMaxRanges), 100000).outcome, Outcome::Ranges);
+  EXPECT_EQ(ByteRanges::parse(header(ByteRanges::kMaxRanges), 100000).ranges.size(), ByteRanges::kMaxRanges);
+  EXPECT_EQ(ByteRanges::parse(header(ByteRanges::kMaxRanges + 1), 100000).outcome, Outcome::Whole);
+  EXPECT_EQ(ByteRanges::parse(header(16000), 100000).outcome, Outcome::Whole);
+  // Items past the end do not count: they are dropped first.
+  EXPECT_EQ(ByteRanges::parse(header(16000), 3).outcome, Outcome::Ranges);
+}
+
 }  // namespace

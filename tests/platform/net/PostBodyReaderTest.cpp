@@ -108,6 +108,29 @@ TEST(PostBodyReaderTest, PartNamesFollowTheFormAndTheOldBrowserRule) {
   EXPECT_EQ(PostBodyReader::boundaryOf("application/x-www-form-urlencoded"), "");
 }
 
+TEST(PostBodyReaderTest, BrowserEscapesOfQuotesAndLineBreaksInFileNamesAreDecoded) {
+  // Browsers send '"', CR and LF in a file name as %22, %0D, %0A; any other
+  // '%' is the user's own.
+  struct Case {
+    const char* sent;
+    const char* stored;
+  } cases[] = {
+      {"say %22hi%22 100%.bin", "say \"hi\" 100%.bin"},
+      {"a%0D%0Ab.bin", "a\r\nb.bin"},
+      {"lower %0d%0a%22.bin", "lower \r\n\".bin"},
+      {"50%25 %2F %20 %2e%2e.bin", "50%25 %2F %20 %2e%2e.bin"},
+      {"end%2", "end%2"},
+      {"%%22", "%\""},
+  };
+  for (const auto& c : cases) {
+    std::string field, file;
+    PostBodyReader::partNames(std::string("Content-Disposition: form-data; name=\"newfile\"; filename=\"") + c.sent +
+                                  "\"\r\nContent-Type: a/b",
+                              "Mozilla/5.0", &field, &file);
+    EXPECT_EQ(file, c.stored) << c.sent;
+  }
+}
+
 TEST(PostBodyReaderTest, UrlEncodedPairsSurviveAnySplit) {
   const std::string body = "_METHOD=delete&a=b=c&x=1+2%20&&plain";
   for (size_t cut = 0; cut <= body.size(); ++cut) {
