@@ -10,7 +10,7 @@
 
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
-#include "library/ItemLocks.h"
+#include "library/EntryMove.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -293,6 +293,65 @@ bool MediaFactory::saveMediaInfos() {
   return DataHelper::saveMediaInfo(mediaInfos_);
 }
 
+std::optional<std::vector<std::string>> MediaFactory::copyRecords(const KeyMoves& moves) {
+  ensureRecordsLoaded();
+  std::vector<std::string> copies;
+  std::unordered_set<std::string> replaced;
+  for (const auto& [from, to] : moves) {
+    if (from == to) continue;
+    const std::string* record = recordForKey(from);
+    if (!record) continue;
+    if (std::optional<std::string> copy = MediaItem::infoStringWithKey(*record, to)) {
+      copies.push_back(std::move(*copy));
+      replaced.insert(to);
+    }
+  }
+  if (copies.empty()) return std::nullopt;
+  std::vector<std::string> before = mediaInfos_;
+  // A record the new key had belongs to an entry that is gone: the moved
+  // entry's record takes its place.
+  std::erase_if(mediaInfos_, [&](const std::string& text) {
+    const std::optional<std::string> key = MediaItem::keyOfInfoString(text);
+    return key && replaced.contains(*key);
+  });
+  for (std::string& copy : copies) mediaInfos_.push_back(std::move(copy));
+  invalidateRecordIndex();
+  DataHelper::saveMediaInfo(mediaInfos_);
+  return before;
+}
+
+void MediaFactory::dropRecords(const std::vector<std::string>& keys) {
+  if (keys.empty()) return;
+  ensureRecordsLoaded();
+  const std::unordered_set<std::string> dropped(keys.begin(), keys.end());
+  const size_t removed = std::erase_if(mediaInfos_, [&](const std::string& text) {
+    const std::optional<std::string> key = MediaItem::keyOfInfoString(text);
+    return key && dropped.contains(*key);
+  });
+  if (!removed) return;
+  invalidateRecordIndex();
+  DataHelper::saveMediaInfo(mediaInfos_);
+}
+
+void MediaFactory::followMove(const std::string& from, const std::string& to) {
+  auto moved = [&](const std::string& path) -> std::optional<std::string> {
+    if (path != from && !(path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/'))
+      return std::nullopt;
+    return to + path.substr(from.size());
+  };
+  for (ItemList* list : {&mediaItems_, &usedMediaItems_}) {
+    for (const auto& item : *list) {
+      if (!item || !item->mediaPath() || item->spItem() == kItemStream) continue;
+      const std::optional<std::string> path = moved(*item->mediaPath());
+      if (!path) continue;
+      if (*item->mediaPath() == from) item->setItemName(base::path::lastPathComponent(*path));
+      item->setMediaPath(*path);
+    }
+  }
+  for (std::string& file : stFiles_)
+    if (const std::optional<std::string> path = moved(file)) file = *path;
+}
+
 // ---- favourites ------------------------------------------------------------
 
 void MediaFactory::readFavedStreamFromFile() {
@@ -527,19 +586,18 @@ bool MediaFactory::moveFile_to_deleteSource(const std::string& source, const std
       return false;
     }
   }
-  const std::string destination = base::path::appendingPathComponent(targetReal, name);
   base::FileError error;
-  const bool done = deleteSource ? fm.moveItem(source, destination, &error) : fm.copyItem(source, destination, &error);
+  // A move takes the records and locks of the entry and of everything in
+  // it along: a moved folder stays locked, keeps its files' positions and
+  // leaves nothing behind for a later namesake.
+  const bool done =
+      deleteSource
+          ? EntryMove::move(this, source, base::path::appendingPathComponent(targetFolder, name), &error)
+          : fm.copyItem(source, base::path::appendingPathComponent(targetReal, name), &error);
   if (!done) {
     log.warn("%s", error.message.c_str());
     return false;
   }
-  // Locks are kept under the paths the library lists, so they are re-keyed
-  // from the source to its new place under the target as given: a moved
-  // folder stays locked and leaves no lock behind for a later namesake.
-  if (deleteSource)
-    ItemLocks::move(base::path::appendingPathComponent(base::path::deletingLastPathComponent(source), name),
-                    base::path::appendingPathComponent(targetFolder, name));
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "library/MediaFolder.h"
@@ -86,6 +88,18 @@ class MediaFactory {
   void refreshCurrentDirectory();
   bool createNewFile_deleteSource(const std::string& source, bool deleteSource);
   void moveFileFromFolder_toFolder(const std::string& fromFolder, const std::string& toFolder);
+
+  // Records following a move, as pairs of old and new record keys.
+  using KeyMoves = std::vector<std::pair<std::string, std::string>>;
+  // Writes a copy of each old key's record under its new key (replacing
+  // any record the new key had) and saves the records file. Answers the
+  // records as they were before, or nullopt when no record was copied.
+  std::optional<std::vector<std::string>> copyRecords(const KeyMoves& moves);
+  // Removes every record of these keys and saves the records file.
+  void dropRecords(const std::vector<std::string>& keys);
+  // The listed and used items at from or below it, and the subtitle files
+  // of the folder, take the same places below to.
+  void followMove(const std::string& from, const std::string& to);
 
   // The record a file of that key loads: the first full record whose key
   // is exactly key; null when none.

@@ -138,6 +138,32 @@ TEST_F(FolderPickerTest, LocksGoWithTheFoldersTheyBelongTo) {
   }
 }
 
+TEST_F(FolderPickerTest, MovedEntriesKeepTheirRecordsAcrossARestart) {
+  touch("Films/clip.mp4", 300);
+  touch("solo.mkv", 300);
+  mkdir("Target");
+  record("Films/clip.mp4", 4, 600);
+  record("solo.mkv", 33, 900);
+  factory->initMedias_withDirectory(0, std::nullopt);
+  showPicker({"Films", "solo.mkv"});
+  ASSERT_TRUE(tapFolder(home.doc("Target")));
+  ASSERT_TRUE(fs::exists(home.doc("Target/Films/clip.mp4")));
+  ASSERT_TRUE(fs::exists(home.doc("Target/solo.mkv")));
+  factory->saveMediaInfos();  // as the program does when it ends
+
+  auto positionIn = [&](const std::string& folder, const std::string& name) {
+    MediaFactory restarted;  // the next run reads the records file afresh
+    restarted.initMedias_withDirectory(0, folder.empty() ? home.documents() : home.doc(folder));
+    for (const auto& item : restarted.mediaItems())
+      if (item->itemName() == name) return item->currentTime();
+    return -1;
+  };
+  EXPECT_EQ(positionIn("Target/Films", "clip.mp4"), 4);
+  EXPECT_EQ(positionIn("Target", "solo.mkv"), 33);
+  touch("solo.mkv", 300);  // a later file of the old name starts afresh
+  EXPECT_EQ(positionIn("", "solo.mkv"), 0);
+}
+
 TEST_F(FolderPickerTest, LooksOnPhoneAndPad) {
   for (const char* dir : {"Films/Classics", "Films/New", "Music/Live/2019", "Series/Season 1", "Series/Season 2"})
     mkdir(dir);
