@@ -10,6 +10,7 @@
 #include "library/ItemLocks.h"
 #include "player/SharedFields.h"
 #include "tests/library/ModalScreenTestSupport.h"
+#include "tests/library/RestartedLibrary.h"
 
 namespace {
 
@@ -140,19 +141,11 @@ TEST_F(FileDetailTest, FolderRenameKeepsTheRecordsOfEverythingInsideAcrossAResta
   ASSERT_TRUE(fs::exists(home.doc("Movies/Kids/cartoon.mkv")));
   factory->saveMediaInfos();  // as the program does when it ends
 
-  // The next run reads the records file afresh.
-  auto positionIn = [&](const std::string& folder, const std::string& name) {
-    MediaFactory restarted;
-    restarted.initMedias_withDirectory(0, home.doc(folder));
-    for (const auto& item : restarted.mediaItems())
-      if (item->itemName() == name) return item->currentTime();
-    return -1;
-  };
-  EXPECT_EQ(positionIn("Movies", "clip.mp4"), 4);
-  EXPECT_EQ(positionIn("Movies/Kids", "cartoon.mkv"), 70);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Movies"), "clip.mp4"), 4);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Movies/Kids"), "cartoon.mkv"), 70);
   // A later folder of the old name inherits nothing.
   touch("Films/clip.mp4", 300);
-  EXPECT_EQ(positionIn("Films", "clip.mp4"), 0);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Films"), "clip.mp4"), 0);
 }
 
 TEST_F(FileDetailTest, RenamingAVideoTakesItsSubtitleFilesAlongUnlessTheNewNameIsTaken) {

@@ -10,6 +10,7 @@
 #include "library/ItemLocks.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/library/ModalScreenTestSupport.h"
+#include "tests/library/RestartedLibrary.h"
 
 namespace {
 
@@ -151,17 +152,10 @@ TEST_F(FolderPickerTest, MovedEntriesKeepTheirRecordsAcrossARestart) {
   ASSERT_TRUE(fs::exists(home.doc("Target/solo.mkv")));
   factory->saveMediaInfos();  // as the program does when it ends
 
-  auto positionIn = [&](const std::string& folder, const std::string& name) {
-    MediaFactory restarted;  // the next run reads the records file afresh
-    restarted.initMedias_withDirectory(0, folder.empty() ? home.documents() : home.doc(folder));
-    for (const auto& item : restarted.mediaItems())
-      if (item->itemName() == name) return item->currentTime();
-    return -1;
-  };
-  EXPECT_EQ(positionIn("Target/Films", "clip.mp4"), 4);
-  EXPECT_EQ(positionIn("Target", "solo.mkv"), 33);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Target/Films"), "clip.mp4"), 4);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Target"), "solo.mkv"), 33);
   touch("solo.mkv", 300);  // a later file of the old name starts afresh
-  EXPECT_EQ(positionIn("", "solo.mkv"), 0);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.documents(), "solo.mkv"), 0);
 }
 
 TEST_F(FolderPickerTest, LooksOnPhoneAndPad) {

@@ -32,6 +32,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/app/TestHome.h"
+#include "tests/library/RestartedLibrary.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/Subprocess.h"
 
@@ -186,15 +187,8 @@ TEST_F(WifiPageTest, FtpRenamesTakeTheRecordsAlong) {
   EXPECT_EQ(client.first, "250 Renamed.\n250 Renamed.\n") << client.second;
   library.saveMediaInfos();  // as the program does when it ends
 
-  auto positionIn = [&](const std::string& folder, const std::string& name) {
-    MediaFactory restarted;  // the next run reads the records file afresh
-    restarted.initMedias_withDirectory(0, home.doc(folder));
-    for (const auto& item : restarted.mediaItems())
-      if (item->itemName() == name) return item->currentTime();
-    return -1;
-  };
-  EXPECT_EQ(positionIn("Movies", "clip.mp4"), 4);
-  EXPECT_EQ(positionIn("Movies", "solo.mkv"), 33);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Movies"), "clip.mp4"), 4);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Movies"), "solo.mkv"), 33);
   DataHelper::setMediaFactoryProvider({});
 }
 
