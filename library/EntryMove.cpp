@@ -101,7 +101,7 @@ bool EntryMove::move(MediaFactory* library, const std::string& fromPath, const s
   // 1. Everything kept about the entry is written under its new place too.
   const MediaFactory::KeyMoves moves =
       library ? recordKeyMoves(from, to, attributes->type == base::FileType::Directory) : MediaFactory::KeyMoves();
-  const std::optional<std::vector<std::string>> recordsBefore = library ? library->copyRecords(moves) : std::nullopt;
+  const std::shared_ptr<const MediaRecords> recordsBefore = library ? library->copyRecords(moves) : nullptr;
   const std::vector<ItemLocks::Written> locks = ItemLocks::copy(from, to);
 
   // 2. The entry moves, never over another one.
@@ -110,10 +110,7 @@ bool EntryMove::move(MediaFactory* library, const std::string& fromPath, const s
     // leaves both: the copy keeps its locks.
     if (!exists(to)) {
       ItemLocks::undo(locks);
-      if (recordsBefore) {
-        library->setMediaInfos(*recordsBefore);
-        DataHelper::saveMediaInfo(*recordsBefore);
-      }
+      if (recordsBefore) library->restoreRecords(recordsBefore);
     }
     return false;
   }

@@ -101,6 +101,24 @@ std::optional<std::string> MediaItem::keyOfInfoString(std::string_view text) {
   return joinFields(f, 8, f.size() - 8);
 }
 
+std::optional<std::string_view> MediaItem::keyOfFullInfoString(std::string_view text) {
+  // The key runs from after the 8th comma to the 8th comma from the end.
+  size_t begin = 0;
+  for (int i = 0; i < 8; ++i) {
+    const size_t comma = text.find(',', begin);
+    if (comma == std::string_view::npos) return std::nullopt;
+    begin = comma + 1;
+  }
+  size_t end = text.size();
+  for (int i = 0; i < 8; ++i) {
+    if (end == 0) return std::nullopt;
+    const size_t comma = text.rfind(',', end - 1);
+    if (comma == std::string_view::npos || comma < begin) return std::nullopt;
+    end = comma;
+  }
+  return text.substr(begin, end - begin);
+}
+
 std::optional<std::string> MediaItem::infoStringWithKey(std::string_view text, std::string_view key) {
   const std::vector<std::string_view> f = splitFields(text);
   const size_t n = f.size();
