@@ -181,6 +181,18 @@ bool DataHelper::verifyPassword(const std::string& text) { return verifySecretSe
 void DataHelper::setAppCode(const std::string& code) { storeSecretSetting("appcode", code); }
 bool DataHelper::verifyAppCode(const std::string& code) { return verifySecretSetting("appcode", code); }
 
+DataHelper::PasscodeFailures DataHelper::getPasscodeFailures() {
+  const base::UserDefaults& d = userDefaults();
+  return {clampToInt(d.integerForKey("passcodefailures")), d.doubleForKey("passcodelastfailure")};
+}
+
+void DataHelper::setPasscodeFailures(const PasscodeFailures& failures) {
+  base::UserDefaults& d = userDefaults();
+  d.setInteger("passcodefailures", failures.count);
+  d.setDouble("passcodelastfailure", failures.lastAt);
+  d.synchronize();
+}
+
 int DataHelper::getStepValue() { return readDecimalText("step", 30); }
 void DataHelper::setStepValue(int seconds) { writeDecimalText("step", seconds); }
 int DataHelper::getSleepValue() { return readDecimalText("sleep", 600); }

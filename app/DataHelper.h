@@ -72,6 +72,16 @@ class DataHelper {
   static void setAppCode(const std::string& code);
   static bool verifyAppCode(const std::string& code);
 
+  // Wrong application passcodes in a row and the wall-clock time of the
+  // last one (seconds since the epoch), kept so the growing pause after
+  // them holds across restarts. Written and synchronised at once.
+  struct PasscodeFailures {
+    int count = 0;
+    double lastAt = 0;
+  };
+  static PasscodeFailures getPasscodeFailures();
+  static void setPasscodeFailures(const PasscodeFailures& failures);
+
   static int getStepValue();
   static void setStepValue(int seconds);
   static int getSleepValue();

@@ -23,6 +23,11 @@ bool allDigits(const std::string& s) {
 
 std::string localized(const char* key) { return base::Bundle::main().localizedString(key); }
 
+// The wrong codes' time is kept across runs, so it is wall-clock time.
+double wallClockSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 PINViewController::PINViewController(const std::string& nibName, int mode)
@@ -52,6 +57,7 @@ PINViewController::~PINViewController() {
 std::shared_ptr<PINViewController> PINViewController::appPasscodeScreen(AppPasscodeUse use) {
   auto pin = initWithNibName_bundle_mode("", use == AppPasscodeUse::Create ? 0 : 1);
   pin->setMessageText(localized("TxtInputPassword1"));
+  pin->setKeepsFailures(use != AppPasscodeUse::Create);
   switch (use) {
     case AppPasscodeUse::Check:
       pin->setErrorText(localized("TxtWrongPassword"));
@@ -122,6 +128,17 @@ void PINViewController::viewDidLoad() {
     inputField_->becomeFirstResponder();
   }
   updatePasscodeDisplay();
+  if (keepsFailures_) resumeKeptFailures();
+}
+
+void PINViewController::resumeKeptFailures() {
+  const DataHelper::PasscodeFailures kept = DataHelper::getPasscodeFailures();
+  wrongCount_ = std::max(0, kept.count);
+  if (wrongCount_ == 0) return;
+  const double pause = wrongDelaySeconds(wrongCount_);
+  // A clock set back since the last wrong code waits the whole pause.
+  const double since = std::max(0.0, wallClockSeconds() - kept.lastAt);
+  if (since < pause) pauseThen(pause - since, [this] { emptyField(); });
 }
 
 void PINViewController::viewDidAppear(bool animated) {
@@ -200,6 +217,7 @@ void PINViewController::enterDigits(const std::string& digits) {
 
 void PINViewController::wrong() {
   ++wrongCount_;
+  if (keepsFailures_) DataHelper::setPasscodeFailures({wrongCount_, wallClockSeconds()});
   audio::SystemSound::play(audio::SystemSound::kVibrate);
   if (errorLabel_) errorLabel_->setHidden(false);
   // The next four digits are a first entry again, so ask for it as such.
@@ -221,6 +239,7 @@ void PINViewController::emptyField() {
 }
 
 void PINViewController::dismiss() {
+  if (keepsFailures_ && wrongCount_ > 0) DataHelper::setPasscodeFailures({});
   wrongCount_ = 0;
   dismissing_ = true;
   std::weak_ptr<ui::ViewController> self = weak_from_this();

@@ -61,6 +61,12 @@ class PINViewController : public ui::ViewController, public ui::TextFieldDelegat
   void setVerifyBlock(VerifyBlock block) { verifyBlock_ = std::move(block); }
   // Wrong codes since the last accepted one.
   int wrongCount() const { return wrongCount_; }
+  // Whether the count of wrong codes and the time of the last one are kept
+  // in the settings (the application passcode's screens): a new screen then
+  // goes on counting and first waits out what is left of the pause, so a
+  // restart gives no quick guesses.
+  bool keepsFailures() const { return keepsFailures_; }
+  void setKeepsFailures(bool keeps) { keepsFailures_ = keeps; }
   // The pause before the field empties after the n-th wrong code in a row.
   static double wrongDelaySeconds(int wrongCount);
 
@@ -104,6 +110,8 @@ class PINViewController : public ui::ViewController, public ui::TextFieldDelegat
   // takes touches again.
   void pauseThen(double seconds, std::function<void()> then);
   void enterDigits(const std::string& digits);
+  // Takes the kept count and waits out the rest of its pause.
+  void resumeKeptFailures();
   void emptyField();
 
   bool dismissing_ = false;  // set from the moment the screen starts to close
@@ -119,6 +127,7 @@ class PINViewController : public ui::ViewController, public ui::TextFieldDelegat
   bool holdsText_ = false;
   VerifyBlock verifyBlock_;
   int wrongCount_ = 0;
+  bool keepsFailures_ = false;
   std::shared_ptr<base::Timer> waitTimer_;
   bool ignoringTouches_ = false;
 };

@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +35,8 @@ namespace {
 // record for each of them, in a temporary home removed afterwards.
 class LibraryWithRecords {
  public:
-  explicit LibraryWithRecords(int files) {
+  // perFolder 0: every file in the root; else folders of that many files.
+  explicit LibraryWithRecords(int files, int perFolder = 0) {
     char pattern[] = "/tmp/petrel-bench-XXXXXX";
     home_ = ::mkdtemp(pattern);
     const base::AppPaths paths = base::AppPaths::underHome(home_);
@@ -46,7 +50,12 @@ class LibraryWithRecords {
     records.reserve(files);
     for (int i = 0; i < files; ++i) {
       const std::string name = base::stringWithFormat("clip %05d.%s", i, i % 3 ? "mkv" : "mp4");
-      const std::string path = paths.documents + "/" + name;
+      std::string folder = paths.documents;
+      if (perFolder > 0) {
+        folder += base::stringWithFormat("/folder %04d", i / perFolder);
+        if (i % perFolder == 0) std::filesystem::create_directory(folder);
+      }
+      const std::string path = folder + "/" + name;
       std::ofstream(path) << "x";
       MediaItem item;
       item.setMediaPath(path);
@@ -74,19 +83,33 @@ class LibraryWithRecords {
 };
 
 
-// Seconds `find DIR -maxdepth 1 -printf '%s %p\n'` takes, output thrown
-// away: the floor a listing of the folder can be compared with.
-double timeFind(const std::string& dir) {
+// Seconds of processor time (user and system) of this thread so far.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Seconds `find DIR [-maxdepth 1] -printf '%s %p\n'` takes, output thrown
+// away: the floor a listing of the tree can be compared with. cpuSeconds:
+// the processor time it used (user and system), which a loaded machine
+// changes less than the elapsed time.
+double timeFind(const std::string& dir, bool wholeTree, double* cpuSeconds) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"find", dir.c_str(), "-maxdepth", "1", "-printf", "%s %p\n", nullptr};
+  std::vector<const char*> argv{"find", dir.c_str()};
+  if (!wholeTree) argv.insert(argv.end(), {"-maxdepth", "1"});
+  argv.insert(argv.end(), {"-printf", "%s %p\n", nullptr});
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   int status = 0;
-  const bool ran = posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) == 0 &&
-                   waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  const bool ran = posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv.data()), environ) == 0 &&
+                   wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  *cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
   posix_spawn_file_actions_destroy(&actions);
   return ran ? seconds : -1;
 }
@@ -95,6 +118,16 @@ double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
   return values[values.size() / 2];
+}
+
+// Resident memory of the process, in KiB.
+double residentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
 }  // namespace
@@ -140,43 +173,66 @@ static void BM_Save10kRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_Save10kRecords)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The folder scan beside find over the same 10,000 files, the two run
-// alternately so both see the same machine load; the counters give the
-// medians and their ratio. Arg 0: rescans by a library that has listed the
-// folder before; 1: a new library each time (records handed in), as at the
-// first listing after start-up.
+// The library scan beside find over the same tree, the two run in turn so
+// both see the same machine load; the counters give the medians and their
+// ratio. Args: the number of files (each with a record); 0 all in the root
+// (one scan) or 1 in folders of 100 (the root and every folder scanned, as
+// a person opening each would); 0 rescans by one library, or 1 a new
+// library each time reading the records file itself, as at start-up.
+// rss_kib_per_item: resident memory the first library added per file.
 static void BM_ScanAgainstFind(benchmark::State& state) {
   base::Logger::setLevel(base::LogLevel::Warn);
-  LibraryWithRecords library(10000);
+  const int files = static_cast<int>(state.range(0));
+  const bool nested = state.range(1) == 1;
+  const bool fresh = state.range(2) == 1;
+  const double residentBefore = residentKiB();
+  LibraryWithRecords library(files, nested ? 100 : 0);
   const std::string dir = DataHelper::getHomeDirectory();
-  const bool fresh = state.range(0) == 1;
+  std::vector<std::string> folders{dir};
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.is_directory()) folders.push_back(entry.path().string());
+  auto scanAll = [&](MediaFactory& factory) {
+    for (const std::string& folder : folders) {
+      factory.initMedias_withDirectory(1, folder);
+      benchmark::DoNotOptimize(factory.mediaItems().size());
+    }
+  };
   auto factory = std::make_unique<MediaFactory>();
-  factory->initMedias_withDirectory(0, std::nullopt);
-  std::vector<double> finds, scans;
+  scanAll(*factory);
+  factory->initMedias_withDirectory(1, dir);
+  state.counters["rss_kib_per_item"] = (residentKiB() - residentBefore) / files;
+  std::vector<double> finds, scans, cpuRatios;
   for (auto _ : state) {
-    const double found = timeFind(dir);
+    double findCpu = 0;
+    const double found = timeFind(dir, nested, &findCpu);
     if (found < 0) {
       state.SkipWithError("find did not run");
       break;
     }
     finds.push_back(found);
-    if (fresh) {
-      factory = std::make_unique<MediaFactory>();
-      factory->setMediaInfos(library.records());
-    }
     const auto start = std::chrono::steady_clock::now();
-    factory->initMedias_withDirectory(1, std::nullopt);
+    const double cpuStart = threadCpuSeconds();
+    if (fresh) factory = std::make_unique<MediaFactory>();
+    scanAll(*factory);
+    const double scanCpu = threadCpuSeconds() - cpuStart;
     const double scanned = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    benchmark::DoNotOptimize(factory->mediaItems().size());
     scans.push_back(scanned);
+    if (findCpu > 0) cpuRatios.push_back(scanCpu / findCpu);
     state.SetIterationTime(scanned);
   }
   const double findMedian = median(finds), scanMedian = median(scans);
   state.counters["find_ms"] = findMedian * 1e3;
   state.counters["scan_ms"] = scanMedian * 1e3;
   state.counters["scan_per_find"] = findMedian > 0 ? scanMedian / findMedian : 0;
+  // The median over the pairs of the processor times' ratio.
+  state.counters["cpu_scan_per_find"] = median(cpuRatios);
 }
-BENCHMARK(BM_ScanAgainstFind)->Arg(0)->Arg(1)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanAgainstFind)
+    ->ArgNames({"files", "nested", "fresh"})
+    ->ArgsProduct({{10000, 50000}, {0, 1}, {0, 1}})
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What a person waits for on opening a folder of 10,000 files: the scan,
 // the file list's rows, and the first screen drawn; then one scroll step

@@ -10,7 +10,7 @@
 
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
-#include "library/ItemLocks.h"
+#include "library/EntryMove.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -76,6 +76,41 @@ std::optional<Entry> inspect(const base::DirectoryEntry& listed, const std::stri
   if (attributes.type != base::FileType::Directory && attributes.type != base::FileType::Regular) return std::nullopt;
   return Entry{attributes.type == base::FileType::Directory ? EntryKind::Directory : EntryKind::File, isLink,
                attributes};
+}
+
+// Entries of one library root seen carrying the backup mark, by inode: the
+// device, the inode's change and birth times then, and the mark. Kept for
+// the whole run, whichever library scanned them; forgotten as a whole past
+// a bound or when the root changes. Main thread only.
+struct BackupMark {
+  std::uint64_t device;
+  std::chrono::system_clock::time_point changeDate, creationDate;
+  bool excluded;
+};
+struct BackupMarks {
+  std::string root;
+  std::unordered_map<std::uint64_t, BackupMark> byInode;
+};
+constexpr size_t kMaxBackupMarks = 200000;
+BackupMarks backupMarks;
+
+// Gives a listed entry the backup mark the setting asks for. Any change to
+// the mark changes the inode's change time, so an entry seen unchanged
+// since it was found marked needs no look at all: the attribute is read
+// once per entry and run, and written only where it must change.
+void markForBackup(const std::string& root, const std::string& path, const base::FileAttributes& attributes,
+                   bool excluded) {
+  if (backupMarks.root != root || backupMarks.byInode.size() >= kMaxBackupMarks) {
+    backupMarks.byInode.clear();
+    backupMarks.root = root;
+  }
+  const auto known = backupMarks.byInode.find(attributes.inode);
+  if (known != backupMarks.byInode.end() && known->second.device == attributes.device &&
+      known->second.changeDate == attributes.changeDate && known->second.creationDate == attributes.creationDate &&
+      known->second.excluded == excluded)
+    return;
+  if (!base::FileManager::defaultManager().setExcludedFromBackup(path, excluded)) return;
+  backupMarks.byInode[attributes.inode] = {attributes.device, attributes.changeDate, attributes.creationDate, excluded};
 }
 
 std::string libraryRootReal() {
@@ -228,36 +263,26 @@ std::string MediaFactory::favouritesFilePath() {
 
 // ---- records ---------------------------------------------------------------
 
+const std::vector<std::string>& MediaFactory::mediaInfos() const {
+  static const std::vector<std::string> none;
+  return records_ ? records_->texts() : none;
+}
+
 void MediaFactory::setMediaInfos(std::vector<std::string> records) {
-  mediaInfos_ = std::move(records);
-  recordsLoaded_ = true;
-  invalidateRecordIndex();
+  records_ = std::make_shared<const MediaRecords>(std::move(records));
 }
 
 void MediaFactory::ensureRecordsLoaded() {
-  if (recordsLoaded_) return;
-  DataHelper::fetchMediaInfo(mediaInfos_);
-  recordsLoaded_ = true;
-  invalidateRecordIndex();
+  if (!records_) records_ = MediaRecords::load();
 }
 
 const std::string* MediaFactory::recordForKey(const std::string& key) const {
-  if (!recordIndexValid_) {
-    recordIndex_.clear();
-    recordIndex_.reserve(mediaInfos_.size());
-    for (size_t i = 0; i < mediaInfos_.size(); ++i) {
-      std::optional<MediaItem::Record> record = MediaItem::parseInfoString(mediaInfos_[i]);
-      if (record) recordIndex_.emplace(std::move(record->key), i);  // keeps the first
-    }
-    recordIndexValid_ = true;
-  }
-  const auto it = recordIndex_.find(key);
-  return it == recordIndex_.end() ? nullptr : &mediaInfos_[it->second];
+  return records_ ? records_->find(key) : nullptr;
 }
 
 bool MediaFactory::saveMediaInfos() {
   ensureRecordsLoaded();
-  std::vector<std::string> records = std::move(mediaInfos_);
+  std::vector<std::string> records = records_->texts();
   std::vector<char> alive(records.size(), 1);
   // Positions of the records of each key, in list order; a record of fewer
   // than 9 fields has no key and is simply kept.
@@ -285,12 +310,78 @@ bool MediaFactory::saveMediaInfos() {
     alive.push_back(1);
   }
 
-  mediaInfos_.clear();
-  mediaInfos_.reserve(records.size());
+  std::vector<std::string> kept;
+  kept.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i)
-    if (alive[i]) mediaInfos_.push_back(std::move(records[i]));
-  invalidateRecordIndex();
-  return DataHelper::saveMediaInfo(mediaInfos_);
+    if (alive[i]) kept.push_back(std::move(records[i]));
+  bool written = false;
+  records_ = MediaRecords::save(std::move(kept), &written);
+  return written;
+}
+
+std::shared_ptr<const MediaRecords> MediaFactory::copyRecords(const KeyMoves& moves) {
+  ensureRecordsLoaded();
+  std::vector<std::string> copies;
+  std::unordered_set<std::string> replaced;
+  for (const auto& [from, to] : moves) {
+    if (from == to) continue;
+    const std::string* record = recordForKey(from);
+    if (!record) continue;
+    if (std::optional<std::string> copy = MediaItem::infoStringWithKey(*record, to)) {
+      copies.push_back(std::move(*copy));
+      replaced.insert(to);
+    }
+  }
+  if (copies.empty()) return nullptr;
+  std::shared_ptr<const MediaRecords> before = records_;
+  // A record the new key had belongs to an entry that is gone: the moved
+  // entry's record takes its place.
+  std::vector<std::string> texts;
+  texts.reserve(before->texts().size() + copies.size());
+  for (const std::string& text : before->texts()) {
+    const std::optional<std::string> key = MediaItem::keyOfInfoString(text);
+    if (!key || !replaced.contains(*key)) texts.push_back(text);
+  }
+  for (std::string& copy : copies) texts.push_back(std::move(copy));
+  records_ = MediaRecords::save(std::move(texts));
+  return before;
+}
+
+void MediaFactory::restoreRecords(std::shared_ptr<const MediaRecords> records) {
+  if (records) records_ = MediaRecords::save(records->texts());
+}
+
+void MediaFactory::dropRecords(const std::vector<std::string>& keys) {
+  if (keys.empty()) return;
+  ensureRecordsLoaded();
+  const std::unordered_set<std::string> dropped(keys.begin(), keys.end());
+  std::vector<std::string> texts;
+  texts.reserve(records_->texts().size());
+  for (const std::string& text : records_->texts()) {
+    const std::optional<std::string> key = MediaItem::keyOfInfoString(text);
+    if (!key || !dropped.contains(*key)) texts.push_back(text);
+  }
+  if (texts.size() == records_->texts().size()) return;
+  records_ = MediaRecords::save(std::move(texts));
+}
+
+void MediaFactory::followMove(const std::string& from, const std::string& to) {
+  auto moved = [&](const std::string& path) -> std::optional<std::string> {
+    if (path != from && !(path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/'))
+      return std::nullopt;
+    return to + path.substr(from.size());
+  };
+  for (ItemList* list : {&mediaItems_, &usedMediaItems_}) {
+    for (const auto& item : *list) {
+      if (!item || !item->mediaPath() || item->spItem() == kItemStream) continue;
+      const std::optional<std::string> path = moved(*item->mediaPath());
+      if (!path) continue;
+      if (*item->mediaPath() == from) item->setItemName(base::path::lastPathComponent(*path));
+      item->setMediaPath(*path);
+    }
+  }
+  for (std::string& file : stFiles_)
+    if (const std::optional<std::string> path = moved(file)) file = *path;
 }
 
 // ---- favourites ------------------------------------------------------------
@@ -347,18 +438,6 @@ bool MediaFactory::addSkipBackupAttributeToItemAtURL(const std::string& path) co
   return base::FileManager::defaultManager().setExcludedFromBackup(path, !DataHelper::useBackup());
 }
 
-void MediaFactory::markForBackup(const std::string& path, const base::FileAttributes& attributes, bool excluded) {
-  // Any change to the mark changes the inode's change time, so an entry
-  // seen unchanged since it was found marked needs no look at all.
-  const auto known = backupMarks_.find(attributes.inode);
-  if (known != backupMarks_.end() && known->second.device == attributes.device &&
-      known->second.changeDate == attributes.changeDate && known->second.excluded == excluded)
-    return;
-  if (!base::FileManager::defaultManager().setExcludedFromBackup(path, excluded)) return;
-  if (backupMarks_.size() >= kMaxBackupMarks) backupMarks_.clear();
-  backupMarks_[attributes.inode] = {attributes.device, attributes.changeDate, excluded};
-}
-
 void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::string>& directory) {
   readFavedStreamFromFile();
   ensureRecordsLoaded();
@@ -384,7 +463,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
     const std::string path = base::path::appendingPathComponent(dir, name);
     const std::optional<Entry> entry = inspect(found, path, rootReal);
     if (!entry) continue;  // not a file or folder, or a link leading out of the library
-    if (!entry->isLink) markForBackup(path, entry->attributes, excludeFromBackup);
+    if (!entry->isLink) markForBackup(rootReal, path, entry->attributes, excludeFromBackup);
     const auto modified = entry->attributes.modificationDate;
 
     auto item = std::make_shared<MediaItem>();
@@ -527,19 +606,18 @@ bool MediaFactory::moveFile_to_deleteSource(const std::string& source, const std
       return false;
     }
   }
-  const std::string destination = base::path::appendingPathComponent(targetReal, name);
   base::FileError error;
-  const bool done = deleteSource ? fm.moveItem(source, destination, &error) : fm.copyItem(source, destination, &error);
+  // A move takes the records and locks of the entry and of everything in
+  // it along: a moved folder stays locked, keeps its files' positions and
+  // leaves nothing behind for a later namesake.
+  const bool done =
+      deleteSource
+          ? EntryMove::move(this, source, base::path::appendingPathComponent(targetFolder, name), &error)
+          : fm.copyItem(source, base::path::appendingPathComponent(targetReal, name), &error);
   if (!done) {
     log.warn("%s", error.message.c_str());
     return false;
   }
-  // Locks are kept under the paths the library lists, so they are re-keyed
-  // from the source to its new place under the target as given: a moved
-  // folder stays locked and leaves no lock behind for a later namesake.
-  if (deleteSource)
-    ItemLocks::move(base::path::appendingPathComponent(base::path::deletingLastPathComponent(source), name),
-                    base::path::appendingPathComponent(targetFolder, name));
   return true;
 }
 

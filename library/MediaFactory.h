@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "library/MediaFolder.h"
+#include "library/MediaRecords.h"
 #include "platform/base/FileManager.h"
 #include "library/MediaItem.h"
 
@@ -44,7 +47,8 @@ class MediaFactory {
   // Stream name to address, in the clear.
   StreamMap& savedStreams() { return savedStreams_; }
   void setSavedStreams(StreamMap streams) { savedStreams_ = std::move(streams); }
-  const std::vector<std::string>& mediaInfos() const { return mediaInfos_; }
+  // The records, once the first scan loaded them (empty before).
+  const std::vector<std::string>& mediaInfos() const;
   void setMediaInfos(std::vector<std::string> records);
   const std::vector<std::string>& stFiles() const { return stFiles_; }
   void setStFiles(std::vector<std::string> files) { stFiles_ = std::move(files); }
@@ -87,6 +91,20 @@ class MediaFactory {
   bool createNewFile_deleteSource(const std::string& source, bool deleteSource);
   void moveFileFromFolder_toFolder(const std::string& fromFolder, const std::string& toFolder);
 
+  // Records following a move, as pairs of old and new record keys.
+  using KeyMoves = std::vector<std::pair<std::string, std::string>>;
+  // Writes a copy of each old key's record under its new key (replacing
+  // any record the new key had) and saves the records file. Answers the
+  // records as they were before, or null when no record was copied.
+  std::shared_ptr<const MediaRecords> copyRecords(const KeyMoves& moves);
+  // Makes records the library's records again and saves them.
+  void restoreRecords(std::shared_ptr<const MediaRecords> records);
+  // Removes every record of these keys and saves the records file.
+  void dropRecords(const std::vector<std::string>& keys);
+  // The listed and used items at from or below it, and the subtitle files
+  // of the folder, take the same places below to.
+  void followMove(const std::string& from, const std::string& to);
+
   // The record a file of that key loads: the first full record whose key
   // is exactly key; null when none.
   const std::string* recordForKey(const std::string& key) const;
@@ -121,10 +139,6 @@ class MediaFactory {
 
  private:
   void ensureRecordsLoaded();
-  // Gives a listed entry the backup mark the setting asks for, looking at
-  // the file only when it changed since it was last seen marked.
-  void markForBackup(const std::string& path, const base::FileAttributes& attributes, bool excluded);
-  void invalidateRecordIndex() { recordIndexValid_ = false; }
   // Real path of the library root, and whether path (which must exist)
   // lies inside it.
   bool insideLibrary(const std::string& path, std::string* realPath = nullptr) const;
@@ -132,23 +146,11 @@ class MediaFactory {
   ItemList mediaItems_;
   ItemList usedMediaItems_;
   StreamMap savedStreams_;
-  std::vector<std::string> mediaInfos_;
-  bool recordsLoaded_ = false;
+  // Shared with every library that loaded the same version of the file.
+  std::shared_ptr<const MediaRecords> records_;
   std::vector<std::string> stFiles_;
   FolderList folderItems_;
   MediaFactoryDelegate* mfDel_ = nullptr;
   std::string preDirectory_;
 
-  // Entries seen carrying the backup mark, by inode: the device, the inode
-  // change time then, and the mark. Forgotten as a whole past a bound.
-  struct BackupMark {
-    std::uint64_t device;
-    std::chrono::system_clock::time_point changeDate;
-    bool excluded;
-  };
-  static constexpr size_t kMaxBackupMarks = 200000;
-  std::unordered_map<std::uint64_t, BackupMark> backupMarks_;
-
-  mutable std::unordered_map<std::string, size_t> recordIndex_;
-  mutable bool recordIndexValid_ = false;
 };

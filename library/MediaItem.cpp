@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/DataHelper.h"
+#include "library/ItemLocks.h"
 #include "library/MediaFactory.h"
 #include "platform/base/Format.h"
 #include "platform/base/StringUtil.h"
@@ -100,6 +101,36 @@ std::optional<std::string> MediaItem::keyOfInfoString(std::string_view text) {
   return joinFields(f, 8, f.size() - 8);
 }
 
+std::optional<std::string_view> MediaItem::keyOfFullInfoString(std::string_view text) {
+  // The key runs from after the 8th comma to the 8th comma from the end.
+  size_t begin = 0;
+  for (int i = 0; i < 8; ++i) {
+    const size_t comma = text.find(',', begin);
+    if (comma == std::string_view::npos) return std::nullopt;
+    begin = comma + 1;
+  }
+  size_t end = text.size();
+  for (int i = 0; i < 8; ++i) {
+    if (end == 0) return std::nullopt;
+    const size_t comma = text.rfind(',', end - 1);
+    if (comma == std::string_view::npos || comma < begin) return std::nullopt;
+    end = comma;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::optional<std::string> MediaItem::infoStringWithKey(std::string_view text, std::string_view key) {
+  const std::vector<std::string_view> f = splitFields(text);
+  const size_t n = f.size();
+  if (n < 17) return std::nullopt;
+  std::string out = joinFields(f, 0, 8);
+  out += ',';
+  out.append(key);
+  out += ',';
+  out += joinFields(f, n - 8, n);
+  return out;
+}
+
 void MediaItem::applyRecord(const Record& r) {
   width_ = r.width;
   height_ = r.height;
@@ -147,17 +178,16 @@ bool MediaItem::getInfoFromStorage(const MediaFactory& library) {
 
 void MediaItem::setPassword(const std::string& password) {
   if (!mediaPath_) return;
-  DataHelper::storeSecret(*mediaPath_, password);
+  ItemLocks::setPassword(*mediaPath_, password);
 }
 
 bool MediaItem::verifyPassword(const std::string& text) const {
-  return mediaPath_ && DataHelper::verifySecret(*mediaPath_, text);
+  return mediaPath_ && ItemLocks::verifyPassword(*mediaPath_, text);
 }
 
 void MediaItem::removePassword() {
   if (!mediaPath_) return;
-  base::UserDefaults& defaults = DataHelper::userDefaults();
-  if (defaults.hasKey(*mediaPath_)) defaults.removeObjectForKey(*mediaPath_);
+  ItemLocks::removePassword(*mediaPath_);
 }
 
-bool MediaItem::hasSetPrivate() const { return mediaPath_ && DataHelper::userDefaults().hasKey(*mediaPath_); }
+bool MediaItem::hasSetPrivate() const { return mediaPath_ && ItemLocks::isLocked(*mediaPath_); }

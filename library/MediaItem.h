@@ -122,9 +122,15 @@ class MediaItem : public JItemData {
   // The key a save compares: the parsed key of a full record, field 8 of a
   // shorter one, nullopt below 9 fields.
   static std::optional<std::string> keyOfInfoString(std::string_view text);
+  // The key of a full record (17 fields or more, as parseInfoString reads
+  // it) as a view into text; nullopt for a shorter one.
+  static std::optional<std::string_view> keyOfFullInfoString(std::string_view text);
+  // The same record text under another key; nullopt for a damaged text.
+  static std::optional<std::string> infoStringWithKey(std::string_view text, std::string_view key);
 
-  // The item's lock, kept in the user defaults under its mediaPath as a
-  // password hash. Locked exactly when a value exists under that key.
+  // The item's lock, a password hash kept in the user defaults under its
+  // path inside the library root (ItemLocks). Locked exactly when a value
+  // exists for it.
   void setPassword(const std::string& password);
   // Whether text is the item's password (false when it has none).
   bool verifyPassword(const std::string& text) const;

@@ -6,6 +6,7 @@
 #include "app/AppHub.h"
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
+#include "library/EntryMove.h"
 #include "library/ItemLocks.h"
 #include "library/MediaItem.h"
 #include "library/VideoControllerDelegate.h"
@@ -232,11 +233,11 @@ bool VideoListViewController_IP::renameItem(MediaItem& item, const std::string& 
   const std::string to = base::path::appendingPathComponent(base::path::deletingLastPathComponent(from), newName);
   if (to == from) return false;
   base::FileError error;
-  if (!base::FileManager::defaultManager().moveItem(from, to, &error)) {
+  // Its records, locks and same-named subtitle files go with it.
+  if (!EntryMove::rename(DataHelper::getMediaFactory(), from, to, &error)) {
     logger.warn("rename of %s refused: %s", from.c_str(), error.message.c_str());
     return false;
   }
-  ItemLocks::move(from, to);
   item.setMediaPath(to);
   item.setItemName(newName);
   return true;

@@ -10,17 +10,21 @@ const base::Logger kLog("network/wifi");
 }
 
 DocumentsFileDelegate::DocumentsFileDelegate(std::shared_ptr<const net::DocumentsFolder> documents)
-    : documents_(std::move(documents)) {
-  loadFileList();
+    : documents_(std::move(documents)) {}
+
+const std::vector<std::string>& DocumentsFileDelegate::fileList() const {
+  if (listStale_) {
+    fileList_ = documents_->list();
+    listStale_ = false;
+  }
+  return fileList_;
 }
 
-void DocumentsFileDelegate::loadFileList() { fileList_ = documents_->list(); }
-
-int DocumentsFileDelegate::numberOfFiles() { return static_cast<int>(fileList_.size()); }
+int DocumentsFileDelegate::numberOfFiles() { return static_cast<int>(fileList().size()); }
 
 std::string DocumentsFileDelegate::fileNameAtIndex(int index) {
   if (index < 0 || index >= numberOfFiles()) return {};
-  return fileList_[static_cast<size_t>(index)];
+  return fileList()[static_cast<size_t>(index)];
 }
 
 std::optional<std::string> DocumentsFileDelegate::filePathForFileName(const std::string& name) {

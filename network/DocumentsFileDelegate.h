@@ -15,9 +15,12 @@ class DocumentsFileDelegate : public WebFileResourceDelegate {
  public:
   explicit DocumentsFileDelegate(std::shared_ptr<const net::DocumentsFolder> documents);
 
-  // Refills fileList from the folder (every depth, a folder before its contents).
-  void loadFileList();
-  const std::vector<std::string>& fileList() const { return fileList_; }
+  // Marks fileList for refilling from the folder (every depth, a folder
+  // before its contents). The walk happens when the list is next read, so
+  // a burst of changes (an FTP client's mirror, a page deleting many
+  // files) costs one walk, not one per change.
+  void loadFileList() { listStale_ = true; }
+  const std::vector<std::string>& fileList() const;
   const net::DocumentsFolder& documents() const { return *documents_; }
 
   int numberOfFiles() override;
@@ -29,5 +32,7 @@ class DocumentsFileDelegate : public WebFileResourceDelegate {
 
  private:
   std::shared_ptr<const net::DocumentsFolder> documents_;
-  std::vector<std::string> fileList_;
+  // Refilled on the first read after loadFileList. Main thread only.
+  mutable std::vector<std::string> fileList_;
+  mutable bool listStale_ = true;
 };

@@ -1,14 +1,15 @@
 #include "network/LibraryDocuments.h"
 
 #include "app/DataHelper.h"
+#include "library/ItemLocks.h"
 #include "library/MediaFactory.h"
 #include "platform/base/AppPaths.h"
 
 net::DocumentsFolder::Policy LibraryDocuments::policy() {
   net::DocumentsFolder::Policy policy;
   policy.isHiddenName = [](std::string_view name) { return MediaFactory::isHiddenName(name); };
-  // An entry is locked exactly when the store holds a password under its path.
-  policy.isLocked = [](const std::string& path) { return DataHelper::userDefaults().hasKey(path); };
+  // An entry is locked exactly when the store holds a password for it.
+  policy.isLocked = [](const std::string& path) { return ItemLocks::isLocked(path); };
   return policy;
 }
 

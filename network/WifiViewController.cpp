@@ -7,6 +7,7 @@
 #include "app/AppSkin.h"
 #include "app/CustomProgressView.h"
 #include "app/DataHelper.h"
+#include "library/EntryMove.h"
 #include "network/DocumentsFileDelegate.h"
 #include "network/FileResourceHandler.h"
 #include "network/LibraryDocuments.h"
@@ -275,6 +276,13 @@ void WifiViewController::didReceiveFileListChanged() {
   wifiLog.info("didReceiveFileListChanged");
   // The web page then lists what an FTP client stored, renamed or deleted.
   loadFileList();
+}
+
+bool WifiViewController::moveEntry(const std::string& from, const std::string& to) {
+  base::FileError error;
+  if (EntryMove::move(DataHelper::getMediaFactory(), from, to, &error)) return true;
+  wifiLog.info("FTP rename of %s refused: %s", from.c_str(), error.message.c_str());
+  return false;
 }
 
 // ---- table ---------------------------------------------------------------------

@@ -81,6 +81,8 @@ class WifiViewController : public ui::ViewController,
   void updateProgress(const base::Notification& notification);
   void uploadEnd(const base::Notification& notification);
   void didReceiveFileListChanged() override;
+  // A client's rename takes the entry's records and locks along.
+  bool moveEntry(const std::string& from, const std::string& to) override;
 
   int numberOfSectionsInTableView(ui::TableView* tableView) override;
   int tableView_numberOfRowsInSection(ui::TableView* tableView, int section) override;

@@ -1,8 +1,11 @@
 #include "platform/net/DocumentsFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -66,6 +69,47 @@ DocumentsFolder::DocumentsFolder(std::string root, std::string uploads, Policy p
   fm.createDirectory(root_, true, 0755);
   fm.createDirectory(uploads_, true, 0700);
 }
+
+namespace {
+
+enum class EntryType { Folder, Link, Other };
+
+struct TypedName {
+  std::string name;
+  EntryType type;
+};
+
+// The names in a folder with their kinds, in byte order. The kind comes
+// from the listing itself; an entry is looked at only where the file system
+// does not say.
+std::vector<TypedName> typedNamesOf(const std::string& folder) {
+  std::vector<TypedName> out;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return out;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return out;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st{};
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+    }
+    out.push_back({std::string(name), type == DT_DIR ? EntryType::Folder
+                                      : type == DT_LNK ? EntryType::Link
+                                                       : EntryType::Other});
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end(), [](const TypedName& a, const TypedName& b) { return a.name < b.name; });
+  return out;
+}
+
+}  // namespace
 
 std::optional<std::string> DocumentsFolder::percentDecode(std::string_view text) {
   auto out = percentDecodeBytes(text);
@@ -195,23 +239,34 @@ std::optional<std::string> DocumentsFolder::newEntryPath(std::string_view name) 
   return path;
 }
 
-void DocumentsFolder::listInto(const std::string& folder, const std::string& prefix,
-                               std::vector<std::string>& out) const {
-  auto names = base::FileManager::defaultManager().contentsOfDirectory(folder);
-  if (!names) return;
-  for (const auto& n : *names) {
+void DocumentsFolder::listInto(const Walk& walk, const std::string& folder, const std::string& realFolder,
+                               const std::string& prefix, std::vector<std::string>& out) const {
+  for (const TypedName& entry : typedNamesOf(folder)) {
+    const std::string& n = entry.name;
+    if (!isVisibleName(n)) continue;
     const std::string rel = prefix + n;
-    if (!existingPath(rel)) continue;
+    // A link may lead anywhere: it gets the full check, and is not entered.
+    if (entry.type == EntryType::Link) {
+      if (existingPath(rel)) out.push_back(rel);
+      continue;
+    }
+    // The folders above were checked when they were listed, and no link
+    // stands between them, so this entry needs only its own checks.
+    const std::string path = folder + "/" + n;
+    const std::string real = realFolder + "/" + n;
+    if (!walk.realUploads.empty() && below(real, walk.realUploads)) continue;
+    if (lockedAt(path) || (real != path && lockedAt(real))) continue;
     out.push_back(rel);
-    struct stat st{};
-    if (::lstat((folder + "/" + n).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      listInto(folder + "/" + n, rel + "/", out);
+    if (entry.type == EntryType::Folder) listInto(walk, path, real, rel + "/", out);
   }
 }
 
 std::vector<std::string> DocumentsFolder::list() const {
   std::vector<std::string> out;
-  listInto(root_, "", out);
+  const auto realRoot = realPath(root_);
+  if (!realRoot) return out;
+  const Walk walk{realPath(uploads_).value_or(std::string())};
+  listInto(walk, root_, *realRoot, "", out);
   return out;
 }
 

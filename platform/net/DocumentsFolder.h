@@ -115,7 +115,12 @@ class DocumentsFolder {
   bool lockedAt(const std::string& path) const;
   bool lockedInside(const std::string& path) const;
   std::string join(const std::vector<std::string>& parts) const;
-  void listInto(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) const;
+  // What a listing looks up once for the whole walk.
+  struct Walk {
+    std::string realUploads;
+  };
+  void listInto(const Walk& walk, const std::string& folder, const std::string& realFolder, const std::string& prefix,
+                std::vector<std::string>& out) const;
 
   std::string root_;
   std::string uploads_;

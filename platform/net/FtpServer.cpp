@@ -140,6 +140,10 @@ void FtpServer::onAcceptable() {
       if (options_.notify) options_.notify->didReceiveFileListChanged();
     };
     hooks.ended = [this](FtpSession* session) { sessionEnded(session); };
+    if (options_.notify)
+      hooks.moveEntry = [this](const std::string& from, const std::string& to) {
+        return options_.notify->moveEntry(from, to);
+      };
     auto session = std::make_unique<FtpSession>(loop_, std::move(fd), *peerAddress, *localAddress, files_, commands_,
                                                 std::move(hooks), options_.idleLimit);
     FtpSession* raw = session.get();

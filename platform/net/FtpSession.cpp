@@ -824,9 +824,10 @@ void FtpSession::cmdRnto(const std::string& argument) {
     reply(553, "Can't rename to that name.");
     return;
   }
-  base::FileError error;
   // Never replaces what is there.
-  if (!base::FileManager::defaultManager().moveItem(renameFrom_->real, target->real, &error)) {
+  const bool moved = hooks_.moveEntry ? hooks_.moveEntry(renameFrom_->real, target->real)
+                                      : base::FileManager::defaultManager().moveItem(renameFrom_->real, target->real);
+  if (!moved) {
     reply(553, "Can't rename: the name exists or the move is not possible.");
     return;
   }

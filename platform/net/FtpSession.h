@@ -29,6 +29,8 @@ class FtpSession {
   struct Hooks {
     std::function<void()> filesChanged;             // after STOR/APPE, DELE, RMD, MKD, RNTO
     std::function<void(FtpSession*)> ended;         // the session is over; the owner may destroy it later
+    // RNTO's move, never over an existing entry; a plain move when unset.
+    std::function<bool(const std::string& from, const std::string& to)> moveEntry;
   };
 
   // A session with no command for `idleLimit` (and no transfer running) is closed.

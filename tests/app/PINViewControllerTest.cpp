@@ -78,6 +78,7 @@ class PINScreenTest : public ::testing::Test {
   std::shared_ptr<PINViewController> pin;
   std::vector<std::string> calls;
   bool accept = true;
+  std::unique_ptr<base::UserDefaults> reread;
 };
 
 TEST_F(PINScreenTest, TheLayoutGivesFourPlacesAHiddenFieldAndHiddenErrorLine) {
@@ -230,6 +231,52 @@ TEST_F(PINScreenTest, WrongCodesInARowWaitLongerAndLonger) {
   EXPECT_EQ(pin->inputField()->text(), "0000");
   driver->advance(0.1);
   EXPECT_EQ(pin->inputField()->text(), "");
+}
+
+// The count of wrong codes and the time of the last one are in the
+// settings file at once, so neither a restart nor a kill gives quick
+// guesses again; the right code clears them.
+TEST_F(PINScreenTest, TheGrowingPauseHoldsAcrossARestart) {
+  DataHelper::setAppCode("2580");
+  present(PINViewController::appPasscodeScreen(PINViewController::AppPasscodeUse::Check));
+  for (int wrong = 1; wrong <= 6; ++wrong) {
+    type("0000");
+    if (wrong < 6) driver->advance(PINViewController::wrongDelaySeconds(wrong));
+  }
+  EXPECT_EQ(pin->wrongCount(), 6);
+
+  // The next run reads the settings file as the killed one left it.
+  auto restart = [this] {
+    pin.reset();
+    ui::Application::sharedApplication().reset();
+    reread = home.reopenDefaults();
+    DataHelper::setUserDefaults(reread.get());
+    present(PINViewController::appPasscodeScreen(PINViewController::AppPasscodeUse::Check));
+  };
+  restart();
+  EXPECT_EQ(pin->wrongCount(), 6);
+  EXPECT_TRUE(pin->isWaiting());
+  type("2580");
+  EXPECT_EQ(pin->inputField()->text(), "") << "no digit is taken during the pause";
+  driver->advance(7.5);
+  EXPECT_TRUE(pin->isWaiting());
+  driver->advance(0.6);
+  EXPECT_FALSE(pin->isWaiting());
+  type("1111");  // the seventh in a row waits 16 s
+  EXPECT_EQ(pin->wrongCount(), 7);
+  driver->advance(15.5);
+  EXPECT_EQ(pin->inputField()->text(), "1111");
+
+  restart();
+  EXPECT_TRUE(pin->isWaiting());
+  driver->advance(16);
+  type("2580");
+  driver->advance(0.3);
+  EXPECT_TRUE(closed());
+  restart();
+  EXPECT_EQ(pin->wrongCount(), 0);
+  EXPECT_FALSE(pin->isWaiting());
+  DataHelper::setUserDefaults(&home.defaults());
 }
 
 TEST_F(PINScreenTest, AppPasscodeIsStoredAndCheckedOnlyAsAHash) {

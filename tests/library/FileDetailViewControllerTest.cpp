@@ -10,6 +10,7 @@
 #include "library/ItemLocks.h"
 #include "player/SharedFields.h"
 #include "tests/library/ModalScreenTestSupport.h"
+#include "tests/library/RestartedLibrary.h"
 
 namespace {
 
@@ -130,6 +131,51 @@ TEST_F(FileDetailTest, FolderRenameTakesTheLocksInsideAlongAndLockedFoldersAreNo
   EXPECT_FALSE(ItemLocks::anyUnder(home.doc("Outer")));
 }
 
+TEST_F(FileDetailTest, FolderRenameKeepsTheRecordsOfEverythingInsideAcrossARestart) {
+  touch("Films/clip.mp4", 300);
+  touch("Films/Kids/cartoon.mkv", 300);
+  record("Films/clip.mp4", 4, 600);
+  record("Films/Kids/cartoon.mkv", 70, 900);
+  showDetails(scannedItem("Films"));
+  rename("Movies");
+  ASSERT_TRUE(fs::exists(home.doc("Movies/Kids/cartoon.mkv")));
+  factory->saveMediaInfos();  // as the program does when it ends
+
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Movies"), "clip.mp4"), 4);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Movies/Kids"), "cartoon.mkv"), 70);
+  // A later folder of the old name inherits nothing.
+  touch("Films/clip.mp4", 300);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Films"), "clip.mp4"), 0);
+}
+
+TEST_F(FileDetailTest, RenamingAVideoTakesItsSubtitleFilesAlongUnlessTheNewNameIsTaken) {
+  touch("clip.mp4", 300);
+  touch("clip.srt", 10);
+  touch("clip.ASS", 11);
+  touch("clip.ssa", 12);
+  touch("holiday.ssa", 5);   // taken: clip.ssa keeps its name
+  touch("clipper.srt", 13);  // another video's
+  showDetails(scannedItem("clip.mp4"));
+  rename("holiday.mkv");
+  EXPECT_EQ(ui::AlertView::visibleAlert(), nullptr);
+  EXPECT_EQ(fs::file_size(home.doc("holiday.mkv")), 300u);
+  EXPECT_EQ(fs::file_size(home.doc("holiday.srt")), 10u);
+  EXPECT_EQ(fs::file_size(home.doc("holiday.ASS")), 11u);
+  EXPECT_FALSE(fs::exists(home.doc("clip.srt")));
+  EXPECT_FALSE(fs::exists(home.doc("clip.ASS")));
+  EXPECT_EQ(fs::file_size(home.doc("holiday.ssa")), 5u);
+  EXPECT_EQ(fs::file_size(home.doc("clip.ssa")), 12u);
+  EXPECT_EQ(fs::file_size(home.doc("clipper.srt")), 13u);
+  // The subtitle row stays.
+  EXPECT_FALSE(details->subtitleView()->isHidden());
+
+  // Renaming a subtitle file itself renames nothing else.
+  showDetails(scannedItem("clipper.srt"));
+  rename("other.srt");
+  EXPECT_EQ(fs::file_size(home.doc("other.srt")), 13u);
+  EXPECT_EQ(fs::file_size(home.doc("holiday.mkv")), 300u);
+}
+
 TEST_F(FileDetailTest, FileRowsAreRewrittenForEachItemAndClearedWhereATrackIsMissing) {
   touch("movie.mkv", 2048);
   touch("movie.srt", 10);
@@ -217,7 +263,7 @@ TEST_F(FileDetailTest, LockAndUnlockRoundTripThroughTheHashedStore) {
   answerPassword("s3cret", 1);
   EXPECT_TRUE(folder->hasSetPrivate());
   EXPECT_EQ(lockSwitch->tag(), 1);
-  const auto stored = home.defaults().stringForKey(home.doc("Vault"));
+  const auto stored = home.defaults().stringForKey("Documents/Vault");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->find("s3cret"), std::string::npos);
 

@@ -10,6 +10,7 @@
 #include "library/ItemLocks.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/library/ModalScreenTestSupport.h"
+#include "tests/library/RestartedLibrary.h"
 
 namespace {
 
@@ -136,6 +137,25 @@ TEST_F(FolderPickerTest, LocksGoWithTheFoldersTheyBelongTo) {
     moved.setMediaPath(home.doc(name));
     EXPECT_TRUE(moved.verifyPassword(password)) << name;
   }
+}
+
+TEST_F(FolderPickerTest, MovedEntriesKeepTheirRecordsAcrossARestart) {
+  touch("Films/clip.mp4", 300);
+  touch("solo.mkv", 300);
+  mkdir("Target");
+  record("Films/clip.mp4", 4, 600);
+  record("solo.mkv", 33, 900);
+  factory->initMedias_withDirectory(0, std::nullopt);
+  showPicker({"Films", "solo.mkv"});
+  ASSERT_TRUE(tapFolder(home.doc("Target")));
+  ASSERT_TRUE(fs::exists(home.doc("Target/Films/clip.mp4")));
+  ASSERT_TRUE(fs::exists(home.doc("Target/solo.mkv")));
+  factory->saveMediaInfos();  // as the program does when it ends
+
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Target/Films"), "clip.mp4"), 4);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Target"), "solo.mkv"), 33);
+  touch("solo.mkv", 300);  // a later file of the old name starts afresh
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.documents(), "solo.mkv"), 0);
 }
 
 TEST_F(FolderPickerTest, LooksOnPhoneAndPad) {

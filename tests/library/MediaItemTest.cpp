@@ -214,7 +214,8 @@ TEST_F(MediaItemTest, PasswordsLockByPathAndAreStoredHashed) {
 
   item.setPassword("s3cret");
   EXPECT_TRUE(item.hasSetPrivate());
-  const std::string stored = home.reopenDefaults()->stringForKey(home.doc("Films")).value_or("");
+  // Kept under the folder's place inside the library root.
+  const std::string stored = home.reopenDefaults()->stringForKey("Documents/Films").value_or("");
   EXPECT_TRUE(PasswordHash::isHash(stored)) << stored;
   EXPECT_TRUE(item.verifyPassword("s3cret"));
   EXPECT_FALSE(item.verifyPassword("s3creT"));

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "app/CustomProgressView.h"
+#include "app/DataHelper.h"
+#include "library/MediaFactory.h"
 #include "library/MediaItem.h"
 #include "platform/net/HttpServer.h"
 #include "network/WifiViewController.h"
@@ -30,6 +32,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/app/TestHome.h"
+#include "tests/library/RestartedLibrary.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/Subprocess.h"
 
@@ -152,6 +155,41 @@ TEST_F(WifiPageTest, FtpSwitchServesTheLibraryToARealClientAndStopsIt) {
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   EXPECT_NE(connect(probe.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+}
+
+// A client's RNFR/RNTO carries what the library keeps about the entry and
+// everything inside it: the next run finds the positions at the new paths.
+TEST_F(WifiPageTest, FtpRenamesTakeTheRecordsAlong) {
+  fs::create_directories(home.doc("Films"));
+  writeFile(home.doc("Films/clip.mp4"), "video");
+  writeFile(home.doc("solo.mkv"), "video");
+  std::vector<std::string> records;
+  for (const auto& [name, position] : {std::pair{"Films/clip.mp4", 4}, std::pair{"solo.mkv", 33}}) {
+    MediaItem played;
+    played.setMediaPath(home.doc(name));
+    played.setCurrentTime(position);
+    played.setTotalTime(600);
+    records.push_back(played.getInfoString());
+  }
+  DataHelper::saveMediaInfo(records);
+  MediaFactory library;
+  library.initMedias_withDirectory(0, std::nullopt);
+  DataHelper::setMediaFactoryProvider([&library] { return &library; });
+  show();
+  ASSERT_TRUE(tapSwitch(page->ftpSwitch()));
+  ASSERT_NE(page->theServer(), nullptr);
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  auto client = runPeer({python, "-c",
+                         "import ftplib; f=ftplib.FTP(); f.connect('127.0.0.1'," +
+                             std::to_string(page->theServer()->port()) +
+                             ",timeout=20); f.login('u','p'); print(f.rename('Films','Movies'));"
+                             " print(f.rename('solo.mkv','Movies/solo.mkv')); f.quit()"});
+  EXPECT_EQ(client.first, "250 Renamed.\n250 Renamed.\n") << client.second;
+  library.saveMediaInfos();  // as the program does when it ends
+
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Movies"), "clip.mp4"), 4);
+  EXPECT_EQ(testsupport::resumePositionAfterRestart(home.doc("Movies"), "solo.mkv"), 33);
+  DataHelper::setMediaFactoryProvider({});
 }
 
 TEST_F(WifiPageTest, ATakenPortTurnsEitherSwitchBackOffWithAnAlert) {
