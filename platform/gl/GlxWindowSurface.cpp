@@ -93,6 +93,7 @@ bool GlxWindowSurface::attach(unsigned long x11Window, std::string* error) {
     std::lock_guard lock(gTrapMutex);
     gTrapped = false;
     XErrorHandler previous = XSetErrorHandler(trapError);
+    window_ = x11Window;
     drawable_ = glXCreateWindow(display_, config_, x11Window, nullptr);
     if (createContext) context_ = createContext(display_, config_, nullptr, True, contextAttributes);
     XSync(display_, False);
@@ -111,7 +112,24 @@ bool GlxWindowSurface::attach(unsigned long x11Window, std::string* error) {
 
 bool GlxWindowSurface::copySubBuffer(int x, int y, int width, int height) {
   if (!copySubBuffer_) return false;
+  // The GL's buffer keeps the window's size from its last swap: after the
+  // window grew, a part of it can fall outside, and the server refuses the
+  // copy. That must fail the copy, not end the process.
+  std::lock_guard lock(gTrapMutex);
+  gTrapped = false;
+  XErrorHandler previous = XSetErrorHandler(trapError);
   copySubBuffer_(display_, drawable_, x, y, width, height);
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  return !gTrapped;
+}
+
+bool GlxWindowSurface::windowSize(int& width, int& height) {
+  ::Window root = 0;
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  if (!window_ || !XGetGeometry(display_, window_, &root, &x, &y, &w, &h, &border, &depth)) return false;
+  width = int(w), height = int(h);
   return true;
 }
 

@@ -25,6 +25,7 @@ class GlxWindowSurface : public WindowSurface {
   bool swapBuffers() override;
   bool copiesSubBuffers() const override { return copySubBuffer_ != nullptr; }
   bool copySubBuffer(int x, int y, int width, int height) override;
+  bool windowSize(int& width, int& height) override;
   void setSwapInterval(int interval) override;
   const char* api() const override { return "GLX"; }
 
@@ -33,7 +34,8 @@ class GlxWindowSurface : public WindowSurface {
 
   Display* display_ = nullptr;
   GLXFBConfig config_ = nullptr;
-  unsigned long drawable_ = 0;  // a GLXWindow
+  unsigned long window_ = 0;    // the X window attached to
+  unsigned long drawable_ = 0;  // a GLXWindow on it
   GLXContext context_ = nullptr;
   // glXCopySubBufferMESA where the server and library offer it.
   void (*copySubBuffer_)(Display*, unsigned long, int, int, int, int) = nullptr;

@@ -31,8 +31,12 @@ class WindowSurface {
   virtual bool copiesSubBuffers() const { return false; }
   // Copies a rectangle of the back buffer (GL's origin, bottom left) to the
   // window, after a flush; the back buffer keeps its pixels. False where
-  // the surface cannot.
+  // the surface cannot, or when the rectangle is not all inside the
+  // buffer (the buffer takes a resized window's size at the next swap).
   virtual bool copySubBuffer(int /*x*/, int /*y*/, int /*width*/, int /*height*/) { return false; }
+  // The window's size in pixels as the window system has it now, which a
+  // software GL reads when it sizes its buffer; false where unknown.
+  virtual bool windowSize(int& /*width*/, int& /*height*/) { return false; }
   virtual void setSwapInterval(int interval) = 0;
   // "GLX" or "EGL", for the log.
   virtual const char* api() const = 0;

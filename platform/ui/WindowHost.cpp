@@ -127,6 +127,10 @@ struct WindowHost::Sdl {
   bool wholeFrame = true;  // the next frame draws everything (kept frames only)
   Rect unpresented;        // drawn into the back buffer, not yet copied to the window
   int keptWidth = 0, keptHeight = 0;  // the kept frame's size
+  // The window's size when the GL's buffer last took it (the first frame,
+  // then each swap): a software GL sizes its buffer only then, so after a
+  // resize a copy would reach past the buffer or miss part of the window.
+  int bufferWidth = 0, bufferHeight = 0;
 
   bool hasContext() const { return surface || context; }
   bool makeCurrent() { return surface ? surface->makeCurrent() : SDL_GL_MakeCurrent(window, context) == 0; }
@@ -137,6 +141,9 @@ struct WindowHost::Sdl {
       SDL_GL_SwapWindow(window);
   }
   void drawableSize(int& w, int& h) {
+    // What the window system has now, which the GL's buffer takes: the
+    // size SDL last reported may lag behind a resize in progress.
+    if (surface && surface->windowSize(w, h)) return;
     if (surface)
       SDL_GetWindowSize(window, &w, &h);  // X11 windows have no separate pixel size
     else
@@ -354,6 +361,7 @@ void WindowHost::resizeTo(double width, double height) {
   if (width < 1 || height < 1) return;
   const Rect bounds(0, 0, width, height);
   if (bounds.size == window_->bounds().size) return;
+  log.debug("window resized to %gx%g points", width, height);
   // The screen is the window: its content is laid out again for the size.
   Screen::mainScreen().setBounds(bounds);
   window_->setFrame(bounds);
@@ -466,7 +474,16 @@ void WindowHost::renderFrame() {
     const Rect r = sdl_->unpresented;
     if (r.isEmpty()) return;  // nothing on screen changed
     sdl_->unpresented = {};
-    sdl_->surface->copySubBuffer(int(r.x()), fbh - int(r.maxY()), int(r.width()), int(r.height()));
+    if (sdl_->bufferWidth == 0) sdl_->bufferWidth = fbw, sdl_->bufferHeight = fbh;
+    const bool resized = fbw != sdl_->bufferWidth || fbh != sdl_->bufferHeight;
+    if (resized || !sdl_->surface->copySubBuffer(int(r.x()), fbh - int(r.maxY()), int(r.width()), int(r.height()))) {
+      // A swap has the buffer take the window's size; the frame after it
+      // draws everything again at that size.
+      sdl_->swap();
+      sdl_->bufferWidth = fbw, sdl_->bufferHeight = fbh;
+      sdl_->wholeFrame = true;
+      sdl_->render->signal();
+    }
   } else {
     sdl_->swap();
   }

@@ -370,6 +370,80 @@ TEST_F(RealXWindow, KeepsPresentingAfterAViewsOwnContextWasCurrent) {
   host.reset();
 }
 
+// The desktop may give the window any size (a maximise, a drag of its
+// corner): it keeps running, lays its views out again through their
+// resizing rules and shows all of the new size, read off the X server.
+TEST_F(RealXWindow, AnyNewSizeIsLaidOutAgainAndShownWhole) {
+  openHost({60, 40}, 1);
+  auto content = std::make_shared<View>(Rect(0, 0, 60, 40));
+  content->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+  content->setBackgroundColor(Color::whiteColor());
+  auto corner = std::make_shared<View>(Rect(50, 30, 10, 10));
+  corner->setAutoresizingMask(ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleTopMargin);
+  corner->setBackgroundColor(Color::blueColor());
+  content->addSubview(corner);
+  host->window().addSubview(content);
+  runFor(std::chrono::milliseconds(150));
+  const auto pixel = [](int x, int y) {
+    const auto p = testsupport::xWindowPixel("Petrel", x, y);
+    return p ? Pixel{(*p)[0], (*p)[1], (*p)[2]} : Pixel{-1, -1, -1};
+  };
+  const auto white = [](Pixel p) { return p.r == 255 && p.g == 255 && p.b == 255; };
+  const auto blue = [](Pixel p) { return p.r == 0 && p.g == 0 && p.b == 255; };
+  struct Case {
+    int width, height;
+  };
+  // Larger, smaller than the start, then larger again from there.
+  for (const Case c : {Case{200, 150}, Case{40, 30}, Case{120, 90}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    ASSERT_TRUE(testsupport::resizeXWindow("Petrel", c.width, c.height));
+    const auto shown = [&] {
+      return blue(pixel(c.width - 5, c.height - 5)) && white(pixel(c.width - 15, 5)) && white(pixel(5, c.height - 5));
+    };
+    for (int i = 0; i < 40 && !shown(); ++i) runFor(std::chrono::milliseconds(25));
+    const Size size{double(c.width), double(c.height)};
+    EXPECT_EQ(host->window().bounds().size, size);
+    EXPECT_EQ(content->frame().size, size);
+    EXPECT_EQ(corner->frame().origin, (Point{size.width - 10, size.height - 10}));
+    EXPECT_TRUE(blue(pixel(c.width - 5, c.height - 5))) << "the corner view follows the window's corner";
+    EXPECT_TRUE(white(pixel(c.width - 15, 5)) && white(pixel(5, c.height - 5))) << "the content fills the window";
+  }
+  EXPECT_FALSE(lifecycle.isTerminating());
+  host.reset();
+}
+
+// While the desktop drags the window's corner, frames are drawn between
+// resizes the program has not heard of yet: each must still reach the
+// window, and the next event lays the window out for where the drag ended.
+TEST_F(RealXWindow, FramesDrawnBeforeAResizeIsHeardOfStillPresent) {
+  openHost({60, 40}, 1);
+  auto content = std::make_shared<View>(Rect(0, 0, 60, 40));
+  content->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+  content->setBackgroundColor(Color::whiteColor());
+  host->window().addSubview(content);
+  runFor(std::chrono::milliseconds(150));
+  // Larger, heard of; one frame; then smaller, not heard of, and frames.
+  ASSERT_TRUE(testsupport::resizeXWindow("Petrel", 200, 150));
+  for (int i = 0; i < 100 && host->window().bounds().size.width != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    host->processEvents();
+  }
+  ASSERT_EQ(host->window().bounds().size, (Size{200, 150}));
+  host->renderFrame();
+  ASSERT_TRUE(testsupport::resizeXWindow("Petrel", 40, 30));
+  content->setBackgroundColor(Color::blueColor());
+  host->renderFrame();
+  content->setBackgroundColor(Color::whiteColor());
+  host->renderFrame();
+  runFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(lifecycle.isTerminating());
+  EXPECT_EQ(host->window().bounds().size, (Size{40, 30}));
+  const auto p = testsupport::xWindowPixel("Petrel", 35, 25);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(*p, (std::array<int, 3>{255, 255, 255}));
+  host.reset();
+}
+
 // On a software GL the window keeps its last frame and each frame draws
 // and puts on screen only what changed: what the views with external
 // pixels say changed and what the tree repainted. Read off the X server,

@@ -4,6 +4,25 @@
 #include <X11/Xutil.h>
 
 namespace testsupport {
+namespace {
+
+// The first top-level window of `display` titled `title`, 0 when none is.
+Window findTopLevel(Display* display, const std::string& title) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (!XFetchName(display, children[i], &name) || !name) continue;
+    if (title == name) found = children[i];
+    XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
 
 std::optional<std::array<int, 3>> xWindowPixel(const std::string& title, int x, int y) {
   Display* display = XOpenDisplay(nullptr);
@@ -26,6 +45,16 @@ std::optional<std::array<int, 3>> xWindowPixel(const std::string& title, int x, 
   if (children) XFree(children);
   XCloseDisplay(display);
   return found;
+}
+
+bool resizeXWindow(const std::string& title, int width, int height) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const Window window = findTopLevel(display, title);
+  if (window) XResizeWindow(display, window, unsigned(width), unsigned(height));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return window != 0;
 }
 
 }  // namespace testsupport

@@ -11,4 +11,8 @@ namespace testsupport {
 // buffer. Nothing when there is no such window.
 std::optional<std::array<int, 3>> xWindowPixel(const std::string& title, int x, int y);
 
+// Resizes the top-level window titled `title` as a window manager's
+// maximise or a drag of its corner does; false when there is no such window.
+bool resizeXWindow(const std::string& title, int width, int height);
+
 }  // namespace testsupport
