@@ -161,8 +161,19 @@ struct WindowHost::Sdl {
     surface.reset();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
+};
+
+// SDL's video subsystem, held from the moment the window's size is fitted
+// to the screen until the host goes.
+struct WindowHost::SdlVideo {
+  SdlVideo() : started(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  ~SdlVideo() {
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  const bool started;
 };
 
 WindowHost::WindowHost(base::RunLoop& loop, base::Lifecycle& lifecycle, Options options)
@@ -178,6 +189,7 @@ WindowHost::~WindowHost() {
   if (sdl_) Application::sharedApplication().setIdleTimerObserver({});
   if (sdl_) window_->setRedrawRequestHandler({});
   sdl_.reset();
+  video_.reset();
 }
 
 bool WindowHost::isHeadless() const { return !sdl_; }
@@ -199,7 +211,48 @@ void WindowHost::showOnScreen() {
   }
 }
 
+WindowHost::Fit WindowHost::fitToWorkArea(Size points, int scale, Size workArea) {
+  if (workArea.width < 1 || workArea.height < 1) return {scale, points};  // not known: as asked
+  for (int s = scale; s >= 1; --s)
+    if (points.width * s <= workArea.width && points.height * s <= workArea.height) return {s, points};
+  return {1, Size{std::min(points.width, workArea.width), std::min(points.height, workArea.height)}};
+}
+
+bool WindowHost::startVideo() {
+  // SDL would fall back to a driver that shows nothing; without a display
+  // (and no driver asked for) stay headless.
+  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) {
+    log.info("no display; running headless");
+    return false;
+  }
+  if (!video_) video_ = std::make_unique<SdlVideo>();
+  if (!video_->started) {
+    log.warn("no display (%s); running headless", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void WindowHost::fitToScreen() {
+  // The offscreen driver's display is a made-up one, not a screen.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "offscreen") return;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  const Size workArea{double(usable.w), double(usable.h)};
+  const Fit fit = fitToWorkArea(options_.size, options_.scale, workArea);
+  if (fit.scale == options_.scale && fit.size == options_.size) return;
+  log.info("%gx%g points at scale %d are more than the screen's work area of %dx%d pixels: %gx%g points at scale %d",
+           options_.size.width, options_.size.height, options_.scale, usable.w, usable.h, fit.size.width,
+           fit.size.height, fit.scale);
+  options_.scale = fit.scale;
+  options_.size = fit.size;
+  window_->setFrame(Rect(0, 0, fit.size.width, fit.size.height));
+}
+
 void WindowHost::prepare() {
+  // The window never opens larger than the screen can show: fitted before
+  // anything is laid out for it.
+  if (!options_.headless && startVideo()) fitToScreen();
   Screen& screen = Screen::mainScreen();
   screen.setBounds(Rect(0, 0, options_.size.width, options_.size.height));
   screen.setScale(options_.scale);
@@ -209,16 +262,7 @@ void WindowHost::prepare() {
 }
 
 void WindowHost::openOnScreen() {
-  // SDL would fall back to a driver that shows nothing; without a display
-  // (and no driver asked for) stay headless.
-  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) {
-    log.info("no display; running headless");
-    return;
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    log.warn("no display (%s); running headless", SDL_GetError());
-    return;
-  }
+  if (!startVideo()) return;
   log.debug("video driver %s started", SDL_GetCurrentVideoDriver());
   auto sdl = std::make_unique<Sdl>();
   const int w = static_cast<int>(options_.size.width * options_.scale);

@@ -54,6 +54,16 @@ class WindowHost {
   // Sets up the main screen and makes the window key, then opens the SDL
   // window unless headless (on failure it logs why and stays headless).
   void open();
+  // The window's size in points and its scale: as asked, unless the
+  // screen's work area cannot show that many pixels (then the largest
+  // scale that fits, else scale 1 and the work area's size). Known from
+  // prepare() on; tests call the pure rule.
+  struct Fit {
+    int scale = 1;
+    Size size;
+  };
+  static Fit fitToWorkArea(Size points, int scale, Size workAreaPixels);
+  int scale() const { return options_.scale; }
   // The two halves of open(), for a program that fills the window before
   // it goes on screen: the first picture then already shows its content.
   void prepare();
@@ -84,6 +94,10 @@ class WindowHost {
 
  private:
   struct Sdl;
+  struct SdlVideo;
+  // Starts SDL's video once; false (and logged why) when there is no display.
+  bool startVideo();
+  void fitToScreen();
   void openOnScreen();
   // The desktop resized the window to this many points.
   void resizeTo(double width, double height);
@@ -110,6 +124,7 @@ class WindowHost {
   Options options_;
   std::shared_ptr<Window> window_;
   std::unique_ptr<AutoRotator> rotator_;
+  std::unique_ptr<SdlVideo> video_;
   std::unique_ptr<Sdl> sdl_;
   bool selfTestShown_ = false;
   // Tasks this host posts hold it weakly: one may still be queued when the

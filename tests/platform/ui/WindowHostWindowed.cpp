@@ -370,6 +370,48 @@ TEST_F(RealXWindow, KeepsPresentingAfterAViewsOwnContextWasCurrent) {
   host.reset();
 }
 
+// A window never opens larger than the screen's work area: the largest
+// scale that fits, else scale 1 cut to the work area (laid out again for
+// that size, as any resize is).
+TEST(WindowFit, TheLargestScaleThatFitsTheWorkArea) {
+  struct Case {
+    Size points;
+    int scale;
+    Size workArea;
+    int fitScale;
+    Size fitSize;
+  };
+  const Size pad{768, 1024}, phone{320, 480};
+  const Case cases[] = {
+      {pad, 2, {1280, 1024}, 1, pad},           // 1536x2048 does not fit; 768x1024 does, just
+      {pad, 2, {1920, 2160}, 2, pad},           // fits at the scale asked
+      {phone, 2, {1280, 1024}, 2, phone},       // 640x960
+      {pad, 1, {1280, 1000}, 1, {768, 1000}},   // a panel takes 24 rows: cut to the work area
+      {pad, 2, {600, 800}, 1, {600, 800}},      // nothing fits
+      {pad, 2, {0, 0}, 2, pad},                 // no work area known: as asked
+  };
+  for (const Case& c : cases) {
+    const WindowHost::Fit fit = WindowHost::fitToWorkArea(c.points, c.scale, c.workArea);
+    EXPECT_EQ(fit.scale, c.fitScale) << c.points.width << "@" << c.scale << " in " << c.workArea.width << "x"
+                                     << c.workArea.height;
+    EXPECT_EQ(fit.size, c.fitSize) << c.points.width << "@" << c.scale << " in " << c.workArea.width << "x"
+                                   << c.workArea.height;
+  }
+}
+
+TEST_F(RealXWindow, APadAtScaleTwoOpensAtTheScaleTheScreenCanShow) {
+  // The server's one screen is 1024x1024: the pad's 1536x2048 pixels would
+  // not fit; at scale 1 it fits.
+  openHost({768, 1024}, 2);
+  EXPECT_EQ(host->scale(), 1);
+  EXPECT_EQ(Screen::mainScreen().scale(), 1);
+  EXPECT_EQ(host->window().bounds().size, (Size{768, 1024}));
+  const auto size = testsupport::xWindowSize("Petrel");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, (std::array<int, 2>{768, 1024}));
+  host.reset();
+}
+
 // The desktop may give the window any size (a maximise, a drag of its
 // corner): it keeps running, lays its views out again through their
 // resizing rules and shows all of the new size, read off the X server.

@@ -57,4 +57,15 @@ bool resizeXWindow(const std::string& title, int width, int height) {
   return window != 0;
 }
 
+std::optional<std::array<int, 2>> xWindowSize(const std::string& title) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return std::nullopt;
+  std::optional<std::array<int, 2>> size;
+  XWindowAttributes a{};
+  if (const Window window = findTopLevel(display, title); window && XGetWindowAttributes(display, window, &a))
+    size = std::array<int, 2>{a.width, a.height};
+  XCloseDisplay(display);
+  return size;
+}
+
 }  // namespace testsupport

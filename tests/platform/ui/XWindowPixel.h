@@ -15,4 +15,7 @@ std::optional<std::array<int, 3>> xWindowPixel(const std::string& title, int x, 
 // maximise or a drag of its corner does; false when there is no such window.
 bool resizeXWindow(const std::string& title, int width, int height);
 
+// The size in pixels of the top-level window titled `title`, if there is one.
+std::optional<std::array<int, 2>> xWindowSize(const std::string& title);
+
 }  // namespace testsupport
