@@ -872,6 +872,10 @@ void VideoDisplayViewController::toggleControls() {
     setAlpha(std::static_pointer_cast<ui::View>(infoLabel), 0.0);
     for (const auto& v : {channelView, bView}) setHidden(v, true);
     for (const auto& b : {btnHW, btnShare, btnFav}) setHidden(b, true);
+    // The choosers go with the controls: nothing of them is left to see or touch.
+    if (txtSubtitleDelay) txtSubtitleDelay->resignFirstResponder();
+    setHidden(subtitleView, true);
+    hideTrackChooser();
     ui::Application::sharedApplication().setStatusBarHidden(true);
     showControl_ = false;
   } else {
@@ -1364,7 +1368,7 @@ void VideoDisplayViewController::prepareSubtitlesForPlay() {
   embeddedCues_.clear();
   if (txtSubtitleDelay && mediaItem_)
     txtSubtitleDelay->setText(base::stringWithFormat("%f", static_cast<double>(mediaItem_->subtitleDelay())));
-  if (selectorView) selectorView->setUserInteractionEnabled(false);
+  hideTrackChooser();
 }
 
 void VideoDisplayViewController::makeTrackChoosers() {
@@ -1383,10 +1387,18 @@ void VideoDisplayViewController::makeTrackChoosers() {
   };
   if (!selectorViewController_track) selectorViewController_track = make(trackArray, false, selectorView);
   if (!selectorViewController_Subtitle) selectorViewController_Subtitle = make(subtitleArray, true, subtitleTrackView);
-  setHidden(selectorViewController_track->view(), true);
-  if (selectorView) selectorView->setUserInteractionEnabled(false);
+  hideTrackChooser();
   setHidden(subtitleView, true);
   if (txtSubtitleDelay) txtSubtitleDelay->setDelegate(this);
+}
+
+// The audio chooser and its box: a box left shown without its list would
+// sit over the video as an empty dark panel.
+void VideoDisplayViewController::hideTrackChooser() {
+  if (selectorViewController_track) setHidden(selectorViewController_track->view(), true);
+  if (!selectorView) return;
+  selectorView->setUserInteractionEnabled(false);
+  selectorView->setHidden(true);
 }
 
 void VideoDisplayViewController::startSubtitleTimer() {
@@ -1466,14 +1478,19 @@ void VideoDisplayViewController::showTrackList() {
   *selectorViewController_track->selectorTitle() = L("TxtSelectTrack");
   const std::shared_ptr<ui::View> list = selectorViewController_track->view();
   if (trackArray->size() < 2) {
-    setHidden(list, true);
+    hideTrackChooser();
     return;
   }
-  const bool show = list->isHidden();
-  list->setHidden(!show);
-  if (show) selectorViewController_track->reloadSelectorList();
+  const bool show = list->isHidden() || (selectorView && selectorView->isHidden());
+  if (!show) {
+    hideTrackChooser();
+    showbView(false);
+    return;
+  }
+  list->setHidden(false);
+  selectorViewController_track->reloadSelectorList();
   if (selectorView) {
-    selectorView->setUserInteractionEnabled(show);
+    selectorView->setUserInteractionEnabled(true);
     const ui::Rect f = selectorView->frame();
     const double height = kChooserRowHeight * static_cast<double>(trackArray->size()) + kChooserHeaderRoom;
     selectorView->setFrame(ui::Rect(f.x(), f.y(), f.width(), height));
@@ -1526,7 +1543,7 @@ void VideoDisplayViewController::selectorDidSelectString_subtitle(const std::str
     setHidden(subtitleView, true);
     mediaItem_->setSubtitleIndex(index < 0 ? -2 : streams[index]);
   } else {
-    if (selectorViewController_track) setHidden(selectorViewController_track->view(), true);
+    hideTrackChooser();
     mediaItem_->setAudioIndex(streams[index]);
   }
   restartForTrackChoice();
@@ -1534,7 +1551,7 @@ void VideoDisplayViewController::selectorDidSelectString_subtitle(const std::str
 
 // Restarts the play where it is, with the item's track choices.
 void VideoDisplayViewController::restartForTrackChoice() {
-  if (selectorView) selectorView->setUserInteractionEnabled(false);
+  hideTrackChooser();
   lockScreen_ = false;
   stopSubtitleTimer();
   stContent.clear();

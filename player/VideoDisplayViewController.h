@@ -293,6 +293,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void declareSubtitleActions();
   void prepareSubtitlesForPlay();
   void makeTrackChoosers();
+  void hideTrackChooser();
   void restartForTrackChoice();
   void stepSubtitleDelay(float step);
   // The lookup time of the subtitle tick, delay included.

@@ -233,6 +233,59 @@ TEST_F(SubtitleTrackTest, EachAudioRowSelectsItsOwnTrackAndThePlayRestartsWhereI
   EXPECT_EQ(item->audioIndex(), 1);
 }
 
+// Hiding the controls takes the audio chooser and the subtitle panel with
+// them: nothing of them shows, and a touch where the chooser was chooses
+// nothing. A pick leaves no empty chooser box over the video.
+TEST_F(SubtitleTrackTest, HidingTheControlsHidesTheChoosersAndAPickLeavesNoBox) {
+  DataHelper::setUseRemember(true);
+  auto item = itemFor(testsupport::fixturePath(fx::kTwoAudioMkv));
+  startPlay(item);
+  ASSERT_EQ(screen->audioTracks().size(), 2u);
+  ASSERT_EQ(item->audioIndex(), 1);
+  screen->toggleControls();
+  ASSERT_TRUE(screen->showControl());
+  auto chooser = screen->audioChooser();
+
+  screen->btnAudioClick();
+  ASSERT_FALSE(screen->selectorView->isHidden());
+  ASSERT_FALSE(chooser->view()->isHidden());
+  ui::TableView& rows = *chooser->selectorTable();
+  ASSERT_EQ(rows.numberOfRowsInSection(0), 2);
+  const ui::Rect secondRow = rows.rectForRowAtIndexPath(ui::IndexPath{0, 1});
+  const ui::Point inSecondRow = rows.convertPoint_toView(ui::Point{secondRow.midX(), secondRow.midY()}, nullptr);
+  screen->toggleControls();
+  ASSERT_FALSE(screen->showControl());
+  EXPECT_TRUE(chooser->view()->isHidden()) << "the audio chooser is hidden";
+  EXPECT_TRUE(screen->selectorView->isHidden()) << "and so is its box";
+  EXPECT_FALSE(screen->selectorView->isUserInteractionEnabled());
+  driver->tapAt(inSecondRow);
+  loop.runPending();
+  EXPECT_EQ(item->audioIndex(), 1) << "a touch where the chooser was chooses nothing";
+  EXPECT_FALSE(screen->isReInit());
+
+  screen->toggleControls();
+  screen->btnSubtitleClick();
+  ASSERT_FALSE(screen->subtitleView->isHidden());
+  screen->toggleControls();
+  EXPECT_TRUE(screen->subtitleView->isHidden()) << "the subtitle panel is hidden";
+
+  // Shown again and picked: the play restarts and no box stays behind.
+  screen->toggleControls();
+  screen->btnAudioClick();
+  ASSERT_FALSE(screen->selectorView->isHidden());
+  ASSERT_TRUE(driver->tapAt(inSecondRow));
+  EXPECT_EQ(item->audioIndex(), 2);
+  EXPECT_TRUE(chooser->view()->isHidden());
+  EXPECT_TRUE(screen->selectorView->isHidden()) << "no empty chooser box over the video";
+  EXPECT_FALSE(screen->selectorView->isUserInteractionEnabled());
+  // Asked for and dismissed with its button, the chooser takes its box along.
+  screen->btnAudioClick();
+  ASSERT_FALSE(screen->selectorView->isHidden());
+  screen->btnAudioClick();
+  EXPECT_TRUE(chooser->view()->isHidden());
+  EXPECT_TRUE(screen->selectorView->isHidden());
+}
+
 struct NoneCase {
   const char* name;
   const char* fixture;
