@@ -385,6 +385,7 @@ void VideoDisplayViewController::PlayVideoTimerCheck() {
 
 void VideoDisplayViewController::PlayVideoInit() {
   endReported_ = false;
+  externalSubtitle.reset();  // a picked file belongs to the item it was picked for
   restoreFileScreen();
   setLoadingShown(true);
   setHidden(audioImage, true);
@@ -756,6 +757,7 @@ void VideoDisplayViewController::endPlayback() {
   app.setStatusBarHidden(false);
   app.setStatusBarStyle(ui::StatusBarStyle::BlackOpaque);
   sh_.reset();
+  if (!isReInit_) externalSubtitle.reset();  // the play is over, and its pick with it
   if (!isReInit_) reportEnd();
   activateScreen();
   if (!isReInit_) NowPlayingPublisher::clear();

@@ -366,7 +366,7 @@ class VideoDisplayViewController : public ui::ViewController,
   // Subtitles and track choice (main thread).
   std::string stContent;  // the subtitle text shown
   EmbeddedSubtitleCues embeddedCues_;
-  std::optional<std::string> externalSubtitle;  // picked for this play
+  std::optional<std::string> externalSubtitle;  // picked for this play; forgotten when it ends
   SubtitleStyle style_;
   int64_t subtitleLookupTime_ = 0;
   std::shared_ptr<base::Timer> subtitleTimer_, subtitlePressTimer_;

@@ -2,6 +2,7 @@
 // files, delay, label placement) and the choice of audio and subtitle
 // tracks, over real plays of generated files.
 #include <fstream>
+#include <utility>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -350,6 +351,47 @@ TEST_F(SubtitleTrackTest, APickedFileReplacesTheEmbeddedTrackUntilDone) {
   EXPECT_EQ(ends.count, 0);
   screen->dismiss();
   EXPECT_FALSE(screen->getExternalSubtitle()) << "Done forgets the pick";
+}
+
+// Starts the next item from inside playEnded, as the library's playlist does.
+struct PlayNextOnEnd : playertest::EndRecorder {
+  VideoDisplayViewController* screen = nullptr;
+  std::shared_ptr<MediaItem> next;
+  void playEnded(bool eof) override {
+    EndRecorder::playEnded(eof);
+    if (next) screen->StartPlayvideoUsingTimer(std::exchange(next, nullptr));
+  }
+};
+
+// A file picked for one item belongs to it: when that play ends by itself
+// and the screen goes on to the next item, the next item shows its own
+// subtitles, not the picked file.
+TEST_F(SubtitleTrackTest, APickedFileIsNotUsedForTheNextItem) {
+  VideoDisplayViewController::setSubtitlePickerFactory(
+      [](VideoDisplayViewController&) { return std::make_shared<ui::ViewController>(); });
+  struct Restore {
+    ~Restore() { VideoDisplayViewController::setSubtitlePickerFactory(nullptr); }
+  } restore;
+  PlayNextOnEnd chain;
+  chain.screen = screen.get();
+  screen->setVideoDelegate(&chain);
+  DataHelper::setUseIpod(false);
+  auto first = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+  startPlay(first);
+  screen->setExternalSubtitle(writeSrt("picked.srt", "1\r\n00:00:00,000 --> 00:00:09,000\r\nPicked\r\n\r\n"));
+  screen->loadSubtitleFileFinished();
+  ASSERT_TRUE(screen->sidecarSubtitles() && screen->sidecarSubtitles()->hasST());
+
+  auto next = itemFor(testsupport::fixturePath(fx::kH264AacMovTextMp4));
+  next->setSubtitleIndex(2);
+  chain.next = next;
+  ASSERT_TRUE(waitFor([&] { return chain.count > 0; }, std::chrono::seconds(15))) << "the first play ends by itself";
+  driver->advance(0.5);  // the next item's start
+  ASSERT_EQ(screen->currentItem(), next);
+  EXPECT_FALSE(screen->getExternalSubtitle()) << "the pick went with its item";
+  EXPECT_FALSE(screen->sidecarSubtitles() && screen->sidecarSubtitles()->hasST());
+  EXPECT_EQ(shared().need_sw_subtitle, 1) << "the next item's own track is shown";
+  screen->setVideoDelegate(&ends);
 }
 
 }  // namespace
