@@ -17,6 +17,7 @@
 #include "platform/audio/OutputVolume.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Path.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -602,9 +603,9 @@ void VideoDisplayViewController::activateTVOut(bool systemPlayer) {
   if (view) isTVOutting_ = hub->activateTVOut_withDefault(view, systemPlayer);
 }
 
-void VideoDisplayViewController::finishUnplayable(const std::string& messageKey) {
+void VideoDisplayViewController::finishUnplayable(const std::string& messageKey, const std::string& title) {
   auto alert = ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-      "", L(messageKey), nullptr, L("TxtOK"), {});
+      title, L(messageKey), nullptr, L("TxtOK"), {});
   alert->show();
   setLoadingShown(false);
   endPlayback();
@@ -711,6 +712,26 @@ void VideoDisplayViewController::AvPlayerPlaybackDidFinish() {
   isReInit_ = false;
   StopDefaultPlayer();
   endPlayback();
+}
+
+// The system player cannot open what it was given: the user is told which
+// item, and the play ends as an unplayable one does, with one end report.
+void VideoDisplayViewController::AvPlayerPlaybackDidFail() {
+  if (!mediaItem_ || ishared_ == nullptr) return;
+  const std::string name = itemDisplayName(*mediaItem_);
+  static const base::Logger log("player/screen");
+  log.warn("the system player cannot play %s", name.c_str());
+  stopSubtitleTimer();
+  isReInit_ = false;
+  StopDefaultPlayer();
+  if (softwareActive()) stopEngine();
+  finishUnplayable("TxtSystemPlayerFailed", name);
+}
+
+std::string VideoDisplayViewController::itemDisplayName(const MediaItem& item) {
+  if (item.itemName() && !item.itemName()->empty()) return *item.itemName();
+  const std::string path = item.mediaPath().value_or("");
+  return isAddress(path) ? base::url::withoutCredentials(path) : base::path::lastPathComponent(path);
 }
 
 // ----------------------------------------------------- stopping and ending

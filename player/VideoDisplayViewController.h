@@ -136,6 +136,7 @@ class VideoDisplayViewController : public ui::ViewController,
   // --- EAGLViewController, AVPlayerViewDelegate.
   bool lockScreen() const override { return lockScreen_.load(); }
   void AvPlayerPlaybackDidFinish() override;
+  void AvPlayerPlaybackDidFail() override;
 
   // --- Controls and on-screen display.
   void toggleControls();
@@ -316,7 +317,12 @@ class VideoDisplayViewController : public ui::ViewController,
   void stopEngine();
   void restartPlayback();
   void applyPosition();
-  void finishUnplayable(const std::string& messageKey);
+  // Tells the user (an alert titled `title`, the localized `messageKey`)
+  // and ends the play.
+  void finishUnplayable(const std::string& messageKey, const std::string& title = "");
+  // The item's name as the user knows it: its name, else its file name or
+  // address (without credentials).
+  static std::string itemDisplayName(const MediaItem& item);
   void showPlayPicture(bool playing);
   void setPanelShown(const std::shared_ptr<ui::View>& panel, bool show);
   void setLoadingShown(bool shown);
