@@ -916,6 +916,8 @@ void VideoDisplayViewController::toggleControls() {
   setHidden(btnSubtitle, false);
   setHidden(btnBrightness, false);
   setHidden(btnHW, !(showtranscode_ && showControl_));
+  // The subtitle moves above the controls, or back, at once (also paused).
+  if (subtitleLabel) placeSubtitle(subtitleLabel->text());
 }
 
 void VideoDisplayViewController::startHideTimer() {
@@ -1461,9 +1463,19 @@ void VideoDisplayViewController::drawSubtitle() {
     stContent = std::move(*text);
   }
   subtitleLookupTime_ = t;
+  placeSubtitle(stContent);
+}
+
+// The shown subtitle in the user's style over the video: inside what the
+// screen shows, and above the transport row while the controls show.
+void VideoDisplayViewController::placeSubtitle(const std::string& text) {
   if (!subtitleLabel) return;
   const ui::Size video = eview_ && eview_->superview() ? eview_->frame().size : view()->bounds().size;
-  style_.applyTo(*subtitleLabel, stContent, video, !AppConfig::isPad());
+  const ui::View* container = subtitleLabel->superview();
+  double limit = container != nullptr ? container->bounds().height() : video.height;
+  if (showControl_ && HUDView && !HUDView->isHidden() && container != nullptr)
+    limit = std::min(limit, HUDView->convertRect_toView(HUDView->bounds(), container).y());
+  style_.applyTo(*subtitleLabel, text, video, !AppConfig::isPad(), limit);
 }
 
 // Takes the packets of the chosen embedded track due by `t`; nullopt while

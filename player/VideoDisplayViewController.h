@@ -161,6 +161,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void subtitleTimerCheck();
   void stopSubtitleTimer();
   void drawSubtitle();
+  void placeSubtitle(const std::string& text);
   void btnAudioClick();
   void showTrackList();
   void btnSubtitleClick();

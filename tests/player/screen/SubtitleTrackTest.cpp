@@ -11,6 +11,7 @@
 #include "player/SelectorViewController.h"
 #include "player/StHelper.h"
 #include "player/SubtitleLabel.h"
+#include "player/SubtitleStyle.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 
 namespace {
@@ -352,6 +353,90 @@ TEST_F(SubtitleTrackTest, APickedFileReplacesTheEmbeddedTrackUntilDone) {
   screen->dismiss();
   EXPECT_FALSE(screen->getExternalSubtitle()) << "Done forgets the pick";
 }
+
+// Where a subtitle goes when it does not fit the Part's frame: lines longer
+// than the picture wrap at word boundaries (also text without blanks, as
+// CJK is), every line is drawn, the whole block (descenders and outline
+// included) stays inside the window, and while the controls are shown it
+// sits above them.
+struct PlacementCase {
+  const char* name;
+  base::Device::Kind kind;
+  int fontSize, fontOffset;
+  bool controls;
+  const char* text;
+  bool wraps;  // longer than the picture is wide
+};
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class SubtitlePlacementTest : public PlayerScreenFixture, public ::testing::WithParamInterface<PlacementCase> {
+ protected:
+  SubtitlePlacementTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual, GetParam().kind) {}
+  void TearDown() override {
+    shared().iPlaying = 3;
+    PlayerScreenFixture::TearDown();
+  }
+};
+
+TEST_P(SubtitlePlacementTest, TheWholeTextShowsInsideTheWindowAndAboveTheControls) {
+  const PlacementCase& c = GetParam();
+  DataHelper::setFontSize(c.fontSize);
+  DataHelper::setFontOffset(c.fontOffset);
+  DataHelper::setBorderSize(2);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+  startPlay(item);  // reads the style
+  screen->dismiss();
+  loop.runPending();
+  item->setTotalTime(20);
+  const std::string srt = home.file("cue.srt");
+  std::ofstream(srt) << "1\r\n00:00:01,000 --> 00:00:09,000\r\n" << c.text << "\r\n\r\n";
+  screen->setExternalSubtitle(srt);
+  screen->resetSubtitle();
+  if (c.controls != screen->showControl()) screen->toggleControls();
+  shared().need_sw_video = 1;
+  shared().iPlaying = 1;
+  shared().display_pts = 2000;
+  screen->drawSubtitle();
+  ASSERT_EQ(screen->subtitleText(), c.text);
+  driver->writePNG(home.file("subtitle.png"));  // draws the label
+  const SubtitleLabel& label = *screen->subtitleLabel;
+  const ui::Rect frame = label.convertRect_toView(label.bounds(), nullptr);
+  const ui::Size window = screen->view()->window()->bounds().size;
+
+  // Every line of the text is drawn, within the window's width.
+  const SubtitleLabel::TextBlock all = SubtitleLabel::measure(c.text, label.font(), frame.width());
+  EXPECT_EQ(label.laidOutLineCount(), all.lines) << "lines were left out";
+  EXPECT_EQ(all.lines > SubtitleStyle::lineCount(c.text), c.wraps);
+  EXPECT_GE(frame.x(), 0);
+  EXPECT_LE(frame.maxX(), window.width);
+  EXPECT_LE(label.laidOutWidth(), frame.width());
+  // The drawn block (centred on the label, the outline around it) stays
+  // inside the window, and above the transport row while it shows.
+  const double top = frame.y() + (frame.height() - label.laidOutHeight()) / 2 - label.borderSize();
+  const double bottom = top + label.laidOutHeight() + 2 * label.borderSize();
+  EXPECT_GE(top, 0);
+  EXPECT_LE(bottom, window.height);
+  if (c.controls) {
+    const ui::Rect hud = screen->HUDView->convertRect_toView(screen->HUDView->bounds(), nullptr);
+    EXPECT_LE(bottom, hud.y()) << "the subtitle covers the controls";
+  }
+  shared().iPlaying = 2;
+}
+
+const char* const kLongLine =
+    "When the night is long and the road goes on, we keep walking until the morning light finds us again";
+const char* const kLongCjk = "这是一条非常长的字幕，它没有任何空格，必须在画面的宽度之内按照正确的规则换行才能完整显示出来";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SubtitlePlacementTest,
+    ::testing::Values(
+        PlacementCase{"PadLongLine", base::Device::Kind::Pad, 30, 20, false, kLongLine, true},
+        PlacementCase{"PhoneLongCjk", base::Device::Kind::Phone, 18, 20, false, kLongCjk, true},
+        PlacementCase{"PadDescendersAtTheBottom", base::Device::Kind::Pad, 40, 0, false, "gjpqy, quietly", false},
+        PlacementCase{"PhoneSmallOffset", base::Device::Kind::Phone, 18, 4, false, "Jumping quickly", false},
+        PlacementCase{"PadAboveTheControls", base::Device::Kind::Pad, 18, 20, true, "One\nTwo", false},
+        PlacementCase{"PhoneLongAboveTheControls", base::Device::Kind::Phone, 18, 20, true, kLongLine, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Starts the next item from inside playEnded, as the library's playlist does.
 struct PlayNextOnEnd : playertest::EndRecorder {
