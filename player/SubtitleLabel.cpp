@@ -39,13 +39,32 @@ SubtitleLabel::TextBlock SubtitleLabel::measure(const std::string& text, const u
   return {layout.lineCount(), size.width, size.height};
 }
 
-SubtitleLabel::TextBlock SubtitleLabel::textBlock(double width) {
+SubtitleLabel::TextBlock SubtitleLabel::textBlock(double width) const {
   LayoutKey key;
   key.text = text();
   key.font = font();
   key.width = width;
   if (!measured_ || !(measured_->first == key)) measured_.emplace(key, measure(key.text, key.font, width));
   return measured_->second;
+}
+
+ui::Rect SubtitleLabel::visualBounds() const {
+  const ui::Rect own = ui::Label::visualBounds();
+  if (text().empty()) return own;
+  const ui::Rect b = bounds();
+  const double textHeight = textBlock(b.width()).height;
+  if (textHeight <= b.height()) return own;
+  // The outline and the label's text shadow reach past the glyphs, the
+  // layer's shadow past those.
+  const ui::Size offset = shadowOffset();
+  const double reach = borderSize_ + std::max(std::abs(offset.width), std::abs(offset.height));
+  ui::Rect drawn(b.x() - reach, b.y() + (b.height() - textHeight) / 2 - reach, b.width() + 2 * reach,
+                 textHeight + 2 * reach);
+  const double outset = layer().shadowOutset();
+  if (outset > 0)
+    drawn = drawn.unionWith(
+        drawn.offsetBy(layer().shadowOffset().width, layer().shadowOffset().height).insetBy(-outset, -outset));
+  return own.unionWith(drawn);
 }
 
 void SubtitleLabel::layOutIfChanged(const ui::Rect& rect) {

@@ -47,7 +47,10 @@ class SubtitleLabel : public ui::Label {
   static TextBlock measure(const std::string& text, const ui::Font& font, double width);
   // measure() of the label's own text and font, kept while they and the
   // width stay the same (the player asks every 0.1 s).
-  TextBlock textBlock(double width);
+  TextBlock textBlock(double width) const;
+  // Text taller than the label is drawn centred on it, past its top and
+  // bottom: all of that is the label's to repaint.
+  ui::Rect visualBounds() const override;
 
   void drawTextInRect(const ui::Rect& rect) override;
 
@@ -80,6 +83,6 @@ class SubtitleLabel : public ui::Label {
   bool showsAllLines_ = false;
   ui::TextLayout layout_;
   std::optional<LayoutKey> laidOut_;
-  std::optional<std::pair<LayoutKey, TextBlock>> measured_;  // the last textBlock()
+  mutable std::optional<std::pair<LayoutKey, TextBlock>> measured_;  // the last textBlock()
   int layoutCount_ = 0;
 };

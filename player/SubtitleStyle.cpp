@@ -37,6 +37,9 @@ ui::Rect SubtitleStyle::labelFrame(int lines, int fontSize, int fontOffset, ui::
 
 void SubtitleStyle::applyTo(SubtitleLabel& label, const std::string& text, ui::Size video, bool phone,
                             double bottomLimit) const {
+  // Text drawn past the label's bounds repaints where it was, too.
+  const bool changes = label.text() != text || label.font().pointSize() != fontSize;
+  if (changes) label.willChangeAppearance();
   label.setText(text);
   label.setFont(ui::Font::systemFontOfSize(fontSize));
   label.setBorderSize(borderSize);
@@ -74,4 +77,5 @@ void SubtitleStyle::applyTo(SubtitleLabel& label, const std::string& text, ui::S
   if (const double top = frame.midY() - halfText - outline; top < 0) frame.origin.y -= top;
   label.setFrame(frame);
   label.setNumberOfLines(lines);
+  if (changes) label.didChangeAppearance();
 }
