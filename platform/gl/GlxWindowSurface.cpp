@@ -74,6 +74,41 @@ std::unique_ptr<GlxWindowSurface> GlxWindowSurface::open(std::string* error) {
   return surface;
 }
 
+std::unique_ptr<GlxWindowSurface> GlxWindowSurface::openOnWindow(unsigned long x11Window, std::string* error) {
+  auto fail = [error](const char* why) -> std::unique_ptr<GlxWindowSurface> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  std::unique_ptr<GlxWindowSurface> surface(new GlxWindowSurface);
+  surface->display_ = XOpenDisplay(nullptr);
+  if (!surface->display_) return fail("no X display");
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(surface->display_, &errorBase, &eventBase)) return fail("the X server has no GLX");
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(surface->display_, x11Window, &attributes)) return fail("no such X window");
+  const int screen = XScreenNumberOfScreen(attributes.screen);
+  const VisualID visual = XVisualIDFromVisual(attributes.visual);
+  const char* extensions = glXQueryExtensionsString(surface->display_, screen);
+  if (!hasExtension(extensions, "GLX_ARB_create_context") ||
+      !hasExtension(extensions, "GLX_EXT_create_context_es2_profile"))
+    return fail("GLX makes no OpenGL ES contexts");
+  const int wanted[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                        GLX_DOUBLEBUFFER, True, kNone};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(surface->display_, screen, wanted, &count);
+  for (int i = 0; configs && i < count && !surface->config_; ++i) {
+    int id = 0;
+    if (glXGetFBConfigAttrib(surface->display_, configs[i], GLX_VISUAL_ID, &id) == Success &&
+        VisualID(id) == visual)
+      surface->config_ = configs[i];
+  }
+  if (configs) XFree(configs);
+  if (!surface->config_) return fail("no GLX configuration for the window's visual");
+  surface->visualId_ = visual;
+  if (!surface->attach(x11Window, error)) return nullptr;
+  return surface;
+}
+
 GlxWindowSurface::~GlxWindowSurface() {
   if (!display_) return;
   if (context_ && glXGetCurrentContext() == context_) glXMakeContextCurrent(display_, kNone, kNone, nullptr);

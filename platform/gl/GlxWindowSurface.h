@@ -18,6 +18,9 @@ class GlxWindowSurface : public WindowSurface {
   // Null (and why in `error`) without a display, without GLX, without
   // OpenGL ES profiles or without a double-buffered RGB configuration.
   static std::unique_ptr<GlxWindowSurface> open(std::string* error);
+  // Made and attached for an existing window, on the window's X screen
+  // and with its visual.
+  static std::unique_ptr<GlxWindowSurface> openOnWindow(unsigned long x11Window, std::string* error);
   ~GlxWindowSurface() override;
 
   bool attach(unsigned long x11Window, std::string* error) override;

@@ -18,6 +18,11 @@ class WindowSurface {
   // GLX comes first: with a software GL its swaps go through shared
   // memory, where EGL's put every frame through the X connection.
   static std::unique_ptr<WindowSurface> open(std::string* error);
+  // A surface with a context of its own on an X window that already
+  // exists (another window of the program, maybe on another X screen):
+  // its configuration is the one of the window's visual. GLX only; null
+  // (and why in `error`) otherwise.
+  static std::unique_ptr<WindowSurface> openOnWindow(unsigned long x11Window, std::string* error);
   virtual ~WindowSurface() = default;
   WindowSurface(const WindowSurface&) = delete;
   WindowSurface& operator=(const WindowSurface&) = delete;

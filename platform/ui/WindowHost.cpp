@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -176,6 +177,36 @@ struct WindowHost::SdlVideo {
   const bool started;
 };
 
+// A window shown on an external display: a borderless SDL window that
+// fills the display, with a GL surface and context of its own (the display
+// may be another X screen, whose configurations are not the main
+// window's). Drawn whole and swapped at each change.
+struct WindowHost::External {
+  std::weak_ptr<Window> window;
+  const Window* key = nullptr;  // which window it shows, also once that is gone
+  SDL_Window* sdlWindow = nullptr;
+  std::unique_ptr<gl::WindowSurface> surface;
+  uint64_t generation = 0;  // of its context
+  GLuint program = 0, texture = 0, buffer = 0;
+  GLint posAttr = -1, uvAttr = -1;
+  int texWidth = 0, texHeight = 0;
+  std::unique_ptr<base::LoopSignal> render;
+
+  ~External() {
+    if (auto w = window.lock()) {
+      w->setRedrawRequestHandler({});
+      w->setComposited(false);
+    }
+    if (surface && surface->makeCurrent()) {
+      if (texture) glDeleteTextures(1, &texture);
+      if (buffer) glDeleteBuffers(1, &buffer);
+      if (program) glDeleteProgram(program);
+    }
+    surface.reset();
+    if (sdlWindow) SDL_DestroyWindow(sdlWindow);
+  }
+};
+
 WindowHost::WindowHost(base::RunLoop& loop, base::Lifecycle& lifecycle, Options options)
     : loop_(loop), lifecycle_(lifecycle), options_(std::move(options)) {
   window_ = std::make_shared<Window>(Rect(0, 0, options_.size.width, options_.size.height));
@@ -188,6 +219,8 @@ WindowHost::~WindowHost() {
   if (sdl_) Pasteboard::generalPasteboard().setBackend({}, {});
   if (sdl_) Application::sharedApplication().setIdleTimerObserver({});
   if (sdl_) window_->setRedrawRequestHandler({});
+  if (sdl_) Window::setVisibilityObserver({});
+  disconnectDisplays();
   sdl_.reset();
   video_.reset();
 }
@@ -367,6 +400,8 @@ void WindowHost::openOnScreen() {
     sdl_->pollTimer =
         loop_.scheduleTimer(std::chrono::milliseconds(16), true, [this](base::Timer&) { pumpEvents(); });
   }
+  syncDisplays();
+  Window::setVisibilityObserver([this](Window& shownOrHidden) { windowVisibilityChanged(shownOrHidden); });
   // The refresh of the display the window is on paces the video's draws.
   SDL_DisplayMode displayMode{};
   const int display = SDL_GetWindowDisplayIndex(sdl_->window);
@@ -379,6 +414,147 @@ void WindowHost::openOnScreen() {
   window_->setNeedsFullRepaint();
   renderFrame();
   log.debug("first frame presented");
+}
+
+void WindowHost::syncDisplays() {
+  disconnectDisplays();
+  for (int display = 1; display < SDL_GetNumVideoDisplays(); ++display) {
+    std::vector<ScreenMode> modes;
+    for (int m = 0; m < SDL_GetNumDisplayModes(display); ++m) {
+      SDL_DisplayMode mode{};
+      if (SDL_GetDisplayMode(display, m, &mode) == 0) modes.push_back({Size{double(mode.w), double(mode.h)}, 1});
+    }
+    SDL_Rect bounds{};
+    if (modes.empty() && SDL_GetDisplayBounds(display, &bounds) == 0)
+      modes.push_back({Size{double(bounds.w), double(bounds.h)}, 1});
+    displays_.emplace_back(Screen::connectExternalScreen(modes), display);
+    log.info("display %d is an external screen (%zu modes)", display, modes.size());
+  }
+}
+
+void WindowHost::disconnectDisplays() {
+  externals_.clear();
+  for (const auto& [screen, display] : displays_) Screen::disconnectExternalScreen(screen);
+  displays_.clear();
+}
+
+void WindowHost::windowVisibilityChanged(Window& window) {
+  if (&window == window_.get()) return;
+  const auto display = std::find_if(displays_.begin(), displays_.end(),
+                                    [&](const auto& d) { return d.first == window.screen(); });
+  const auto open = std::find_if(externals_.begin(), externals_.end(),
+                                 [&](const auto& e) { return e->key == &window; });
+  const bool shown = !window.isHidden() && display != displays_.end();
+  if (shown && open == externals_.end()) openExternal(window, display->second);
+  if (!shown && open != externals_.end()) externals_.erase(open);
+}
+
+void WindowHost::openExternal(Window& window, int display) {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  auto out = std::make_unique<External>();
+  out->window = std::static_pointer_cast<Window>(window.shared_from_this());
+  out->key = &window;
+  // The main window's visual belongs to its own X screen: this window takes
+  // its display's default, and a configuration to match it.
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+  const std::string mainVisual = hint ? hint : "";
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+  out->sdlWindow = SDL_CreateWindow((options_.title + " (TV)").c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(display),
+                                    SDL_WINDOWPOS_UNDEFINED_DISPLAY(display), bounds.w, bounds.h,
+                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, mainVisual.c_str());
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  std::string error = "no X11 window";
+  if (out->sdlWindow) SDL_SetWindowPosition(out->sdlWindow, bounds.x, bounds.y);
+  if (out->sdlWindow && SDL_GetWindowWMInfo(out->sdlWindow, &wm) && wm.subsystem == SDL_SYSWM_X11)
+    out->surface = gl::WindowSurface::openOnWindow(static_cast<unsigned long>(wm.info.x11.window), &error);
+  if (!out->surface) {
+    log.warn("cannot show a window on display %d: %s", display, error.c_str());
+    return;
+  }
+  const uint64_t mainGeneration = gLiveContext.load();
+  out->generation = ++gContextsMade;
+  out->program = gl::linkProgram(gl::compileShader(GL_VERTEX_SHADER, kVertexShader, &error),
+                                 gl::compileShader(GL_FRAGMENT_SHADER, kFragmentShader, &error), &error);
+  gLiveContext = mainGeneration;
+  if (!out->program) {
+    log.warn("display %d: %s", display, error.c_str());
+    return;
+  }
+  out->posAttr = glGetAttribLocation(out->program, "pos");
+  out->uvAttr = glGetAttribLocation(out->program, "uv");
+  glGenTextures(1, &out->texture);
+  glBindTexture(GL_TEXTURE_2D, out->texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // One quad over the whole tree: position and texture coordinate of each corner.
+  const GLfloat quad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
+  glGenBuffers(1, &out->buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, out->buffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  External* raw = out.get();
+  out->render = std::make_unique<base::LoopSignal>(loop_, [this, raw] { renderExternal(*raw); });
+  window.setComposited(true);
+  window.setRedrawRequestHandler([raw] { raw->render->signal(); });
+  window.setNeedsFullRepaint();
+  externals_.push_back(std::move(out));
+  raw->render->signal();
+  log.info("a window on display %d, %dx%d at %d,%d", display, bounds.w, bounds.h, bounds.x, bounds.y);
+}
+
+void WindowHost::renderExternal(External& out) {
+  std::shared_ptr<Window> window = out.window.lock();
+  if (!window || !out.surface) return;
+  const uint64_t mainGeneration = gLiveContext.load();
+  if (!out.surface->makeCurrent()) return;
+  gLiveContext = out.generation;
+  const std::vector<Rect> changed = window->renderChanges(1);
+  cairo_surface_t* store = window->backingStore();
+  const int w = cairo_image_surface_get_width(store), h = cairo_image_surface_get_height(store);
+  const uint8_t* data = cairo_image_surface_get_data(store);
+  const int stride = cairo_image_surface_get_stride(store);
+  glBindTexture(GL_TEXTURE_2D, out.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (out.texWidth != w || out.texHeight != h) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    out.texWidth = w, out.texHeight = h;
+  } else {
+    for (const Rect& r : changed) {
+      const int y0 = static_cast<int>(r.minY()), y1 = static_cast<int>(r.maxY());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      data + static_cast<size_t>(y0) * stride);
+    }
+  }
+  int fbw = 0, fbh = 0;
+  if (!out.surface->windowSize(fbw, fbh)) SDL_GetWindowSize(out.sdlWindow, &fbw, &fbh);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, fbw, fbh);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const Size framebuffer{double(fbw), double(fbh)};
+  forEachExternalView(*window, 1, [&](View& v, const Rect& pixels) { v.drawExternalContentGL(pixels, framebuffer); });
+  glDisable(GL_SCISSOR_TEST);
+  // The tree over them, its top left at the window's.
+  glViewport(0, fbh - h, w, h);
+  glUseProgram(out.program);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, out.texture);
+  glBindBuffer(GL_ARRAY_BUFFER, out.buffer);
+  glEnableVertexAttribArray(out.posAttr);
+  glEnableVertexAttribArray(out.uvAttr);
+  glVertexAttribPointer(out.posAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), nullptr);
+  glVertexAttribPointer(out.uvAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat),
+                        reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDisable(GL_BLEND);
+  out.surface->swapBuffers();
+  gLiveContext = mainGeneration;
 }
 
 bool WindowHost::initGl() {
@@ -422,6 +598,19 @@ void WindowHost::handleEvent(const void* raw) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
   const double k = options_.scale;
   const double t = loop_.now().count() / 1e6;
+  // A window on an external display takes no input; an expose draws it again.
+  Uint32 from = 0;
+  if (e.type == SDL_WINDOWEVENT) from = e.window.windowID;
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) from = e.button.windowID;
+  if (e.type == SDL_MOUSEMOTION) from = e.motion.windowID;
+  if (e.type == SDL_MOUSEWHEEL) from = e.wheel.windowID;
+  if (from != 0 && from != SDL_GetWindowID(sdl_->window)) {
+    for (const auto& out : externals_)
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED && out->sdlWindow &&
+          SDL_GetWindowID(out->sdlWindow) == from)
+        if (auto shown = out->window.lock()) shown->setNeedsFullRepaint();
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT: lifecycle_.terminate(0); break;
     case SDL_WINDOWEVENT:

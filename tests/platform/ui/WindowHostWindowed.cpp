@@ -141,6 +141,17 @@ class RealXWindow : public WindowedFixture {
   testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
 };
 
+// An X server with two screens: SDL reports two displays.
+class TwoDisplayXWindow : public WindowedFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(xvfb.running()) << xvfb.log(); }
+  void TearDown() override { host.reset(); }
+
+  testsupport::XvfbServer xvfb{{"640x480x24", "800x600x24"}};
+  testsupport::ScopedEnv display{"DISPLAY", xvfb.display()};
+  testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
+};
+
 class OffscreenWindow : public WindowedFixture {
  protected:
   testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
@@ -484,6 +495,41 @@ TEST_F(RealXWindow, FramesDrawnBeforeAResizeIsHeardOfStillPresent) {
   ASSERT_TRUE(p);
   EXPECT_EQ(*p, (std::array<int, 3>{255, 255, 255}));
   host.reset();
+}
+
+// The second display is an external screen; a window put on it and shown
+// fills that display in a borderless window of its own, external pixels
+// under the drawn tree, read off the X server; hidden, that window goes.
+TEST_F(TwoDisplayXWindow, AWindowOnTheSecondDisplayFillsItAndGoesWhenHidden) {
+  openHost({60, 40}, 1);
+  const std::vector<Screen*> screens = Screen::screens();
+  ASSERT_EQ(screens.size(), 2u) << "the second display is an external screen";
+  EXPECT_EQ(screens[1]->currentMode().size, (Size{800, 600}));
+  auto tv = std::make_shared<Window>(Rect(0, 0, 800, 600));
+  tv->setScreen(screens[1]);
+  auto video = std::make_shared<GreenSurface>(Rect(0, 0, 800, 600));
+  auto label = std::make_shared<View>(Rect(0, 0, 100, 50));
+  label->setBackgroundColor(Color::whiteColor());
+  tv->addSubview(video);
+  tv->addSubview(label);
+  tv->makeKeyAndVisible();
+  const auto shown = [] {
+    const auto green = testsupport::xWindowPixel("Petrel (TV)", 400, 300);
+    const auto white = testsupport::xWindowPixel("Petrel (TV)", 50, 25);
+    return green && white && *green == (std::array<int, 3>{0, 255, 0}) && *white == (std::array<int, 3>{255, 255, 255});
+  };
+  for (int i = 0; i < 40 && !shown(); ++i) runFor(std::chrono::milliseconds(25));
+  const auto size = testsupport::xWindowSize("Petrel (TV)");
+  ASSERT_TRUE(size) << "no window on the second display";
+  EXPECT_EQ(*size, (std::array<int, 2>{800, 600})) << "it fills the display";
+  EXPECT_TRUE(shown()) << "the external pixels under the tree";
+  EXPECT_GT(video->draws, 0);
+
+  tv->setHidden(true);
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(testsupport::xWindowSize("Petrel (TV)")) << "hidden, its window goes";
+  host.reset();
+  EXPECT_EQ(Screen::screens().size(), 1u) << "the host's displays go with it";
 }
 
 // On a software GL the window keeps its last frame and each frame draws
