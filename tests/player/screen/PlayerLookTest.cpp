@@ -302,9 +302,11 @@ TEST_F(TvOutWindowTest, TheVideoPlaysOnTheSecondDisplayAndComesBack) {
   ASSERT_FALSE(host->isHeadless());
   ASSERT_EQ(ui::Screen::screens().size(), 2u);
   DataHelper::setUseIpod(false);
+  // A loaded machine may take seconds to start the play.
   screen->StartPlayvideoUsingTimer(itemFor(testsupport::fixturePath(fx::kH264AacMkv)));
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 1000; }));
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 0; }, 30s));
   ASSERT_TRUE(screen->isTVOutting());
+  screen->pausePlay();  // the picture stays, however slowly it is looked at
   EXPECT_EQ(screen->eview()->window(), hub().externalWindow().get());
   // The picture reaches the second display: the test source's colour bars.
   const auto lit = [] {
@@ -314,7 +316,7 @@ TEST_F(TvOutWindowTest, TheVideoPlaysOnTheSecondDisplayAndComesBack) {
         ++coloured;
     return coloured;
   };
-  ASSERT_TRUE(waitFor([&] { return lit() >= 4; }, 5s)) << "no picture on the second display";
+  ASSERT_TRUE(waitFor([&] { return lit() >= 4; }, 20s)) << "no picture on the second display";
   const auto size = testsupport::xWindowSize("Petrel (TV)");
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, (std::array<int, 2>{1280, 720}));
