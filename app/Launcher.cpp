@@ -162,6 +162,8 @@ int Launcher::run(int argc, const char* const* argv) {
   windowOptions.selfTest = options->uiSelfTest;
   ui::WindowHost window(loop, lifecycle, windowOptions);
   window.prepare();
+  // A scale too large for the screen was lowered by the window.
+  base::Device::current().setScale(window.scale());
 
   // The application delegate of the device kind launches into the menu.
   std::unique_ptr<AppHub> hub;

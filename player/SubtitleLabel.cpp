@@ -20,16 +20,58 @@ ui::Color SubtitleLabel::fillColor() const {
   return color;
 }
 
+ui::TextStyle SubtitleLabel::textStyle(const ui::Font& font, ui::LineBreakMode mode, ui::TextAlignment alignment,
+                                       int lines) {
+  ui::TextStyle style;
+  style.font = font;
+  style.lineBreakMode = mode;
+  style.alignment = alignment;
+  style.numberOfLines = lines;
+  style.markup = true;
+  return style;
+}
+
+SubtitleLabel::TextBlock SubtitleLabel::measure(const std::string& text, const ui::Font& font, double width) {
+  ui::TextLayout layout;
+  layout.layOut(SubtitleMarkup::pangoMarkup(text),
+                textStyle(font, ui::LineBreakMode::WordWrap, ui::TextAlignment::Center, 0), width);
+  const ui::Size size = layout.size();
+  return {layout.lineCount(), size.width, size.height};
+}
+
+SubtitleLabel::TextBlock SubtitleLabel::textBlock(double width) const {
+  LayoutKey key;
+  key.text = text();
+  key.font = font();
+  key.width = width;
+  if (!measured_ || !(measured_->first == key)) measured_.emplace(key, measure(key.text, key.font, width));
+  return measured_->second;
+}
+
+ui::Rect SubtitleLabel::visualBounds() const {
+  const ui::Rect own = ui::Label::visualBounds();
+  if (text().empty()) return own;
+  const ui::Rect b = bounds();
+  const double textHeight = textBlock(b.width()).height;
+  if (textHeight <= b.height()) return own;
+  // The outline and the label's text shadow reach past the glyphs, the
+  // layer's shadow past those.
+  const ui::Size offset = shadowOffset();
+  const double reach = borderSize_ + std::max(std::abs(offset.width), std::abs(offset.height));
+  ui::Rect drawn(b.x() - reach, b.y() + (b.height() - textHeight) / 2 - reach, b.width() + 2 * reach,
+                 textHeight + 2 * reach);
+  const double outset = layer().shadowOutset();
+  if (outset > 0)
+    drawn = drawn.unionWith(
+        drawn.offsetBy(layer().shadowOffset().width, layer().shadowOffset().height).insetBy(-outset, -outset));
+  return own.unionWith(drawn);
+}
+
 void SubtitleLabel::layOutIfChanged(const ui::Rect& rect) {
   LayoutKey key{text(),          font(),        rect.width(), rect.height(), numberOfLines(), showsAllLines_,
                 lineBreakMode(), textAlignment()};
   if (laidOut_ == key) return;
-  ui::TextStyle style;
-  style.font = key.font;
-  style.lineBreakMode = key.lineBreakMode;
-  style.alignment = key.alignment;
-  style.numberOfLines = key.numberOfLines;
-  style.markup = true;
+  ui::TextStyle style = textStyle(key.font, key.lineBreakMode, key.alignment, key.numberOfLines);
   const std::string markup = SubtitleMarkup::pangoMarkup(key.text);
   layout_.layOut(markup, style, key.width);
   // As a plain label does, lines that do not fit in the height are left out.

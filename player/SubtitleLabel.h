@@ -31,8 +31,26 @@ class SubtitleLabel : public ui::Label {
   // The player sizes its label by a rule of its own, not by the font.
   bool showsAllLines() const { return showsAllLines_; }
   void setShowsAllLines(bool all) { showsAllLines_ = all; }
-  // The height of the text as laid out for the last drawing.
+  // The text as laid out for the last drawing: its height, width and lines.
   double laidOutHeight() const { return layout_.size().height; }
+  double laidOutWidth() const { return layout_.size().width; }
+  int laidOutLineCount() const { return layout_.lineCount(); }
+
+  // What `text` takes laid out as this label lays it out, `width` points
+  // wide in `font` with every line kept: lines longer than the width are
+  // broken at word boundaries (between any two CJK characters), a word
+  // longer than the width between characters.
+  struct TextBlock {
+    int lines = 0;
+    double width = 0, height = 0;
+  };
+  static TextBlock measure(const std::string& text, const ui::Font& font, double width);
+  // measure() of the label's own text and font, kept while they and the
+  // width stay the same (the player asks every 0.1 s).
+  TextBlock textBlock(double width) const;
+  // Text taller than the label is drawn centred on it, past its top and
+  // bottom: all of that is the label's to repaint.
+  ui::Rect visualBounds() const override;
 
   void drawTextInRect(const ui::Rect& rect) override;
 
@@ -57,6 +75,7 @@ class SubtitleLabel : public ui::Label {
   };
 
   void layOutIfChanged(const ui::Rect& rect);
+  static ui::TextStyle textStyle(const ui::Font& font, ui::LineBreakMode mode, ui::TextAlignment alignment, int lines);
   ui::Color fillColor() const;
 
   int borderSize_ = 0;
@@ -64,5 +83,6 @@ class SubtitleLabel : public ui::Label {
   bool showsAllLines_ = false;
   ui::TextLayout layout_;
   std::optional<LayoutKey> laidOut_;
+  mutable std::optional<std::pair<LayoutKey, TextBlock>> measured_;  // the last textBlock()
   int layoutCount_ = 0;
 };

@@ -9,6 +9,8 @@
 namespace {
 // The phone's label sits this much lower: the height of its status bar.
 constexpr double kPhoneExtra = 20;
+// The layer's shadow lies this far right of and below the text.
+constexpr double kShadowOffset = 2;
 }  // namespace
 
 SubtitleStyle SubtitleStyle::fromSettings() {
@@ -33,7 +35,11 @@ ui::Rect SubtitleStyle::labelFrame(int lines, int fontSize, int fontOffset, ui::
   return ui::Rect(0, y, video.width, h);
 }
 
-void SubtitleStyle::applyTo(SubtitleLabel& label, const std::string& text, ui::Size video, bool phone) const {
+void SubtitleStyle::applyTo(SubtitleLabel& label, const std::string& text, ui::Size video, bool phone,
+                            double bottomLimit) const {
+  // Text drawn past the label's bounds repaints where it was, too.
+  const bool changes = label.text() != text || label.font().pointSize() != fontSize;
+  if (changes) label.willChangeAppearance();
   label.setText(text);
   label.setFont(ui::Font::systemFontOfSize(fontSize));
   label.setBorderSize(borderSize);
@@ -41,7 +47,7 @@ void SubtitleStyle::applyTo(SubtitleLabel& label, const std::string& text, ui::S
   label.setTextColor(fontColor);
   ui::Layer& layer = label.layer();
   layer.setShadowColor(shadowColor);
-  layer.setShadowOffset(ui::Size{2, 2});
+  layer.setShadowOffset(ui::Size{kShadowOffset, kShadowOffset});
   layer.setShadowRadius(shadowRadius);
   layer.setShadowOpacity(1.0);
   layer.setMasksToBounds(false);
@@ -50,7 +56,26 @@ void SubtitleStyle::applyTo(SubtitleLabel& label, const std::string& text, ui::S
   label.setLineBreakMode(ui::LineBreakMode::WordWrap);
   label.setTextAlignment(ui::TextAlignment::Center);
   label.setBackgroundColor(ui::Color());
-  const int lines = lineCount(text);
-  label.setFrame(labelFrame(lines, fontSize, fontOffset, video, phone));
+  // The outline reaches borderSize / 2 past the glyphs, the layer's shadow
+  // kShadowOffset plus its radius: a wrapped line keeps that far from the
+  // picture's sides, the block from the limits.
+  const double outline = borderSize;
+  const double side = outline + kShadowOffset + shadowRadius;
+  const double below = outline + kShadowOffset + shadowRadius;
+  const double wrapWidth = std::max(1.0, video.width - 2 * side);
+  const SubtitleLabel::TextBlock block = label.textBlock(wrapWidth);
+  int lines = lineCount(text);
+  ui::Rect frame = labelFrame(lines, fontSize, fontOffset, video, phone);
+  if (block.lines > lines) {
+    lines = block.lines;
+    const ui::Rect grown = labelFrame(lines, fontSize, fontOffset, video, phone);
+    frame = ui::Rect(side, grown.y(), wrapWidth, grown.height());
+  }
+  // The text is drawn centred on the label, whatever the label's height.
+  const double halfText = block.height / 2;
+  if (const double bottom = frame.midY() + halfText + below; bottom > bottomLimit) frame.origin.y -= bottom - bottomLimit;
+  if (const double top = frame.midY() - halfText - outline; top < 0) frame.origin.y -= top;
+  label.setFrame(frame);
   label.setNumberOfLines(lines);
+  if (changes) label.didChangeAppearance();
 }

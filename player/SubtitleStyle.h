@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,13 @@ struct SubtitleStyle {
   // bar).
   static ui::Rect labelFrame(int lines, int fontSize, int fontOffset, ui::Size video, bool phone);
 
-  // Shows `text` in the label with this style, placed over the video.
-  void applyTo(SubtitleLabel& label, const std::string& text, ui::Size video, bool phone) const;
+  // Shows `text` in the label with this style, placed over the video by
+  // labelFrame() as far as it fits: lines longer than the picture is wide
+  // are wrapped at word boundaries inside it (the label then grows by the
+  // same rule for the lines it takes), and the label moves up until the
+  // whole drawn block, outline and shadow included, is above `bottomLimit`
+  // (the window's bottom, or the top of the controls while they show), and
+  // down until it is below the top.
+  void applyTo(SubtitleLabel& label, const std::string& text, ui::Size video, bool phone,
+               double bottomLimit = std::numeric_limits<double>::infinity()) const;
 };

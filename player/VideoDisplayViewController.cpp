@@ -17,6 +17,7 @@
 #include "platform/audio/OutputVolume.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Path.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -385,6 +386,7 @@ void VideoDisplayViewController::PlayVideoTimerCheck() {
 
 void VideoDisplayViewController::PlayVideoInit() {
   endReported_ = false;
+  externalSubtitle.reset();  // a picked file belongs to the item it was picked for
   restoreFileScreen();
   setLoadingShown(true);
   setHidden(audioImage, true);
@@ -601,9 +603,9 @@ void VideoDisplayViewController::activateTVOut(bool systemPlayer) {
   if (view) isTVOutting_ = hub->activateTVOut_withDefault(view, systemPlayer);
 }
 
-void VideoDisplayViewController::finishUnplayable(const std::string& messageKey) {
+void VideoDisplayViewController::finishUnplayable(const std::string& messageKey, const std::string& title) {
   auto alert = ui::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-      "", L(messageKey), nullptr, L("TxtOK"), {});
+      title, L(messageKey), nullptr, L("TxtOK"), {});
   alert->show();
   setLoadingShown(false);
   endPlayback();
@@ -712,6 +714,26 @@ void VideoDisplayViewController::AvPlayerPlaybackDidFinish() {
   endPlayback();
 }
 
+// The system player cannot open what it was given: the user is told which
+// item, and the play ends as an unplayable one does, with one end report.
+void VideoDisplayViewController::AvPlayerPlaybackDidFail() {
+  if (!mediaItem_ || ishared_ == nullptr) return;
+  const std::string name = itemDisplayName(*mediaItem_);
+  static const base::Logger log("player/screen");
+  log.warn("the system player cannot play %s", name.c_str());
+  stopSubtitleTimer();
+  isReInit_ = false;
+  StopDefaultPlayer();
+  if (softwareActive()) stopEngine();
+  finishUnplayable("TxtSystemPlayerFailed", name);
+}
+
+std::string VideoDisplayViewController::itemDisplayName(const MediaItem& item) {
+  if (item.itemName() && !item.itemName()->empty()) return *item.itemName();
+  const std::string path = item.mediaPath().value_or("");
+  return isAddress(path) ? base::url::withoutCredentials(path) : base::path::lastPathComponent(path);
+}
+
 // ----------------------------------------------------- stopping and ending
 
 void VideoDisplayViewController::stopEngine() {
@@ -756,6 +778,7 @@ void VideoDisplayViewController::endPlayback() {
   app.setStatusBarHidden(false);
   app.setStatusBarStyle(ui::StatusBarStyle::BlackOpaque);
   sh_.reset();
+  if (!isReInit_) externalSubtitle.reset();  // the play is over, and its pick with it
   if (!isReInit_) reportEnd();
   activateScreen();
   if (!isReInit_) NowPlayingPublisher::clear();
@@ -872,6 +895,10 @@ void VideoDisplayViewController::toggleControls() {
     setAlpha(std::static_pointer_cast<ui::View>(infoLabel), 0.0);
     for (const auto& v : {channelView, bView}) setHidden(v, true);
     for (const auto& b : {btnHW, btnShare, btnFav}) setHidden(b, true);
+    // The choosers go with the controls: nothing of them is left to see or touch.
+    if (txtSubtitleDelay) txtSubtitleDelay->resignFirstResponder();
+    setHidden(subtitleView, true);
+    hideTrackChooser();
     ui::Application::sharedApplication().setStatusBarHidden(true);
     showControl_ = false;
   } else {
@@ -889,6 +916,8 @@ void VideoDisplayViewController::toggleControls() {
   setHidden(btnSubtitle, false);
   setHidden(btnBrightness, false);
   setHidden(btnHW, !(showtranscode_ && showControl_));
+  // The subtitle moves above the controls, or back, at once (also paused).
+  if (subtitleLabel) placeSubtitle(subtitleLabel->text());
 }
 
 void VideoDisplayViewController::startHideTimer() {
@@ -1364,7 +1393,7 @@ void VideoDisplayViewController::prepareSubtitlesForPlay() {
   embeddedCues_.clear();
   if (txtSubtitleDelay && mediaItem_)
     txtSubtitleDelay->setText(base::stringWithFormat("%f", static_cast<double>(mediaItem_->subtitleDelay())));
-  if (selectorView) selectorView->setUserInteractionEnabled(false);
+  hideTrackChooser();
 }
 
 void VideoDisplayViewController::makeTrackChoosers() {
@@ -1383,10 +1412,18 @@ void VideoDisplayViewController::makeTrackChoosers() {
   };
   if (!selectorViewController_track) selectorViewController_track = make(trackArray, false, selectorView);
   if (!selectorViewController_Subtitle) selectorViewController_Subtitle = make(subtitleArray, true, subtitleTrackView);
-  setHidden(selectorViewController_track->view(), true);
-  if (selectorView) selectorView->setUserInteractionEnabled(false);
+  hideTrackChooser();
   setHidden(subtitleView, true);
   if (txtSubtitleDelay) txtSubtitleDelay->setDelegate(this);
+}
+
+// The audio chooser and its box: a box left shown without its list would
+// sit over the video as an empty dark panel.
+void VideoDisplayViewController::hideTrackChooser() {
+  if (selectorViewController_track) setHidden(selectorViewController_track->view(), true);
+  if (!selectorView) return;
+  selectorView->setUserInteractionEnabled(false);
+  selectorView->setHidden(true);
 }
 
 void VideoDisplayViewController::startSubtitleTimer() {
@@ -1426,9 +1463,19 @@ void VideoDisplayViewController::drawSubtitle() {
     stContent = std::move(*text);
   }
   subtitleLookupTime_ = t;
+  placeSubtitle(stContent);
+}
+
+// The shown subtitle in the user's style over the video: inside what the
+// screen shows, and above the transport row while the controls show.
+void VideoDisplayViewController::placeSubtitle(const std::string& text) {
   if (!subtitleLabel) return;
   const ui::Size video = eview_ && eview_->superview() ? eview_->frame().size : view()->bounds().size;
-  style_.applyTo(*subtitleLabel, stContent, video, !AppConfig::isPad());
+  const ui::View* container = subtitleLabel->superview();
+  double limit = container != nullptr ? container->bounds().height() : video.height;
+  if (showControl_ && HUDView && !HUDView->isHidden() && container != nullptr)
+    limit = std::min(limit, HUDView->convertRect_toView(HUDView->bounds(), container).y());
+  style_.applyTo(*subtitleLabel, text, video, !AppConfig::isPad(), limit);
 }
 
 // Takes the packets of the chosen embedded track due by `t`; nullopt while
@@ -1466,14 +1513,19 @@ void VideoDisplayViewController::showTrackList() {
   *selectorViewController_track->selectorTitle() = L("TxtSelectTrack");
   const std::shared_ptr<ui::View> list = selectorViewController_track->view();
   if (trackArray->size() < 2) {
-    setHidden(list, true);
+    hideTrackChooser();
     return;
   }
-  const bool show = list->isHidden();
-  list->setHidden(!show);
-  if (show) selectorViewController_track->reloadSelectorList();
+  const bool show = list->isHidden() || (selectorView && selectorView->isHidden());
+  if (!show) {
+    hideTrackChooser();
+    showbView(false);
+    return;
+  }
+  list->setHidden(false);
+  selectorViewController_track->reloadSelectorList();
   if (selectorView) {
-    selectorView->setUserInteractionEnabled(show);
+    selectorView->setUserInteractionEnabled(true);
     const ui::Rect f = selectorView->frame();
     const double height = kChooserRowHeight * static_cast<double>(trackArray->size()) + kChooserHeaderRoom;
     selectorView->setFrame(ui::Rect(f.x(), f.y(), f.width(), height));
@@ -1526,7 +1578,7 @@ void VideoDisplayViewController::selectorDidSelectString_subtitle(const std::str
     setHidden(subtitleView, true);
     mediaItem_->setSubtitleIndex(index < 0 ? -2 : streams[index]);
   } else {
-    if (selectorViewController_track) setHidden(selectorViewController_track->view(), true);
+    hideTrackChooser();
     mediaItem_->setAudioIndex(streams[index]);
   }
   restartForTrackChoice();
@@ -1534,7 +1586,7 @@ void VideoDisplayViewController::selectorDidSelectString_subtitle(const std::str
 
 // Restarts the play where it is, with the item's track choices.
 void VideoDisplayViewController::restartForTrackChoice() {
-  if (selectorView) selectorView->setUserInteractionEnabled(false);
+  hideTrackChooser();
   lockScreen_ = false;
   stopSubtitleTimer();
   stContent.clear();

@@ -136,6 +136,7 @@ class VideoDisplayViewController : public ui::ViewController,
   // --- EAGLViewController, AVPlayerViewDelegate.
   bool lockScreen() const override { return lockScreen_.load(); }
   void AvPlayerPlaybackDidFinish() override;
+  void AvPlayerPlaybackDidFail() override;
 
   // --- Controls and on-screen display.
   void toggleControls();
@@ -160,6 +161,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void subtitleTimerCheck();
   void stopSubtitleTimer();
   void drawSubtitle();
+  void placeSubtitle(const std::string& text);
   void btnAudioClick();
   void showTrackList();
   void btnSubtitleClick();
@@ -293,6 +295,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void declareSubtitleActions();
   void prepareSubtitlesForPlay();
   void makeTrackChoosers();
+  void hideTrackChooser();
   void restartForTrackChoice();
   void stepSubtitleDelay(float step);
   // The lookup time of the subtitle tick, delay included.
@@ -315,7 +318,12 @@ class VideoDisplayViewController : public ui::ViewController,
   void stopEngine();
   void restartPlayback();
   void applyPosition();
-  void finishUnplayable(const std::string& messageKey);
+  // Tells the user (an alert titled `title`, the localized `messageKey`)
+  // and ends the play.
+  void finishUnplayable(const std::string& messageKey, const std::string& title = "");
+  // The item's name as the user knows it: its name, else its file name or
+  // address (without credentials).
+  static std::string itemDisplayName(const MediaItem& item);
   void showPlayPicture(bool playing);
   void setPanelShown(const std::shared_ptr<ui::View>& panel, bool show);
   void setLoadingShown(bool shown);
@@ -365,7 +373,7 @@ class VideoDisplayViewController : public ui::ViewController,
   // Subtitles and track choice (main thread).
   std::string stContent;  // the subtitle text shown
   EmbeddedSubtitleCues embeddedCues_;
-  std::optional<std::string> externalSubtitle;  // picked for this play
+  std::optional<std::string> externalSubtitle;  // picked for this play; forgotten when it ends
   SubtitleStyle style_;
   int64_t subtitleLookupTime_ = 0;
   std::shared_ptr<base::Timer> subtitleTimer_, subtitlePressTimer_;

@@ -25,6 +25,7 @@ void AVPlayerView::dropPlayer() {
   mPlayer_.reset();
   attached_ = false;
   observingEnd_ = false;
+  failureReported_ = false;
 }
 
 void AVPlayerView::initAndPlay() {
@@ -36,6 +37,7 @@ void AVPlayerView::initAndPlay() {
 }
 
 void AVPlayerView::statusChanged() {
+  if (mPlayer_ && mPlayer_->status() == avplayer::Player::Status::Failed) reportFailure();
   if (!mPlayer_ || mPlayer_->status() != avplayer::Player::Status::ReadyToPlay || attached_) return;
   attached_ = true;
   std::weak_ptr<ui::View> self = weak_from_this();
@@ -52,6 +54,22 @@ void AVPlayerView::statusChanged() {
   observingEnd_ = true;
   mPlayer_->setEndObserver([this]() { playerItemDidReachEnd(); });
   setNeedsDisplay();
+}
+
+void AVPlayerView::reportFailure() {
+  if (failureReported_) return;
+  failureReported_ = true;
+  // Told from the loop: the screen may still be starting this player, and
+  // a player replaced by then is not the screen's any more.
+  base::RunLoop* loop = base::RunLoop::main();
+  if (loop == nullptr) return;
+  std::weak_ptr<ui::View> self = weak_from_this();
+  std::weak_ptr<avplayer::Player> failed = mPlayer_;
+  loop->post([self, failed] {
+    auto view = std::static_pointer_cast<AVPlayerView>(self.lock());
+    const auto player = failed.lock();
+    if (view && player && view->mPlayer_ == player && view->del_ != nullptr) view->del_->AvPlayerPlaybackDidFail();
+  });
 }
 
 void AVPlayerView::resetAndPlay(const std::string& url) {

@@ -21,11 +21,14 @@ class AVPlayerViewDelegate {
   virtual ~AVPlayerViewDelegate() = default;
   // The current item played to its end.
   virtual void AvPlayerPlaybackDidFinish() = 0;
+  // The current item cannot be played (an address refused, a file the
+  // system player cannot open): told once per item, from the main loop.
+  virtual void AvPlayerPlaybackDidFail() = 0;
 };
 
 // Shows a media item through the system's own player instead of the
 // software engine: starts the player once the item is ready, reports the
-// end of each item, and offers pause and continue that keep the speed,
+// end of each item and an item it cannot open, and offers pause and continue that keep the speed,
 // seeking, speed, zoom mode, the picture switched off in the background,
 // the current time, the duration and a still image. Main thread only.
 class AVPlayerView : public ui::View {
@@ -78,6 +81,7 @@ class AVPlayerView : public ui::View {
   void setVideoGravity(avplayer::VideoGravity gravity);
   void dropPlayer();
   void statusChanged();
+  void reportFailure();
   void postRedraw();
 
   float saved_rate_ = 0;
@@ -88,5 +92,6 @@ class AVPlayerView : public ui::View {
   avplayer::VideoGravity gravity_ = avplayer::VideoGravity::ResizeAspect;
   bool attached_ = false;       // the player shows its pictures here
   bool observingEnd_ = false;   // the end of the item is reported
+  bool failureReported_ = false;  // the current player's failure was told
   std::shared_ptr<std::atomic<bool>> redrawPosted_ = std::make_shared<std::atomic<bool>>(false);
 };

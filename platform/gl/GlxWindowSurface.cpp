@@ -74,6 +74,41 @@ std::unique_ptr<GlxWindowSurface> GlxWindowSurface::open(std::string* error) {
   return surface;
 }
 
+std::unique_ptr<GlxWindowSurface> GlxWindowSurface::openOnWindow(unsigned long x11Window, std::string* error) {
+  auto fail = [error](const char* why) -> std::unique_ptr<GlxWindowSurface> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  std::unique_ptr<GlxWindowSurface> surface(new GlxWindowSurface);
+  surface->display_ = XOpenDisplay(nullptr);
+  if (!surface->display_) return fail("no X display");
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(surface->display_, &errorBase, &eventBase)) return fail("the X server has no GLX");
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(surface->display_, x11Window, &attributes)) return fail("no such X window");
+  const int screen = XScreenNumberOfScreen(attributes.screen);
+  const VisualID visual = XVisualIDFromVisual(attributes.visual);
+  const char* extensions = glXQueryExtensionsString(surface->display_, screen);
+  if (!hasExtension(extensions, "GLX_ARB_create_context") ||
+      !hasExtension(extensions, "GLX_EXT_create_context_es2_profile"))
+    return fail("GLX makes no OpenGL ES contexts");
+  const int wanted[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                        GLX_DOUBLEBUFFER, True, kNone};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(surface->display_, screen, wanted, &count);
+  for (int i = 0; configs && i < count && !surface->config_; ++i) {
+    int id = 0;
+    if (glXGetFBConfigAttrib(surface->display_, configs[i], GLX_VISUAL_ID, &id) == Success &&
+        VisualID(id) == visual)
+      surface->config_ = configs[i];
+  }
+  if (configs) XFree(configs);
+  if (!surface->config_) return fail("no GLX configuration for the window's visual");
+  surface->visualId_ = visual;
+  if (!surface->attach(x11Window, error)) return nullptr;
+  return surface;
+}
+
 GlxWindowSurface::~GlxWindowSurface() {
   if (!display_) return;
   if (context_ && glXGetCurrentContext() == context_) glXMakeContextCurrent(display_, kNone, kNone, nullptr);
@@ -93,6 +128,7 @@ bool GlxWindowSurface::attach(unsigned long x11Window, std::string* error) {
     std::lock_guard lock(gTrapMutex);
     gTrapped = false;
     XErrorHandler previous = XSetErrorHandler(trapError);
+    window_ = x11Window;
     drawable_ = glXCreateWindow(display_, config_, x11Window, nullptr);
     if (createContext) context_ = createContext(display_, config_, nullptr, True, contextAttributes);
     XSync(display_, False);
@@ -111,7 +147,24 @@ bool GlxWindowSurface::attach(unsigned long x11Window, std::string* error) {
 
 bool GlxWindowSurface::copySubBuffer(int x, int y, int width, int height) {
   if (!copySubBuffer_) return false;
+  // The GL's buffer keeps the window's size from its last swap: after the
+  // window grew, a part of it can fall outside, and the server refuses the
+  // copy. That must fail the copy, not end the process.
+  std::lock_guard lock(gTrapMutex);
+  gTrapped = false;
+  XErrorHandler previous = XSetErrorHandler(trapError);
   copySubBuffer_(display_, drawable_, x, y, width, height);
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  return !gTrapped;
+}
+
+bool GlxWindowSurface::windowSize(int& width, int& height) {
+  ::Window root = 0;
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  if (!window_ || !XGetGeometry(display_, window_, &root, &x, &y, &w, &h, &border, &depth)) return false;
+  width = int(w), height = int(h);
   return true;
 }
 

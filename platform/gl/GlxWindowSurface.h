@@ -18,6 +18,9 @@ class GlxWindowSurface : public WindowSurface {
   // Null (and why in `error`) without a display, without GLX, without
   // OpenGL ES profiles or without a double-buffered RGB configuration.
   static std::unique_ptr<GlxWindowSurface> open(std::string* error);
+  // Made and attached for an existing window, on the window's X screen
+  // and with its visual.
+  static std::unique_ptr<GlxWindowSurface> openOnWindow(unsigned long x11Window, std::string* error);
   ~GlxWindowSurface() override;
 
   bool attach(unsigned long x11Window, std::string* error) override;
@@ -25,6 +28,7 @@ class GlxWindowSurface : public WindowSurface {
   bool swapBuffers() override;
   bool copiesSubBuffers() const override { return copySubBuffer_ != nullptr; }
   bool copySubBuffer(int x, int y, int width, int height) override;
+  bool windowSize(int& width, int& height) override;
   void setSwapInterval(int interval) override;
   const char* api() const override { return "GLX"; }
 
@@ -33,7 +37,8 @@ class GlxWindowSurface : public WindowSurface {
 
   Display* display_ = nullptr;
   GLXFBConfig config_ = nullptr;
-  unsigned long drawable_ = 0;  // a GLXWindow
+  unsigned long window_ = 0;    // the X window attached to
+  unsigned long drawable_ = 0;  // a GLXWindow on it
   GLXContext context_ = nullptr;
   // glXCopySubBufferMESA where the server and library offer it.
   void (*copySubBuffer_)(Display*, unsigned long, int, int, int, int) = nullptr;

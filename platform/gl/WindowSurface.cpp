@@ -14,4 +14,8 @@ std::unique_ptr<WindowSurface> WindowSurface::open(std::string* error) {
   return nullptr;
 }
 
+std::unique_ptr<WindowSurface> WindowSurface::openOnWindow(unsigned long x11Window, std::string* error) {
+  return GlxWindowSurface::openOnWindow(x11Window, error);
+}
+
 }  // namespace gl

@@ -18,6 +18,11 @@ class WindowSurface {
   // GLX comes first: with a software GL its swaps go through shared
   // memory, where EGL's put every frame through the X connection.
   static std::unique_ptr<WindowSurface> open(std::string* error);
+  // A surface with a context of its own on an X window that already
+  // exists (another window of the program, maybe on another X screen):
+  // its configuration is the one of the window's visual. GLX only; null
+  // (and why in `error`) otherwise.
+  static std::unique_ptr<WindowSurface> openOnWindow(unsigned long x11Window, std::string* error);
   virtual ~WindowSurface() = default;
   WindowSurface(const WindowSurface&) = delete;
   WindowSurface& operator=(const WindowSurface&) = delete;
@@ -31,8 +36,12 @@ class WindowSurface {
   virtual bool copiesSubBuffers() const { return false; }
   // Copies a rectangle of the back buffer (GL's origin, bottom left) to the
   // window, after a flush; the back buffer keeps its pixels. False where
-  // the surface cannot.
+  // the surface cannot, or when the rectangle is not all inside the
+  // buffer (the buffer takes a resized window's size at the next swap).
   virtual bool copySubBuffer(int /*x*/, int /*y*/, int /*width*/, int /*height*/) { return false; }
+  // The window's size in pixels as the window system has it now, which a
+  // software GL reads when it sizes its buffer; false where unknown.
+  virtual bool windowSize(int& /*width*/, int& /*height*/) { return false; }
   virtual void setSwapInterval(int interval) = 0;
   // "GLX" or "EGL", for the log.
   virtual const char* api() const = 0;

@@ -26,6 +26,8 @@ Size TextLayout::size() const {
   return {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
 }
 
+int TextLayout::lineCount() const { return layout_ ? pango_layout_get_line_count(layout_) : 0; }
+
 void TextLayout::draw(GraphicsContext& context, Point origin, const Color& color) const {
   if (!layout_) return;
   cairo_t* cr = context.cairo();

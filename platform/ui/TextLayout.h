@@ -25,6 +25,8 @@ class TextLayout {
   bool isEmpty() const { return layout_ == nullptr; }
   // The laid-out text's size, not rounded.
   Size size() const;
+  // The lines it was broken into (0 when empty).
+  int lineCount() const;
   // Draws the text with its top left at `origin` in `color`, filled or
   // stroked by the context's text mode, line width and join.
   void draw(GraphicsContext& context, Point origin, const Color& color) const;

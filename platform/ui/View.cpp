@@ -119,6 +119,7 @@ void View::setHidden(bool hidden) {
   if (hidden) willChangeAppearance();
   hidden_ = hidden;
   if (!hidden) didChangeAppearance();
+  if (Window* window = asWindow()) window->visibilityChanged();
 }
 
 void View::setAlpha(double alpha) {

@@ -196,8 +196,9 @@ class View : public std::enable_shared_from_this<View> {
   // change that moves or grows what the view covers, did...() after.
   void willChangeAppearance();
   void didChangeAppearance();
-  // The box the view's drawing may cover, shadow included, in its own space.
-  Rect visualBounds() const;
+  // The box the view's drawing may cover, shadow included, in its own space
+  // (views that draw past their bounds say how far).
+  virtual Rect visualBounds() const;
 
  protected:
   virtual void willMoveToSuperview(View* newSuperview);

@@ -15,6 +15,10 @@ namespace ui {
 
 namespace {
 Window* gKeyWindow = nullptr;
+std::function<void(Window&)>& visibilityObserver() {
+  static std::function<void(Window&)> observer;
+  return observer;
+}
 constexpr size_t kMaxDirtyRects = 16;
 }  // namespace
 
@@ -45,6 +49,15 @@ void Window::makeKeyAndVisible() {
   gKeyWindow = this;
   setHidden(false);
   invalidateRect(bounds());
+  visibilityChanged();
+}
+
+void Window::setVisibilityObserver(std::function<void(Window&)> observer) {
+  visibilityObserver() = std::move(observer);
+}
+
+void Window::visibilityChanged() {
+  if (visibilityObserver()) visibilityObserver()(*this);
 }
 
 Window* Window::keyWindow() { return gKeyWindow; }

@@ -40,6 +40,10 @@ class Window : public View {
 
   void makeKeyAndVisible();
   bool isKeyWindow() const { return keyWindow() == this; }
+  // Told whenever a window is made visible or hidden (main thread): the
+  // window host puts a window on an external screen on that display.
+  static void setVisibilityObserver(std::function<void(Window&)> observer);
+  void visibilityChanged();
   static Window* keyWindow();
   Screen* screen() const { return screen_; }
   void setScreen(Screen* screen) { screen_ = screen; }

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -127,6 +128,10 @@ struct WindowHost::Sdl {
   bool wholeFrame = true;  // the next frame draws everything (kept frames only)
   Rect unpresented;        // drawn into the back buffer, not yet copied to the window
   int keptWidth = 0, keptHeight = 0;  // the kept frame's size
+  // The window's size when the GL's buffer last took it (the first frame,
+  // then each swap): a software GL sizes its buffer only then, so after a
+  // resize a copy would reach past the buffer or miss part of the window.
+  int bufferWidth = 0, bufferHeight = 0;
 
   bool hasContext() const { return surface || context; }
   bool makeCurrent() { return surface ? surface->makeCurrent() : SDL_GL_MakeCurrent(window, context) == 0; }
@@ -137,6 +142,9 @@ struct WindowHost::Sdl {
       SDL_GL_SwapWindow(window);
   }
   void drawableSize(int& w, int& h) {
+    // What the window system has now, which the GL's buffer takes: the
+    // size SDL last reported may lag behind a resize in progress.
+    if (surface && surface->windowSize(w, h)) return;
     if (surface)
       SDL_GetWindowSize(window, &w, &h);  // X11 windows have no separate pixel size
     else
@@ -154,7 +162,48 @@ struct WindowHost::Sdl {
     surface.reset();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+// SDL's video subsystem, held from the moment the window's size is fitted
+// to the screen until the host goes.
+struct WindowHost::SdlVideo {
+  SdlVideo() : started(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  ~SdlVideo() {
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  const bool started;
+};
+
+// A window shown on an external display: a borderless SDL window that
+// fills the display, with a GL surface and context of its own (the display
+// may be another X screen, whose configurations are not the main
+// window's). Drawn whole and swapped at each change.
+struct WindowHost::External {
+  std::weak_ptr<Window> window;
+  const Window* key = nullptr;  // which window it shows, also once that is gone
+  SDL_Window* sdlWindow = nullptr;
+  std::unique_ptr<gl::WindowSurface> surface;
+  uint64_t generation = 0;  // of its context
+  GLuint program = 0, texture = 0, buffer = 0;
+  GLint posAttr = -1, uvAttr = -1;
+  int texWidth = 0, texHeight = 0;
+  std::unique_ptr<base::LoopSignal> render;
+
+  ~External() {
+    if (auto w = window.lock()) {
+      w->setRedrawRequestHandler({});
+      w->setComposited(false);
+    }
+    if (surface && surface->makeCurrent()) {
+      if (texture) glDeleteTextures(1, &texture);
+      if (buffer) glDeleteBuffers(1, &buffer);
+      if (program) glDeleteProgram(program);
+    }
+    surface.reset();
+    if (sdlWindow) SDL_DestroyWindow(sdlWindow);
   }
 };
 
@@ -170,7 +219,10 @@ WindowHost::~WindowHost() {
   if (sdl_) Pasteboard::generalPasteboard().setBackend({}, {});
   if (sdl_) Application::sharedApplication().setIdleTimerObserver({});
   if (sdl_) window_->setRedrawRequestHandler({});
+  if (sdl_) Window::setVisibilityObserver({});
+  disconnectDisplays();
   sdl_.reset();
+  video_.reset();
 }
 
 bool WindowHost::isHeadless() const { return !sdl_; }
@@ -192,7 +244,48 @@ void WindowHost::showOnScreen() {
   }
 }
 
+WindowHost::Fit WindowHost::fitToWorkArea(Size points, int scale, Size workArea) {
+  if (workArea.width < 1 || workArea.height < 1) return {scale, points};  // not known: as asked
+  for (int s = scale; s >= 1; --s)
+    if (points.width * s <= workArea.width && points.height * s <= workArea.height) return {s, points};
+  return {1, Size{std::min(points.width, workArea.width), std::min(points.height, workArea.height)}};
+}
+
+bool WindowHost::startVideo() {
+  // SDL would fall back to a driver that shows nothing; without a display
+  // (and no driver asked for) stay headless.
+  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) {
+    log.info("no display; running headless");
+    return false;
+  }
+  if (!video_) video_ = std::make_unique<SdlVideo>();
+  if (!video_->started) {
+    log.warn("no display (%s); running headless", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void WindowHost::fitToScreen() {
+  // The offscreen driver's display is a made-up one, not a screen.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "offscreen") return;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  const Size workArea{double(usable.w), double(usable.h)};
+  const Fit fit = fitToWorkArea(options_.size, options_.scale, workArea);
+  if (fit.scale == options_.scale && fit.size == options_.size) return;
+  log.info("%gx%g points at scale %d are more than the screen's work area of %dx%d pixels: %gx%g points at scale %d",
+           options_.size.width, options_.size.height, options_.scale, usable.w, usable.h, fit.size.width,
+           fit.size.height, fit.scale);
+  options_.scale = fit.scale;
+  options_.size = fit.size;
+  window_->setFrame(Rect(0, 0, fit.size.width, fit.size.height));
+}
+
 void WindowHost::prepare() {
+  // The window never opens larger than the screen can show: fitted before
+  // anything is laid out for it.
+  if (!options_.headless && startVideo()) fitToScreen();
   Screen& screen = Screen::mainScreen();
   screen.setBounds(Rect(0, 0, options_.size.width, options_.size.height));
   screen.setScale(options_.scale);
@@ -202,16 +295,7 @@ void WindowHost::prepare() {
 }
 
 void WindowHost::openOnScreen() {
-  // SDL would fall back to a driver that shows nothing; without a display
-  // (and no driver asked for) stay headless.
-  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) {
-    log.info("no display; running headless");
-    return;
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    log.warn("no display (%s); running headless", SDL_GetError());
-    return;
-  }
+  if (!startVideo()) return;
   log.debug("video driver %s started", SDL_GetCurrentVideoDriver());
   auto sdl = std::make_unique<Sdl>();
   const int w = static_cast<int>(options_.size.width * options_.scale);
@@ -316,6 +400,8 @@ void WindowHost::openOnScreen() {
     sdl_->pollTimer =
         loop_.scheduleTimer(std::chrono::milliseconds(16), true, [this](base::Timer&) { pumpEvents(); });
   }
+  syncDisplays();
+  Window::setVisibilityObserver([this](Window& shownOrHidden) { windowVisibilityChanged(shownOrHidden); });
   // The refresh of the display the window is on paces the video's draws.
   SDL_DisplayMode displayMode{};
   const int display = SDL_GetWindowDisplayIndex(sdl_->window);
@@ -328,6 +414,147 @@ void WindowHost::openOnScreen() {
   window_->setNeedsFullRepaint();
   renderFrame();
   log.debug("first frame presented");
+}
+
+void WindowHost::syncDisplays() {
+  disconnectDisplays();
+  for (int display = 1; display < SDL_GetNumVideoDisplays(); ++display) {
+    std::vector<ScreenMode> modes;
+    for (int m = 0; m < SDL_GetNumDisplayModes(display); ++m) {
+      SDL_DisplayMode mode{};
+      if (SDL_GetDisplayMode(display, m, &mode) == 0) modes.push_back({Size{double(mode.w), double(mode.h)}, 1});
+    }
+    SDL_Rect bounds{};
+    if (modes.empty() && SDL_GetDisplayBounds(display, &bounds) == 0)
+      modes.push_back({Size{double(bounds.w), double(bounds.h)}, 1});
+    displays_.emplace_back(Screen::connectExternalScreen(modes), display);
+    log.info("display %d is an external screen (%zu modes)", display, modes.size());
+  }
+}
+
+void WindowHost::disconnectDisplays() {
+  externals_.clear();
+  for (const auto& [screen, display] : displays_) Screen::disconnectExternalScreen(screen);
+  displays_.clear();
+}
+
+void WindowHost::windowVisibilityChanged(Window& window) {
+  if (&window == window_.get()) return;
+  const auto display = std::find_if(displays_.begin(), displays_.end(),
+                                    [&](const auto& d) { return d.first == window.screen(); });
+  const auto open = std::find_if(externals_.begin(), externals_.end(),
+                                 [&](const auto& e) { return e->key == &window; });
+  const bool shown = !window.isHidden() && display != displays_.end();
+  if (shown && open == externals_.end()) openExternal(window, display->second);
+  if (!shown && open != externals_.end()) externals_.erase(open);
+}
+
+void WindowHost::openExternal(Window& window, int display) {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+  auto out = std::make_unique<External>();
+  out->window = std::static_pointer_cast<Window>(window.shared_from_this());
+  out->key = &window;
+  // The main window's visual belongs to its own X screen: this window takes
+  // its display's default, and a configuration to match it.
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+  const std::string mainVisual = hint ? hint : "";
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+  out->sdlWindow = SDL_CreateWindow((options_.title + " (TV)").c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(display),
+                                    SDL_WINDOWPOS_UNDEFINED_DISPLAY(display), bounds.w, bounds.h,
+                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, mainVisual.c_str());
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  std::string error = "no X11 window";
+  if (out->sdlWindow) SDL_SetWindowPosition(out->sdlWindow, bounds.x, bounds.y);
+  if (out->sdlWindow && SDL_GetWindowWMInfo(out->sdlWindow, &wm) && wm.subsystem == SDL_SYSWM_X11)
+    out->surface = gl::WindowSurface::openOnWindow(static_cast<unsigned long>(wm.info.x11.window), &error);
+  if (!out->surface) {
+    log.warn("cannot show a window on display %d: %s", display, error.c_str());
+    return;
+  }
+  const uint64_t mainGeneration = gLiveContext.load();
+  out->generation = ++gContextsMade;
+  out->program = gl::linkProgram(gl::compileShader(GL_VERTEX_SHADER, kVertexShader, &error),
+                                 gl::compileShader(GL_FRAGMENT_SHADER, kFragmentShader, &error), &error);
+  gLiveContext = mainGeneration;
+  if (!out->program) {
+    log.warn("display %d: %s", display, error.c_str());
+    return;
+  }
+  out->posAttr = glGetAttribLocation(out->program, "pos");
+  out->uvAttr = glGetAttribLocation(out->program, "uv");
+  glGenTextures(1, &out->texture);
+  glBindTexture(GL_TEXTURE_2D, out->texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // One quad over the whole tree: position and texture coordinate of each corner.
+  const GLfloat quad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
+  glGenBuffers(1, &out->buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, out->buffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  External* raw = out.get();
+  out->render = std::make_unique<base::LoopSignal>(loop_, [this, raw] { renderExternal(*raw); });
+  window.setComposited(true);
+  window.setRedrawRequestHandler([raw] { raw->render->signal(); });
+  window.setNeedsFullRepaint();
+  externals_.push_back(std::move(out));
+  raw->render->signal();
+  log.info("a window on display %d, %dx%d at %d,%d", display, bounds.w, bounds.h, bounds.x, bounds.y);
+}
+
+void WindowHost::renderExternal(External& out) {
+  std::shared_ptr<Window> window = out.window.lock();
+  if (!window || !out.surface) return;
+  const uint64_t mainGeneration = gLiveContext.load();
+  if (!out.surface->makeCurrent()) return;
+  gLiveContext = out.generation;
+  const std::vector<Rect> changed = window->renderChanges(1);
+  cairo_surface_t* store = window->backingStore();
+  const int w = cairo_image_surface_get_width(store), h = cairo_image_surface_get_height(store);
+  const uint8_t* data = cairo_image_surface_get_data(store);
+  const int stride = cairo_image_surface_get_stride(store);
+  glBindTexture(GL_TEXTURE_2D, out.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (out.texWidth != w || out.texHeight != h) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    out.texWidth = w, out.texHeight = h;
+  } else {
+    for (const Rect& r : changed) {
+      const int y0 = static_cast<int>(r.minY()), y1 = static_cast<int>(r.maxY());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      data + static_cast<size_t>(y0) * stride);
+    }
+  }
+  int fbw = 0, fbh = 0;
+  if (!out.surface->windowSize(fbw, fbh)) SDL_GetWindowSize(out.sdlWindow, &fbw, &fbh);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, fbw, fbh);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const Size framebuffer{double(fbw), double(fbh)};
+  forEachExternalView(*window, 1, [&](View& v, const Rect& pixels) { v.drawExternalContentGL(pixels, framebuffer); });
+  glDisable(GL_SCISSOR_TEST);
+  // The tree over them, its top left at the window's.
+  glViewport(0, fbh - h, w, h);
+  glUseProgram(out.program);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, out.texture);
+  glBindBuffer(GL_ARRAY_BUFFER, out.buffer);
+  glEnableVertexAttribArray(out.posAttr);
+  glEnableVertexAttribArray(out.uvAttr);
+  glVertexAttribPointer(out.posAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), nullptr);
+  glVertexAttribPointer(out.uvAttr, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat),
+                        reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDisable(GL_BLEND);
+  out.surface->swapBuffers();
+  gLiveContext = mainGeneration;
 }
 
 bool WindowHost::initGl() {
@@ -354,6 +581,7 @@ void WindowHost::resizeTo(double width, double height) {
   if (width < 1 || height < 1) return;
   const Rect bounds(0, 0, width, height);
   if (bounds.size == window_->bounds().size) return;
+  log.debug("window resized to %gx%g points", width, height);
   // The screen is the window: its content is laid out again for the size.
   Screen::mainScreen().setBounds(bounds);
   window_->setFrame(bounds);
@@ -370,6 +598,19 @@ void WindowHost::handleEvent(const void* raw) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
   const double k = options_.scale;
   const double t = loop_.now().count() / 1e6;
+  // A window on an external display takes no input; an expose draws it again.
+  Uint32 from = 0;
+  if (e.type == SDL_WINDOWEVENT) from = e.window.windowID;
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) from = e.button.windowID;
+  if (e.type == SDL_MOUSEMOTION) from = e.motion.windowID;
+  if (e.type == SDL_MOUSEWHEEL) from = e.wheel.windowID;
+  if (from != 0 && from != SDL_GetWindowID(sdl_->window)) {
+    for (const auto& out : externals_)
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED && out->sdlWindow &&
+          SDL_GetWindowID(out->sdlWindow) == from)
+        if (auto shown = out->window.lock()) shown->setNeedsFullRepaint();
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT: lifecycle_.terminate(0); break;
     case SDL_WINDOWEVENT:
@@ -466,7 +707,16 @@ void WindowHost::renderFrame() {
     const Rect r = sdl_->unpresented;
     if (r.isEmpty()) return;  // nothing on screen changed
     sdl_->unpresented = {};
-    sdl_->surface->copySubBuffer(int(r.x()), fbh - int(r.maxY()), int(r.width()), int(r.height()));
+    if (sdl_->bufferWidth == 0) sdl_->bufferWidth = fbw, sdl_->bufferHeight = fbh;
+    const bool resized = fbw != sdl_->bufferWidth || fbh != sdl_->bufferHeight;
+    if (resized || !sdl_->surface->copySubBuffer(int(r.x()), fbh - int(r.maxY()), int(r.width()), int(r.height()))) {
+      // A swap has the buffer take the window's size; the frame after it
+      // draws everything again at that size.
+      sdl_->swap();
+      sdl_->bufferWidth = fbw, sdl_->bufferHeight = fbh;
+      sdl_->wholeFrame = true;
+      sdl_->render->signal();
+    }
   } else {
     sdl_->swap();
   }

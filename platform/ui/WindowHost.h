@@ -16,6 +16,7 @@ class RunLoop;
 namespace ui {
 
 class AutoRotator;
+class Screen;
 class View;
 class Window;
 
@@ -35,6 +36,10 @@ class Window;
 // Ctrl+Right turn the device a quarter (the interface follows when the
 // visible controller allows it). While the application's idle timer is
 // disabled the desktop's screen saver is held off.
+//
+// Displays past the first become external screens (Screen::screens()); a
+// window put on one of them and shown is drawn in a borderless window that
+// fills that display, with a GL context of its own, until it is hidden.
 // Nothing is drawn and no CPU is used while nothing changes.
 class WindowHost {
  public:
@@ -54,6 +59,16 @@ class WindowHost {
   // Sets up the main screen and makes the window key, then opens the SDL
   // window unless headless (on failure it logs why and stays headless).
   void open();
+  // The window's size in points and its scale: as asked, unless the
+  // screen's work area cannot show that many pixels (then the largest
+  // scale that fits, else scale 1 and the work area's size). Known from
+  // prepare() on; tests call the pure rule.
+  struct Fit {
+    int scale = 1;
+    Size size;
+  };
+  static Fit fitToWorkArea(Size points, int scale, Size workAreaPixels);
+  int scale() const { return options_.scale; }
   // The two halves of open(), for a program that fills the window before
   // it goes on screen: the first picture then already shows its content.
   void prepare();
@@ -84,6 +99,17 @@ class WindowHost {
 
  private:
   struct Sdl;
+  struct SdlVideo;
+  struct External;
+  // The displays past the first as external screens, connected anew.
+  void syncDisplays();
+  void disconnectDisplays();
+  void windowVisibilityChanged(Window& window);
+  void openExternal(Window& window, int display);
+  void renderExternal(External& output);
+  // Starts SDL's video once; false (and logged why) when there is no display.
+  bool startVideo();
+  void fitToScreen();
   void openOnScreen();
   // The desktop resized the window to this many points.
   void resizeTo(double width, double height);
@@ -110,7 +136,12 @@ class WindowHost {
   Options options_;
   std::shared_ptr<Window> window_;
   std::unique_ptr<AutoRotator> rotator_;
+  std::unique_ptr<SdlVideo> video_;
   std::unique_ptr<Sdl> sdl_;
+  // Main thread only: the external screens this host connected, each with
+  // its SDL display, and the windows shown on them.
+  std::vector<std::pair<Screen*, int>> displays_;
+  std::vector<std::unique_ptr<External>> externals_;
   bool selfTestShown_ = false;
   // Tasks this host posts hold it weakly: one may still be queued when the
   // host goes away.

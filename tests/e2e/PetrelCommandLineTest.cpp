@@ -158,3 +158,25 @@ TEST(PetrelWindow, OpensAWindowOnADisplayAndLeavesCleanly) {
   petrel.signal(SIGTERM);
   EXPECT_EQ(petrel.wait(10s), 0) << petrel.err();
 }
+
+// A pad at scale 2 is 1536x2048 pixels, more than a 1280x1024 screen: the
+// window opens at the largest scale that fits, and the log says so.
+TEST(PetrelWindow, NeverOpensLargerThanTheScreen) {
+  testsupport::XvfbServer xvfb({"1280x1024x24"});
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  testsupport::TempDir dir;
+  Subprocess petrel({"env", "DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", kPetrel, "--home", dir.file("home"),
+                     "--device", "pad", "--scale", "2"});
+  ASSERT_TRUE(petrel.started());
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (petrel.err().find("window 768x1024") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+         !petrel.wait(0ms))
+    std::this_thread::sleep_for(20ms);
+  EXPECT_NE(petrel.err().find("window 768x1024"), std::string::npos) << petrel.err();
+  EXPECT_NE(petrel.err().find("768x1024 points at scale 2 are more than the screen's work area of 1280x1024 "
+                              "pixels: 768x1024 points at scale 1"),
+            std::string::npos)
+      << petrel.err();
+  petrel.signal(SIGTERM);
+  EXPECT_EQ(petrel.wait(10s), 0) << petrel.err();
+}

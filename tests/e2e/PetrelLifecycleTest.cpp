@@ -63,6 +63,40 @@ int closeTopLevelWindows(const std::string& display) {
   return asked;
 }
 
+// Resizes every top-level window of the display, as a window manager's
+// maximise does. Answers how many were resized.
+int resizeTopLevelWindows(const std::string& display, int width, int height) {
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  int resized = 0;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i, ++resized)
+      XResizeWindow(dpy, children[i], unsigned(width), unsigned(height));
+    XFree(children);
+  }
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  return resized;
+}
+
+// The program on `display`, logging its steps.
+std::vector<std::string> windowed(const std::string& display, const std::string& home, const std::string& device) {
+  return {"env", "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", kPetrel, "--home", home, "--device", device,
+          "--log-level", "debug"};
+}
+
+// Closes the program's window as a user does: it ends with status 0 and
+// has saved the library's records.
+void closeAndExpectTheRecords(Subprocess& petrel, const std::string& display, const std::string& home) {
+  ASSERT_GT(closeTopLevelWindows(display), 0);
+  const auto ended = petrel.wait(10s);
+  if (!ended) petrel.signal(SIGKILL);
+  EXPECT_EQ(ended, 0) << petrel.err();
+  EXPECT_TRUE(isFile(home + "/Documents/record")) << petrel.err();
+}
+
 }  // namespace
 
 TEST(PetrelLifecycle, SignalsEndCleanlyAndSaveTheRecordsWhenNothingWasPlayed) {
@@ -85,13 +119,26 @@ TEST(PetrelLifecycle, ClosingTheWindowSavesTheRecords) {
   ASSERT_TRUE(xvfb.running()) << xvfb.log();
   testsupport::TempDir dir;
   const std::string home = dir.file("home");
-  Subprocess petrel({"env", "DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", kPetrel, "--home", home,
-                     "--device", "pad", "--log-level", "debug"});
+  Subprocess petrel(windowed(xvfb.display(), home, "pad"));
   ASSERT_TRUE(petrel.started());
   ASSERT_TRUE(waitForLog(petrel, "main loop running", 15s)) << petrel.err();
-  ASSERT_GT(closeTopLevelWindows(xvfb.display()), 0);
-  const auto ended = petrel.wait(10s);
-  if (!ended) petrel.signal(SIGKILL);
-  EXPECT_EQ(ended, 0) << petrel.err();
-  EXPECT_TRUE(isFile(home + "/Documents/record")) << petrel.err();
+  closeAndExpectTheRecords(petrel, xvfb.display(), home);
+}
+
+TEST(PetrelLifecycle, AWindowOfAnySizeKeepsRunningAndClosingItStillSavesTheRecords) {
+  testsupport::XvfbServer xvfb;
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  testsupport::TempDir dir;
+  const std::string home = dir.file("home");
+  Subprocess petrel(windowed(xvfb.display(), home, "phone"));
+  ASSERT_TRUE(petrel.started());
+  ASSERT_TRUE(waitForLog(petrel, "main loop running", 15s)) << petrel.err();
+  for (const auto& [w, h] : {std::pair{1000, 700}, std::pair{250, 300}, std::pair{700, 1000}}) {
+    ASSERT_GT(resizeTopLevelWindows(xvfb.display(), w, h), 0);
+    const std::string laidOut = "window resized to " + std::to_string(w) + "x" + std::to_string(h) + " points";
+    EXPECT_TRUE(waitForLog(petrel, laidOut, 10s)) << petrel.err();
+    std::this_thread::sleep_for(300ms);  // frames at the new size
+    ASSERT_FALSE(petrel.wait(0ms).has_value()) << w << "x" << h << "\n" << petrel.err();
+  }
+  closeAndExpectTheRecords(petrel, xvfb.display(), home);
 }

@@ -1,6 +1,7 @@
 #include "render/AVPlayerView.h"
 
 #include <cairo.h>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "engine/AvDecoderLib.h"
@@ -20,7 +21,9 @@ namespace {
 
 struct Ends : AVPlayerViewDelegate {
   int count = 0;
+  int failures = 0;
   void AvPlayerPlaybackDidFinish() override { ++count; }
+  void AvPlayerPlaybackDidFail() override { ++failures; }
 };
 
 struct AVPlayerViewTest : ::testing::Test {
@@ -122,6 +125,36 @@ TEST_F(AVPlayerViewTest, RefusedAddressPlaysNothingAndReportsNothing) {
   EXPECT_EQ(ends.count, 0);
 }
 
+// An item the system player cannot open (an address it refuses, a file
+// that is not media) is reported once, from the loop, never while the
+// screen is still starting the player; a player replaced before it failed
+// reports nothing.
+TEST_F(AVPlayerViewTest, AnItemThatCannotOpenIsReportedOnceFromTheLoop) {
+  testsupport::TempDir dir;
+  const std::string junk = dir.file("junk.mp4");
+  std::ofstream(junk) << "not a media file at all, just some text";
+  avplayer::UriPolicy::shared().setAllowedFolders(
+      {dir.path(), base::path::deletingLastPathComponent(testsupport::fixturePath(fx::kH264AacMp4))});
+  for (const std::string& url : {std::string("ftp://example.invalid/a.mp4"), junk}) {
+    SCOPED_TRACE(url);
+    ends = Ends{};
+    view->setUrl(url);
+    view->initAndPlay();
+    EXPECT_EQ(ends.failures, 0) << "not while the player is being started";
+    EXPECT_TRUE(runUntil([&] { return ends.failures > 0; }));
+    loop.runFor(200ms);
+    EXPECT_EQ(ends.failures, 1);
+    EXPECT_EQ(ends.count, 0) << "a failure is not an end";
+    EXPECT_FALSE(view->isPlaying());
+  }
+  ends = Ends{};
+  view->setUrl("ftp://example.invalid/a.mp4");
+  view->initAndPlay();
+  view->resetAndPlay(testsupport::fixturePath(fx::kH264AacMp4));
+  ASSERT_TRUE(runUntil([&] { return view->isPlaying(); }));
+  EXPECT_EQ(ends.failures, 0) << "the replaced player's failure is not the new one's";
+}
+
 TEST_F(AVPlayerViewTest, AudioOnlyItemIgnoresTheVideoSwitchAndStillEnds) {
   view->setUrl(testsupport::fixturePath(fx::kAacQuadM4a));
   view->initAndPlay();
@@ -176,6 +209,7 @@ struct NextClip : AVPlayerViewDelegate {
   AVPlayerView* view = nullptr;
   std::vector<std::string> clips;
   int ends = 0;
+  void AvPlayerPlaybackDidFail() override { ADD_FAILURE() << "a remuxed clip failed to open"; }
   void AvPlayerPlaybackDidFinish() override {
     if (size_t(++ends) < clips.size()) view->resetAndPlay(clips[size_t(ends)]);
   }

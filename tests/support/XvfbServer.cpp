@@ -5,11 +5,13 @@
 
 namespace testsupport {
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(std::vector<std::string> screens, bool xinerama) {
   // -displayfd 1: Xvfb writes the display number it chose to standard output
   // once it accepts connections.
-  server_ = std::make_unique<Subprocess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x1024x24", "-nolisten", "tcp"});
+  std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-nolisten", "tcp"};
+  if (xinerama) argv.push_back("+xinerama");
+  for (size_t i = 0; i < screens.size(); ++i) argv.insert(argv.end(), {"-screen", std::to_string(i), screens[i]});
+  server_ = std::make_unique<Subprocess>(argv);
   if (!server_->started()) return;
   for (int i = 0; i < 200; ++i) {
     const std::string out = server_->out();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/Subprocess.h"
 
@@ -12,7 +13,9 @@ namespace testsupport {
 // The server stops when the object goes away.
 class XvfbServer {
  public:
-  XvfbServer();
+  // One screen of 1024x1024 unless told: each screen "WxHxDEPTH", joined
+  // into one desktop of several heads with `xinerama`.
+  explicit XvfbServer(std::vector<std::string> screens = {"1024x1024x24"}, bool xinerama = false);
   bool running() const { return !display_.empty(); }
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }

@@ -141,6 +141,17 @@ class RealXWindow : public WindowedFixture {
   testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
 };
 
+// An X server with two screens: SDL reports two displays.
+class TwoDisplayXWindow : public WindowedFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(xvfb.running()) << xvfb.log(); }
+  void TearDown() override { host.reset(); }
+
+  testsupport::XvfbServer xvfb{{"640x480x24", "800x600x24"}};
+  testsupport::ScopedEnv display{"DISPLAY", xvfb.display()};
+  testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
+};
+
 class OffscreenWindow : public WindowedFixture {
  protected:
   testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
@@ -368,6 +379,157 @@ TEST_F(RealXWindow, KeepsPresentingAfterAViewsOwnContextWasCurrent) {
   EXPECT_EQ((*external)[0], 0);
   own.reset();
   host.reset();
+}
+
+// A window never opens larger than the screen's work area: the largest
+// scale that fits, else scale 1 cut to the work area (laid out again for
+// that size, as any resize is).
+TEST(WindowFit, TheLargestScaleThatFitsTheWorkArea) {
+  struct Case {
+    Size points;
+    int scale;
+    Size workArea;
+    int fitScale;
+    Size fitSize;
+  };
+  const Size pad{768, 1024}, phone{320, 480};
+  const Case cases[] = {
+      {pad, 2, {1280, 1024}, 1, pad},           // 1536x2048 does not fit; 768x1024 does, just
+      {pad, 2, {1920, 2160}, 2, pad},           // fits at the scale asked
+      {phone, 2, {1280, 1024}, 2, phone},       // 640x960
+      {pad, 1, {1280, 1000}, 1, {768, 1000}},   // a panel takes 24 rows: cut to the work area
+      {pad, 2, {600, 800}, 1, {600, 800}},      // nothing fits
+      {pad, 2, {0, 0}, 2, pad},                 // no work area known: as asked
+  };
+  for (const Case& c : cases) {
+    const WindowHost::Fit fit = WindowHost::fitToWorkArea(c.points, c.scale, c.workArea);
+    EXPECT_EQ(fit.scale, c.fitScale) << c.points.width << "@" << c.scale << " in " << c.workArea.width << "x"
+                                     << c.workArea.height;
+    EXPECT_EQ(fit.size, c.fitSize) << c.points.width << "@" << c.scale << " in " << c.workArea.width << "x"
+                                   << c.workArea.height;
+  }
+}
+
+TEST_F(RealXWindow, APadAtScaleTwoOpensAtTheScaleTheScreenCanShow) {
+  // The server's one screen is 1024x1024: the pad's 1536x2048 pixels would
+  // not fit; at scale 1 it fits.
+  openHost({768, 1024}, 2);
+  EXPECT_EQ(host->scale(), 1);
+  EXPECT_EQ(Screen::mainScreen().scale(), 1);
+  EXPECT_EQ(host->window().bounds().size, (Size{768, 1024}));
+  const auto size = testsupport::xWindowSize("Petrel");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, (std::array<int, 2>{768, 1024}));
+  host.reset();
+}
+
+// The desktop may give the window any size (a maximise, a drag of its
+// corner): it keeps running, lays its views out again through their
+// resizing rules and shows all of the new size, read off the X server.
+TEST_F(RealXWindow, AnyNewSizeIsLaidOutAgainAndShownWhole) {
+  openHost({60, 40}, 1);
+  auto content = std::make_shared<View>(Rect(0, 0, 60, 40));
+  content->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+  content->setBackgroundColor(Color::whiteColor());
+  auto corner = std::make_shared<View>(Rect(50, 30, 10, 10));
+  corner->setAutoresizingMask(ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleTopMargin);
+  corner->setBackgroundColor(Color::blueColor());
+  content->addSubview(corner);
+  host->window().addSubview(content);
+  runFor(std::chrono::milliseconds(150));
+  const auto pixel = [](int x, int y) {
+    const auto p = testsupport::xWindowPixel("Petrel", x, y);
+    return p ? Pixel{(*p)[0], (*p)[1], (*p)[2]} : Pixel{-1, -1, -1};
+  };
+  const auto white = [](Pixel p) { return p.r == 255 && p.g == 255 && p.b == 255; };
+  const auto blue = [](Pixel p) { return p.r == 0 && p.g == 0 && p.b == 255; };
+  struct Case {
+    int width, height;
+  };
+  // Larger, smaller than the start, then larger again from there.
+  for (const Case c : {Case{200, 150}, Case{40, 30}, Case{120, 90}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    ASSERT_TRUE(testsupport::resizeXWindow("Petrel", c.width, c.height));
+    const auto shown = [&] {
+      return blue(pixel(c.width - 5, c.height - 5)) && white(pixel(c.width - 15, 5)) && white(pixel(5, c.height - 5));
+    };
+    for (int i = 0; i < 40 && !shown(); ++i) runFor(std::chrono::milliseconds(25));
+    const Size size{double(c.width), double(c.height)};
+    EXPECT_EQ(host->window().bounds().size, size);
+    EXPECT_EQ(content->frame().size, size);
+    EXPECT_EQ(corner->frame().origin, (Point{size.width - 10, size.height - 10}));
+    EXPECT_TRUE(blue(pixel(c.width - 5, c.height - 5))) << "the corner view follows the window's corner";
+    EXPECT_TRUE(white(pixel(c.width - 15, 5)) && white(pixel(5, c.height - 5))) << "the content fills the window";
+  }
+  EXPECT_FALSE(lifecycle.isTerminating());
+  host.reset();
+}
+
+// While the desktop drags the window's corner, frames are drawn between
+// resizes the program has not heard of yet: each must still reach the
+// window, and the next event lays the window out for where the drag ended.
+TEST_F(RealXWindow, FramesDrawnBeforeAResizeIsHeardOfStillPresent) {
+  openHost({60, 40}, 1);
+  auto content = std::make_shared<View>(Rect(0, 0, 60, 40));
+  content->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+  content->setBackgroundColor(Color::whiteColor());
+  host->window().addSubview(content);
+  runFor(std::chrono::milliseconds(150));
+  // Larger, heard of; one frame; then smaller, not heard of, and frames.
+  ASSERT_TRUE(testsupport::resizeXWindow("Petrel", 200, 150));
+  for (int i = 0; i < 100 && host->window().bounds().size.width != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    host->processEvents();
+  }
+  ASSERT_EQ(host->window().bounds().size, (Size{200, 150}));
+  host->renderFrame();
+  ASSERT_TRUE(testsupport::resizeXWindow("Petrel", 40, 30));
+  content->setBackgroundColor(Color::blueColor());
+  host->renderFrame();
+  content->setBackgroundColor(Color::whiteColor());
+  host->renderFrame();
+  runFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(lifecycle.isTerminating());
+  EXPECT_EQ(host->window().bounds().size, (Size{40, 30}));
+  const auto p = testsupport::xWindowPixel("Petrel", 35, 25);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(*p, (std::array<int, 3>{255, 255, 255}));
+  host.reset();
+}
+
+// The second display is an external screen; a window put on it and shown
+// fills that display in a borderless window of its own, external pixels
+// under the drawn tree, read off the X server; hidden, that window goes.
+TEST_F(TwoDisplayXWindow, AWindowOnTheSecondDisplayFillsItAndGoesWhenHidden) {
+  openHost({60, 40}, 1);
+  const std::vector<Screen*> screens = Screen::screens();
+  ASSERT_EQ(screens.size(), 2u) << "the second display is an external screen";
+  EXPECT_EQ(screens[1]->currentMode().size, (Size{800, 600}));
+  auto tv = std::make_shared<Window>(Rect(0, 0, 800, 600));
+  tv->setScreen(screens[1]);
+  auto video = std::make_shared<GreenSurface>(Rect(0, 0, 800, 600));
+  auto label = std::make_shared<View>(Rect(0, 0, 100, 50));
+  label->setBackgroundColor(Color::whiteColor());
+  tv->addSubview(video);
+  tv->addSubview(label);
+  tv->makeKeyAndVisible();
+  const auto shown = [] {
+    const auto green = testsupport::xWindowPixel("Petrel (TV)", 400, 300);
+    const auto white = testsupport::xWindowPixel("Petrel (TV)", 50, 25);
+    return green && white && *green == (std::array<int, 3>{0, 255, 0}) && *white == (std::array<int, 3>{255, 255, 255});
+  };
+  for (int i = 0; i < 40 && !shown(); ++i) runFor(std::chrono::milliseconds(25));
+  const auto size = testsupport::xWindowSize("Petrel (TV)");
+  ASSERT_TRUE(size) << "no window on the second display";
+  EXPECT_EQ(*size, (std::array<int, 2>{800, 600})) << "it fills the display";
+  EXPECT_TRUE(shown()) << "the external pixels under the tree";
+  EXPECT_GT(video->draws, 0);
+
+  tv->setHidden(true);
+  runFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(testsupport::xWindowSize("Petrel (TV)")) << "hidden, its window goes";
+  host.reset();
+  EXPECT_EQ(Screen::screens().size(), 1u) << "the host's displays go with it";
 }
 
 // On a software GL the window keeps its last frame and each frame draws

@@ -1,5 +1,6 @@
 // Which decode path the player screen takes for an item, and what it keeps
 // in the item, over real probes of generated files.
+#include <filesystem>
 #include <fstream>
 
 #include "platform/base/Bundle.h"
@@ -88,6 +89,42 @@ TEST_F(UnplayableTest, Ac3OnlyOutsideChineseEndsWithAMessage) {
   ASSERT_NE(ui::AlertView::visibleAlert(), nullptr);
   EXPECT_EQ(ui::AlertView::visibleAlert()->message(), base::Bundle::main().localizedString("TxtNothingToPlay"));
   EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
+}
+
+// The system player cannot open the item (here an MP4 outside the folders
+// it may open, which the engine probes well): the user is told which item,
+// whatever the engine played beside it stops, and the screen ends once, as
+// for any unplayable item.
+TEST_F(UnplayableTest, ASystemPlayerThatCannotOpenTheItemSaysSoAndEndsOnce) {
+  struct Case {
+    const char* fixture;
+    const char* language;
+    int engineAudio;  // the engine decodes the sound beside the system player
+  };
+  for (const Case& c : {Case{fx::kH264AacMp4, "en", 0}, Case{fx::kH264Ac3Mp4, "zh-Hans", 1}}) {
+    SCOPED_TRACE(c.fixture);
+    ends = playertest::EndRecorder{};
+    DataHelper::setUseIpod(true);
+    base::Device::current().setPreferredLanguages(std::vector<std::string>{c.language});
+    const std::string outside = home.file(std::string("holiday-") + c.fixture);
+    std::filesystem::copy_file(testsupport::fixturePath(c.fixture), outside,
+                               std::filesystem::copy_options::overwrite_existing);
+    startPlay(itemFor(outside));
+    ASSERT_EQ(shared().isusing_sysplay, 1);
+    ASSERT_EQ(shared().need_sw_audio, c.engineAudio);
+    ASSERT_TRUE(waitFor([&] { return ends.count > 0; })) << "a dead player screen";
+    driver->advance(1.0);
+    EXPECT_EQ(ends.count, 1);
+    EXPECT_FALSE(ends.lastEof);
+    const ui::AlertView* alert = ui::AlertView::visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), std::string("holiday-") + c.fixture) << "the alert names the item";
+    EXPECT_EQ(alert->message(), base::Bundle::main().localizedString("TxtSystemPlayerFailed"));
+    EXPECT_EQ(screen->avplayer(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return hub().avDecoder()->videoThread() == nullptr || shared().iPlaying == 3; }))
+        << "the engine's sound stops with the play";
+    ui::AlertView::visibleAlert()->dismissWithClickedButtonIndex_animated(0, false);
+  }
 }
 
 struct RefreshCase {

@@ -7,14 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/base/Lifecycle.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/WindowHost.h"
+#include "player/SelectorViewController.h"
 #include "player/SubtitleLabel.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
+#include "tests/platform/ui/XWindowPixel.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/XvfbServer.h"
 
@@ -202,10 +208,123 @@ TEST_P(PlayerLookTest, EmbeddedSubtitleShowsInTheUsersStyle) {
   EXPECT_GT(amberPixels, 50) << "no text in the user's colour where the subtitle label is";
 }
 
+// The choosers and a long subtitle in a real window: a picked track leaves
+// no chooser box behind, hidden controls take the choosers with them, and
+// a long subtitle is drawn whole above the controls. The pictures are kept
+// where PETREL_SCREENSHOT_DIR says, for people to look at.
+TEST_P(PlayerLookTest, ChoosersAndALongSubtitle) {
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  const std::string kind = GetParam() == base::Device::Kind::Pad ? "pad" : "phone";
+  DataHelper::setUseIpod(false);
+  DataHelper::setBorderSize(2);
+  auto item = itemFor(testsupport::fixturePath(fx::kTwoAudioMkv));
+  item->setItemName("two_audio.mkv");
+  screen->StartPlayvideoUsingTimer(item);
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 500; }));
+  screen->toggleControls();
+  screen->btnAudioClick();  // pauses and shows the chooser
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  loop.runFor(100ms);
+  capture().keep("player-" + kind + "-audio-chooser");
+  screen->toggleControls();
+  loop.runFor(100ms);
+  capture().keep("player-" + kind + "-controls-hidden-with-chooser-asked");
+  EXPECT_TRUE(screen->selectorView->isHidden());
+
+  screen->toggleControls();
+  screen->btnAudioClick();
+  auto chooser = screen->audioChooser();
+  chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 1});
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 1200; }));
+  screen->pausePlay();
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  loop.runFor(100ms);
+  capture().keep("player-" + kind + "-after-track-pick");
+  EXPECT_TRUE(screen->selectorView->isHidden()) << "no chooser box over the video";
+
+  // A long subtitle while the controls show, then hidden.
+  const Capture before = capture();
+  const std::string srt = home.file("long.srt");
+  std::ofstream(srt) << "1\r\n00:00:00,000 --> 00:00:09,000\r\n"
+                        "When the night is long and the road goes on, we keep walking until the light finds us, "
+                        "\xe4\xb8\x80\xe7\x9b\xb4\xe8\xb5\xb0\xe5\x88\xb0\xe5\xa4\xa9\xe4\xba\xae\r\n\r\n";
+  screen->setExternalSubtitle(srt);
+  screen->resetSubtitle();
+  for (int attempt = 0; attempt < 100 && screen->subtitleText().empty(); ++attempt) {
+    shared().iPlaying = 1;
+    screen->drawSubtitle();
+  }
+  shared().iPlaying = 2;
+  loop.runFor(100ms);
+  const Capture shown = capture();
+  shown.keep("player-" + kind + "-long-subtitle-controls-shown");
+  const ui::Rect label = onWindow(*screen->subtitleLabel);
+  EXPECT_LE(label.maxY(), onWindow(*screen->HUDView).y()) << "over the controls";
+  EXPECT_GT(meanDifference(before, shown, label), 12.0) << "the subtitle is not drawn";
+  screen->toggleControls();
+  loop.runFor(100ms);
+  capture().keep("player-" + kind + "-long-subtitle");
+  EXPECT_LE(onWindow(*screen->subtitleLabel).maxY(), shown.height);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, PlayerLookTest,
                          ::testing::Values(base::Device::Kind::Pad, base::Device::Kind::Phone),
                          [](const auto& info) {
                            return std::string(info.param == base::Device::Kind::Pad ? "Pad" : "Phone");
                          });
+
+
+// TV-out on an X server with two screens: the second display is an
+// external screen; a play moves the video into a borderless window that
+// fills it, and the end of the play brings the video back and closes that
+// window.
+class TvOutWindowTest : public playertest::PlayerScreenFixture {
+ protected:
+  TvOutWindowTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Real, base::Device::Kind::Pad) {
+    if (!xvfb.running()) return;
+    ui::WindowHost::Options o;
+    o.size = {768, 1024};
+    host = std::make_unique<ui::WindowHost>(loop, lifecycle, o);
+    host->open();
+  }
+  ~TvOutWindowTest() override { host.reset(); }
+  ui::Window& hostWindow() override { return host ? host->window() : *window; }
+
+  testsupport::XvfbServer xvfb{{"1024x1024x24", "1280x720x24"}};
+  testsupport::ScopedEnv display{"DISPLAY", xvfb.running() ? std::optional<std::string>(xvfb.display()) : std::nullopt};
+  testsupport::ScopedEnv driver{"SDL_VIDEODRIVER", "x11"};
+  base::Lifecycle lifecycle{loop};
+  std::unique_ptr<ui::WindowHost> host;
+};
+
+TEST_F(TvOutWindowTest, TheVideoPlaysOnTheSecondDisplayAndComesBack) {
+  ASSERT_TRUE(xvfb.running()) << xvfb.log();
+  ASSERT_FALSE(host->isHeadless());
+  ASSERT_EQ(ui::Screen::screens().size(), 2u);
+  DataHelper::setUseIpod(false);
+  // A loaded machine may take seconds to start the play.
+  screen->StartPlayvideoUsingTimer(itemFor(testsupport::fixturePath(fx::kH264AacMkv)));
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 0; }, 30s));
+  ASSERT_TRUE(screen->isTVOutting());
+  screen->pausePlay();  // the picture stays, however slowly it is looked at
+  EXPECT_EQ(screen->eview()->window(), hub().externalWindow().get());
+  // The picture reaches the second display: the test source's colour bars.
+  const auto lit = [] {
+    int coloured = 0;
+    for (int x = 80; x < 1280; x += 160)
+      if (const auto p = testsupport::xWindowPixel("Petrel (TV)", x, 360); p && ((*p)[0] + (*p)[1] + (*p)[2]) > 200)
+        ++coloured;
+    return coloured;
+  };
+  ASSERT_TRUE(waitFor([&] { return lit() >= 4; }, 20s)) << "no picture on the second display";
+  const auto size = testsupport::xWindowSize("Petrel (TV)");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, (std::array<int, 2>{1280, 720}));
+
+  screen->dismiss();
+  loop.runFor(200ms);
+  EXPECT_EQ(screen->eview()->superview(), screen->dview.get()) << "the video is back on the device";
+  EXPECT_FALSE(testsupport::xWindowSize("Petrel (TV)")) << "the window on the second display is closed";
+}
 
 }  // namespace

@@ -183,11 +183,19 @@ TEST_F(StreamPlayTest, OnlyNetworkAddressesReachTheEngine) {
     EXPECT_EQ(alert->message(), base::Bundle::main().localizedString("TxtStreamUnavailable"));
     alert->dismissWithClickedButtonIndex_animated(0, false);
   }
-  // With the marker, the system player's address policy refuses it.
+  // With the marker, the system player's address policy refuses it: the
+  // user is told, nothing plays and the play ends once.
+  const int endsBefore = ends.count;
   screen->StartPlayStreamVideo(record("x", "file:///etc/passwd#forsys", ResourceObject::kVideoStream));
   ASSERT_NE(screen->avplayer(), nullptr);
   loop.runFor(300ms);
-  EXPECT_FALSE(screen->avplayer()->isPlaying());
+  EXPECT_TRUE(screen->avplayer() == nullptr || !screen->avplayer()->isPlaying());
+  EXPECT_EQ(screen->avplayer(), nullptr) << "the refused system player is let go";
+  EXPECT_EQ(ends.count, endsBefore + 1);
+  auto* alert = ui::AlertView::visibleAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "x");
+  EXPECT_EQ(alert->message(), base::Bundle::main().localizedString("TxtSystemPlayerFailed"));
 }
 
 TEST_F(StreamPlayTest, CredentialsNeverShowAndAreNeverSentOn) {

@@ -2,6 +2,7 @@
 // files, delay, label placement) and the choice of audio and subtitle
 // tracks, over real plays of generated files.
 #include <fstream>
+#include <utility>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -10,6 +11,7 @@
 #include "player/SelectorViewController.h"
 #include "player/StHelper.h"
 #include "player/SubtitleLabel.h"
+#include "player/SubtitleStyle.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 
 namespace {
@@ -233,6 +235,59 @@ TEST_F(SubtitleTrackTest, EachAudioRowSelectsItsOwnTrackAndThePlayRestartsWhereI
   EXPECT_EQ(item->audioIndex(), 1);
 }
 
+// Hiding the controls takes the audio chooser and the subtitle panel with
+// them: nothing of them shows, and a touch where the chooser was chooses
+// nothing. A pick leaves no empty chooser box over the video.
+TEST_F(SubtitleTrackTest, HidingTheControlsHidesTheChoosersAndAPickLeavesNoBox) {
+  DataHelper::setUseRemember(true);
+  auto item = itemFor(testsupport::fixturePath(fx::kTwoAudioMkv));
+  startPlay(item);
+  ASSERT_EQ(screen->audioTracks().size(), 2u);
+  ASSERT_EQ(item->audioIndex(), 1);
+  screen->toggleControls();
+  ASSERT_TRUE(screen->showControl());
+  auto chooser = screen->audioChooser();
+
+  screen->btnAudioClick();
+  ASSERT_FALSE(screen->selectorView->isHidden());
+  ASSERT_FALSE(chooser->view()->isHidden());
+  ui::TableView& rows = *chooser->selectorTable();
+  ASSERT_EQ(rows.numberOfRowsInSection(0), 2);
+  const ui::Rect secondRow = rows.rectForRowAtIndexPath(ui::IndexPath{0, 1});
+  const ui::Point inSecondRow = rows.convertPoint_toView(ui::Point{secondRow.midX(), secondRow.midY()}, nullptr);
+  screen->toggleControls();
+  ASSERT_FALSE(screen->showControl());
+  EXPECT_TRUE(chooser->view()->isHidden()) << "the audio chooser is hidden";
+  EXPECT_TRUE(screen->selectorView->isHidden()) << "and so is its box";
+  EXPECT_FALSE(screen->selectorView->isUserInteractionEnabled());
+  driver->tapAt(inSecondRow);
+  loop.runPending();
+  EXPECT_EQ(item->audioIndex(), 1) << "a touch where the chooser was chooses nothing";
+  EXPECT_FALSE(screen->isReInit());
+
+  screen->toggleControls();
+  screen->btnSubtitleClick();
+  ASSERT_FALSE(screen->subtitleView->isHidden());
+  screen->toggleControls();
+  EXPECT_TRUE(screen->subtitleView->isHidden()) << "the subtitle panel is hidden";
+
+  // Shown again and picked: the play restarts and no box stays behind.
+  screen->toggleControls();
+  screen->btnAudioClick();
+  ASSERT_FALSE(screen->selectorView->isHidden());
+  ASSERT_TRUE(driver->tapAt(inSecondRow));
+  EXPECT_EQ(item->audioIndex(), 2);
+  EXPECT_TRUE(chooser->view()->isHidden());
+  EXPECT_TRUE(screen->selectorView->isHidden()) << "no empty chooser box over the video";
+  EXPECT_FALSE(screen->selectorView->isUserInteractionEnabled());
+  // Asked for and dismissed with its button, the chooser takes its box along.
+  screen->btnAudioClick();
+  ASSERT_FALSE(screen->selectorView->isHidden());
+  screen->btnAudioClick();
+  EXPECT_TRUE(chooser->view()->isHidden());
+  EXPECT_TRUE(screen->selectorView->isHidden());
+}
+
 struct NoneCase {
   const char* name;
   const char* fixture;
@@ -297,6 +352,131 @@ TEST_F(SubtitleTrackTest, APickedFileReplacesTheEmbeddedTrackUntilDone) {
   EXPECT_EQ(ends.count, 0);
   screen->dismiss();
   EXPECT_FALSE(screen->getExternalSubtitle()) << "Done forgets the pick";
+}
+
+// Where a subtitle goes when it does not fit the Part's frame: lines longer
+// than the picture wrap at word boundaries (also text without blanks, as
+// CJK is), every line is drawn, the whole block (descenders and outline
+// included) stays inside the window, and while the controls are shown it
+// sits above them.
+struct PlacementCase {
+  const char* name;
+  base::Device::Kind kind;
+  int fontSize, fontOffset;
+  bool controls;
+  const char* text;
+  bool wraps;  // longer than the picture is wide
+};
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class SubtitlePlacementTest : public PlayerScreenFixture, public ::testing::WithParamInterface<PlacementCase> {
+ protected:
+  SubtitlePlacementTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual, GetParam().kind) {}
+  void TearDown() override {
+    shared().iPlaying = 3;
+    PlayerScreenFixture::TearDown();
+  }
+};
+
+TEST_P(SubtitlePlacementTest, TheWholeTextShowsInsideTheWindowAndAboveTheControls) {
+  const PlacementCase& c = GetParam();
+  DataHelper::setFontSize(c.fontSize);
+  DataHelper::setFontOffset(c.fontOffset);
+  DataHelper::setBorderSize(2);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+  startPlay(item);  // reads the style
+  screen->dismiss();
+  loop.runPending();
+  item->setTotalTime(20);
+  const std::string srt = home.file("cue.srt");
+  std::ofstream(srt) << "1\r\n00:00:01,000 --> 00:00:09,000\r\n" << c.text << "\r\n\r\n";
+  screen->setExternalSubtitle(srt);
+  screen->resetSubtitle();
+  if (c.controls != screen->showControl()) screen->toggleControls();
+  shared().need_sw_video = 1;
+  shared().iPlaying = 1;
+  shared().display_pts = 2000;
+  screen->drawSubtitle();
+  ASSERT_EQ(screen->subtitleText(), c.text);
+  driver->writePNG(home.file("subtitle.png"));  // draws the label
+  const SubtitleLabel& label = *screen->subtitleLabel;
+  const ui::Rect frame = label.convertRect_toView(label.bounds(), nullptr);
+  const ui::Size window = screen->view()->window()->bounds().size;
+
+  // Every line of the text is drawn, within the window's width.
+  const SubtitleLabel::TextBlock all = SubtitleLabel::measure(c.text, label.font(), frame.width());
+  EXPECT_EQ(label.laidOutLineCount(), all.lines) << "lines were left out";
+  EXPECT_EQ(all.lines > SubtitleStyle::lineCount(c.text), c.wraps);
+  EXPECT_GE(frame.x(), 0);
+  EXPECT_LE(frame.maxX(), window.width);
+  EXPECT_LE(label.laidOutWidth(), frame.width());
+  // The drawn block (centred on the label, the outline around it) stays
+  // inside the window, and above the transport row while it shows.
+  const double top = frame.y() + (frame.height() - label.laidOutHeight()) / 2 - label.borderSize();
+  const double bottom = top + label.laidOutHeight() + 2 * label.borderSize();
+  EXPECT_GE(top, 0);
+  EXPECT_LE(bottom, window.height);
+  if (c.controls) {
+    const ui::Rect hud = screen->HUDView->convertRect_toView(screen->HUDView->bounds(), nullptr);
+    EXPECT_LE(bottom, hud.y()) << "the subtitle covers the controls";
+  }
+  shared().iPlaying = 2;
+}
+
+const char* const kLongLine =
+    "When the night is long and the road goes on, we keep walking until the morning light finds us again";
+const char* const kLongCjk = "这是一条非常长的字幕，它没有任何空格，必须在画面的宽度之内按照正确的规则换行才能完整显示出来";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SubtitlePlacementTest,
+    ::testing::Values(
+        PlacementCase{"PadLongLine", base::Device::Kind::Pad, 30, 20, false, kLongLine, true},
+        PlacementCase{"PhoneLongCjk", base::Device::Kind::Phone, 18, 20, false, kLongCjk, true},
+        PlacementCase{"PadDescendersAtTheBottom", base::Device::Kind::Pad, 40, 0, false, "gjpqy, quietly", false},
+        PlacementCase{"PhoneSmallOffset", base::Device::Kind::Phone, 18, 4, false, "Jumping quickly", false},
+        PlacementCase{"PadAboveTheControls", base::Device::Kind::Pad, 18, 20, true, "One\nTwo", false},
+        PlacementCase{"PhoneLongAboveTheControls", base::Device::Kind::Phone, 18, 20, true, kLongLine, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Starts the next item from inside playEnded, as the library's playlist does.
+struct PlayNextOnEnd : playertest::EndRecorder {
+  VideoDisplayViewController* screen = nullptr;
+  std::shared_ptr<MediaItem> next;
+  void playEnded(bool eof) override {
+    EndRecorder::playEnded(eof);
+    if (next) screen->StartPlayvideoUsingTimer(std::exchange(next, nullptr));
+  }
+};
+
+// A file picked for one item belongs to it: when that play ends by itself
+// and the screen goes on to the next item, the next item shows its own
+// subtitles, not the picked file.
+TEST_F(SubtitleTrackTest, APickedFileIsNotUsedForTheNextItem) {
+  VideoDisplayViewController::setSubtitlePickerFactory(
+      [](VideoDisplayViewController&) { return std::make_shared<ui::ViewController>(); });
+  struct Restore {
+    ~Restore() { VideoDisplayViewController::setSubtitlePickerFactory(nullptr); }
+  } restore;
+  PlayNextOnEnd chain;
+  chain.screen = screen.get();
+  screen->setVideoDelegate(&chain);
+  DataHelper::setUseIpod(false);
+  auto first = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+  startPlay(first);
+  screen->setExternalSubtitle(writeSrt("picked.srt", "1\r\n00:00:00,000 --> 00:00:09,000\r\nPicked\r\n\r\n"));
+  screen->loadSubtitleFileFinished();
+  ASSERT_TRUE(screen->sidecarSubtitles() && screen->sidecarSubtitles()->hasST());
+
+  auto next = itemFor(testsupport::fixturePath(fx::kH264AacMovTextMp4));
+  next->setSubtitleIndex(2);
+  chain.next = next;
+  ASSERT_TRUE(waitFor([&] { return chain.count > 0; }, std::chrono::seconds(15))) << "the first play ends by itself";
+  driver->advance(0.5);  // the next item's start
+  ASSERT_EQ(screen->currentItem(), next);
+  EXPECT_FALSE(screen->getExternalSubtitle()) << "the pick went with its item";
+  EXPECT_FALSE(screen->sidecarSubtitles() && screen->sidecarSubtitles()->hasST());
+  EXPECT_EQ(shared().need_sw_subtitle, 1) << "the next item's own track is shown";
+  screen->setVideoDelegate(&ends);
 }
 
 }  // namespace
