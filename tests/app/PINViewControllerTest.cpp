@@ -164,7 +164,7 @@ TEST_F(PINScreenTest, CreateAsksTwiceAndCallsTheBlockOnceWithTheCode) {
   presentMode(0);
   type("2580");
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(pin->messageLabel()->text(), "Enter the Passcode Again");
+  EXPECT_EQ(pin->messageLabel()->text(), "Enter the password again");
   driver->advance(0.3);
   EXPECT_EQ(dots(), "____");
   type("2580");
@@ -234,7 +234,7 @@ TEST_F(PINScreenTest, WrongCodesInARowWaitLongerAndLonger) {
 
 TEST_F(PINScreenTest, AppPasscodeIsStoredAndCheckedOnlyAsAHash) {
   present(PINViewController::appPasscodeScreen(PINViewController::AppPasscodeUse::Create));
-  EXPECT_EQ(pin->title(), "Set Passcode");
+  EXPECT_EQ(pin->title(), "Set a password");
   type("2580");
   driver->advance(0.3);
   type("2580");
