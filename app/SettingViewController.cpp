@@ -148,6 +148,7 @@ void SettingViewController::viewDidLoad() {
   lbStepValue_->setOpaque(false);
   lbStepValue_->setTextColor(stepColor());
   lbStepValue_->setFont(ui::Font::systemFontOfSize(15));
+  lbStepValue_->setTextAlignment(ui::TextAlignment::Right);  // the value sits by its slider
 
   // The two lists lie over the page, invisible until a row fades one in.
   bgListSelector_ = std::make_shared<BgListController>();
@@ -243,6 +244,8 @@ std::shared_ptr<ui::TableViewCell> SettingViewController::tableView_cellForRowAt
     configureStepCell(*cell);
   } else if (ip == kSubtitleStyleRow) {
     cell->textLabel()->setText(localized("TxtSubtitleSet"));
+    // It opens a screen like the rows below it, so it shows their arrow.
+    cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
   } else if (ip == kBgRow || ip == kSleepRow || ip == kRateRow) {
     cell->textLabel()->setText(localized(ip == kBgRow ? "TxtSelectBg" : ip == kSleepRow ? "TxtSleepSet" : "TxtRateUs"));
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
