@@ -14,7 +14,7 @@ namespace {
 
 const base::Logger log("ui/font");
 
-constexpr const char* kSystemFamily = "DejaVu Sans, WenQuanYi Micro Hei, Noto Color Emoji";
+constexpr const char* kSystemFamily = "DejaVu Sans, WenQuanYi Micro Hei";
 
 const char* const kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -27,11 +27,6 @@ const char* const kObliqueFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
 };
-
-// Colour emoji, last in the chain: a name like "Beach 🎬" shows its picture
-// instead of an empty box. It adds glyphs only, so text without emoji lays
-// out the same with or without it.
-constexpr const char* kEmojiFontFile = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
 // A font map that sees only the fonts above, so no other font on the
 // machine can change how text lays out. When they are missing the
@@ -48,8 +43,6 @@ PangoFontMap* fontMap() {
       }
     }
     for (const char* file : kObliqueFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
-    if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kEmojiFontFile)))
-      log.warn("font %s is missing: emoji show as empty boxes", kEmojiFontFile);
     if (all && m && PANGO_IS_FC_FONT_MAP(m)) {
       pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);
     }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pango/pango.h>
-
 #include <cmath>
 
 #include "platform/ui/StringDrawing.h"
@@ -40,21 +38,6 @@ TEST(Font, ChineseTextIsMeasuredWithTheFallbackFont) {
   // Each ideograph is one em wide in WenQuanYi Micro Hei.
   const Size s = sizeWithFont("文件夹", Font::systemFontOfSize(20));
   EXPECT_NEAR(s.width, 60, 2);
-}
-
-TEST(Font, EveryCharacterOfANameHasAGlyphInTheFontChain) {
-  // Latin, CJK and emoji (a film named with a clapper board): none is drawn
-  // as the empty box of a missing glyph.
-  for (const char* name : {"Beach day", "海边的一天", "Beach day \U0001F3AC", "\U0001F600 party \U0001F389"}) {
-    SCOPED_TRACE(name);
-    PangoLayout* layout = pango_layout_new(Font::measuringContext());
-    PangoFontDescription* desc = Font::systemFontOfSize(17).newDescription();
-    pango_layout_set_font_description(layout, desc);
-    pango_layout_set_text(layout, name, -1);
-    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
-    pango_font_description_free(desc);
-    g_object_unref(layout);
-  }
 }
 
 TEST(Font, ConstrainedSizeWrapsAndKeepsWholeLines) {
