@@ -148,7 +148,6 @@ void SettingViewController::viewDidLoad() {
   lbStepValue_->setOpaque(false);
   lbStepValue_->setTextColor(stepColor());
   lbStepValue_->setFont(ui::Font::systemFontOfSize(15));
-  lbStepValue_->setTextAlignment(ui::TextAlignment::Right);  // the value sits by its slider
 
   // The two lists lie over the page, invisible until a row fades one in.
   bgListSelector_ = std::make_shared<BgListController>();
@@ -212,6 +211,10 @@ void SettingViewController::configureStepCell(ui::TableViewCell& cell) {
   lbStepValue_->setText(base::stringWithFormat("%dS", step));
   proStepValue_->setValue(sliderValueFromStep(step));
   const double w = pageWidth();
+  // On a phone the value's box ends where the slider starts: the value sits
+  // at its right, by the slider, leaving room for the row text. On a pad
+  // the box reaches into the slider's, so the value starts at its left.
+  lbStepValue_->setTextAlignment(AppConfig::isPad() ? ui::TextAlignment::Left : ui::TextAlignment::Right);
   if (AppConfig::isPad()) {
     lbStepValue_->setFrame(ui::Rect(w - 320, 8, 50, 25));
     proStepValue_->setFrame(ui::Rect(w - 280, 0, 150, 40));

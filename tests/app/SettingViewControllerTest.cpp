@@ -397,6 +397,18 @@ TEST_F(SettingsPageTest, HeadersNeverCoverRowsAndRowsReadWholeOnBothDevices) {
     const ui::Label* text = step->textLabel();
     EXPECT_EQ(text->text(), "Seek step");
     EXPECT_GE(text->frame().width(), ui::sizeWithFont(text->text(), text->font()).width);
+    // The value ("30S") ends before its slider starts.
+    const ui::Label* value = nullptr;
+    for (const auto& sub : step->contentView()->subviews())
+      if (auto* label = dynamic_cast<const ui::Label*>(sub.get()); label && label != text) value = label;
+    ASSERT_NE(value, nullptr);
+    const double inkWidth = ui::sizeWithFont(value->text(), value->font()).width;
+    const double inkEnd = value->textAlignment() == ui::TextAlignment::Right ? value->frame().maxX()
+                                                                            : value->frame().x() + inkWidth;
+    double sliderX = 1e9;
+    for (const auto& sub : step->contentView()->subviews())
+      if (dynamic_cast<const ui::Slider*>(sub.get())) sliderX = sub->frame().x();
+    EXPECT_LE(inkEnd, sliderX);
     ui::ViewController::setRootViewController(*window, nullptr);
   }
 }
