@@ -67,6 +67,9 @@ std::shared_ptr<ui::TableViewCell> BgListController::tableView_cellForRowAtIndex
     thumb->setBackgroundImage_forState(ui::Image::imageNamed(base::stringWithFormat("Background%d.png", ip.row)),
                                        ui::ControlStateNormal);
   thumb->setFrame(ui::Rect(5, 2, 64, 96));
+  // The picture in use carries the mark, so the list answers "which one now".
+  cell->setAccessoryType(ip.row == DataHelper::getBgIndex() ? ui::TableViewCellAccessoryType::Checkmark
+                                                            : ui::TableViewCellAccessoryType::None);
   return cell;
 }
 

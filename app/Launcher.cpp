@@ -51,11 +51,7 @@ bool hasDisplay() { return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY"); }
 // passcode screen in verify mode, closing only on the right code.
 void registerPasscodePrompt() {
   MenuDestinations::setPasscodePrompt([](const MenuDestinations::PasscodeRequest& request) {
-    auto pin = PINViewController::initWithNibName_bundle_mode("", 1);
-    pin->setMessageText(request.message);
-    pin->setErrorText(request.errorText);
-    pin->setVerifyBlock(request.verify);
-    return std::static_pointer_cast<ui::ViewController>(pin);
+    return PINViewController::startupPrompt(request.title, request.message, request.errorText, request.verify);
   });
 }
 

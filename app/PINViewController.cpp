@@ -102,10 +102,29 @@ double PINViewController::wrongDelaySeconds(int wrongCount) {
   return std::min(kMaxWrongDelaySeconds, std::ldexp(1.0, std::min(wrongCount - 3, 30)));
 }
 
-void PINViewController::presentFromViewController_animated(ui::ViewController& presenter, bool animated) {
-  auto nav = ui::NavigationController::initWithRootViewController(shared_from_this());
+namespace {
+std::shared_ptr<ui::NavigationController> inNavigation(std::shared_ptr<PINViewController> pin) {
+  auto nav = ui::NavigationController::initWithRootViewController(std::move(pin));
   nav->navigationBar()->setBarStyle(ui::BarStyle::Black);  // the dark bars of the whole program
-  presenter.presentViewController_animated_completion(nav, animated, nullptr);
+  return nav;
+}
+}  // namespace
+
+void PINViewController::presentFromViewController_animated(ui::ViewController& presenter, bool animated) {
+  presenter.presentViewController_animated_completion(
+      inNavigation(std::static_pointer_cast<PINViewController>(shared_from_this())), animated, nullptr);
+}
+
+std::shared_ptr<ui::ViewController> PINViewController::startupPrompt(const std::string& title,
+                                                                     const std::string& message,
+                                                                     const std::string& errorText,
+                                                                     VerifyBlock verify) {
+  auto pin = initWithNibName_bundle_mode("", 1);
+  pin->setTitle(title);
+  pin->setMessageText(message);
+  pin->setErrorText(errorText);
+  pin->setVerifyBlock(std::move(verify));
+  return inNavigation(pin);
 }
 
 void PINViewController::viewDidLoad() {

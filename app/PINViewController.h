@@ -73,6 +73,11 @@ class PINViewController : public ui::ViewController, public ui::TextFieldDelegat
   // Shows the screen in a navigation controller of its own, presented by
   // `presenter`.
   void presentFromViewController_animated(ui::ViewController& presenter, bool animated);
+  // The start-up passcode prompt: a verify-mode screen titled `title` in a
+  // navigation controller of its own, so it has the title bar the other
+  // passcode prompts have. The caller presents it.
+  static std::shared_ptr<ui::ViewController> startupPrompt(const std::string& title, const std::string& message,
+                                                           const std::string& errorText, VerifyBlock verify);
 
   void updatePasscodeDisplay();
   void resetInput();

@@ -211,6 +211,10 @@ void SettingViewController::configureStepCell(ui::TableViewCell& cell) {
   lbStepValue_->setText(base::stringWithFormat("%dS", step));
   proStepValue_->setValue(sliderValueFromStep(step));
   const double w = pageWidth();
+  // On a phone the value's box ends where the slider starts: the value sits
+  // at its right, by the slider, leaving room for the row text. On a pad
+  // the box reaches into the slider's, so the value starts at its left.
+  lbStepValue_->setTextAlignment(AppConfig::isPad() ? ui::TextAlignment::Left : ui::TextAlignment::Right);
   if (AppConfig::isPad()) {
     lbStepValue_->setFrame(ui::Rect(w - 320, 8, 50, 25));
     proStepValue_->setFrame(ui::Rect(w - 280, 0, 150, 40));
@@ -243,6 +247,8 @@ std::shared_ptr<ui::TableViewCell> SettingViewController::tableView_cellForRowAt
     configureStepCell(*cell);
   } else if (ip == kSubtitleStyleRow) {
     cell->textLabel()->setText(localized("TxtSubtitleSet"));
+    // It opens a screen like the rows below it, so it shows their arrow.
+    cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
   } else if (ip == kBgRow || ip == kSleepRow || ip == kRateRow) {
     cell->textLabel()->setText(localized(ip == kBgRow ? "TxtSelectBg" : ip == kSleepRow ? "TxtSleepSet" : "TxtRateUs"));
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);

@@ -65,6 +65,10 @@ std::shared_ptr<ui::TableViewCell> SleepSettingController::tableView_cellForRowA
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Blue);
     label->setText(ip.row >= 0 && ip.row < kDurationCount ? kDurations[ip.row].text : "");
   }
+  // The duration in use carries the mark; the switch row has none.
+  const bool chosen = ip.section == 1 && ip.row >= 0 && ip.row < kDurationCount &&
+                      kDurations[ip.row].seconds == DataHelper::getSleepValue();
+  cell->setAccessoryType(chosen ? ui::TableViewCellAccessoryType::Checkmark : ui::TableViewCellAccessoryType::None);
   label->setFrame(ui::Rect(10, 10, 275, 20));
   return cell;
 }
@@ -80,6 +84,7 @@ void SleepSettingController::SwitchChangeClick(ui::Control* sender) {
 void SleepSettingController::tableView_didSelectRowAtIndexPath(ui::TableView*, ui::IndexPath ip) {
   if (ip.section != 1 || ip.row < 0 || ip.row >= kDurationCount) return;
   DataHelper::setSleepValue(kDurations[ip.row].seconds);
+  if (sleepTable_) sleepTable_->reloadData();  // the mark moves to the new choice
   if (parentDel_) parentDel_->setSleepFinished();
 }
 

@@ -159,7 +159,10 @@ void FileDetailViewController::fillFileRows(const MediaItem& item) {
   if (fileDate_) fileDate_->setText(item.modifiedDate() ? dateText(*item.modifiedDate()) : "");
   // The screen is reused from item to item: every row is written, and a
   // track the file lacks reads "None" rather than the last item's track.
-  const std::string none = localized("TxtNoTrack");
+  // A file never opened has no facts yet: its rows read a dash, not "None",
+  // which would say it has no tracks.
+  const bool factsKnown = item.totalTime() > 0 || item.videoValid() || item.audioValid();
+  const std::string none = factsKnown ? localized("TxtNoTrack") : std::string("\u2014");
   if (fileDuration_) fileDuration_->setText(item.totalTime() > 0 ? item.totalLength() : none);
   if (playProgress_) {
     const float watched =

@@ -206,6 +206,12 @@ std::shared_ptr<ui::TableViewCell> JListViewCell::
   ui::View::commitAnimations();
 
   if (compact) v.track->setHidden(true);
+  // The bar underlines the time text: with the text hidden (check mode, no
+  // total time) it would be a stray line.
+  if (v.info2->isHidden()) {
+    v.track->setHidden(true);
+    v.fill->setHidden(true);
+  }
   cell->setAccessoryType(accessoryType);
   cell->setSelectionStyle(selectionStyle);
   return cell;

@@ -748,7 +748,8 @@ void StartViewController_IP::chooseSortType(int sortType) {
 
 void StartViewController_IP::btnOrderClick(ui::BarButtonItem*) {
   if (!sortView_) return;
-  sortView_->setAlpha(0.8);
+  // Opaque: the rows under "Sort by" would otherwise show through its buttons.
+  sortView_->setAlpha(1);
   showSort_ = !showSort_;
   updateSortViewPosition();
 }

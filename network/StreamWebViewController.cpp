@@ -1,6 +1,8 @@
 #include "network/StreamWebViewController.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "app/AppSkin.h"
 #include "app/BackBarButton.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/StringDrawing.h"
 #include "player/VideoDisplayViewController.h"
 
 namespace {
@@ -35,50 +38,34 @@ StreamWebViewController::ScreenFactory& favouritesFactory() {
   return factory;
 }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
+// An address typed for the stream site: an http or https address with a
+// host, without blanks, query or fragment (the start page's query is added
+// to it), whose escapes decode as a link's do. The answer is the reason it
+// is refused, or empty.
+std::string siteAddressProblem(const std::string& site) {
+  const bool web = site.rfind("http://", 0) == 0 || site.rfind("https://", 0) == 0;
+  if (!web) return L("TxtStreamSiteInvalid");
+  const std::string rest = site.substr(site.find("//") + 2);
+  if (rest.empty() || rest.front() == '/' || site.find_first_of(" \t\r\n?#") != std::string::npos ||
+      !StreamLink::decode(site))
+    return L("TxtStreamSiteInvalid");
+  return {};
 }
 
-// The message page: the window background, a round badge with a
-// broadcast glyph, the title and a calm line of help.
-std::string messagePage(const std::string& title, const std::string& info, const std::string& detail,
-                        const std::string& retryAddress) {
-  std::string html = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<style>
-html,body{margin:0;height:100%;background:#1c1c1e;color:#fff;font-family:"DejaVu Sans","WenQuanYi Micro Hei",sans-serif;
--webkit-user-select:none}
-.box{display:flex;flex-direction:column;align-items:center;justify-content:center;min-height:100%;
-padding:0 32px;box-sizing:border-box;text-align:center}
-.badge{width:88px;height:88px;border-radius:44px;background:#2c2c2e;border:1px solid #38383a;display:flex;
-align-items:center;justify-content:center;margin-bottom:24px}
-h1{font-size:17px;font-weight:bold;margin:0 0 8px}
-p{font-size:13px;line-height:1.45;color:rgba(235,235,245,.6);margin:0;max-width:420px}
-.detail{font-size:11px;color:rgba(235,235,245,.3);margin-top:14px;overflow-wrap:anywhere}
-a.retry{display:inline-block;margin-top:28px;padding:11px 28px;border-radius:10px;background:#0a84ff;color:#fff;
-font-size:15px;font-weight:bold;text-decoration:none}
-</style></head><body><div class="box"><div class="badge">
-<svg width="44" height="44" viewBox="0 0 24 24" fill="none" stroke="#0a84ff" stroke-width="2" stroke-linecap="round"
-stroke-linejoin="round"><circle cx="12" cy="12" r="2"/><path d="M16.24 7.76a6 6 0 0 1 0 8.49"/>
-<path d="M7.76 16.24a6 6 0 0 1 0-8.49"/><path d="M19.07 4.93a10 10 0 0 1 0 14.14"/>
-<path d="M4.93 19.07a10 10 0 0 1 0-14.14"/></svg></div>)";
-  html += "<h1>" + escapeHtml(title) + "</h1><p>" + escapeHtml(info) + "</p>";
-  if (!detail.empty()) html += "<p class=\"detail\">" + escapeHtml(detail) + "</p>";
-  if (!retryAddress.empty())
-    html += "<a class=\"retry\" href=\"" + escapeHtml(retryAddress) + "\">" + escapeHtml(L("BtnTryAgain")) + "</a>";
-  html += "</div></body></html>";
-  return html;
+std::shared_ptr<ui::Label> formLabel(const ui::Font& font, const ui::Color& color) {
+  auto label = std::make_shared<ui::Label>();
+  label->setBackgroundColor(ui::Color::clearColor());
+  label->setFont(font);
+  label->setTextColor(color);
+  label->setTextAlignment(ui::TextAlignment::Center);
+  label->setNumberOfLines(0);
+  label->setLineBreakMode(ui::LineBreakMode::WordWrap);
+  return label;
+}
+
+ui::Color rgb(unsigned hex, double alpha = 1) {
+  return ui::Color::colorWithRed_green_blue_alpha(((hex >> 16) & 0xff) / 255.0, ((hex >> 8) & 0xff) / 255.0,
+                                                  (hex & 0xff) / 255.0, alpha);
 }
 
 }  // namespace
@@ -103,8 +90,7 @@ void StreamWebViewController::setFavouritesFactory(ScreenFactory factory) { favo
 
 std::optional<std::string> StreamWebViewController::startPageAddress() {
   std::string site = DataHelper::userDefaults().stringForKey(kStreamSiteKey).value_or("");
-  const bool web = site.rfind("http://", 0) == 0 || site.rfind("https://", 0) == 0;
-  if (!web || site.find_first_of(" \t\r\n?#") != std::string::npos) return std::nullopt;
+  if (!siteAddressProblem(site).empty()) return std::nullopt;
   if (site.back() != '/') site += '/';
   return site + kStartPage + "?v=" + kVersionText + "&app=" + std::to_string(kAppNumber);
 }
@@ -160,6 +146,7 @@ void StreamWebViewController::placeContent() {
   const ui::Rect bounds = view()->bounds();
   const double top = hosted ? 0 : customNavBar_->frame().height();
   contentView_->setFrame(ui::Rect(0, top, bounds.width(), bounds.height() - top));
+  placeSiteForm();
 }
 
 void StreamWebViewController::setParentDel(ui::ViewController* parent) {
@@ -178,17 +165,102 @@ void StreamWebViewController::loadStartPage() {
   const std::optional<std::string> start = startPageAddress();
   if (!start) {
     kLog.info("no stream site is set (%s)", kStreamSiteKey);
-    showMessage("TxtStreamSiteUnset", "TxtStreamSiteUnsetInfo", "", false);
+    showSiteForm("TxtStreamSiteUnset", "");
     return;
   }
+  hideSiteForm();
   webView_->loadRequest(*start);
 }
 
-void StreamWebViewController::showMessage(const std::string& titleKey, const std::string& infoKey,
-                                          const std::string& detail, bool retry) {
-  if (!webView_) return;
-  const std::string retryAddress = retry ? startPageAddress().value_or("") : "";
-  webView_->loadHTMLString(messagePage(L(titleKey), L(infoKey), detail, retryAddress), retryAddress);
+bool StreamWebViewController::submitSiteAddress(const std::string& typed) {
+  std::string site = typed;
+  const size_t first = site.find_first_not_of(" \t\r\n");
+  site = first == std::string::npos ? "" : site.substr(first, site.find_last_not_of(" \t\r\n") - first + 1);
+  if (const std::string problem = siteAddressProblem(site); !problem.empty()) {
+    showSiteForm("TxtStreamSiteUnset", problem);
+    return false;
+  }
+  if (siteField_) siteField_->resignFirstResponder();
+  DataHelper::userDefaults().setString(kStreamSiteKey, site);
+  kLog.info("stream site set to %s", base::url::withoutCredentials(site).c_str());
+  loadStartPage();
+  return true;
+}
+
+void StreamWebViewController::makeSiteForm() {
+  siteForm_ = std::make_shared<ui::View>();
+  siteForm_->setBackgroundColor(rgb(0x1c1c1e));
+  siteTitle_ = formLabel(ui::Font::boldSystemFontOfSize(17), ui::Color::whiteColor());
+  siteInfo_ = formLabel(ui::Font::systemFontOfSize(13), rgb(0xebebf5, 0.6));
+  siteInfo_->setText(L("TxtStreamSiteUnsetInfo"));
+  siteError_ = formLabel(ui::Font::systemFontOfSize(13), rgb(0xff453a));
+  siteField_ = std::make_shared<ui::TextField>();
+  siteField_->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+  siteField_->setBackgroundColor(rgb(0x2c2c2e));
+  siteField_->layer().setCornerRadius(5);
+  siteField_->setTextColor(ui::Color::whiteColor());
+  siteField_->setFont(ui::Font::systemFontOfSize(15));
+  siteField_->setPlaceholder("https://");
+  siteField_->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
+  btnOpenSite_ = std::make_shared<ui::Button>();
+  btnOpenSite_->setTitle_forState(L("BtnOpenSite"), ui::ControlStateNormal);
+  btnOpenSite_->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+  btnOpenSite_->setTitleColor_forState(ui::Color::whiteColor().colorWithAlphaComponent(0.5),
+                                       ui::ControlStateHighlighted);
+  btnOpenSite_->titleLabel()->setFont(ui::Font::boldSystemFontOfSize(15));
+  btnOpenSite_->setBackgroundColor(rgb(0x0a84ff));
+  btnOpenSite_->layer().setCornerRadius(10);
+  btnOpenSite_->addTarget_action_forControlEvents(
+      this, [this](ui::Control*, ui::Event*) { submitSiteAddress(siteField_->text()); }, ui::ControlEventTouchUpInside);
+  for (const std::shared_ptr<ui::View>& part : std::initializer_list<std::shared_ptr<ui::View>>{
+           siteTitle_, siteInfo_, siteField_, siteError_, btnOpenSite_})
+    siteForm_->addSubview(part);
+}
+
+void StreamWebViewController::showSiteForm(const std::string& titleKey, const std::string& error) {
+  if (!contentView_) return;
+  if (!siteForm_) makeSiteForm();
+  siteTitle_->setText(L(titleKey));
+  siteError_->setText(error);
+  siteError_->setHidden(error.empty());
+  if (siteField_->text().empty())
+    siteField_->setText(DataHelper::userDefaults().stringForKey(kStreamSiteKey).value_or(""));
+  if (webView_) webView_->setHidden(true);
+  if (siteForm_->superview() != contentView_.get()) contentView_->addSubview(siteForm_);
+  placeSiteForm();
+}
+
+void StreamWebViewController::hideSiteForm() {
+  if (siteForm_) siteForm_->removeFromSuperview();
+  if (webView_) webView_->setHidden(false);
+}
+
+// A column centred in the content area, no wider than reads well on a pad.
+void StreamWebViewController::placeSiteForm() {
+  if (!siteForm_ || !contentView_ || siteForm_->superview() != contentView_.get()) return;
+  const ui::Rect area = contentView_->bounds();
+  siteForm_->setFrame(area);
+  const double w = std::min(area.width() - 48, 420.0);
+  auto heightOf = [w](const ui::Label& label) {
+    return label.text().empty() ? 0.0
+                                : std::ceil(ui::sizeWithFont_constrainedToSize_lineBreakMode(
+                                                label.text(), label.font(), {w, 1e4}, ui::LineBreakMode::WordWrap)
+                                                .height);
+  };
+  const double title = heightOf(*siteTitle_), info = heightOf(*siteInfo_),
+               error = siteError_->isHidden() ? 0 : heightOf(*siteError_) + 12;
+  const double total = title + 8 + info + 20 + 44 + 12 + error + 44;
+  const double x = std::floor((area.width() - w) / 2);
+  double y = std::max(16.0, std::floor((area.height() - total) / 2));
+  siteTitle_->setFrame({x, y, w, title});
+  y += title + 8;
+  siteInfo_->setFrame({x, y, w, info});
+  y += info + 20;
+  siteField_->setFrame({x, y, w, 44});
+  y += 44 + 12;
+  siteError_->setFrame({x, y, w, std::max(0.0, error - 12)});
+  y += error;
+  btnOpenSite_->setFrame({x, y, w, 44});
 }
 
 bool StreamWebViewController::webView_shouldStartLoadWithRequest_navigationType(web::WebView&, const std::string& url,
@@ -250,7 +322,9 @@ void StreamWebViewController::webView_didFailLoadWithError(web::WebView& view, c
           ->show();
     return;
   }
-  showMessage("TxtStreamSiteFailed", "TxtStreamSiteFailedInfo", url + " — " + error, true);
+  // The address may be mistyped: the form comes back with it, saying why.
+  showSiteForm("TxtStreamSiteFailed",
+               L("TxtStreamSiteFailedInfo") + "\n" + base::url::withoutCredentials(url) + " — " + error);
 }
 
 void StreamWebViewController::btnFavClick() {

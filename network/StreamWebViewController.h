@@ -8,8 +8,10 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 #include "player/VideoDisplayDelegate.h"
@@ -22,8 +24,9 @@ class VideoDisplayViewController;
 // A bookmark button opens the stream favourites.
 //
 // The site's address is a setting (kStreamSiteKey, an http or https
-// address; empty by default). Without one, or when a page fails to load,
-// the page shows a message saying so instead of a blank view. A link whose
+// address; empty by default). Without one, or when the site fails to
+// load, the page shows a form saying so that takes the address, checks it
+// and keeps it under that key. A link whose
 // escapes do not decode is refused with an alert, never played as a
 // mangled address. Addresses are logged without their credentials.
 // Main thread only.
@@ -83,12 +86,27 @@ class StreamWebViewController : public ui::ViewController,
   ui::Button* btnFavOrigin() const { return btnFavOrigin_.get(); }
   ui::NavigationBar* customNavBar() const { return customNavBar_.get(); }
 
+  // The address form: a typed site address is checked, kept under
+  // kStreamSiteKey and its start page loaded; a refused one leaves the
+  // setting as it was and says why under the field. Answers whether it was
+  // taken.
+  bool submitSiteAddress(const std::string& typed);
+  // The form while shown (null when the site's pages are shown).
+  ui::View* siteForm() const { return siteForm_ && siteForm_->superview() ? siteForm_.get() : nullptr; }
+  ui::TextField* siteField() const { return siteField_.get(); }
+  ui::Label* siteError() const { return siteError_.get(); }
+  ui::Label* siteTitle() const { return siteTitle_.get(); }
+  ui::Button* btnOpenSite() const { return btnOpenSite_.get(); }
+
  private:
   void loadStartPage();
   void playStreamLink(const std::string& url);
-  // Shows a message page in the page's look: a title, a line of help and
-  // optionally a detail line and a link to try the start page again.
-  void showMessage(const std::string& titleKey, const std::string& infoKey, const std::string& detail, bool retry);
+  // Shows the address form over the content area with a title and, when
+  // not empty, an error under the field; the web view is hidden meanwhile.
+  void showSiteForm(const std::string& titleKey, const std::string& error);
+  void hideSiteForm();
+  void makeSiteForm();
+  void placeSiteForm();
   void makeButtons();
   void placeContent();
 
@@ -102,6 +120,10 @@ class StreamWebViewController : public ui::ViewController,
   std::shared_ptr<web::WebView> webView_;
   std::shared_ptr<ui::ActivityIndicatorView> loadingInd_;
   std::shared_ptr<ui::Button> btnLink_;
+  std::shared_ptr<ui::View> siteForm_;
+  std::shared_ptr<ui::Label> siteTitle_, siteInfo_, siteError_;
+  std::shared_ptr<ui::TextField> siteField_;
+  std::shared_ptr<ui::Button> btnOpenSite_;
   std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
   std::shared_ptr<ui::ViewController> favController_;
   ui::ViewController* parentDel_ = nullptr;  // not retained

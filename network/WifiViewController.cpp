@@ -306,7 +306,8 @@ std::shared_ptr<ui::View> WifiViewController::tableView_viewForHeaderInSection(u
   auto label = std::make_shared<ui::Label>(ui::Rect{15, 10, width - 10, 18});
   label->setBackgroundColor(ui::Color());
   label->setTextColor(ui::Color::whiteColor());
-  label->setText(section == 0 ? "WIFI FTP" : section == 1 ? "UPNP" : "SMB");
+  // The English headings are their own keys; other languages translate them.
+  label->setText(localized(section == 0 ? "WIFI FTP" : section == 1 ? "UPNP" : "SMB"));
   header->addSubview(label);
   return header;
 }

@@ -20,6 +20,11 @@ constexpr double kButtonGap = 8;
 constexpr double kCancelGap = 14;
 constexpr double kTitleHeight = 32;
 
+Color rgb(unsigned hex, double alpha = 1) {
+  return Color::colorWithRed_green_blue_alpha(((hex >> 16) & 0xff) / 255.0, ((hex >> 8) & 0xff) / 255.0,
+                                              (hex & 0xff) / 255.0, alpha);
+}
+
 ActionSheet*& shown() {
   static ActionSheet* sheet = nullptr;
   return sheet;
@@ -68,9 +73,10 @@ void ActionSheet::setTitle(const std::string& title) {
 
 void ActionSheet::setActionSheetStyle(ActionSheetStyle style) {
   style_ = style;
-  setBackgroundColor(dark() ? Color::colorWithRed_green_blue_alpha(0.08, 0.09, 0.11, 0.94)
-                            : Color::colorWithRed_green_blue_alpha(0.93, 0.93, 0.95, 0.98));
-  titleLabel_->setTextColor(dark() ? Color::colorWithWhite_alpha(0.8, 1) : Color::colorWithWhite_alpha(0.4, 1));
+  // Every style is dark like the rest of the app; the black styles keep
+  // their filled destructive button.
+  setBackgroundColor(dark() ? Color::colorWithRed_green_blue_alpha(0.08, 0.09, 0.11, 0.94) : rgb(0x1c1c1e, 0.96));
+  titleLabel_->setTextColor(dark() ? Color::colorWithWhite_alpha(0.8, 1) : rgb(0xebebf5, 0.6));
   if (visible_) rebuildButtons();
 }
 
@@ -153,10 +159,10 @@ void ActionSheet::rebuildButtons() {
     button->setTitle_forState(buttonTitles_[i], ControlStateNormal);
     const bool destructive = i == destructiveIndex_, cancel = i == cancelIndex_;
     button->titleLabel()->setFont(cancel ? Font::boldSystemFontOfSize(18) : Font::systemFontOfSize(18));
-    Color text = dark() ? Color::whiteColor() : Color::colorWithRed_green_blue_alpha(0.0, 0.42, 0.88, 1);
-    Color face = dark() ? Color::colorWithWhite_alpha(0.26, 1) : Color::whiteColor();
+    Color text = dark() ? Color::whiteColor() : rgb(0x0a84ff);
+    Color face = dark() ? Color::colorWithWhite_alpha(0.26, 1) : rgb(0x2c2c2e);
     if (destructive) {
-      text = dark() ? Color::whiteColor() : Color::colorWithRed_green_blue_alpha(0.9, 0.15, 0.12, 1);
+      text = dark() ? Color::whiteColor() : rgb(0xff453a);
       if (dark()) face = Color::colorWithRed_green_blue_alpha(0.78, 0.14, 0.12, 1);
     }
     button->setTitleColor_forState(text, ControlStateNormal);

@@ -23,7 +23,12 @@ constexpr double kButtonHeight = 44;
 constexpr double kFieldHeight = 28;
 constexpr double kFieldGap = 8;
 
-const Color kButtonBlue = Color::colorWithRed_green_blue_alpha(0.0, 0.42, 0.88, 1);
+// The app is dark throughout: a raised surface, white text, accent-blue
+// buttons and hairline separators of the same palette as its lists.
+const Color kSurface = Color::colorWithRed_green_blue_alpha(0x2c / 255.0, 0x2c / 255.0, 0x2e / 255.0, 1);
+const Color kFieldFace = Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1);
+const Color kMessageText = Color::colorWithRed_green_blue_alpha(0xeb / 255.0, 0xeb / 255.0, 0xf5 / 255.0, 0.85);
+const Color kButtonBlue = Color::colorWithRed_green_blue_alpha(0x0a / 255.0, 0x84 / 255.0, 0xff / 255.0, 1);
 
 // The alerts shown, in order; the first is on screen.
 std::deque<std::shared_ptr<AlertView>>& queue() {
@@ -46,7 +51,7 @@ class Overlay : public View {
 }  // namespace
 
 AlertView::AlertView() : View(Rect(0, 0, kWidth, 120)) {
-  setBackgroundColor(Color::colorWithWhite_alpha(0.98, 0.98));
+  setBackgroundColor(kSurface);
   layer().setCornerRadius(12);
   layer().setShadowColor(Color::blackColor());
   layer().setShadowOpacity(0.3);
@@ -55,6 +60,7 @@ AlertView::AlertView() : View(Rect(0, 0, kWidth, 120)) {
   titleLabel_ = std::make_shared<Label>();
   titleLabel_->setBackgroundColor(Color::clearColor());
   titleLabel_->setFont(Font::boldSystemFontOfSize(17));
+  titleLabel_->setTextColor(Color::whiteColor());
   titleLabel_->setTextAlignment(TextAlignment::Center);
   titleLabel_->setNumberOfLines(0);
   titleLabel_->setLineBreakMode(LineBreakMode::WordWrap);
@@ -62,6 +68,7 @@ AlertView::AlertView() : View(Rect(0, 0, kWidth, 120)) {
   messageLabel_ = std::make_shared<Label>();
   messageLabel_->setBackgroundColor(Color::clearColor());
   messageLabel_->setFont(Font::systemFontOfSize(13));
+  messageLabel_->setTextColor(kMessageText);
   messageLabel_->setTextAlignment(TextAlignment::Center);
   messageLabel_->setNumberOfLines(0);
   messageLabel_->setLineBreakMode(LineBreakMode::WordWrap);
@@ -124,7 +131,9 @@ void AlertView::setAlertViewStyle(AlertViewStyle style) {
     auto field = std::make_shared<TextField>();
     field->setBorderStyle(TextBorderStyle::RoundedRect);
     field->setFont(Font::systemFontOfSize(14));
-    field->setBackgroundColor(Color::whiteColor());
+    field->setBackgroundColor(kFieldFace);
+    field->layer().setCornerRadius(5);  // the face stays inside the rounded border
+    field->setTextColor(Color::whiteColor());
     field->setAutocapitalizationType(TextAutocapitalizationType::None);
     const bool secret = style == AlertViewStyle::SecureTextInput || (i == 1);
     field->setSecureTextEntry(secret);
@@ -262,7 +271,7 @@ void AlertView::layoutSubviews() {
 void AlertView::drawRect(const Rect&) {
   // Hairlines between the text and the buttons and between the buttons.
   cairo_t* cr = GraphicsContext::current()->cairo();
-  cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
+  cairo_set_source_rgba(cr, 0x38 / 255.0, 0x38 / 255.0, 0x3a / 255.0, 1);
   for (auto& b : buttons_) {
     const Rect f = b->frame();
     cairo_rectangle(cr, f.x(), f.y(), f.width(), 0.5);

@@ -460,9 +460,12 @@ void TableView::placeHeaders() {
         header = std::make_shared<HeaderView>(title, style_ == TableViewStyle::Grouped);
       }
     }
-    // Plain tables keep the header of the section in view pinned to the top.
+    // Plain tables keep the header of the section in view pinned to the top,
+    // over its rows; a see-through header would show them through its text,
+    // so it scrolls with its section instead.
     double y = sec.top;
-    if (style_ == TableViewStyle::Plain) y = std::min(std::max(sec.top, b.y()), sec.bottom() - sec.headerHeight);
+    if (style_ == TableViewStyle::Plain && !header->backgroundColor().isClear())
+      y = std::min(std::max(sec.top, b.y()), sec.bottom() - sec.headerHeight);
     header->setFrame({0, y, b.width(), sec.headerHeight});
     if (header->superview() != this) addSubview(header);
     bringSubviewToFront(header.get());

@@ -60,7 +60,7 @@ class AccessoryMark : public View {
     if (highlighted_) {
       cairo_set_source_rgb(cr, 1, 1, 1);
     } else if (type_ == TableViewCellAccessoryType::Checkmark) {
-      cairo_set_source_rgb(cr, 0.0, 0.45, 0.9);
+      cairo_set_source_rgb(cr, 0x0a / 255.0, 0x84 / 255.0, 1.0);  // the accent
     } else {
       cairo_set_source_rgb(cr, 0.62, 0.62, 0.66);
     }

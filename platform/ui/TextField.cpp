@@ -299,7 +299,10 @@ void TextField::drawRect(const Rect&) {
       cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
       cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
       cairo_close_path(cr);
-      cairo_set_source_rgb(cr, 1, 1, 1);
+      // A field given a face of its own (a dark box) keeps it inside the
+      // rounded border; otherwise the face is white.
+      if (!backgroundColor().isClear()) backgroundColor().setSourceOn(cr);
+      else cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_fill_preserve(cr);
       cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
       cairo_set_line_width(cr, 1);

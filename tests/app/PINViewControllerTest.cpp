@@ -161,11 +161,40 @@ TEST_F(PINScreenTest, VerifyAcceptedCodeClosesTheScreenAfterAPause) {
   EXPECT_FALSE(ui::Application::sharedApplication().isIgnoringInteractionEvents());
 }
 
+// The prompt the menu shows at start-up has a title bar like the other
+// passcode prompts, and closes on the right code.
+TEST_F(PINScreenTest, StartUpPromptHasItsTitleBarAndClosesOnTheRightCode) {
+  root = std::make_shared<ui::ViewController>("");
+  window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+  driver = std::make_unique<ui::TestDriver>(*window, &loop);
+  ui::ViewController::setRootViewController(*window, root);
+  window->makeKeyAndVisible();
+  auto prompt = PINViewController::startupPrompt("Enter the password", "Enter the password", "Wrong password",
+                                                 [](const std::string& code) { return code == "2468"; });
+  root->presentModalViewController_animated(prompt, false);
+  window->layoutIfNeeded();
+  driver->runPending();
+  auto* nav = dynamic_cast<ui::NavigationController*>(root->presentedViewController());
+  ASSERT_NE(nav, nullptr);
+  EXPECT_FALSE(nav->isNavigationBarHidden());
+  auto* screen = dynamic_cast<PINViewController*>(nav->topViewController());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->title(), "Enter the password");
+  EXPECT_EQ(screen->messageLabel()->text(), "Enter the password");
+  type("1111");
+  driver->advance(1.5);
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(screen->wrongCount(), 1);
+  type("2468");
+  driver->advance(0.5);
+  EXPECT_TRUE(closed());
+}
+
 TEST_F(PINScreenTest, CreateAsksTwiceAndCallsTheBlockOnceWithTheCode) {
   presentMode(0);
   type("2580");
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(pin->messageLabel()->text(), "Enter the Passcode Again");
+  EXPECT_EQ(pin->messageLabel()->text(), "Enter the password again");
   driver->advance(0.3);
   EXPECT_EQ(dots(), "____");
   type("2580");
@@ -281,7 +310,7 @@ TEST_F(PINScreenTest, TheGrowingPauseHoldsAcrossARestart) {
 
 TEST_F(PINScreenTest, AppPasscodeIsStoredAndCheckedOnlyAsAHash) {
   present(PINViewController::appPasscodeScreen(PINViewController::AppPasscodeUse::Create));
-  EXPECT_EQ(pin->title(), "Set Passcode");
+  EXPECT_EQ(pin->title(), "Set a password");
   type("2580");
   driver->advance(0.3);
   type("2580");

@@ -58,6 +58,13 @@ TEST_F(SettingsPageTest, BackgroundRowThreeIsStoredAndShownAtOnceAndTheListStays
   EXPECT_EQ(home.reopenDefaults()->integerForKey("bgindex"), 3);
   EXPECT_EQ(phone.appBg(), picture) << "the application's background changes at once";
   EXPECT_EQ(list.viewBg()->image(), picture);
+  // The picture in use is the one marked, and only it.
+  for (int r = 0; r < 7; ++r) {
+    table.scrollToRowAtIndexPath_atScrollPosition_animated({0, r}, ui::TableViewScrollPosition::Middle, false);
+    ui::TableViewCell* cell = table.cellForRowAtIndexPath({0, r});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->accessoryType() == ui::TableViewCellAccessoryType::Checkmark, r == 3) << r;
+  }
   EXPECT_TRUE(page->showsBgList());
   // The list's return action closes it through the page.
   list.btnReturnClick(nullptr);
@@ -87,6 +94,13 @@ TEST_F(SettingsPageTest, SixtyMinutesStoresThreeThousandSixHundredAndClosesTheSl
   EXPECT_EQ(DataHelper::getSleepValue(), 3600);
   EXPECT_TRUE(DataHelper::useSleep()) << "the length leaves the switch alone";
   EXPECT_FALSE(page->showsSleepList());
+  // Opened again, the list marks the length in use, and only it.
+  for (int r = 0; r < 5; ++r) {
+    ui::TableViewCell* cell = table.cellForRowAtIndexPath({1, r});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->accessoryType() == ui::TableViewCellAccessoryType::Checkmark, r == 3) << r;
+  }
+  EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->accessoryType(), ui::TableViewCellAccessoryType::None);
 }
 
 TEST_F(SettingsPageTest, SleepSwitchTappedTwiceLeavesItAsItWasAndTheListOpen) {

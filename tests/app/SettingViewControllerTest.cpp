@@ -9,6 +9,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/StringDrawing.h"
 #include "platform/ui/TextField.h"
 #include "player/SubtitleController.h"
 #include "tests/app/SettingsPageFixture.h"
@@ -356,6 +357,58 @@ TEST_F(SettingsPageTest, PageLooksRightOnBothDevices) {
     page->settingTable()->scrollToRowAtIndexPath_atScrollPosition_animated({7, 0}, ui::TableViewScrollPosition::Bottom,
                                                                             false);
     keep(std::string("settings-end-") + device.name);
+    ui::ViewController::setRootViewController(*window, nullptr);
+  }
+}
+
+// The see-through section headers never lie over a row, however far the
+// list is scrolled; every row opening another screen shows the arrow; the
+// seek step's text stays on one line next to its value.
+TEST_F(SettingsPageTest, HeadersNeverCoverRowsAndRowsReadWholeOnBothDevices) {
+  for (const auto& device : testsupport::kDeviceScreens) {
+    SCOPED_TRACE(device.name);
+    show(device);
+    ui::TableView* table = page->settingTable().get();
+    for (double offset : {15.0, 60.0, 200.0, 333.0}) {
+      SCOPED_TRACE(offset);
+      table->setContentOffset({0, offset});
+      table->layoutIfNeeded();
+      for (int s = 0; s < SettingViewController::kSections; ++s) {
+        ui::View* header = table->headerViewForSection(s);
+        if (!header) continue;
+        for (ui::TableViewCell* cell : table->visibleCells()) {
+          const ui::Rect h = header->frame(), c = cell->frame();
+          EXPECT_FALSE(h.y() < c.maxY() && c.y() < h.maxY()) << "header " << s << " over a row at " << c.y();
+        }
+      }
+    }
+    for (ui::IndexPath ip : {ui::IndexPath{2, 1}, ui::IndexPath{5, 0}, ui::IndexPath{6, 0}}) {
+      page->settingTable()->scrollToRowAtIndexPath_atScrollPosition_animated(ip, ui::TableViewScrollPosition::Middle,
+                                                                              false);
+      ui::TableViewCell* cell = page->settingTable()->cellForRowAtIndexPath(ip);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->accessoryType(), ui::TableViewCellAccessoryType::DisclosureIndicator) << ip.section;
+    }
+    page->settingTable()->scrollToRowAtIndexPath_atScrollPosition_animated({0, 6}, ui::TableViewScrollPosition::Middle,
+                                                                            false);
+    ui::TableViewCell* step = page->settingTable()->cellForRowAtIndexPath({0, 6});
+    ASSERT_NE(step, nullptr);
+    step->layoutIfNeeded();
+    const ui::Label* text = step->textLabel();
+    EXPECT_EQ(text->text(), "Seek step");
+    EXPECT_GE(text->frame().width(), ui::sizeWithFont(text->text(), text->font()).width);
+    // The value ("30S") ends before its slider starts.
+    const ui::Label* value = nullptr;
+    for (const auto& sub : step->contentView()->subviews())
+      if (auto* label = dynamic_cast<const ui::Label*>(sub.get()); label && label != text) value = label;
+    ASSERT_NE(value, nullptr);
+    const double inkWidth = ui::sizeWithFont(value->text(), value->font()).width;
+    const double inkEnd = value->textAlignment() == ui::TextAlignment::Right ? value->frame().maxX()
+                                                                            : value->frame().x() + inkWidth;
+    double sliderX = 1e9;
+    for (const auto& sub : step->contentView()->subviews())
+      if (dynamic_cast<const ui::Slider*>(sub.get())) sliderX = sub->frame().x();
+    EXPECT_LE(inkEnd, sliderX);
     ui::ViewController::setRootViewController(*window, nullptr);
   }
 }

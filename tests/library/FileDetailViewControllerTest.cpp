@@ -203,10 +203,12 @@ TEST_F(FileDetailTest, FileRowsAreRewrittenForEachItemAndClearedWhereATrackIsMis
   EXPECT_FLOAT_EQ(details->playProgress()->progress(), 0.25f);
   EXPECT_TRUE(details->subtitleView()->isHidden());
 
+  // A file never opened has no facts yet: a dash, not a "None" that would
+  // say it has no tracks; the song's rows are not carried over.
   showDetails(scannedItem("odd.bin"));
-  EXPECT_EQ(details->videoInfo()->text(), "None");
-  EXPECT_EQ(details->audioInfo()->text(), "None");
-  EXPECT_EQ(details->fileDuration()->text(), "None");
+  EXPECT_EQ(details->videoInfo()->text(), "\u2014");
+  EXPECT_EQ(details->audioInfo()->text(), "\u2014");
+  EXPECT_EQ(details->fileDuration()->text(), "\u2014");
   EXPECT_FLOAT_EQ(details->playProgress()->progress(), 0.0f);
 }
 
@@ -242,9 +244,9 @@ TEST_F(FileDetailTest, LockAndUnlockRoundTripThroughTheHashedStore) {
   // Two different entries: nothing is stored.
   ASSERT_TRUE(driver.tap(lockSwitch));
   answerPassword("first", 1);
-  EXPECT_EQ(ui::AlertView::visibleAlert()->title(), "Enter the Passcode Again");
+  EXPECT_EQ(ui::AlertView::visibleAlert()->title(), "Enter the password again");
   answerPassword("second", 1);
-  EXPECT_EQ(shownMessage(), "The passcodes did not match. Try again.");
+  EXPECT_EQ(shownMessage(), "The passwords did not match. Try again.");
   closeMessage();
   EXPECT_FALSE(folder->hasSetPrivate());
   EXPECT_EQ(lockSwitch->tag(), 0);
@@ -337,6 +339,12 @@ TEST_F(FileDetailTest, LooksOnPhoneAndPad) {
       ui::ViewController::setRootViewController(w, screen);
       screen->parseData();
       EXPECT_EQ(screen->layoutError(), "");
+      // The rename buttons are full touch targets, kept inside their card.
+      for (ui::Button* rename : {screen->btnFileRename(), screen->btnFolderRename()}) {
+        ASSERT_NE(rename, nullptr);
+        EXPECT_GE(rename->frame().height(), 44);
+        EXPECT_LE(rename->frame().maxY(), rename->superview()->bounds().height());
+      }
       if (p.extra == Extra::Rename) screen->showInputBox("New name");
       if (p.extra == Extra::Encoding) screen->updateEncoding(nullptr);
       driver.advance(0.5);  // animations end

@@ -140,6 +140,9 @@ TEST_F(ListCellTest, CheckModeTicksRowsInsteadOfOpeningThem) {
     EXPECT_TRUE(shown(row, JListViewCell::kTagCheck));
     EXPECT_TRUE(shown(row, JListViewCell::kTagDetail));
     EXPECT_FALSE(shown(row, JListViewCell::kTagInfo2));
+    // The position bar goes with the time text it underlines.
+    EXPECT_FALSE(shown(row, JListViewCell::kTagFill)) << row;
+    EXPECT_FALSE(shown(row, JListViewCell::kTagTrack)) << row;
     EXPECT_EQ(label(row, JListViewCell::kTagName)->frame().x(), 82);
     EXPECT_EQ(part<ui::Button>(cell(row), JListViewCell::kTagIcon)->frame().x(), 29);
   }

@@ -59,6 +59,10 @@ TEST_F(FileListTest, LockedFolderAsksEveryTimeAndOpensOnlyWithItsPassword) {
   ui::AlertView* box = ui::AlertView::visibleAlert();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->title(), "Enter the password");
+  // The prompt answers with Cancel or OK; a message is acknowledged with OK,
+  // never with a "Yes" that answers no question.
+  EXPECT_EQ(box->buttonTitleAtIndex(0), "Cancel");
+  EXPECT_EQ(box->buttonTitleAtIndex(1), "OK");
   ASSERT_NE(list->textField(), nullptr);
   EXPECT_TRUE(list->textField()->isSecureTextEntry());
   EXPECT_TRUE(list->textField()->isFirstResponder());
@@ -72,6 +76,8 @@ TEST_F(FileListTest, LockedFolderAsksEveryTimeAndOpensOnlyWithItsPassword) {
   typedAlertAnswer("1234", 1);
   ASSERT_NE(ui::AlertView::visibleAlert(), nullptr);
   EXPECT_EQ(ui::AlertView::visibleAlert()->message(), "Wrong password");
+  EXPECT_EQ(ui::AlertView::visibleAlert()->numberOfButtons(), 1);
+  EXPECT_EQ(ui::AlertView::visibleAlert()->buttonTitleAtIndex(0), "OK");
   driver.tap(ui::AlertView::visibleAlert()->buttonAtIndex(0));
   EXPECT_EQ(curDirectoryPath, home.documents());
   EXPECT_EQ(rowNames().size(), 1u);

@@ -154,21 +154,46 @@ TEST_F(StreamWebPageTest, AStreamLinkPlaysOnThePagesOwnPlayerAndDoneComesBack) {
 TEST_F(StreamWebPageTest, WithoutASiteOrWhenItCannotBeReachedThePageSaysSo) {
   defaults->setString(StreamWebViewController::kStreamSiteKey, "");
   open();
-  ASSERT_TRUE(waitFor([&] { return pageText().find(L("TxtStreamSiteUnset")) != std::string::npos; }, 30s))
-      << pageText();
+  ASSERT_NE(page->siteForm(), nullptr);
+  EXPECT_EQ(page->siteTitle()->text(), L("TxtStreamSiteUnset"));
+  EXPECT_EQ(page->siteField()->text(), "");
+  EXPECT_TRUE(page->siteError()->isHidden());
   EXPECT_TRUE(page->loadingInd()->isHidden());
   keepScreenshot("stream-page-unset-phone");
 
-  defaults->setString(StreamWebViewController::kStreamSiteKey,
-                      "http://user:secret@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/");
-  open();
-  ASSERT_TRUE(waitFor([&] { return pageText().find(L("TxtStreamSiteFailed")) != std::string::npos; }, 30s))
-      << pageText();
-  const std::string text = pageText();
-  EXPECT_NE(text.find(L("BtnTryAgain")), std::string::npos) << text;
-  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  // Addresses that are not a site's are refused under the field and the
+  // setting stays empty.
+  for (const char* bad : {"", "   ", "example.org", "ftp://127.0.0.1/", "http://", "http:///x", "http://a b/",
+                          "http://127.0.0.1/?q=1", "http://127.0.0.1/%ZZ"}) {
+    SCOPED_TRACE(bad);
+    page->siteField()->setText(bad);
+    ASSERT_TRUE(driver->tap(page->btnOpenSite()));
+    EXPECT_NE(page->siteForm(), nullptr);
+    EXPECT_FALSE(page->siteError()->isHidden());
+    EXPECT_EQ(page->siteError()->text(), L("TxtStreamSiteInvalid"));
+    EXPECT_EQ(defaults->stringForKey(StreamWebViewController::kStreamSiteKey).value_or(""), "");
+  }
+
+  // An address that does not load is kept, and the form comes back saying
+  // so, with the address to correct; the error line never shows its password.
+  const std::string closed =
+      "http://user:secret@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/";
+  page->siteField()->setText(" " + closed + " ");
+  ASSERT_TRUE(driver->tap(page->btnOpenSite()));
+  EXPECT_EQ(defaults->stringForKey(StreamWebViewController::kStreamSiteKey).value_or(""), closed);
+  ASSERT_TRUE(waitFor([&] { return page->siteForm() && page->siteTitle()->text() == L("TxtStreamSiteFailed"); }, 30s));
+  EXPECT_FALSE(page->siteError()->isHidden());
+  EXPECT_EQ(page->siteError()->text().find("secret"), std::string::npos) << page->siteError()->text();
   EXPECT_TRUE(page->loadingInd()->isHidden());
   keepScreenshot("stream-page-failed-phone");
+
+  // A site that answers: kept, and its start page replaces the form.
+  page->siteField()->setText(server->url(""));
+  ASSERT_TRUE(driver->tap(page->btnOpenSite()));
+  EXPECT_EQ(defaults->stringForKey(StreamWebViewController::kStreamSiteKey).value_or(""), server->url(""));
+  ASSERT_TRUE(loaded("wapstream.aspx")) << page->webView()->url();
+  EXPECT_EQ(page->siteForm(), nullptr);
+  EXPECT_FALSE(page->webView()->isHidden());
 
   // A reachable site, but the web engine's module is missing.
   testsupport::TempDir empty;

@@ -356,6 +356,15 @@ TEST_F(WifiPageTest, RendersInSimplifiedChinese) {
   base::Bundle::main().setPreferredLanguages({"zh-Hans"});
   show();
   EXPECT_EQ(page->uLabel()->text(), "本网络中的地址");
+  // The section headings are translated like every other text on the page.
+  for (int section : {0, 1}) {
+    ui::View* header = page->tblWifi()->headerViewForSection(section);
+    ASSERT_NE(header, nullptr) << section;
+    ASSERT_FALSE(header->subviews().empty());
+    auto* heading = dynamic_cast<ui::Label*>(header->subviews().front().get());
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), section == 0 ? "无线 FTP" : "UPnP 媒体服务器");
+  }
   cairo_surface_t* surface = ui::Renderer::renderToSurface(*window, 2);
   ASSERT_TRUE(surface);
   testsupport::keepScreenshot(surface, "wifi-phone-zh-Hans");

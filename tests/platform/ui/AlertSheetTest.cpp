@@ -189,12 +189,13 @@ TEST_F(AlertTest, AlertAndSheetRenderCleanly) {
   alert->show();
   uitest::SurfacePtr s(Renderer::renderToSurface(*window, 2));
   const Rect box = alert->convertRect_toView(alert->bounds(), nullptr);
-  // Dimmed screen around an almost white box with dark title text.
+  // Dimmed screen around a dark raised box (the app's surface colour, not
+  // a light-theme white one) with light title text.
   auto dim = uitest::pixelAt(s.get(), 10, 10);
   EXPECT_LT(dim.r, 180);
   EXPECT_GT(dim.r, 120);
   auto inside = uitest::pixelAt(s.get(), static_cast<int>(2 * box.x() + 8), static_cast<int>(2 * box.midY()));
-  EXPECT_GT(inside.r, 235);
+  EXPECT_TRUE(uitest::near(inside, {0x2c, 0x2c, 0x2e, 255}, 3)) << int(inside.r);
   EXPECT_GT(uitest::countInked(s.get(), static_cast<int>(2 * box.x()), static_cast<int>(2 * box.y()),
                                static_cast<int>(2 * box.maxX()), static_cast<int>(2 * box.y() + 40)),
             0);
@@ -208,7 +209,7 @@ TEST_F(AlertTest, AlertAndSheetRenderCleanly) {
   Button* del = sheet->buttonAtIndex(0);
   const Rect d = del->convertRect_toView(del->bounds(), nullptr);
   auto face = uitest::pixelAt(s2.get(), static_cast<int>(2 * d.x() + 30), static_cast<int>(2 * d.y() + 6));
-  EXPECT_TRUE(uitest::near(face, {255, 255, 255, 255}, 4));
+  EXPECT_TRUE(uitest::near(face, {0x2c, 0x2c, 0x2e, 255}, 3)) << int(face.r);
   if (const char* keep = std::getenv("PETREL_KEEP_PNG")) driver.writePNG(std::string(keep) + "/sheet.png", 2);
 }
 
