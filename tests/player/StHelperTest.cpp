@@ -48,7 +48,8 @@ TEST(SubtitleTimes, SubRipTimes) {
       {"00:01:02,xyz", 62000},
       {"-0:00:01,000", 1000},
       {"99999999999:00:00,000", int64_t(INT_MAX) * 3600000},
-      {"00:00:01", std::nullopt},
+      {"00:00:01", 1000},          // no fraction: 0 ms
+      {"1:02:03.04", 3723000},     // a dot is no fraction separator here
       {"00:01,000", std::nullopt},
       {"12", std::nullopt},
       {"", std::nullopt},
@@ -64,7 +65,7 @@ TEST(SubtitleTimes, SubStationTimes) {
       {"1:02:03.04", 3723040},
       {"0:00:01.5", 1050},  // hundredths, taken as a number
       {"0:00:01.50", 1500},
-      {"0:00:01", std::nullopt},
+      {"0:00:01", 1000},
       {"1:02", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(StHelper::getMicroSeconds_ASS(c.text), c.ms) << c.text;
@@ -126,6 +127,8 @@ TEST(SidecarParsing, DamagedAndUnusualFilesKeepEveryGoodCue) {
       {"no number lines", "x.srt", a + "\r\nA\r\n\r\n" + b + "\r\nB\r\n", 2, {{1500, "A\r\n"}, {3500, "B\r\n"}}},
       {"timing line without arrow", "x.srt", "1\r\n00:00:01,000 -> 00:00:02,000\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 1,
        {{1500, ""}, {3500, "B\r\n"}}},
+      {"dotted times", "x.srt", "1\r\n0:00:01.5 --> 0:00:02.9\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 2,
+       {{1500, "A\r\n"}, {3500, "B\r\n"}}},
       {"short time texts", "x.srt", "1\r\n00:01 --> 00:02\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 1, {{3500, "B\r\n"}}},
       {"cut inside the timing line", "x.srt", "1\r\n" + a + "\r\nA\r\n\r\n2\r\n00:00:03,0", 1, {{1500, "A\r\n"}}},
       {"cut after a number", "x.srt", "1\r\n" + a + "\r\nA\r\n\r\n2\r\n", 1, {{1500, "A\r\n"}}},
