@@ -1,6 +1,7 @@
 #include "player/StHelper.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "app/AppDelegate_Pad.h"
 #include "library/MediaFactory.h"
 #include "platform/base/Device.h"
+#include "platform/base/UniqueFd.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -237,6 +239,32 @@ TEST(SidecarFiles, FilesThatCannotBeSubtitlesGiveNoneWithAReason) {
       EXPECT_TRUE(log.contains(c.reason));
     }
   }
+}
+
+// The user's subtitle file is only ever read: a reader that opened it for
+// writing could change or truncate it. Root may open any file for writing,
+// so the open mode is checked by how the file is closed, as inotify reports.
+TEST(SidecarFiles, TheFileIsOpenedForReadingOnly) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("film.srt");
+  testsupport::writeFile(path, "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n");
+  base::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch);
+  ASSERT_GE(::inotify_add_watch(watch.get(), path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+  StHelper sh;
+  sh.initSubtitleDirectly_withTime(path, 0);
+  ASSERT_TRUE(sh.hasST());
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t n = ::read(watch.get(), buffer, sizeof buffer);
+  ASSERT_GT(n, 0) << "the file was not opened and closed";
+  uint32_t seen = 0;
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    seen |= event->mask;
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_TRUE(seen & IN_CLOSE_NOWRITE);
+  EXPECT_FALSE(seen & IN_CLOSE_WRITE);
 }
 
 struct LibraryFixture : ::testing::Test {
