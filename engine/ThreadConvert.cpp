@@ -41,7 +41,10 @@ void ThreadConvert::Thread_Convert_Loop() {
   const auto stopped = [this] { return status_.load() == kStopped; };
   for (;;) {
     pace_.sleepFor(std::chrono::milliseconds(15), stopped);
-    if (status_.load() == kPaused) continue;
+    if (status_.load() == kPaused) {
+      ++pausedTurns_;
+      continue;
+    }
     bool starved = false;
     {
       std::lock_guard lock(mutex_);

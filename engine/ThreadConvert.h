@@ -32,8 +32,10 @@ class ThreadConvert {
   void Thread_Convert_Stop();
 
   int32_t status() const { return status_.load(); }
-  // Passes the loop has made while running (for tests).
+  // Passes the loop has made while running, and turns it has made while
+  // paused (for tests: a pause is proven by turns that did no pass).
   uint64_t runningPasses() const { return passes_.load(); }
+  uint64_t pausedTurns() const { return pausedTurns_.load(); }
 
  private:
   void Thread_Convert_Loop();
@@ -51,4 +53,5 @@ class ThreadConvert {
   std::mutex mutex_;
   std::atomic<int32_t> status_{kStopped};
   std::atomic<uint64_t> passes_{0};
+  std::atomic<uint64_t> pausedTurns_{0};
 };

@@ -57,11 +57,16 @@ bool splitPieces(std::string_view s, char sep, std::string_view (&pieces)[N]) {
   return true;
 }
 
-// "h:m:s<sep>f" with the fraction f counted in units of `fractionMs`.
+// "h:m:s<sep>f" with the fraction f counted in units of `fractionMs`. A
+// missing fraction counts 0, so "1:02:03.04" in a SubRip file (a dot where a
+// comma belongs) reads as 1:02:03 and its cue is kept, not dropped.
 std::optional<int64_t> timeFromText(std::string_view text, char fractionSep, int64_t fractionMs) {
-  std::string_view hms[3], sf[2];
-  if (!splitPieces(text, ':', hms) || !splitPieces(hms[2], fractionSep, sf)) return std::nullopt;
-  return readInt(hms[0]) * 3600000 + readInt(hms[1]) * 60000 + readInt(sf[0]) * 1000 + readInt(sf[1]) * fractionMs;
+  std::string_view hms[3];
+  if (!splitPieces(text, ':', hms)) return std::nullopt;
+  const size_t sep = hms[2].find(fractionSep);
+  const std::string_view seconds = hms[2].substr(0, sep);
+  const std::string_view fraction = sep == std::string_view::npos ? std::string_view() : hms[2].substr(sep + 1);
+  return readInt(hms[0]) * 3600000 + readInt(hms[1]) * 60000 + readInt(seconds) * 1000 + readInt(fraction) * fractionMs;
 }
 
 bool hasExtension(std::string_view path, std::string_view ext) {

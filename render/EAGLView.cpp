@@ -239,8 +239,8 @@ void EAGLView::followRotation() {
 }
 
 bool EAGLView::stageSlot(int index, bool take) {
-  YUV_frame_info* slots = glsharedyuv_.load();
-  const int count = yuvnum_.load();
+  YUV_frame_info* slots = glsharedyuv_;
+  const int count = yuvnum_;
   const int bw = backingWidth_.load(), bh = backingHeight_.load();
   // No slots (released, or never allocated) or an empty picture: nothing to show.
   if (!slots || index < 0 || index >= count || bw <= 0 || bh <= 0) return false;
@@ -361,7 +361,7 @@ std::shared_ptr<ui::Image> EAGLView::createSourceImageFromRawData() {
   int w = 0, h = 0;
   {
     std::lock_guard lock(glMutex_);
-    if (!glsharedyuv_.load() || shown_ != Shown::Picture) return nullptr;
+    if (!glsharedyuv_ || shown_ != Shown::Picture) return nullptr;
     w = shownWidth_;
     h = shownHeight_;
     if (w <= 0 || h <= 0) return nullptr;
@@ -480,7 +480,7 @@ ui::Rect EAGLView::externalContentDamage(const ui::Rect& pixels, ui::Size frameb
 }
 
 void EAGLView::askForHalvedPictures(const VideoViewport& picture) {
-  TAVDecoderShared* shared = shared_.load();
+  TAVDecoderShared* shared = shared_;
   if (!shared || shown_ != Shown::Picture) return;
   // Halved where the scaler would halve them first.
   const bool halve = PictureScaler::halves(backingWidth_.load(), backingHeight_.load(), picture.width, picture.height);

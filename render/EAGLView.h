@@ -184,11 +184,6 @@ class EAGLView : public ui::View {
   std::unique_ptr<gl::Context> context_;
   GLuint viewRenderbuffer_ = 0;
   GLuint viewFramebuffer_ = 0;
-  std::atomic<YUV_frame_info*> glsharedyuv_{nullptr};
-  // The play's record while its slots are the view's (set and cleared with
-  // them, under glMutex_): where the view asks for halved pictures.
-  std::atomic<TAVDecoderShared*> shared_{nullptr};
-  std::atomic<int> yuvnum_{0};
   int isRetina_ = 0;
   std::atomic<int> isFull_{0};
   std::atomic<int> curBufferType_{0};
@@ -198,6 +193,12 @@ class EAGLView : public ui::View {
   std::atomic<bool> ready_{false};
 
   std::mutex glMutex_;  // one GL section at a time; guards everything below
+  // The play's frame slots and their count, and its record (where the view
+  // asks for halved pictures), while the slots are the view's: set and
+  // cleared together by Opengl_Init_Yuvbuf and Opengl_Release_Yuvbuf.
+  YUV_frame_info* glsharedyuv_ = nullptr;
+  TAVDecoderShared* shared_ = nullptr;
+  int yuvnum_ = 0;
   // The picture on screen: Y, U and V planes of shownWidth_ x shownHeight_,
   // the frame slots' size or, for a halved picture, half that; made once
   // per play at the slots' size, written by draws or traded with a slot's

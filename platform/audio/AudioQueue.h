@@ -84,11 +84,15 @@ class AudioQueue {
   // Waits until the queue's thread is neither playing nor in the callback.
   void waitUntilQuiet(std::unique_lock<std::mutex>& lock);
 
+  // Set at construction, read by both threads. The interrupter is
+  // thread-safe: the controlling thread cuts short the queue thread's play.
   const StreamFormat format_;
   const OutputCallback callback_;
   const std::unique_ptr<AudioSink> sink_;
   Interrupter interrupter_;
 
+  // mutex_ guards every field from here to thread_ (not thread_); changed_
+  // tells either thread that one of them changed.
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<AudioQueueBuffer>> buffers_;
@@ -98,6 +102,8 @@ class AudioQueue {
   bool busy_ = false;  // the thread is in the sink or the callback
   bool quit_ = false;
   bool idleReported_ = false;
+  // Started by the constructor, joined (or detached, from its own callback)
+  // by the controlling thread's dispose.
   std::thread thread_;
 };
 

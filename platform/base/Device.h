@@ -84,6 +84,8 @@ class Device {
   static std::optional<std::uint64_t> parseMemFree(const std::string& meminfo);
 
  private:
+  // mutex_ guards every field below: tests and start-up set the facts on the
+  // main thread, workers read them (the core count, the languages).
   mutable std::mutex mutex_;
   Kind kind_ = Kind::Pad;
   int scale_ = 1;

@@ -36,7 +36,11 @@ class Timer {
 
   const Duration interval_;
   const bool repeats_;
+  // Cleared once, under mutex_, by invalidate() from any thread; read
+  // without the lock by isValid().
   std::atomic<bool> valid_{true};
+  // mutex_ guards callback_ and fireTime_: the run loop's thread fires and
+  // reschedules, any thread may invalidate.
   mutable std::mutex mutex_;
   Callback callback_;
   Duration fireTime_;

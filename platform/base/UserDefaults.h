@@ -73,6 +73,8 @@ class UserDefaults {
   void load();
 
   const std::string path_;
+  // mutex_ guards values_ and both generations; any thread may read and
+  // change values.
   mutable std::mutex mutex_;
   Value::Dictionary values_;
   std::uint64_t generation_ = 0;       // bumped by every change

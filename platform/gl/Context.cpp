@@ -20,6 +20,7 @@ namespace {
 const base::Logger log("gl/context");
 thread_local Context* tCurrent = nullptr;
 std::atomic<uint64_t> gReadBacks{0};
+std::atomic<bool> gNoGL{false};
 
 // One display for the process, on the surfaceless platform when the EGL
 // library offers it (no window system needed), else the default one.
@@ -46,7 +47,13 @@ EGLDisplay sharedDisplay(std::string* error) {
 
 }  // namespace
 
+void Context::simulateNoGL(bool on) { gNoGL = on; }
+
 std::unique_ptr<Context> Context::create(std::string* error) {
+  if (gNoGL) {
+    if (error) *error = "no EGL display";
+    return nullptr;
+  }
   EGLDisplay display = sharedDisplay(error);
   if (display == EGL_NO_DISPLAY) return nullptr;
   if (!eglBindAPI(EGL_OPENGL_ES_API)) {

@@ -25,6 +25,10 @@ class Context {
  public:
   // nullptr (and a reason) when no ES 2.0 context can be made.
   static std::unique_ptr<Context> create(std::string* error = nullptr);
+  // While a machine without OpenGL ES is simulated (tests), create() fails
+  // as it would there; EGL itself is left alone, so other tests of the same
+  // process keep their GL. Main thread, before the contexts concerned.
+  static void simulateNoGL(bool on);
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;

@@ -44,6 +44,8 @@ class Layer {
   void present();
 
  private:
+  // mutex_ guards every field below: the main thread sizes the layer, the
+  // drawing thread presents into it and snapshots read it.
   mutable std::mutex mutex_;
   double width_ = 0, height_ = 0, scale_ = 1;
   bool opaque_ = false;

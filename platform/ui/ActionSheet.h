@@ -79,7 +79,6 @@ class ActionSheet : public View {
   std::vector<std::shared_ptr<Button>> buttons_;
   std::shared_ptr<View> overlay_;
   bool visible_ = false;
-  bool placing_ = false;
 };
 
 }  // namespace ui

@@ -6,13 +6,20 @@
 namespace ui {
 
 // Points, sizes and rectangles in points (not pixels).
+// Point and Size have constructors, not only members, so that Point(x, y)
+// compiles on compilers without parenthesised aggregate initialisation
+// (clang before 16, which the fuzz build uses).
 struct Point {
   double x = 0, y = 0;
+  constexpr Point() = default;
+  constexpr Point(double px, double py) : x(px), y(py) {}
   bool operator==(const Point&) const = default;
 };
 
 struct Size {
   double width = 0, height = 0;
+  constexpr Size() = default;
+  constexpr Size(double w, double h) : width(w), height(h) {}
   bool operator==(const Size&) const = default;
 };
 

@@ -81,6 +81,7 @@ class Window : public View {
   void touchEnded(int id, Point p, double timestamp);
   void touchCancelled(int id, double timestamp);
   void scrollWheel(Point p, double dx, double dy);
+  using View::scrollWheel;  // a window is a view too: both forms stay callable
   // Typed text and editing keys go to the first responder.
   void typeText(const std::string& text);
   void pressBackspace();

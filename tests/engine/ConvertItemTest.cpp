@@ -64,7 +64,8 @@ TEST(ThreadConvertTest, StatusProtocol) {
   ThreadConvert worker;
   worker.Thread_Convert_Init(&core);
   EXPECT_EQ(worker.status(), ThreadConvert::kPaused);
-  std::this_thread::sleep_for(50ms);
+  // Three turns of the loop while paused, and not one pass among them.
+  EXPECT_TRUE(testsupport::Deadline(10s).waitFor([&] { return worker.pausedTurns() >= 3; }));
   EXPECT_EQ(worker.runningPasses(), 0u) << "a paused worker makes no passes";
   worker.Thread_Convert_Start();
   EXPECT_EQ(worker.status(), ThreadConvert::kRunning);

@@ -1,25 +1,13 @@
 // The pictures the player screen shows: every one is in the bundle at the
-// size its place needs, in the colours of the screen's look. With
-// PETREL_CONTACT_SHEET=<file.png> the test also draws them all on one
-// sheet at scale 2, over the window background and over a HUD panel, to be
-// looked at side by side (PETREL_CONTACT_SCALE changes the scale).
+// size its place needs, in the colours of the screen's look. To look at
+// them side by side, tools/ContactSheet.cpp draws them on one sheet.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Color.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Renderer.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/View.h"
 
 namespace {
 
@@ -94,80 +82,6 @@ TEST(PlayerImages, TheKnobIsAWhiteDiscWithASoftShadowBelow) {
   EXPECT_LT(at(24, 0)[3], 40);     // above the disc: nothing
   EXPECT_GT(at(24, 47)[3], 10);    // below it: the shadow
   EXPECT_LT(at(24, 47)[0], 100);   // which is dark
-}
-
-// One labelled cell per picture, on the given background.
-std::shared_ptr<ui::View> sheetRow(const ui::Color& background, double y, double width) {
-  constexpr double kCell = 84;
-  auto row = std::make_shared<ui::View>(ui::Rect(0, y, width, 0));
-  row->setBackgroundColor(background);
-  double x = 0, rowTop = 0, tallest = kCell;
-  for (const Picture& p : kPictures) {
-    const double cellHeight = std::max(kCell, p.size + 30);
-    if (x + kCell > width) {
-      x = 0;
-      rowTop += tallest;
-      tallest = kCell;
-    }
-    tallest = std::max(tallest, cellHeight);
-    auto cell = std::make_shared<ui::View>(ui::Rect(x, rowTop, std::max(kCell, p.size + 8), cellHeight));
-    auto imageView = std::make_shared<ui::ImageView>(ui::Rect(0, 4, cell->bounds().width(), cellHeight - 30));
-    imageView->setContentMode(ui::ViewContentMode::Center);
-    imageView->setImage(load(p));
-    auto label = std::make_shared<ui::Label>(ui::Rect(0, cellHeight - 24, cell->bounds().width(), 16));
-    label->setText(p.name);
-    label->setFont(ui::Font::systemFontOfSize(10));
-    label->setTextColor(ui::Color::colorWithWhite_alpha(0.92, 0.6));
-    label->setTextAlignment(ui::TextAlignment::Center);
-    label->setBackgroundColor(ui::Color::clearColor());
-    cell->addSubview(imageView);
-    cell->addSubview(label);
-    row->addSubview(cell);
-    x += cell->bounds().width();
-  }
-  row->setFrame(ui::Rect(0, y, width, rowTop + tallest));
-  return row;
-}
-
-TEST(PlayerImages, ContactSheet) {
-  const char* path = std::getenv("PETREL_CONTACT_SHEET");
-  if (!path) GTEST_SKIP() << "set PETREL_CONTACT_SHEET to a PNG path to draw the sheet";
-  constexpr double kWidth = 760;
-  auto sheet = std::make_shared<ui::View>(ui::Rect(0, 0, kWidth, 10));
-  auto window = sheetRow(ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1), 0, kWidth);
-  // The HUD: black at 55 % over a mid-grey "picture".
-  auto picture = std::make_shared<ui::View>(ui::Rect(0, window->frame().maxY(), kWidth, 10));
-  picture->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0.35, 0.42, 0.5, 1));
-  auto hud = sheetRow(ui::Color::colorWithWhite_alpha(0, 0.55), 0, kWidth);
-  picture->setFrame(ui::Rect(0, window->frame().maxY(), kWidth, hud->frame().height() + 70));
-  picture->addSubview(hud);
-  // The tracks and knob as a slider uses them, and a pressed button.
-  auto slider = std::make_shared<ui::Slider>(ui::Rect(20, hud->frame().maxY() + 12, 300, 40));
-  slider->setMinimumTrackImage_forState(ui::Image::imageNamed("bluebar.png")->stretchableImageWithLeftCapWidth_topCapHeight(5, 5), ui::ControlStateNormal);
-  slider->setMaximumTrackImage_forState(ui::Image::imageNamed("whitebar.png")->stretchableImageWithLeftCapWidth_topCapHeight(5, 5), ui::ControlStateNormal);
-  slider->setThumbImage_forState(ui::Image::imageNamed("knob.png"), ui::ControlStateNormal);
-  slider->setValue(0.4f);
-  picture->addSubview(slider);
-  for (int i = 0; i < 2; ++i) {
-    auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
-    button->setFrame(ui::Rect(360 + i * 60, hud->frame().maxY() + 10, 44, 44));
-    button->setImage_forState(ui::Image::imageNamed("HUDPause.png"), ui::ControlStateNormal);
-    button->setHighlighted(i == 1);
-    picture->addSubview(button);
-  }
-  auto back = ui::Button::buttonWithType(ui::ButtonType::Custom);
-  back->setFrame(ui::Rect(500, hud->frame().maxY() + 15, 85, 34));
-  back->setBackgroundImage_forState(ui::Image::imageNamed("btnback.png"), ui::ControlStateNormal);
-  back->setTitle_forState("Back", ui::ControlStateNormal);
-  back->setTitleColor_forState(ui::Color::lightGrayColor(), ui::ControlStateNormal);
-  back->titleLabel()->setFont(ui::Font::systemFontOfSize(12));
-  back->setTitleEdgeInsets({0, 10, 0, 2});
-  picture->addSubview(back);
-  sheet->setFrame(ui::Rect(0, 0, kWidth, picture->frame().maxY()));
-  sheet->addSubview(window);
-  sheet->addSubview(picture);
-  const char* scale = std::getenv("PETREL_CONTACT_SCALE");  // closer looks
-  ASSERT_TRUE(ui::Renderer::writePNG(*sheet, path, scale ? std::atof(scale) : 2));
 }
 
 }  // namespace

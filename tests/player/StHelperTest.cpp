@@ -1,6 +1,7 @@
 #include "player/StHelper.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "app/AppDelegate_Pad.h"
 #include "library/MediaFactory.h"
 #include "platform/base/Device.h"
+#include "platform/base/UniqueFd.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -48,7 +50,8 @@ TEST(SubtitleTimes, SubRipTimes) {
       {"00:01:02,xyz", 62000},
       {"-0:00:01,000", 1000},
       {"99999999999:00:00,000", int64_t(INT_MAX) * 3600000},
-      {"00:00:01", std::nullopt},
+      {"00:00:01", 1000},          // no fraction: 0 ms
+      {"1:02:03.04", 3723000},     // a dot is no fraction separator here
       {"00:01,000", std::nullopt},
       {"12", std::nullopt},
       {"", std::nullopt},
@@ -64,7 +67,7 @@ TEST(SubtitleTimes, SubStationTimes) {
       {"1:02:03.04", 3723040},
       {"0:00:01.5", 1050},  // hundredths, taken as a number
       {"0:00:01.50", 1500},
-      {"0:00:01", std::nullopt},
+      {"0:00:01", 1000},
       {"1:02", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(StHelper::getMicroSeconds_ASS(c.text), c.ms) << c.text;
@@ -126,6 +129,8 @@ TEST(SidecarParsing, DamagedAndUnusualFilesKeepEveryGoodCue) {
       {"no number lines", "x.srt", a + "\r\nA\r\n\r\n" + b + "\r\nB\r\n", 2, {{1500, "A\r\n"}, {3500, "B\r\n"}}},
       {"timing line without arrow", "x.srt", "1\r\n00:00:01,000 -> 00:00:02,000\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 1,
        {{1500, ""}, {3500, "B\r\n"}}},
+      {"dotted times", "x.srt", "1\r\n0:00:01.5 --> 0:00:02.9\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 2,
+       {{1500, "A\r\n"}, {3500, "B\r\n"}}},
       {"short time texts", "x.srt", "1\r\n00:01 --> 00:02\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 1, {{3500, "B\r\n"}}},
       {"cut inside the timing line", "x.srt", "1\r\n" + a + "\r\nA\r\n\r\n2\r\n00:00:03,0", 1, {{1500, "A\r\n"}}},
       {"cut after a number", "x.srt", "1\r\n" + a + "\r\nA\r\n\r\n2\r\n", 1, {{1500, "A\r\n"}}},
@@ -234,6 +239,32 @@ TEST(SidecarFiles, FilesThatCannotBeSubtitlesGiveNoneWithAReason) {
       EXPECT_TRUE(log.contains(c.reason));
     }
   }
+}
+
+// The user's subtitle file is only ever read: a reader that opened it for
+// writing could change or truncate it. Root may open any file for writing,
+// so the open mode is checked by how the file is closed, as inotify reports.
+TEST(SidecarFiles, TheFileIsOpenedForReadingOnly) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("film.srt");
+  testsupport::writeFile(path, "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n");
+  base::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch);
+  ASSERT_GE(::inotify_add_watch(watch.get(), path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+  StHelper sh;
+  sh.initSubtitleDirectly_withTime(path, 0);
+  ASSERT_TRUE(sh.hasST());
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t n = ::read(watch.get(), buffer, sizeof buffer);
+  ASSERT_GT(n, 0) << "the file was not opened and closed";
+  uint32_t seen = 0;
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    seen |= event->mask;
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_TRUE(seen & IN_CLOSE_NOWRITE);
+  EXPECT_FALSE(seen & IN_CLOSE_WRITE);
 }
 
 struct LibraryFixture : ::testing::Test {

@@ -1,9 +1,7 @@
 // A display without OpenGL ES: the player screen says so and plays the
-// sound alone. This test runs in its own process (as every test here), so
-// hiding the EGL vendors before the first GL call fails the video view.
-#include <cstdlib>
-
+// sound alone.
 #include "platform/base/Bundle.h"
+#include "platform/gl/Context.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 
 namespace {
@@ -13,9 +11,9 @@ namespace fx = testsupport::fixtures;
 class NoVideoViewTest : public playertest::PlayerScreenFixture {
  protected:
   NoVideoViewTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual) {
-    setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent.json", 1);
+    gl::Context::simulateNoGL(true);
   }
-  ~NoVideoViewTest() override { unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES"); }
+  ~NoVideoViewTest() override { gl::Context::simulateNoGL(false); }
 };
 
 TEST_F(NoVideoViewTest, TellsTheUserAndPlaysTheSound) {
