@@ -113,7 +113,7 @@ void OperationsManager::reportError(const std::string& message) {
   if (delegate_) delegate_->communicationsError(message);
 }
 
-void OperationsManager::issueOnServer(int code) {
+void OperationsManager::issueOnServer(int64_t code) {
   reportError(base::stringWithFormat(BundleFactory::getMessageForKey("Connection_Error_%d").c_str(), code));
 }
 void OperationsManager::connectionTakingTooLong() {
