@@ -42,14 +42,14 @@ class StoreHome {
 };
 
 // A TV list as the service sends it: `count` valid entries with their own
-// names and addresses, in 40 countries of 5 groups each.
-nlohmann::json tvList(int count) {
+// names and addresses, in `countries` countries of 5 groups each.
+nlohmann::json tvList(int count, int countries) {
   nlohmann::json list = nlohmann::json::array();
   for (int i = 0; i < count; ++i) {
     list.push_back({{"Valid", true},
                     {"TVName", "Channel " + std::to_string(i)},
                     {"TVAddress", "http://streams.example/live/" + std::to_string(i) + "/index.m3u8"},
-                    {"TVCountry", "Country " + std::to_string(i % 40)},
+                    {"TVCountry", "Country " + std::to_string(i % countries)},
                     {"GroupDesc", "Group " + std::to_string(i % 5)}});
   }
   return list;
@@ -60,12 +60,13 @@ nlohmann::json tvList(int count) {
 // One refresh of a TV list of N entries: the list's old rows cleared, every
 // entry looked up among the favourites and stored, the countries saved.
 // Every tenth entry of the list was made a favourite by an earlier refresh,
-// so the look-ups find rows too. Time per refresh, and per entry.
+// so the look-ups find rows too. Time per refresh, and per entry. The second
+// argument is the number of countries (0: each entry its own).
 static void BM_SaveStreamList(benchmark::State& state) {
   base::Logger::setLevel(base::LogLevel::Warn);
   StoreHome home;
   const int count = static_cast<int>(state.range(0));
-  const nlohmann::json list = tvList(count);
+  const nlohmann::json list = tvList(count, state.range(1) > 0 ? static_cast<int>(state.range(1)) : count);
   for (const auto& record : JsonToCRCManager::getTVDataFromDictionary(list)) {
     if (record->index() % 10 != 0) continue;
     record->setFaved(true);
@@ -78,9 +79,11 @@ static void BM_SaveStreamList(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SaveStreamList)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(200000)
+    ->Args({5000, 40})
+    ->Args({10000, 40})
+    ->Args({20000, 40})
+    ->Args({200000, 40})
+    ->Args({20000, 0})
+    ->Args({200000, 0})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
