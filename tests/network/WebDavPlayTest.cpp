@@ -66,9 +66,11 @@ class WebDavPlayTest : public playertest::PlayerScreenFixture {
   WebDavController* entry = nullptr;
 };
 
-// Two containers; the probe and the play each open the protected address.
+// Three containers; the probe and the play each open the protected
+// address. H.264 in MP4 would go to the system player, which cannot send
+// the credential: it plays through the engine too.
 TEST_F(WebDavPlayTest, ProtectedFilePlaysToItsEndWithTheCredentialOutOfBand) {
-  const std::string files[] = {fx::kMpeg4Mp3Avi, fx::kH264AacMkv};
+  const std::string files[] = {fx::kMpeg4Mp3Avi, fx::kH264AacMkv, fx::kH264AacMp4};
   for (const std::string& name : files)
     std::filesystem::copy_file(testsupport::fixturePath(name.c_str()), server.root() + "/" + name);
   testsupport::LogCapture log;
