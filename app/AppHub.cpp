@@ -249,6 +249,7 @@ void AppHub::installHandOuts() {
 PlayRequest AppHub::playRequestFor(const MediaItem& item) {
   PlayRequest request;
   request.mediaPath = item.mediaPath().value_or("");
+  request.httpHeaders = item.httpHeaders();
   request.spItem = item.spItem();
   request.width = item.width();
   request.height = item.height();
@@ -268,6 +269,7 @@ PlayRequest AppHub::playRequestFor(const MediaItem& item) {
 void AppHub::previewItem(AvDecoderLib& decoder, MediaItem& item) {
   MediaPreview preview;
   preview.mediaPath = item.mediaPath().value_or("");
+  preview.httpHeaders = item.httpHeaders();
   preview.fileSize = item.fileSize();
   preview.width = item.width();
   preview.height = item.height();

@@ -45,6 +45,7 @@ int AvDecoderLib::codec_get_preview(MediaPreview& item) {
   }
   sh.reset();
   sh.filename = item.mediaPath;
+  sh.http_headers = item.httpHeaders;
   sh.is_rmvb = 0;
   sh.iPlaying = 3;
   avdecoder_free_stream_info(&FileStreamInfo_);
@@ -118,6 +119,7 @@ void AvDecoderLib::codec_init(AvDecoderParent* parent, PlayRequest request) {
   sh.livestream = 0;
   sh.seektime = item.currentTime * 1000;
   sh.filename = item.mediaPath;
+  sh.http_headers = item.httpHeaders;
   sh.is_rmvb = 0;
   if (item.spItem == kItemStream) {
     sh.want_videonum = sh.want_audionum = sh.want_subtitlenum = -2;
@@ -181,5 +183,8 @@ int64_t AvDecoderLib::TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudi
                                                                                     const char* outname,
                                                                                     int32_t wantvideo,
                                                                                     int32_t wantaudio) {
-  return transcode_to_mp4(inname, outname, wantvideo, wantaudio, 0, 0, start, end - start);
+  // The item the player probed is the one it remuxes: its request headers
+  // (a credential) come along.
+  const std::string& headers = sharedinfo_.filename == inname ? sharedinfo_.http_headers : std::string();
+  return transcode_to_mp4(inname, outname, wantvideo, wantaudio, 0, 0, start, end - start, headers);
 }

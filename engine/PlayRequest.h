@@ -20,6 +20,7 @@ enum ItemKind : int32_t { kItemFile = 0, kItemFolder = 2, kItemStream = 3 };
 struct PlayRequest {
   // Of the item.
   std::string mediaPath;       // file path or network address
+  std::string httpHeaders;     // "Name: value\r\n" lines for its requests (a credential); never logged
   int32_t spItem = kItemFile;
   int32_t width = 0;           // picture size the probe found (0: unknown)
   int32_t height = 0;

@@ -176,7 +176,7 @@ int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<Strea
   g_abort.store(0);
   AVFormatContext* ic = nullptr;
   std::string why;
-  int ret = InputOpener::open(path, kInterrupt, &ic, &why);
+  int ret = InputOpener::open(path, kInterrupt, &ic, &why, shared->http_headers);
   if (ret < 0) {
     kLog.info("cannot open %s: %s", InputOpener::loggable(path).c_str(), why.c_str());
     return -1;

@@ -126,7 +126,7 @@ uint8_t* pcm_ring_base(uint8_t* buffer);
 // readers run.
 //
 // - Set up for a play by the main thread (probe, codec_init) before V
-//   exists: need_sw_*, want_*, iPcmBufBase, filename, livestream,
+//   exists: need_sw_*, want_*, iPcmBufBase, filename, http_headers, livestream,
 //   needtrancode. Read-only while the play runs.
 // - Set by the main thread at any time, read by the workers: the settings
 //   isusing_sysplay, audio_lr_channel, fvolume (SharedField; C also writes
@@ -219,6 +219,7 @@ struct TAVDecoderShared {
   int32_t needfirstframekey = 0;
   SharedField<int32_t> seektime;
   std::string filename;
+  std::string http_headers;  // sent with filename's requests (a credential): never logged
   SharedField<int32_t> stopsonic;
   void* sstream = nullptr;
   uint8_t* sonicbufbase = nullptr;

@@ -39,6 +39,11 @@ class MediaItem : public JItemData {
 
   const Text& mediaPath() const { return mediaPath_; }
   void setMediaPath(Text v) { mediaPath_ = std::move(v); }
+  // Extra request headers for a network mediaPath ("Name: value\r\n"
+  // lines, a credential for a protected share). Held for this play only:
+  // never part of the record text, never logged.
+  const std::string& httpHeaders() const { return httpHeaders_; }
+  void setHttpHeaders(std::string v) { httpHeaders_ = std::move(v); }
   const Text& mediaSize() const { return mediaSize_; }
   void setMediaSize(Text v) { mediaSize_ = std::move(v); }
   const Text& parentFolder() const { return parentFolder_; }
@@ -146,4 +151,5 @@ class MediaItem : public JItemData {
   bool skipDefault_ = false;
   int audioIndex_ = 0, subtitleIndex_ = 0, videoIndex_ = 0, ishw_ = 0;
   float subtitleDelay_ = 0;
+  std::string httpHeaders_;
 };

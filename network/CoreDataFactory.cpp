@@ -16,7 +16,11 @@ constexpr const char* kSchema =
     " rscType INTEGER NOT NULL DEFAULT 0,"
     " faved INTEGER NOT NULL DEFAULT 0,"
     " \"index\" INTEGER NOT NULL DEFAULT 0);"
-    "CREATE INDEX IF NOT EXISTS ResourceItemsByKind ON ResourceItems (rscType, faved);";
+    "CREATE INDEX IF NOT EXISTS ResourceItemsByKind ON ResourceItems (rscType, faved);"
+    // Saving a list looks every entry up by name and address: without an
+    // index each look-up reads the whole table. A store made before gets it
+    // on its next open.
+    "CREATE INDEX IF NOT EXISTS ResourceItemsByNameAddress ON ResourceItems (resourceName, resourceAddress);";
 
 constexpr const char* kColumns = "resourceName, resourceAddress, resourceGroup, resourceCountry, rscType, faved, \"index\"";
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_set>
 
 #include "app/DataHelper.h"
 #include "network/CoreDataFactory.h"
@@ -28,15 +29,19 @@ std::string textMember(const nlohmann::json& entry, const char* key) {
   return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void addOnce(base::Value::Array& list, const std::string& text) {
-  for (const auto& v : list)
-    if (const std::string* s = v.asString(); s && *s == text) return;
-  list.emplace_back(text);
-}
+// The countries met, each once, in the order first met; a set answers
+// "met already?" so a list of many countries stays linear.
+struct CountryList {
+  base::Value::Array list;
+  std::unordered_set<std::string> met;
+  void addOnce(const std::string& text) {
+    if (met.insert(text).second) list.emplace_back(text);
+  }
+};
 
 // One valid entry into a record, stored; its country text goes to `countries`.
 std::shared_ptr<ResourceObject> storeEntry(const nlohmann::json& entry, const ListKeys& keys, int index,
-                                           base::Value::Array& countries, base::Value::Array* musicCountries,
+                                           CountryList& countries, CountryList* musicCountries,
                                            store::Database* context) {
   const std::string group = textMember(entry, "GroupDesc");
   auto record = std::make_shared<ResourceObject>(textMember(entry, keys.name), textMember(entry, keys.address), group,
@@ -46,9 +51,9 @@ std::shared_ptr<ResourceObject> storeEntry(const nlohmann::json& entry, const Li
   if (country == "others") country = group;
   if (musicCountries && country.find("Music:") != std::string::npos) {
     record->setRscType(3);
-    addOnce(*musicCountries, country);
+    musicCountries->addOnce(country);
   } else {
-    addOnce(countries, country);
+    countries.addOnce(country);
   }
   record->setIndex(index);
   // After the refresh cleared the list's other rows only favourites remain:
@@ -64,7 +69,7 @@ JsonToCRCManager::Records parseList(const nlohmann::json& entries, const ListKey
   if (context) context->exec("BEGIN");
   CoreDataFactory::clearCoreData(keys.kind);
   if (radio) CoreDataFactory::clearCoreData(3);
-  base::Value::Array countries, music;
+  CountryList countries, music;
   if (entries.is_array()) {
     for (const auto& entry : entries) {
       if (!entry.is_object()) continue;
@@ -74,8 +79,8 @@ JsonToCRCManager::Records parseList(const nlohmann::json& entries, const ListKey
                                    radio ? &music : nullptr, context));
     }
   }
-  DataHelper::saveCountryList_byKey(countries, keys.kind);
-  if (radio) DataHelper::saveCountryList_byKey(music, 3);
+  DataHelper::saveCountryList_byKey(countries.list, keys.kind);
+  if (radio) DataHelper::saveCountryList_byKey(music.list, 3);
   if (context && !context->exec("COMMIT"))
     kLog.error("Unresolved error saving queueItems %s, %s", context->lastError().c_str(), context->path().c_str());
   return records;

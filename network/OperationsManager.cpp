@@ -9,24 +9,11 @@
 #include "network/TransferManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/RunLoop.h"
+#include "platform/net/HttpAuthorization.h"
 
 namespace {
 
 std::string gServiceBase = "http://localhost/VaraVuvar.svc/iPhone/";
-
-std::string base64(const std::vector<uint8_t>& bytes) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const uint32_t n = (uint32_t{bytes[i]} << 16) | (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
-                       (i + 2 < bytes.size() ? uint32_t{bytes[i + 2]} : 0);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -81,7 +68,7 @@ void OperationsManager::GetResourceData(int type) {
 }
 
 void OperationsManager::requestForUpdateDeviceToken(const std::vector<uint8_t>& token) {
-  start({{"DeviceToken", base64(token)}}, "UpdateDeviceTokenResult");
+  start({{"DeviceToken", net::base64Encode(std::string(token.begin(), token.end()))}}, "UpdateDeviceTokenResult");
   waitForDelegateToBeCalled();
 }
 
@@ -113,7 +100,7 @@ void OperationsManager::reportError(const std::string& message) {
   if (delegate_) delegate_->communicationsError(message);
 }
 
-void OperationsManager::issueOnServer(int code) {
+void OperationsManager::issueOnServer(int64_t code) {
   reportError(base::stringWithFormat(BundleFactory::getMessageForKey("Connection_Error_%d").c_str(), code));
 }
 void OperationsManager::connectionTakingTooLong() {

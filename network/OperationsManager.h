@@ -49,7 +49,7 @@ class OperationsManager {
 
   // Reports from the transfer.
   void succeded(const nlohmann::json& body);
-  void issueOnServer(int code);
+  void issueOnServer(int64_t code);
   void connectionTakingTooLong();
   void connectionFailed();
   void connectionLost();

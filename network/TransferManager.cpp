@@ -1,5 +1,6 @@
 #include "network/TransferManager.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "network/OperationsManager.h"
@@ -27,6 +28,16 @@ nlohmann::json resultMember(const std::string& reply, const std::string& key) {
   if (it == outer.end()) return nullptr;
   if (it->is_string()) return nlohmann::json::parse(it->get<std::string>(), nullptr, false);
   return *it;
+}
+
+// An integer status as a 64-bit code, never narrowed to 0: an unsigned one
+// beyond the signed range saturates.
+int64_t statusCode(const nlohmann::json& status) {
+  if (status.is_number_unsigned()) {
+    const uint64_t value = status.get<uint64_t>();
+    return value > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(value);
+  }
+  return status.get<int64_t>();
 }
 
 }  // namespace
@@ -99,7 +110,7 @@ void TransferManager::connectionDidFinishLoading() {
     delegateCallBack_->issueOnServer(1);
     return;
   }
-  const int code = status->get<int>();
+  const int64_t code = statusCode(*status);
   if (code != 0) {
     delegateCallBack_->issueOnServer(code);
     return;

@@ -13,6 +13,7 @@
 #include "platform/base/Path.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/DavMultistatus.h"
+#include "platform/net/HttpAuthorization.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -128,6 +129,7 @@ void WebDavController::goToParentPath() {
 
 void WebDavController::testURL(const std::string& address) {
   refused_ = false;
+  given_.reset();
   request_ = std::make_unique<net::WebDavRequest>(net::escapedUrl(address), this);
   request_->fetchDirectoryListing();
   base::RunLoop* loop = base::RunLoop::main();
@@ -143,8 +145,9 @@ std::optional<net::WebDavRequest::Credential> WebDavController::requestDidReceiv
     stopLoading();
     return std::nullopt;
   }
-  return net::WebDavRequest::Credential{txtUsername_ ? txtUsername_->text() : std::string(),
-                                        txtPassword_ ? txtPassword_->text() : std::string()};
+  given_ = net::WebDavRequest::Credential{txtUsername_ ? txtUsername_->text() : std::string(),
+                                          txtPassword_ ? txtPassword_->text() : std::string()};
+  return given_;
 }
 
 void WebDavController::requestDidFinish(net::WebDavRequest& request) {
@@ -163,6 +166,8 @@ void WebDavController::requestDidFetchDirectoryListingAndTestAuthenticationDidFi
   });
   listing->setFiles(std::move(names));
   listing->setCurPath(url_);
+  // The server took this credential for the folder: its files need it too.
+  if (given_) listing->setHttpHeaders(net::basicAuthorizationHeader(given_->user, given_->password));
   listing->setTitle(folderTitle(url_));
   for (const auto& name : listing->files()) kLog.debug("file: %s", name.c_str());
   waitingOnAuthentication_ = false;

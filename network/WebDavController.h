@@ -79,4 +79,7 @@ class WebDavController : public ui::ViewController,
   WebDavStartController* parentController_ = nullptr;  // not owned
   std::unique_ptr<net::WebDavRequest> request_;  // the listing in flight
   bool refused_ = false;  // the last request's credential was refused
+  // The credential given to the listing in flight, if it asked for one;
+  // its files are played with it.
+  std::optional<net::WebDavRequest::Credential> given_;
 };

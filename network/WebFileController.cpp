@@ -70,6 +70,7 @@ std::shared_ptr<MediaItem> WebFileController::mediaItemForEntry(const std::strin
   const std::string address = !curPath_.empty() && curPath_.back() == '/' ? curPath_ + name : curPath_ + "/" + name;
   auto item = std::make_shared<MediaItem>();
   item->setMediaPath(net::escapedUrl(address));
+  item->setHttpHeaders(httpHeaders_);
   item->setItemName(name);
   item->setSpItem(0);
   item->setAudioInfo(std::string());

@@ -25,6 +25,9 @@ class WebFileController : public ui::TableViewController, public VideoDisplayDel
   // folder lists the right one.
   const std::string& curPath() const { return curPath_; }
   void setCurPath(std::string path) { curPath_ = std::move(path); }
+  // Sent with the requests for the folder's files (the credential the
+  // listing was given); empty when it needed none. Never logged.
+  void setHttpHeaders(std::string headers) { httpHeaders_ = std::move(headers); }
   WebDavController* parentDel() const { return parentDel_; }
   void setParentDel(WebDavController* entry) { parentDel_ = entry; }
 
@@ -36,7 +39,8 @@ class WebFileController : public ui::TableViewController, public VideoDisplayDel
   double tableView_heightForRowAtIndexPath(ui::TableView* tableView, ui::IndexPath indexPath) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView* tableView, ui::IndexPath indexPath) override;
 
-  // The item a file entry plays: its own address (escaped), no credentials.
+  // The item a file entry plays: its own address (escaped), with the
+  // folder's credential as a request header, never in the address.
   std::shared_ptr<MediaItem> mediaItemForEntry(const std::string& name) const;
   const std::shared_ptr<VideoDisplayViewController>& videoDisplayViewController();
   void playEnded(bool eof) override;
@@ -45,6 +49,7 @@ class WebFileController : public ui::TableViewController, public VideoDisplayDel
   std::vector<std::string> files_;
   std::vector<std::string> filetypes_;
   std::string curPath_;
+  std::string httpHeaders_;
   WebDavController* parentDel_ = nullptr;  // not owned
   std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
 };

@@ -557,7 +557,9 @@ void VideoDisplayViewController::chooseDecodePath() {
   sh.need_sw_subtitle = item.subtitleIndex() >= 0 ? 1 : 0;
   if (sh.iVideoProperties.is_mp4) {
     sh.needtrancode = 0;
-    if (useIpod && is264) {
+    // The system player cannot send an item's request headers (a share's
+    // credential): such an item stays with the engine.
+    if (useIpod && is264 && item.httpHeaders().empty()) {
       sh.isusing_sysplay = 1;
       sh.need_sw_video = 0;
       if (isaac) sh.need_sw_audio = 0;

@@ -166,7 +166,8 @@ int InputOpener::prepare(const char* path, std::string* url, AVDictionary** opti
   return confine(path, true, url, options, why);
 }
 
-int InputOpener::open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why) {
+int InputOpener::open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why,
+                      const std::string& httpHeaders) {
   *ctx = nullptr;
   std::call_once(g_network_once, [] { avformat_network_init(); });
   std::string url;
@@ -174,6 +175,9 @@ int InputOpener::open(const char* path, const Interrupt& interrupt, AVFormatCont
   AVIOContext* pb = nullptr;
   int ret = confine(path, false, &url, &options, why);
   if (ret >= 0 && scheme_of(path).empty()) ret = open_local(path, &pb, why);
+  const std::string scheme = scheme_of(path);
+  if (ret >= 0 && !httpHeaders.empty() && (scheme == "http" || scheme == "https"))
+    av_dict_set(&options, "headers", httpHeaders.c_str(), 0);
   if (ret >= 0) {
     AVFormatContext* ic = avformat_alloc_context();
     if (ic == nullptr) {

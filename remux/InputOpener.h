@@ -20,7 +20,9 @@ extern "C" {
 // - an address with a scheme uses only the network protocols, verifies TLS
 //   peers against the system's certificate authorities and gives up a read
 //   that stays silent for the read timeout;
-// - every open and read also stops when its Interrupt says so.
+// - every open and read also stops when its Interrupt says so;
+// - extra request headers (a credential) go with every HTTP(S) request
+//   through the library's "headers" option, never into the address.
 class InputOpener {
  public:
   static constexpr int64_t kDefaultReadTimeoutUs = 10'000'000;
@@ -47,8 +49,10 @@ class InputOpener {
 
   // prepare, then avformat_open_input with `interrupt` installed. 0 with
   // `*ctx` set, or a negative AVERROR with `*ctx` null and `why` filled.
-  // A context from here is released with close().
-  static int open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why);
+  // `httpHeaders` ("Name: value\r\n" lines) are sent with an http or https
+  // address's requests. A context from here is released with close().
+  static int open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why,
+                  const std::string& httpHeaders = {});
   // Closes a context open() made, with the file reader it may own; sets
   // `*ctx` to null. Null is fine.
   static void close(AVFormatContext** ctx);

@@ -42,10 +42,10 @@ using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
-Input openInput(const char* path, const InputOpener::Interrupt& interrupt) {
+Input openInput(const char* path, const InputOpener::Interrupt& interrupt, const std::string& httpHeaders) {
   AVFormatContext* raw = nullptr;
   std::string why;
-  if (InputOpener::open(path, interrupt, &raw, &why) < 0) {
+  if (InputOpener::open(path, interrupt, &raw, &why, httpHeaders) < 0) {
     logger.warn("cannot open %s: %s", InputOpener::loggable(path).c_str(), why.c_str());
     return nullptr;
   }
@@ -122,13 +122,14 @@ int64_t copySegment(AVFormatContext* input, int index, AVFormatContext* output, 
 
 }  // namespace
 
-int64_t transcode_to_mp4(const char* inname, const char* outname, int, int, int, int, int start, int duration) {
+int64_t transcode_to_mp4(const char* inname, const char* outname, int, int, int, int, int start, int duration,
+                         const std::string& http_headers) {
   if (!inname || !outname || start < 0 || duration <= 0) return -1;
   std::lock_guard lock(gRemuxMutex);
   // The remux holds up its caller (the main thread) until it is done: a
   // stalled read fails after the read timeout, a slow one at the deadline.
   const InputOpener::Interrupt interrupt{nullptr, std::chrono::steady_clock::now() + kTimeLimit};
-  Input input = openInput(inname, interrupt);
+  Input input = openInput(inname, interrupt, http_headers);
   if (!input) return -1;
   const int index = findVideoStream(input.get());
   if (index < 0) return -1;

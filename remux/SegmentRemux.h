@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Copies the video stream of `inname`, packet for packet, from `start`
 // seconds for `duration` seconds into a new MP4 file `outname` (replaced
@@ -16,6 +17,7 @@
 // fails after its read timeout, and the whole remux gives up after a minute,
 // so the calling thread is never held for ever. The want values and the
 // two reserved arguments are accepted for callers' sake and not used: only
-// video is copied. One remux runs at a time; others wait.
+// video is copied. One remux runs at a time; others wait. `http_headers`
+// go with a network input's requests (InputOpener::open).
 int64_t transcode_to_mp4(const char* inname, const char* outname, int wantvideo, int wantaudio, int reserved1,
-                         int reserved2, int start, int duration);
+                         int reserved2, int start, int duration, const std::string& http_headers = {});

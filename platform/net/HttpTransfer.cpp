@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/net/UrlSession.h"
@@ -35,6 +36,7 @@ size_t HttpTransfer::headerCallback(char* data, size_t size, size_t count, void*
     curl_easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 || status == 0) {  // 1xx interim answers are not responses
       t->status_ = status;
+      t->received_ = 0;
       if (t->callbacks_.onResponse) {
         t->inCallback_ = true;
         t->callbacks_.onResponse(status);
@@ -49,6 +51,11 @@ size_t HttpTransfer::writeCallback(char* data, size_t size, size_t count, void* 
   auto* t = static_cast<HttpTransfer*>(self);
   const size_t bytes = size * count;
   if (t->cancelled_) return 0;
+  if (bytes > t->maxReplyBytes_ - std::min(t->received_, t->maxReplyBytes_)) {
+    t->tooLarge_ = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  t->received_ += bytes;
   if (t->callbacks_.onData) {
     t->inCallback_ = true;
     t->callbacks_.onData(std::string_view(data, bytes));
@@ -63,7 +70,14 @@ void HttpTransfer::finished(int curlCode, const char* errorText) {
     return;
   }
   std::string error = errorText && *errorText ? errorText : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+  if (tooLarge_ || curlCode == CURLE_FILESIZE_EXCEEDED) error = replyTooLargeError(maxReplyBytes_);
   if (callbacks_.onFail) callbacks_.onFail(error);
+}
+
+std::string replyTooLargeError(uint64_t limit) {
+  const std::string size = limit % (1u << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
+                                                     : std::to_string(limit) + " bytes";
+  return "the reply is larger than " + size;
 }
 
 std::string redactedUrl(const std::string& url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ struct UrlRequest {
   // Devices on the local network are reached straight, never through a
   // proxy the environment names (it could not reach them, or would see them).
   bool direct = false;
+  // The most body bytes one response may bring: a longer one (announced or
+  // sent) ends the transfer with an error saying so, so a server cannot
+  // fill the memory. Listings and service answers are far smaller.
+  uint64_t maxReplyBytes = 16u << 20;
 };
 
 // One request in flight on a UrlSession. The callbacks run on the session's
@@ -70,11 +75,17 @@ class HttpTransfer {
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
   std::string body_;
+  uint64_t maxReplyBytes_ = 0;
+  uint64_t received_ = 0;  // body bytes of the current response
+  bool tooLarge_ = false;
   char errorBuffer_[256] = {};
   long status_ = 0;
   bool cancelled_ = false;
   bool inCallback_ = false;  // inside one of libcurl's callbacks
 };
+
+// The error a transfer ends with when a response is longer than `limit`.
+std::string replyTooLargeError(uint64_t limit);
 
 // The address with any user name and password taken out, for logs.
 std::string redactedUrl(const std::string& url);

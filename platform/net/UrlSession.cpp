@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <sys/timerfd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -64,6 +66,7 @@ std::shared_ptr<HttpTransfer> UrlSession::start(const UrlRequest& request, HttpT
   if (!easy) return nullptr;
   transfer->easy_ = easy;
   transfer->body_ = request.body;
+  transfer->maxReplyBytes_ = request.maxReplyBytes;
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -72,6 +75,9 @@ std::shared_ptr<HttpTransfer> UrlSession::start(const UrlRequest& request, HttpT
   if (request.direct) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+  // A reply announced longer than allowed is refused before its body comes.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(std::min<uint64_t>(request.maxReplyBytes, INT64_MAX)));
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer_);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::headerCallback);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());

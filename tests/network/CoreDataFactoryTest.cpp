@@ -1,7 +1,10 @@
 #include "network/CoreDataFactory.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "app/DataHelper.h"
@@ -27,6 +30,29 @@ nlohmann::json radioEntry(const std::string& name, const std::string& country, c
           {"RadioCountry", country},
           {"GroupDesc", group}};
 }
+
+// Counts the work of every SQLite connection opened while it is alive, in
+// units of 100 steps of SQLite's virtual machine: how much the statements
+// did, whatever the machine's speed or load.
+class SqliteWork {
+ public:
+  SqliteWork() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&onOpen)); }
+  ~SqliteWork() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&onOpen)); }
+  SqliteWork(const SqliteWork&) = delete;
+  SqliteWork& operator=(const SqliteWork&) = delete;
+  static uint64_t units() { return units_.load(); }
+
+ private:
+  static int onOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    sqlite3_progress_handler(db, 100, &onProgress, nullptr);
+    return SQLITE_OK;
+  }
+  static int onProgress(void*) {
+    ++units_;
+    return 0;
+  }
+  static inline std::atomic<uint64_t> units_{0};
+};
 
 class CoreDataFactoryTest : public ::testing::Test {
  protected:
@@ -155,6 +181,83 @@ TEST_F(CoreDataFactoryTest, DamagedFileIsMovedAsideAndReplaced) {
   EXPECT_EQ(testsupport::readFile(aside), garbage);
   JsonToCRCManager::getTVDataFromDictionary(nlohmann::json::array({tvEntry("A", "http://tv/a", "X", "G")}));
   EXPECT_EQ(rowsFromPython().size(), 1u);
+}
+
+// A list of `count` entries in 20 countries; every hundredth becomes a
+// favourite between its two refreshes, as users mark them (one by one, so
+// few: each is a transaction of its own).
+TEST_F(CoreDataFactoryTest, SavingAListTakesWorkInProportionToItsLength) {
+  SqliteWork work;
+  auto refreshTwice = [](int count) {
+    CoreDataFactory::closeStore();
+    std::filesystem::remove(CoreDataFactory::storePath());
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < count; ++i)
+      list.push_back(tvEntry("Channel " + std::to_string(i), "http://tv/" + std::to_string(i),
+                             "Country " + std::to_string(i % 20), "G"));
+    const uint64_t before = SqliteWork::units();
+    for (const auto& record : JsonToCRCManager::getTVDataFromDictionary(list)) {
+      if (record->index() % 100 != 0) continue;
+      record->setFaved(true);
+      CoreDataFactory::saveResourceItem_withManagedContext_clearFav(*record, CoreDataFactory::managedObjectContext(),
+                                                                   true);
+    }
+    const auto again = JsonToCRCManager::getTVDataFromDictionary(list);
+    EXPECT_EQ(again.size(), static_cast<size_t>(count));
+    EXPECT_EQ(CoreDataFactory::loadResourceItemsByType_andCountry(1, std::nullopt).size(), static_cast<size_t>(count));
+    return SqliteWork::units() - before;
+  };
+  const uint64_t small = refreshTwice(500);
+  const uint64_t large = refreshTwice(4000);
+  ASSERT_GT(small, 0u) << "the store's connection was not counted";
+  // Eight times the entries: about eight times the work (a look-up in an
+  // index grows with the logarithm); a look-up that reads the whole table
+  // makes it some sixty times.
+  EXPECT_LT(static_cast<double>(large) / static_cast<double>(small), 12.0) << small << " then " << large;
+}
+
+// A store written by the program before the look-up index existed opens
+// as it is (nothing moved aside), keeps its rows, and gains the index.
+TEST_F(CoreDataFactoryTest, StoreFromBeforeTheLookupIndexOpensAndGainsIt) {
+  constexpr const char* kEarlierStore = R"PY(
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.executescript("""CREATE TABLE ResourceItems (
+  id INTEGER PRIMARY KEY, resourceName TEXT NOT NULL DEFAULT '',
+  resourceAddress BLOB NOT NULL DEFAULT x'', resourceGroup TEXT NOT NULL DEFAULT '',
+  resourceCountry TEXT NOT NULL DEFAULT '', rscType INTEGER NOT NULL DEFAULT 0,
+  faved INTEGER NOT NULL DEFAULT 0, "index" INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX ResourceItemsByKind ON ResourceItems (rscType, faved);""")
+db.execute("INSERT INTO ResourceItems (resourceName, resourceAddress, rscType, faved) VALUES (?, ?, 1, 1)",
+           ("Old favourite", bytes.fromhex(sys.argv[2])))
+db.commit()
+)PY";
+  constexpr const char* kLookupPlan = R"PY(
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+plan = db.execute("EXPLAIN QUERY PLAN SELECT id FROM ResourceItems WHERE resourceName = ? AND resourceAddress = ?",
+                  ("a", b"b")).fetchall()
+print(" ".join(row[-1] for row in plan))
+)PY";
+  std::string out, err;
+  ASSERT_EQ(Subprocess::run({"python3", "-c", kEarlierStore, CoreDataFactory::storePath(),
+                             hex(CoreDataFactory::scrambleAddress("http://tv/old"))},
+                            &out, &err),
+            0)
+      << err;
+  ASSERT_NE(CoreDataFactory::managedObjectContext(), nullptr);
+  EXPECT_EQ(CoreDataFactory::managedObjectContext()->movedAsidePath(), "");
+  JsonToCRCManager::getTVDataFromDictionary(nlohmann::json::array({tvEntry("Old favourite", "http://tv/old", "X", "G")}));
+  CoreDataFactory::Records faved;
+  CoreDataFactory::getResourceByFaved_ByType_toArray(true, 1, faved);
+  ASSERT_EQ(faved.size(), 1u) << "the old row is found again, not duplicated";
+  EXPECT_EQ(faved[0]->resourceAddress(), "http://tv/old");
+  EXPECT_EQ(faved[0]->resourceCountry(), "X");
+  CoreDataFactory::closeStore();
+
+  ASSERT_EQ(Subprocess::run({"python3", "-c", kLookupPlan, CoreDataFactory::storePath()}, &out, &err), 0) << err;
+  EXPECT_EQ(out.find("SCAN"), std::string::npos) << out;
+  EXPECT_NE(out.find("INDEX ResourceItemsByNameAddress"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "network/CoreDataFactory.h"
 #include "network/OperationsManagerDelegate.h"
@@ -79,24 +81,40 @@ TEST_F(OperationsManagerTest, ServerStatusDecidesTheReport) {
       {{{"Valid", true}, {"TVName", "One"}, {"TVAddress", "http://a/1"}, {"TVCountry", "X"}, {"GroupDesc", "G"}},
        {{"Valid", false}, {"TVName", "Off"}, {"TVAddress", "http://a/2"}, {"TVCountry", "X"}, {"GroupDesc", "G"}},
        {{"Valid", true}, {"TVName", "Two"}, {"TVAddress", "http://a/3"}, {"TVCountry", "Y"}, {"GroupDesc", "H"}}});
+  // The status as the service writes it, as JSON text.
+  auto withStatus = [&](const std::string& status) {
+    return nlohmann::json{{"GetTVDataResult", "{\"ResponseStatusCode\": " + status + ", \"ResponseBody\": " +
+                                                  tvList.dump() + "}"}}
+        .dump();
+  };
   struct Case {
     const char* name;
     std::string reply;
-    int code;  // -1: success
+    std::optional<int64_t> code;  // none: success
   };
   const Case cases[] = {
-      {"status 0", replyWith("GetTVDataResult", {{"ResponseStatusCode", 0}, {"ResponseBody", tvList}}), -1},
+      {"status 0", replyWith("GetTVDataResult", {{"ResponseStatusCode", 0}, {"ResponseBody", tvList}}), {}},
       {"status 3", replyWith("GetTVDataResult", {{"ResponseStatusCode", 3}, {"ResponseBody", nullptr}}), 3},
+      {"negative status", withStatus("-7"), -7},
+      // Non-zero statuses that an int cannot hold (some become 0 in one).
+      {"status 2^32", withStatus("4294967296"), 4294967296},
+      {"status 2^40", withStatus("1099511627776"), 1099511627776},
+      {"status -2^63", withStatus("-9223372036854775808"), INT64_MIN},
+      {"status 2^63", withStatus("9223372036854775808"), INT64_MAX},  // beyond 64 bits signed: the largest
+      {"status 2^64-1", withStatus("18446744073709551615"), INT64_MAX},
+      {"status 2^64", withStatus("18446744073709551616"), 1},  // not an integer any more
       {"no status", replyWith("GetTVDataResult", {{"ResponseBody", tvList}}), 1},
       {"no result member", replyWith("SomethingElse", {{"ResponseStatusCode", 0}}), 1},
       {"status as text", replyWith("GetTVDataResult", {{"ResponseStatusCode", "0"}}), 1},
+      {"status as a fraction", withStatus("0.5"), 1},
+      {"status as a boolean", withStatus("false"), 1},
       {"not JSON", "<html>busy</html>", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     stub.reply(c.reply);
     auto r = call(1);
-    if (c.code < 0) {
+    if (!c.code) {
       EXPECT_TRUE(r->errors.empty());
       ASSERT_EQ(r->dataCalls, 1);
       ASSERT_EQ(r->records.size(), 2u);
@@ -105,9 +123,10 @@ TEST_F(OperationsManagerTest, ServerStatusDecidesTheReport) {
       EXPECT_EQ(r->records[1]->index(), 1);
     } else {
       EXPECT_EQ(r->dataCalls, 0);
-      ASSERT_EQ(r->errors.size(), 1u);
-      EXPECT_EQ(r->errors[0], base::stringWithFormat(localized("Connection_Error_%d").c_str(), c.code));
-      EXPECT_NE(r->errors[0].find(std::to_string(c.code)), std::string::npos);
+      EXPECT_EQ(r->errors.size(), 1u);
+      if (r->errors.size() != 1) continue;  // the other cases still run
+      EXPECT_EQ(r->errors[0], base::stringWithFormat(localized("Connection_Error_%d").c_str(), *c.code));
+      EXPECT_NE(r->errors[0].find(std::to_string(*c.code)), std::string::npos);
     }
   }
 }

@@ -23,6 +23,7 @@ extern "C" {
 #include "tests/support/SilentServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebDavServer.h"
 
 namespace fx = testsupport::fixtures;
 using testsupport::Subprocess;
@@ -194,6 +195,22 @@ TEST(SegmentRemux, RefusesAServerWithAnUntrustedCertificate) {
   const std::string out = dir.file("0.mp4");
   EXPECT_EQ(transcode_to_mp4(url.c_str(), out.c_str(), 0, 1, 0, 0, 0, 1), -1);
   EXPECT_FALSE(std::ifstream(out).good());
+}
+
+TEST(SegmentRemux, ReadsAPasswordProtectedShareWithTheHeadersItIsGiven) {
+  testsupport::WebDavServer server("Aladdin", "open sesame");
+  if (!server.started()) GTEST_SKIP() << "nginx could not start: " << server.error();
+  const std::string name = fx::kH264Ac3SubsMkv;
+  std::ifstream from(testsupport::fixturePath(name.c_str()), std::ios::binary);
+  std::ofstream(server.root() + "/" + name, std::ios::binary) << from.rdbuf();
+  testsupport::TempDir dir;
+  const std::string url = server.url("/" + name), out = dir.file("0.mp4");
+  EXPECT_EQ(transcode_to_mp4(url.c_str(), out.c_str(), 0, 1, 0, 0, 0, 1), -1) << "refused without the credential";
+  EXPECT_GE(transcode_to_mp4(url.c_str(), out.c_str(), 0, 1, 0, 0, 0, 1,
+                             "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"),
+            0);
+  EXPECT_GT(testsupport::readFile(out).size(), 10240u);
+  EXPECT_NE(server.accessLog().find("206 GET /" + name + "\n"), std::string::npos) << server.accessLog();
 }
 
 TEST(SegmentRemux, RefusesPipesWithoutOpeningThem) {
