@@ -7,6 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
   lld  # a faster linker for the many test executables
+  clang libclang-rt-14-dev  # the fuzz build (libFuzzer), which CI compiles too
   # codec libraries and the command-line tool used for fixtures
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ca-certificates  # the system CA file the engine verifies TLS peers against

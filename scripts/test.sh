@@ -24,6 +24,8 @@
 # faster than -O2 and keeps the frames of its reports. Test files are
 # compiled in batches (PETREL_UNITY_TESTS, cmake/PetrelTesting.cmake).
 #
+# Last, the fuzz targets are built with clang (see below).
+#
 # Extra arguments go to both ctest runs (e.g. -R Engine). The build folder is
 # $PETREL_TEST_BUILD_DIR (default build/test); the sanitizer's is the same
 # name with "-tsan". PETREL_TEST_TSAN=0 leaves out the second build.
@@ -56,6 +58,18 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
     -E '_NOT_BUILT$|^fuzz_replay_|^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
+fi
+
+# The fuzz targets are fuzzed with clang (PETREL_FUZZ, tests/fuzz); their
+# sources and all they link are compiled here with clang too, unoptimised
+# and without debug information, so the code stays buildable by it. The
+# replays run once more over that build. PETREL_TEST_CLANG=0 leaves it out.
+if [[ ${PETREL_TEST_CLANG:-1} != 0 ]]; then
+  fuzz_targets="fuzz_binary_plist fuzz_xml_plist fuzz_strings_file fuzz_records fuzz_favourites"
+  CC=clang CXX=clang++ PETREL_BUILD_TARGET="$fuzz_targets" \
+    "$repo/scripts/build.sh" Debug "$dir-clang" -DPETREL_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" || status=1
+  (cd "$dir-clang" && ctest -j"$jobs" --output-on-failure -R '^fuzz_replay_') || status=1
 fi
 
 if ((status != 0)); then
