@@ -370,7 +370,7 @@ struct SlowDecodeCase {
 };
 
 // The longest the sound waits for the first picture.
-constexpr auto kSoundWaitsAtMost = 500ms;
+constexpr auto kSoundWaitsAtMost = 3000ms;
 // A picture is shown at least this often however late the decode is; a
 // picture drawn late must follow a gap of nearly that much.
 constexpr int64_t kLongestUnshownUs = 200'000;
@@ -444,7 +444,10 @@ TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
 INSTANTIATE_TEST_SUITE_P(
     Costs, SlowDecode,
     ::testing::Values(SlowDecodeCase{"slow_first_picture", 300ms, 0ms},
-                      SlowDecodeCase{"first_picture_later_than_the_sound_waits", 900ms, 0ms},
+                      // A busy machine's first 1080p picture: the sound
+                      // waits for it and the play opens on it.
+                      SlowDecodeCase{"first_picture_slow_on_a_busy_machine", 900ms, 0ms},
+                      SlowDecodeCase{"first_picture_later_than_the_sound_waits", 3500ms, 0ms},
                       SlowDecodeCase{"every_picture_slower_than_its_time", 0ms, 55ms},
                       // Busy at the start, as a loaded machine is: the first
                       // pictures each take half again their time at 2x.
