@@ -23,6 +23,14 @@ void HeadlessParent::drawToScreen(int slot) {
     for (size_t i = 0; i < bytes; ++i) h = (h ^ sh->sharedyuv[slot].y[i]) * 1099511628211ull;
     draw.checksum = h;
   }
+  if (nextHoldUp_ < holdUpsUs_.size() && draw.atUs >= holdUpsUs_[nextHoldUp_] && lastDrawUs_ >= 0) {
+    ++nextHoldUp_;
+    // The last sleep before the next picture falls due.
+    const int64_t dueUs = draw.atUs + (draw.atUs - lastDrawUs_);
+    if (const base::PlayClock::Worker* pace = base::PlayClock::Worker::ofThisThread())
+      pace->holdUpSleepPast(dueUs - 1000, holdUpLate_);
+  }
+  lastDrawUs_ = draw.atUs;
   std::lock_guard lock(mutex_);
   draws_.push_back(draw);
 }

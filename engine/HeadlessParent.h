@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/AvDecoderParent.h"
@@ -49,6 +50,14 @@ class HeadlessParent : public AvDecoderParent {
   // (the draw is timed when it is on screen).
   void setDrawCost(std::chrono::microseconds cost) { drawCostUs_ = cost.count(); }
   void setScreenRefreshHz(int hz) { refreshHz_ = hz; }
+  // A busy machine wakes the display worker late: after the first draw at
+  // or past each of `atUs` (the play's clock, ascending), the wait for the
+  // next picture ends `late` after it falls due (taken to fall due as long
+  // after the draw as the draw came after the one before). Before the play.
+  void setDisplayHoldUps(std::vector<int64_t> atUs, std::chrono::microseconds late) {
+    holdUpsUs_ = std::move(atUs);
+    holdUpLate_ = late;
+  }
   // Checksums every drawn picture (costs a pass over the Y plane).
   void setChecksumPictures(bool on) { checksum_ = on; }
 
@@ -71,6 +80,11 @@ class HeadlessParent : public AvDecoderParent {
   std::atomic<int64_t> drawCostUs_{0};
   std::atomic<int> refreshHz_{0};
   std::atomic<bool> checksum_{false};
+  // Set before the play, then read and advanced by the display worker only.
+  std::vector<int64_t> holdUpsUs_;
+  size_t nextHoldUp_ = 0;
+  int64_t lastDrawUs_ = -1;
+  std::chrono::microseconds holdUpLate_{0};
   mutable std::mutex mutex_;
   std::vector<Draw> draws_;
   std::atomic<int> stops_{0}, pauses_{0}, fills_{0}, loadStarts_{0}, loadSucceeds_{0};

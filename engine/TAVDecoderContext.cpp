@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "engine/AudioFrameToS16.h"
+#include "engine/FramePool.h"
 #include "platform/base/Logger.h"
 #include "remux/InputOpener.h"
 
@@ -149,6 +150,7 @@ engine::CodecContextPtr open_decoder(AVStream* st, const AVCodec* codec, int thr
   if (!avctx || avcodec_parameters_to_context(avctx.get(), st->codecpar) < 0) return nullptr;
   avctx->pkt_timebase = st->time_base;
   avctx->thread_count = threads;
+  FramePool::attach(avctx.get());
   const int ret = avcodec_open2(avctx.get(), codec, nullptr);
   if (ret < 0) {
     kLog.warn("cannot open the %s decoder: %s", codec->name, error_text(ret).c_str());

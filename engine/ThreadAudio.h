@@ -162,7 +162,14 @@ class ThreadAudio {
   // When the output began waiting for the start's first picture and
   // sound (-1: not yet); reset by each start, then the output's own.
   std::atomic<int64_t> startWaitSinceMs_{-1};
-  static constexpr int64_t kFirstPictureWaitMs = 500;
+  // How long the sound of a start waits for its first picture. A busy
+  // machine can take a second for the first 1080p picture (its decoder's
+  // threads start up, its buffers are new): begun sooner, the sound ran
+  // ahead and the opening pictures were dropped until the decode caught
+  // up, or shown far behind it. Waiting keeps picture and sound together
+  // from the first; the bound is for a video stream that gives no picture
+  // at all, which must not keep the sound silent for long.
+  static constexpr int64_t kFirstPictureWaitMs = 3000;
   // Silences are this short while the start waits, so the sound starts
   // soon after what it waits for is ready: a whole buffer of silence would
   // hold it (and the first picture, which waits for it) up to a buffer

@@ -171,7 +171,13 @@ bool ThreadDisplay::tooFarBehind(int64_t pts, int64_t nowUs) const {
   // however many are dropped, and the next-picture rule keeps to it.
   const int64_t dueUs = nowUs - wallUs(av_clock_ms(sh, nowUs / 1000) - pts);
   const int64_t lateUs = nowUs - std::max(dueUs, lastDrawEndUs_);
-  return 2.0 * static_cast<double>(lateUs) / 1000.0 * av_clock_rate(sh) > pictureMs_;
+  // Above 1x more pictures fall due than are needed: one half a picture
+  // late gives way. At 1x every picture counts: one is dropped only when
+  // a whole picture behind, when leaving it out costs no more than
+  // showing it.
+  const double rate = av_clock_rate(sh);
+  const double allowedMs = rate > 1.0 ? pictureMs_ / 2 : pictureMs_;
+  return static_cast<double>(lateUs) / 1000.0 * rate > allowedMs;
 }
 
 bool ThreadDisplay::tooSoonAfterLastDraw(int32_t shown, int64_t pts) {

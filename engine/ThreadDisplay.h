@@ -15,10 +15,11 @@ struct TAVDecoderShared;
 // reached its time, no more often than the screen refreshes, dropping a
 // picture when the next one is already due or when it follows the last one
 // drawn sooner than the screen would show it, or when it would be on screen
-// more than half a picture behind the clock. A draw begins as long before
-// the picture's time as the last draw took, so the picture is on screen
-// when it falls due. It anchors the clock on the first picture after each start,
-// pause or continue, unless the audio output already holds a valid anchor.
+// more than half a picture behind the clock above 1x (a whole one at 1x).
+// A draw begins as long before the picture's time as the last draw took,
+// so the picture is on screen when it falls due. It anchors the clock on
+// the first picture after each start, pause or continue, unless the audio
+// output already holds a valid anchor.
 // Paced on the play's clock: its sleeps end early only on a stop.
 class ThreadDisplay {
  public:
@@ -48,10 +49,11 @@ class ThreadDisplay {
   // The picture after the one at `shown` is decoded and already due at
   // `clock`: the one at `shown` is late and is dropped, not drawn.
   bool nextPictureDue(int32_t shown, int64_t clock) const;
-  // The picture at `pts` has waited more than half a picture past its time
-  // at `nowUs` while the screen was free (this worker woke late, or the
-  // decode handed it on late), and one was drawn lately enough that
-  // dropping it leaves no long gap.
+  // The picture at `pts` has waited past its time at `nowUs`, while the
+  // screen was free (this worker woke late, or the decode handed it on
+  // late), more than half a picture above 1x or a whole one at 1x and
+  // below, and one was drawn lately enough that dropping it leaves no long
+  // gap.
   bool tooFarBehind(int64_t pts, int64_t nowUs) const;
   // The monotonic time in which the play's clock runs on by `mediaMs`.
   int64_t wallUs(int64_t mediaMs) const;

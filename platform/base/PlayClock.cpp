@@ -28,12 +28,22 @@ PlayClock::Worker& PlayClock::Worker::operator=(Worker&& other) noexcept {
   return *this;
 }
 
+int64_t PlayClock::Worker::heldUp(int64_t wakeUs) const {
+  if (holdUp_.count() <= 0 || wakeUs < holdUpAtUs_) return wakeUs;
+  return wakeUs + std::exchange(holdUp_, std::chrono::microseconds(0)).count();
+}
+
 void PlayClock::Worker::sleepFor(std::chrono::microseconds span, const Cancel& cancelled) const {
-  if (clock_ != nullptr) clock_->sleepWorkerFor(id_, span, cancelled);
+  if (clock_ == nullptr) return;
+  if (holdUp_.count() > 0) {
+    const int64_t now = clock_->nowUs();
+    span = std::chrono::microseconds(heldUp(now + span.count()) - now);
+  }
+  clock_->sleepWorkerFor(id_, span, cancelled);
 }
 
 void PlayClock::Worker::sleepUntilUs(int64_t wakeUs, const Cancel& cancelled) const {
-  if (clock_ != nullptr) clock_->sleepWorkerUntil(id_, wakeUs, cancelled);
+  if (clock_ != nullptr) clock_->sleepWorkerUntil(id_, heldUp(wakeUs), cancelled);
 }
 
 void PlayClock::Worker::setIdle(bool idle) const {

@@ -40,6 +40,14 @@ class PlayClock {
     // The worker is done: it no longer holds the clock back. Idempotent.
     void retire();
 
+    // A busy machine runs the worker late: its first sleep that would end
+    // at or after `atUs` lasts `extra` longer (how tests hold a worker up
+    // on a virtual clock). The worker's own thread only.
+    void holdUpSleepPast(int64_t atUs, std::chrono::microseconds extra) const {
+      holdUpAtUs_ = atUs;
+      holdUp_ = extra;
+    }
+
     // Makes this the calling thread's worker, for code the thread calls
     // that has no worker of its own (a screen that takes time to show a
     // picture); until retire(). The worker's own thread only.
@@ -52,6 +60,11 @@ class PlayClock {
     Worker(PlayClock* clock, uint64_t id) : clock_(clock), id_(id) {}
     PlayClock* clock_ = nullptr;
     uint64_t id_ = 0;
+    // The hold-up to come; the worker's own thread only.
+    mutable int64_t holdUpAtUs_ = 0;
+    mutable std::chrono::microseconds holdUp_{0};
+    // `wakeUs` put off by the hold-up when it is due.
+    int64_t heldUp(int64_t wakeUs) const;
   };
 
   virtual ~PlayClock() = default;

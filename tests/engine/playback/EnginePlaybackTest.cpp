@@ -360,6 +360,51 @@ INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
                                            LateCase{"fps30_2x_on_a_slow_60Hz_screen", 2, 30, 12ms, 60}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct WakeLateCase {
+  const char* name;
+  float speed;
+  std::chrono::milliseconds late;  // how late the display worker wakes, now and then
+  bool everyPictureShown;
+};
+
+class DisplayWakesLate : public ::testing::TestWithParam<WakeLateCase> {};
+
+// A busy machine wakes the display worker late now and then. At 1x a
+// picture less than a whole picture behind is still shown, late, rather
+// than leaving the one before it on screen for two pictures' time; one a
+// whole picture behind gives way to the next, which is due. Above 1x,
+// where more pictures fall due than are needed, one half a picture behind
+// is dropped.
+TEST_P(DisplayWakesLate, APictureLessThanAWholePictureLateIsShownAtOneX) {
+  const WakeLateCase c = GetParam();
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(c.speed, 25,
+                                                   [&](Player& player) {
+                                                     player.parent().setDisplayHoldUps(
+                                                         {500'000, 1'000'000, 1'500'000, 2'000'000, 2'500'000},
+                                                         c.late);
+                                                   },
+                                                   &play));
+  const auto& [draws, clock] = play;
+  if (c.everyPictureShown) {
+    EXPECT_EQ(draws.size(), 150u);
+  } else {
+    EXPECT_LT(draws.size(), 150u);
+  }
+  constexpr double kFrameMs = 40;
+  for (const auto& d : draws) {
+    double heard = 0;
+    ASSERT_TRUE(clock.at(d.atUs, &heard));
+    EXPECT_LT(heard - double(d.pts), kFrameMs) << "picture " << d.pts << " ms drawn a whole picture late";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wakes, DisplayWakesLate,
+                         ::testing::Values(WakeLateCase{"a_little_late_at_1x", 1.0f, 25ms, true},
+                                           WakeLateCase{"more_than_a_picture_late_at_1x", 1.0f, 60ms, false},
+                                           WakeLateCase{"half_a_picture_late_at_2x", 2.0f, 15ms, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SlowDecodeCase {
   const char* name;
   std::chrono::milliseconds firstCost;  // decoding the first picture
@@ -370,7 +415,7 @@ struct SlowDecodeCase {
 };
 
 // The longest the sound waits for the first picture.
-constexpr auto kSoundWaitsAtMost = 500ms;
+constexpr auto kSoundWaitsAtMost = 3000ms;
 // A picture is shown at least this often however late the decode is; a
 // picture drawn late must follow a gap of nearly that much.
 constexpr int64_t kLongestUnshownUs = 200'000;
@@ -444,7 +489,10 @@ TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
 INSTANTIATE_TEST_SUITE_P(
     Costs, SlowDecode,
     ::testing::Values(SlowDecodeCase{"slow_first_picture", 300ms, 0ms},
-                      SlowDecodeCase{"first_picture_later_than_the_sound_waits", 900ms, 0ms},
+                      // A busy machine's first 1080p picture: the sound
+                      // waits for it and the play opens on it.
+                      SlowDecodeCase{"first_picture_slow_on_a_busy_machine", 900ms, 0ms},
+                      SlowDecodeCase{"first_picture_later_than_the_sound_waits", 3500ms, 0ms},
                       SlowDecodeCase{"every_picture_slower_than_its_time", 0ms, 55ms},
                       // Busy at the start, as a loaded machine is: the first
                       // pictures each take half again their time at 2x.
