@@ -578,6 +578,9 @@ void VideoDisplayViewController::startSoftwareEngine() {
   if (ishared_->need_sw_video) setHidden(eview_, false);
   noteScreenRefresh();
   curDecoder_->codec_init(this, AppHub::playRequestFor(*mediaItem_));
+  // A new play starts with both channels on: a restart keeps the mutes the
+  // buttons show.
+  curDecoder_->setChannel(PlaybackSteps::channelFor(leftMute_, rightMute_));
   setLoadingShown(false);
 }
 
