@@ -1,6 +1,7 @@
 #include "engine/AvDecoderLib.h"
 
 #include "engine/AvDecoderParent.h"
+#include "engine/MainThreadCall.h"
 #include "engine/PacketQueue.h"
 #include "engine/PacketRouting.h"
 #include "engine/TAVDecoderContext.h"
@@ -123,6 +124,7 @@ void AvDecoderLib::codec_init(AvDecoderParent* parent, PlayRequest request) {
     sh.want_videonum = sh.want_audionum = sh.want_subtitlenum = -2;
     sh.livestream = 1;
   }
+  liveSerial_ = ++lastSerial_;
   vthread_ = std::make_unique<ThreadVideo>();
   vthread_->Thread_Video_Init(this);
 }
@@ -152,12 +154,18 @@ void AvDecoderLib::codec_seek_prepare() {
 
 void AvDecoderLib::codec_stop() {
   if (!vthread_) return;
+  // Ended before the worker's last reports run: they are stale from now on.
+  liveSerial_ = 0;
   vthread_->Thread_Video_Stop();
   vthread_.reset();
 }
 
-void AvDecoderLib::codec_stop_if_current(const ThreadVideo* worker) {
-  if (vthread_ && vthread_.get() == worker) codec_stop();
+void AvDecoderLib::postReport(uint64_t serial, std::function<void(AvDecoderLib&)> report) {
+  std::weak_ptr<int> alive = alive_;
+  post_to_main([this, alive, serial, report = std::move(report)] {
+    if (alive.expired() || serial == 0 || serial != liveSerial_) return;
+    report(*this);
+  });
 }
 
 void AvDecoderLib::setChannel(int32_t channel) { sharedinfo_.audio_lr_channel = channel; }

@@ -67,12 +67,13 @@ void copy_plane(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, 
 ThreadVideo::ThreadVideo() = default;
 ThreadVideo::~ThreadVideo() { Thread_Video_Stop(); }
 
-bool ThreadVideo::stopRequested() const { return stop_.load() || ishared_->quit_outside != 0; }
+bool ThreadVideo::stopRequested() const { return abort_->load() != 0 || ishared_->quit_outside != 0; }
 
 void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   avlib_ = lib;
   ishared_ = lib->get_shareinfo();
   parent_ = lib->videoParent();
+  serial_ = lib->playSerial();
   // The play's own copy: the thread reads it while the main thread may
   // already prepare the next request.
   request_ = lib->playRequest();
@@ -96,7 +97,7 @@ bool ThreadVideo::openMedia() {
   if (vp.AVDecoderHnd != nullptr) avdecoder_close(vp.AVDecoderHnd, sh);
   std::vector<StreamTitle> titles;
   const int ret = avdecoder_open(sh->filename.c_str(), sh, &titles, 0, sh->want_videonum, sh->want_audionum,
-                                 sh->want_subtitlenum, request_.numberOfCores);
+                                 sh->want_subtitlenum, request_.numberOfCores, abort_);
   if (stopRequested()) return false;
 
   const int32_t count = static_cast<int32_t>(titles.size());
@@ -224,19 +225,16 @@ void ThreadVideo::Thread_Video_Loop() {
 void ThreadVideo::reportEnd(bool failedOpen) {
   // Reports are posted, not awaited: a stop from the main thread joins
   // this thread, so it must never wait for the main thread on its way out.
-  const bool stoppedOutside = stopRequested();
+  // A play stopped from outside is no longer current when its report
+  // runs, so the report is dropped: the one who stopped it knows.
   const bool sysplay = ishared_->isusing_sysplay != 0;
   const bool hw = request_.ishw != 0;
-  std::weak_ptr<int> alive = avlib_->aliveToken();
-  AvDecoderLib* lib = avlib_;
-  const ThreadVideo* self = this;
-  const bool stopCore = !stoppedOutside && !failedOpen;
+  const bool stopCore = !failedOpen;
   const bool leave = failedOpen ? !sysplay : !sysplay && !hw;
-  post_to_main([alive, lib, self, stopCore, leave] {
-    if (alive.expired()) return;
-    if (stopCore) lib->codec_stop_if_current(self);
+  avlib_->postReport(serial_, [stopCore, leave](AvDecoderLib& lib) {
+    if (stopCore) lib.codec_stop();
     if (leave)
-      if (AvDecoderParent* parent = lib->videoParent()) parent->StopPlayAndSwitchView();
+      if (AvDecoderParent* parent = lib.videoParent()) parent->StopPlayAndSwitchView();
   });
 }
 
@@ -271,22 +269,16 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     buffering_ = false;
     if (isStream_ && !succeedPosted_ && parent_ != nullptr && !parent_->loadingViewIsHidden()) {
       succeedPosted_ = true;
-      std::weak_ptr<int> alive = avlib_->aliveToken();
-      AvDecoderLib* lib = avlib_;
-      post_to_main([alive, lib] {
-        if (alive.expired()) return;
-        if (AvDecoderParent* parent = lib->videoParent()) parent->loadStreamMediaSucceed();
+      avlib_->postReport(serial_, [](AvDecoderLib& lib) {
+        if (AvDecoderParent* parent = lib.videoParent()) parent->loadStreamMediaSucceed();
       });
     }
   } else {
     if (isStream_ && !sh->iEof && !buffering_) {
       buffering_ = true;
       succeedPosted_ = false;
-      std::weak_ptr<int> alive = avlib_->aliveToken();
-      AvDecoderLib* lib = avlib_;
-      post_to_main([alive, lib] {
-        if (alive.expired()) return;
-        if (AvDecoderParent* parent = lib->videoParent()) parent->loadStreamMediaStart();
+      avlib_->postReport(serial_, [](AvDecoderLib& lib) {
+        if (AvDecoderParent* parent = lib.videoParent()) parent->loadStreamMediaStart();
       });
     }
     if (sh->iEof && (!vp.iHasVideo || drained_) && outputDone()) {
@@ -609,8 +601,7 @@ void ThreadVideo::Thread_Video_Stop() {
   if (ishared_ == nullptr) return;
   // Announced before any lock is taken, so a pass, a blocking read, an open
   // or a wait for the main thread in progress ends.
-  avdecoder_set_abort(1);
-  stop_ = true;
+  abort_->store(1);
   status_ = kStopped;
   ishared_->quit_outside = 1;
   if (threadid_.joinable()) threadid_.join();
@@ -651,6 +642,5 @@ void ThreadVideo::Thread_Video_Stop() {
     avdecoder_close(ctx, sh);
   }
   sh->iVideoProperties.AVDecoderHnd = nullptr;
-  avdecoder_set_abort(0);
   ishared_ = nullptr;
 }

@@ -98,9 +98,13 @@ class ThreadVideo {
   base::PlayClock* clock_ = &base::PlayClock::real();
   base::PlayClock::Worker pace_;
   AvDecoderParent* parent_ = nullptr;
+  // The play this worker runs: its serial (set by Thread_Video_Init), which
+  // its reports carry, and its own abort flag, raised once by the stop (main
+  // thread) and read by this thread and by the input it opened.
+  uint64_t serial_ = 0;
+  const std::shared_ptr<std::atomic<int32_t>> abort_ = std::make_shared<std::atomic<int32_t>>(0);
   std::mutex mutex_;
   std::atomic<int32_t> status_{kStopped};
-  std::atomic<bool> stop_{false};
   std::atomic<bool> opened_{false};
   std::atomic<bool> finished_{false};
   std::atomic<int32_t> inloop_{0};

@@ -718,18 +718,8 @@ void VideoDisplayViewController::AvPlayerPlaybackDidFinish() {
 // ----------------------------------------------------- stopping and ending
 
 void VideoDisplayViewController::stopEngine() {
-  if (curDecoder_ == nullptr || curDecoder_->videoThread() == nullptr) return;
-  curDecoder_->codec_stop();
-  // The stopped worker's end report is queued by now; it runs before this
-  // marker and is recognised as stale.
-  ++staleReportBarriers_;
-  std::weak_ptr<int> alive = alive_;
-  if (base::RunLoop* loop = base::RunLoop::main())
-    loop->post([this, alive] {
-      if (!alive.expired()) --staleReportBarriers_;
-    });
-  else
-    --staleReportBarriers_;
+  // The stopped play's reports still queued are dropped by the core.
+  if (curDecoder_ != nullptr) curDecoder_->codec_stop();
 }
 
 void VideoDisplayViewController::stopPlayVideoByDismissing() {
@@ -746,7 +736,6 @@ void VideoDisplayViewController::stopPlayVideoByDismissing() {
 void VideoDisplayViewController::dismiss() { stopPlayVideoByDismissing(); }
 
 void VideoDisplayViewController::StopPlayAndSwitchView() {
-  if (staleReportBarriers_ > 0) return;  // from a play the screen stopped
   if (ishared_ != nullptr && ishared_->iEof && mediaItem_) mediaItem_->setCurrentTime(0);  // played to its end
   endPlayback();
 }

@@ -56,9 +56,8 @@ struct TAVDecoderShared;
 // each start, so it never reads the item.
 //
 // Engine reports of a play the screen itself stopped (a restart, Done)
-// are recognised and dropped: each stop of the engine is followed by a
-// marker task, and a report that runs before the marker was posted by the
-// stopped play.
+// never arrive: the core drops the reports of every play but the one
+// running.
 class VideoDisplayViewController : public ui::ViewController,
                                   public PlayerScreenHooks,
                                    public AvDecoderParent,
@@ -113,8 +112,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void drawToScreen(int slot) override;
   void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override;
   void Opengl_Release_Yuvbuf_VC(AvDecoderLib* lib) override;
-  // The engine's end report; dropped when it comes from a play the screen
-  // stopped itself.
+  // The engine's end report of the play running.
   void StopPlayAndSwitchView() override;
   void loadStreamMediaStart() override;
   void loadStreamMediaSucceed() override;
@@ -360,7 +358,6 @@ class VideoDisplayViewController : public ui::ViewController,
   bool isTVOutting_ = false;
   bool glReady_ = false;
   bool endReported_ = false;      // playEnded went out for this play
-  int staleReportBarriers_ = 0;   // engine stops whose reports are still queued
   int segmentsStarted_ = 0;
   // Subtitles and track choice (main thread).
   std::string stContent;  // the subtitle text shown

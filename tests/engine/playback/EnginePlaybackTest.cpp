@@ -915,7 +915,47 @@ TEST(Streams, StopDuringASlowOpenLeaksNoThread) {
   p.lib().codec_stop();
   EXPECT_EQ(threadCount(), before);
   p.pumpFor(50ms);
-  EXPECT_EQ(p.parent().stopReports(), 1) << "the player screen is told once";
+  EXPECT_EQ(p.parent().stopReports(), 0) << "a play stopped from outside is not reported back: its stopper knows";
+}
+
+// A stop raised at any moment of a stream's open, from the first, ends the
+// open: the play's own abort flag is never lowered by the open it stops.
+// The time-out is long enough that a stop waiting for it shows; how soon a
+// stop returns is measured in bench/.
+TEST(Streams, AStopAtAnyMomentOfTheOpenEndsItWithoutWaitingForTheTimeOut) {
+  avdecoder_set_network_timeout_us(4'000'000);
+  testsupport::OnScopeExit restore([] { avdecoder_set_network_timeout_us(10'000'000); });
+  testsupport::SilentServer server;
+  Player p;
+  for (const auto delay : {0ms, 1ms, 5ms, 20ms, 100ms, 300ms}) {
+    p.play(server.url(), true);
+    if (delay > 0ms) p.pumpFor(delay);
+    const int64_t start = base::monotonicMs();
+    p.lib().codec_stop();
+    EXPECT_LT(base::monotonicMs() - start, 2000) << "stopped " << delay.count() << " ms into the open";
+  }
+  p.pumpFor(50ms);
+  EXPECT_EQ(p.parent().stopReports(), 0);
+}
+
+// A play that reached its end reports it on the main thread; when the play
+// is stopped and another started before that report runs, the report is
+// stale and must leave the new play alone.
+TEST(Controls, ALateEndReportOfAStoppedPlayLeavesTheNextPlayAlone) {
+  Player p;
+  const std::string path = testsupport::fixturePath(fx::kH264AacMkv);
+  p.play(path);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.lib().videoThread() && p.lib().videoThread()->opened(); }, 10s));
+  // Without turning the main loop: the end report stays queued.
+  for (int i = 0; i < 3000 && !p.lib().videoThread()->finished(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(p.lib().videoThread()->finished()) << "the first play reaches its end";
+  EXPECT_EQ(p.parent().stopReports(), 0);
+  p.lib().codec_stop();
+  p.play(path);
+  p.pumpFor(300ms);
+  EXPECT_EQ(p.parent().stopReports(), 0) << "the first play's end is not the second's";
+  ASSERT_NE(p.lib().videoThread(), nullptr) << "the second play runs on";
+  EXPECT_TRUE(p.pumpUntil([&] { return p.shared().iPlaying == 1; }, 10s));
 }
 
 // The player screen reads subtitles on the main thread from the moment a
