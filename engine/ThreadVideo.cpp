@@ -283,6 +283,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     }
     if (sh->iEof && (!vp.iHasVideo || drained_) && outputDone()) {
       sh->quit_outside = 0;
+      sh->iPlayedToEnd = 1;
       return {false, {}};
     }
   }
@@ -550,6 +551,7 @@ void ThreadVideo::startAt(int32_t ms) {
   packet_queue_flush(&sh->iSubTitlePktQueue);
   pcm_queue_flush(&sh->iPcmQueue);
   sh->iEof = 0;
+  sh->iPlayedToEnd = 0;
   if (vp.iHasVideo && dthread_) dthread_->Thread_Display_Start();
   if (vp.iHasAudio && athread_) athread_->Thread_Audio_Start();
   status_ = kRunning;

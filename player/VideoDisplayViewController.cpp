@@ -710,6 +710,8 @@ void VideoDisplayViewController::AvPlayerPlaybackDidFinish() {
     if (softwareActive()) stopEngine();
     ishared_->iEof = 1;
   }
+  // The system player has shown the last picture.
+  ishared_->iPlayedToEnd = 1;
   isReInit_ = false;
   StopDefaultPlayer();
   endPlayback();
@@ -736,7 +738,7 @@ void VideoDisplayViewController::stopPlayVideoByDismissing() {
 void VideoDisplayViewController::dismiss() { stopPlayVideoByDismissing(); }
 
 void VideoDisplayViewController::StopPlayAndSwitchView() {
-  if (ishared_ != nullptr && ishared_->iEof && mediaItem_) mediaItem_->setCurrentTime(0);  // played to its end
+  if (ishared_ != nullptr && ishared_->iPlayedToEnd && mediaItem_) mediaItem_->setCurrentTime(0);
   endPlayback();
 }
 
@@ -756,8 +758,10 @@ void VideoDisplayViewController::endPlayback() {
 void VideoDisplayViewController::reportEnd() {
   if (endReported_) return;
   endReported_ = true;
-  const bool eof = ishared_ != nullptr && ishared_->iEof != 0;
-  if (videoDelegate_ != nullptr) videoDelegate_->playEnded(eof);
+  // Played to the end only once the last picture or sound was presented:
+  // the demuxer's end of input comes seconds before it.
+  const bool playedToEnd = ishared_ != nullptr && ishared_->iPlayedToEnd != 0;
+  if (videoDelegate_ != nullptr) videoDelegate_->playEnded(playedToEnd);
 }
 
 void VideoDisplayViewController::restartPlayback() {

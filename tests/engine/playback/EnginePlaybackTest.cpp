@@ -849,6 +849,52 @@ TEST(Probe, OddSizedPictureKeepsWholeSlots) {
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
 }
 
+// The demuxer reaches the end of the input while much of it is still
+// queued; the play has ended only once its last picture (without pictures,
+// its last sound) has been presented.
+class EndOfPlay : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(EndOfPlay, IsTheLastPicturePresentedNotTheLastPacketRead) {
+  const FixtureCase c = GetParam();
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  const int64_t startMs = p.clock().nowMs();
+  p.play(testsupport::fixturePath(c.name));
+  const int durationMs = p.probedDurationMs();
+  ASSERT_GT(durationMs, 1500);
+  ASSERT_TRUE(p.advanceUntil([&] { return p.shared().iEof == 1; }, std::chrono::milliseconds(durationMs)));
+  const int64_t readAtMs = p.clock().nowMs() - startMs;
+  EXPECT_LT(readAtMs, durationMs - 500) << "the input is read well before its end";
+  EXPECT_EQ(p.shared().iPlayedToEnd, 0) << "not played to the end when the last packet is read";
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, std::chrono::milliseconds(durationMs + 8000)));
+  EXPECT_EQ(p.shared().iPlayedToEnd, 1);
+  if (c.video) {
+    ASSERT_FALSE(p.parent().draws().empty());
+    EXPECT_GE(p.parent().draws().back().pts, durationMs - 200) << "the last picture was shown";
+  } else {
+    EXPECT_GE(p.shared().iAudioRefPts.load(), durationMs - 300) << "the last sound was played";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EndOfPlay,
+                         ::testing::Values(FixtureCase{fx::kH264AacMkv, true, true},
+                                           FixtureCase{fx::kToneMp3, false, true}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// A play stopped after its last packet was read, before its last picture,
+// has not been played to its end.
+TEST(EndOfPlay, AStopNearTheEndIsNotPlayedToTheEnd) {
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  p.play(testsupport::fixturePath(fx::kH264AacMkv));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.shared().iEof == 1; }, 4000ms));
+  p.lib().codec_stop();
+  EXPECT_EQ(p.shared().iPlayedToEnd, 0);
+}
+
 TEST(Open, UnreadableMediaEndsWithoutWorkers) {
   Player p;
   const int before = threadCount();
