@@ -118,7 +118,7 @@ void AvDecoderLib::codec_init(AvDecoderParent* parent, PlayRequest request) {
   sh.audio_lr_channel = 0;
   sh.fvolume = 0.0f;
   sh.livestream = 0;
-  sh.seektime = item.currentTime * 1000;
+  sh.seektime = item.startMs >= 0 ? item.startMs : item.currentTime * 1000;
   sh.filename = item.mediaPath;
   sh.is_rmvb = 0;
   if (item.spItem == kItemStream) {

@@ -302,7 +302,13 @@ class VideoDisplayViewController : public ui::ViewController,
   void styleButtons();
   bool softwareActive() const;
   void chooseDecodePath();
-  void startSoftwareEngine();
+  // Starts the engine on the item, at `startMs` when 0 or more, else at
+  // the item's position.
+  void startSoftwareEngine(int startMs = -1);
+  // Where the engine's sound is as heard now, media ms; none before it is.
+  std::optional<int64_t> soundHeardMs() const;
+  void holdPictureForSound(int64_t atMs);
+  void soundStartCheck();
   // Notes the refresh of the screen the player's window is on, for the
   // engine's draws.
   void noteScreenRefresh();
@@ -375,5 +381,9 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<ui::ViewController> loadFileController;
 
   std::shared_ptr<base::Timer> startTimer_, restartTimer_, playTimer_, hideTimer_, fadeTimer_, seekTimer_;
+  // A remuxed segment's first picture waiting for the engine's sound, since.
+  std::shared_ptr<base::Timer> soundStartTimer_;
+  Clock soundWaitSince_{0};
+  int64_t soundTargetMs_ = 0;  // the media time the held picture waits at
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
