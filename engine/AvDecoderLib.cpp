@@ -23,6 +23,7 @@ AvDecoderLib::AvDecoderLib() : Pcm_Out_Buf_(kPcmOutBufBytes, 0) {}
 
 AvDecoderLib::~AvDecoderLib() {
   codec_stop();
+  leftOpening_.clear();  // each ends within a tenth of a second of its stop
   alive_.reset();
   if (TAVDecoderContext* ctx = sharedinfo_.iVideoProperties.AVDecoderHnd) {
     avdecoder_close_video(ctx);
@@ -158,7 +159,9 @@ void AvDecoderLib::codec_stop() {
   // Ended before the worker's last reports run: they are stale from now on.
   liveSerial_ = 0;
   vthread_->Thread_Video_Stop();
+  if (vthread_->leftToFinish()) leftOpening_.push_back(std::move(vthread_));
   vthread_.reset();
+  std::erase_if(leftOpening_, [](const std::unique_ptr<ThreadVideo>& t) { return t->finished(); });
 }
 
 void AvDecoderLib::postReport(uint64_t serial, std::function<void(AvDecoderLib&)> report) {

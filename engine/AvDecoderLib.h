@@ -85,6 +85,9 @@ class AvDecoderLib {
   std::vector<StreamTitle> FileStreamInfo_;
   int32_t totalstreamnum_ = 0;
   std::unique_ptr<ThreadVideo> vthread_;
+  // Stopped plays whose open was left to finish alone, kept until their
+  // threads have ended. Main thread.
+  std::vector<std::unique_ptr<ThreadVideo>> leftOpening_;
   std::vector<uint8_t> Pcm_Out_Buf_;
   std::atomic<AvDecoderParent*> videoParent_{nullptr};
   // Main thread: the last serial handed out, and the one of the play running.

@@ -959,6 +959,9 @@ TEST(Streams, StopDuringASlowOpenLeaksNoThread) {
   p.play(server.url(), true);
   p.pumpFor(200ms);
   p.lib().codec_stop();
+  // The stop does not wait for the open to see it: the open's thread ends
+  // by itself a moment later.
+  for (int i = 0; i < 200 && threadCount() != before; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(threadCount(), before);
   p.pumpFor(50ms);
   EXPECT_EQ(p.parent().stopReports(), 0) << "a play stopped from outside is not reported back: its stopper knows";
