@@ -1,6 +1,7 @@
 #include "engine/AvDecoderLib.h"
 
 #include "engine/AvDecoderParent.h"
+#include "engine/MainThreadCall.h"
 #include "engine/PacketQueue.h"
 #include "engine/PacketRouting.h"
 #include "engine/TAVDecoderContext.h"
@@ -22,6 +23,7 @@ AvDecoderLib::AvDecoderLib() : Pcm_Out_Buf_(kPcmOutBufBytes, 0) {}
 
 AvDecoderLib::~AvDecoderLib() {
   codec_stop();
+  leftOpening_.clear();  // each ends within a tenth of a second of its stop
   alive_.reset();
   if (TAVDecoderContext* ctx = sharedinfo_.iVideoProperties.AVDecoderHnd) {
     avdecoder_close_video(ctx);
@@ -113,11 +115,12 @@ void AvDecoderLib::codec_init(AvDecoderParent* parent, PlayRequest request) {
   sh.iPcmBufBase = pcm_ring_base(Pcm_Out_Buf_.data());
   if (item.videoValid && parent != nullptr) parent->setIdleTimerDisabled(true);
   sh.iPlaying = 3;
+  sh.iPlayedToEnd = 0;
   sh.need_start_queue = 0;
   sh.audio_lr_channel = 0;
   sh.fvolume = 0.0f;
   sh.livestream = 0;
-  sh.seektime = item.currentTime * 1000;
+  sh.seektime = item.startMs >= 0 ? item.startMs : item.currentTime * 1000;
   sh.filename = item.mediaPath;
   sh.http_headers = item.httpHeaders;
   sh.is_rmvb = 0;
@@ -125,6 +128,7 @@ void AvDecoderLib::codec_init(AvDecoderParent* parent, PlayRequest request) {
     sh.want_videonum = sh.want_audionum = sh.want_subtitlenum = -2;
     sh.livestream = 1;
   }
+  liveSerial_ = ++lastSerial_;
   vthread_ = std::make_unique<ThreadVideo>();
   vthread_->Thread_Video_Init(this);
 }
@@ -154,12 +158,20 @@ void AvDecoderLib::codec_seek_prepare() {
 
 void AvDecoderLib::codec_stop() {
   if (!vthread_) return;
+  // Ended before the worker's last reports run: they are stale from now on.
+  liveSerial_ = 0;
   vthread_->Thread_Video_Stop();
+  if (vthread_->leftToFinish()) leftOpening_.push_back(std::move(vthread_));
   vthread_.reset();
+  std::erase_if(leftOpening_, [](const std::unique_ptr<ThreadVideo>& t) { return t->finished(); });
 }
 
-void AvDecoderLib::codec_stop_if_current(const ThreadVideo* worker) {
-  if (vthread_ && vthread_.get() == worker) codec_stop();
+void AvDecoderLib::postReport(uint64_t serial, std::function<void(AvDecoderLib&)> report) {
+  std::weak_ptr<int> alive = alive_;
+  post_to_main([this, alive, serial, report = std::move(report)] {
+    if (alive.expired() || serial == 0 || serial != liveSerial_) return;
+    report(*this);
+  });
 }
 
 void AvDecoderLib::setChannel(int32_t channel) { sharedinfo_.audio_lr_channel = channel; }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,11 +71,13 @@ class AvDecoderLib {
 
   // The video worker of the current play, or null.
   ThreadVideo* videoThread() const { return vthread_.get(); }
-  // Tells posted main-thread work whether this object still exists.
-  std::weak_ptr<int> aliveToken() const { return alive_; }
-  // Stops the play only when `worker` is still the current one (a late
-  // report of an earlier play must not stop the next).
-  void codec_stop_if_current(const ThreadVideo* worker);
+  // The serial of the play running, 0 when none: each codec_init starts a
+  // play with a new serial, codec_stop ends it. Main thread.
+  uint64_t playSerial() const { return liveSerial_; }
+  // Runs `report` of the play `serial` on the main thread, unless that
+  // play has been stopped or replaced by then: a report of an earlier play
+  // is dropped, so it never acts on a later one. Any thread.
+  void postReport(uint64_t serial, std::function<void(AvDecoderLib&)> report);
 
  private:
   TAVDecoderShared sharedinfo_;
@@ -82,7 +85,14 @@ class AvDecoderLib {
   std::vector<StreamTitle> FileStreamInfo_;
   int32_t totalstreamnum_ = 0;
   std::unique_ptr<ThreadVideo> vthread_;
+  // Stopped plays whose open was left to finish alone, kept until their
+  // threads have ended. Main thread.
+  std::vector<std::unique_ptr<ThreadVideo>> leftOpening_;
   std::vector<uint8_t> Pcm_Out_Buf_;
   std::atomic<AvDecoderParent*> videoParent_{nullptr};
+  // Main thread: the last serial handed out, and the one of the play running.
+  uint64_t lastSerial_ = 0;
+  uint64_t liveSerial_ = 0;
+  // Tells posted reports whether this object still exists.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

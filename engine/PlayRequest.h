@@ -25,6 +25,7 @@ struct PlayRequest {
   int32_t width = 0;           // picture size the probe found (0: unknown)
   int32_t height = 0;
   int32_t currentTime = 0;     // seconds; where the play starts
+  int32_t startMs = -1;        // where it starts to the millisecond, when 0 or more
   int32_t videoIndex = -1;     // chosen stream per kind, -1 none
   int32_t audioIndex = -1;
   int32_t subtitleIndex = -1;

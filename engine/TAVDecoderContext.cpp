@@ -19,11 +19,6 @@ namespace {
 
 const base::Logger kLog("engine/decoder");
 
-std::atomic<int32_t> g_abort{0};
-// Installed in every input this layer opens: the abort flag ends a
-// blocking open or read. Lives as long as the program, so as every input.
-const InputOpener::Interrupt kInterrupt{&g_abort};
-
 // Containers whose duration and start time are believed.
 constexpr int64_t kMaxDurationUs = 360'000'000'000;  // 100 hours
 constexpr int64_t kMaxStartTimeUs = 3'600'000'000;   // 1 hour
@@ -162,28 +157,27 @@ engine::CodecContextPtr open_decoder(AVStream* st, const AVCodec* codec, int thr
 
 }  // namespace
 
-void avdecoder_set_abort(int flag) { g_abort.store(flag); }
-
-int avdecoder_interrupt_cb(void*) { return g_abort.load(); }
-
 void avdecoder_set_network_timeout_us(int64_t timeout_us) { InputOpener::setReadTimeoutUs(timeout_us); }
 
 int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<StreamTitle>* titles, int preview,
-                   int want_video, int want_audio, int want_subtitle, int threads) {
+                   int want_video, int want_audio, int want_subtitle, int threads,
+                   std::shared_ptr<const std::atomic<int32_t>> abort) {
   // Every fact starts cleared, so nothing of a previous input survives a
   // failed or partial open (no flags, counts 0, indexes -1, no context).
   TVideoProperties& vp = shared->iVideoProperties;
   vp = TVideoProperties{};
 
-  g_abort.store(0);
+  // Made first: the input's interrupt lives in it.
+  auto ctx = std::make_unique<TAVDecoderContext>();
+  ctx->abort = std::move(abort);
+  ctx->interrupt.abort = ctx->abort.get();
   AVFormatContext* ic = nullptr;
   std::string why;
-  int ret = InputOpener::open(path, kInterrupt, &ic, &why, shared->http_headers);
+  int ret = InputOpener::open(path, ctx->interrupt, &ic, &why, shared->http_headers);
   if (ret < 0) {
     kLog.info("cannot open %s: %s", InputOpener::loggable(path).c_str(), why.c_str());
     return -1;
   }
-  auto ctx = std::make_unique<TAVDecoderContext>();
   ctx->format_ctx.reset(ic);
 
   ret = avformat_find_stream_info(ic, nullptr);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/AVPointers.h"
@@ -9,6 +11,7 @@
 #include "engine/DecoderPacket.h"
 #include "engine/TAVDecoderShared.h"
 #include "engine/TimestampContinuity.h"
+#include "remux/InputOpener.h"
 
 // Stream kinds of the time conversions.
 enum : int32_t { kAVDecoderAudio = 0, kAVDecoderVideo = 1, kAVDecoderSubtitle = 2 };
@@ -20,6 +23,11 @@ enum : int32_t { kAVDecoderAudio = 0, kAVDecoderVideo = 1, kAVDecoderSubtitle = 
 // the other's, so the two decode side by side. Only avdecoder_flush and the
 // closes touch both, and they run while the audio worker is paused or gone.
 struct TAVDecoderContext {
+  // What ends a blocking read of this input: the flag of the play that
+  // opened it (none for a probe). Declared before the input, so it lives
+  // as long as the input that calls it.
+  std::shared_ptr<const std::atomic<int32_t>> abort;
+  InputOpener::Interrupt interrupt;
   int32_t video_index = -1;
   int32_t audio_index = -1;
   int32_t subtitle_index = -1;
@@ -67,8 +75,13 @@ struct TAVDecoderContext {
 // A path with a scheme ("http://...") may only use the network protocols
 // and verifies TLS peers; a plain path may only read a regular local file
 // (see InputOpener).
+//
+// `abort` (may be null) is the opening play's own flag: once it is raised,
+// the open and every later read of this input give up. The context keeps
+// it as long as it lives.
 int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<StreamTitle>* titles, int preview,
-                   int want_video, int want_audio, int want_subtitle, int threads);
+                   int want_video, int want_audio, int want_subtitle, int threads,
+                   std::shared_ptr<const std::atomic<int32_t>> abort = nullptr);
 
 // av_read_frame: 0, or negative at the end of input or on error.
 int avdecoder_read_packet(TAVDecoderContext* ctx, DecoderPacket* packet);
@@ -132,10 +145,6 @@ void avdecoder_close_audio(TAVDecoderContext* ctx);
 // refers to this context.
 void avdecoder_close(TAVDecoderContext* ctx, TAVDecoderShared* shared);
 void avdecoder_free_stream_info(std::vector<StreamTitle>* titles);
-
-// The abort flag ends a blocking open or read of any context.
-void avdecoder_set_abort(int flag);
-int avdecoder_interrupt_cb(void* opaque);
 
 // How long a network read may stall before it fails (default 10 s); the
 // same limit holds for the segment remux.

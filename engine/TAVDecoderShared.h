@@ -160,8 +160,10 @@ uint8_t* pcm_ring_base(uint8_t* buffer);
 //   main thread's subtitle read).
 // - State words any thread may read (SharedField): iPlaying (V, and the
 //   main thread before V exists), fspeed (V), seektime (V's start), iEof
-//   (whoever reads a packet; the start clears it), quit_outside (the main
-//   thread's stop and V), stopsonic (A).
+//   (whoever reads a packet; the start clears it), iPlayedToEnd (V once the
+//   last picture and sound are out, the main thread for the system
+//   player's end; the start clears it), quit_outside (the main thread's
+//   stop and V), stopsonic (A).
 struct TAVDecoderShared {
   // The queues get their mutexes here, for the record's whole life.
   TAVDecoderShared();
@@ -237,7 +239,11 @@ struct TAVDecoderShared {
   int32_t iPktDecodedPcm = 0;
   uint8_t* pktdatasave = nullptr;
   SharedField<int32_t> quit_outside;
-  SharedField<int32_t> iEof;
+  SharedField<int32_t> iEof;               // the demuxer reached the end of the input
+  // The play has ended by itself: its last picture (without pictures, its
+  // last sound) has been presented. The demuxer's end comes up to a few
+  // seconds sooner: what it read is still queued then.
+  SharedField<int32_t> iPlayedToEnd;
   int32_t livestream = 0;
 
  private:

@@ -65,14 +65,22 @@ void copy_plane(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, 
 }  // namespace
 
 ThreadVideo::ThreadVideo() = default;
-ThreadVideo::~ThreadVideo() { Thread_Video_Stop(); }
+ThreadVideo::~ThreadVideo() {
+  Thread_Video_Stop();
+  if (threadid_.joinable()) threadid_.join();  // an open left to finish has ended by now, or soon will
+}
 
-bool ThreadVideo::stopRequested() const { return stop_.load() || ishared_->quit_outside != 0; }
+bool ThreadVideo::stopRequested() const { return abort_->load() != 0; }
 
 void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   avlib_ = lib;
   ishared_ = lib->get_shareinfo();
   parent_ = lib->videoParent();
+  serial_ = lib->playSerial();
+  filename_ = ishared_->filename;
+  wantVideo_ = ishared_->want_videonum;
+  wantAudio_ = ishared_->want_audionum;
+  wantSubtitle_ = ishared_->want_subtitlenum;
   // The play's own copy: the thread reads it while the main thread may
   // already prepare the next request.
   request_ = lib->playRequest();
@@ -90,13 +98,25 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
 }
 
 bool ThreadVideo::openMedia() {
+  // Opened into a record of its own: a stop may leave the open to finish
+  // alone while the next play already uses the shared record.
+  auto opening = std::make_unique<TAVDecoderShared>();
+  std::vector<StreamTitle> titles;
+  const int ret = avdecoder_open(filename_.c_str(), opening.get(), &titles, 0, wantVideo_, wantAudio_, wantSubtitle_,
+                                 request_.numberOfCores, abort_);
+  int32_t phase = kOpening;
+  if (!openPhase_.compare_exchange_strong(phase, kPublished)) {
+    if (TAVDecoderContext* ctx = opening->iVideoProperties.AVDecoderHnd) {
+      avdecoder_close_video(ctx);
+      avdecoder_close_audio(ctx);
+      avdecoder_close(ctx, opening.get());
+    }
+    return false;
+  }
   TAVDecoderShared* sh = ishared_;
   TVideoProperties& vp = sh->iVideoProperties;
-  // `filename` was set by codec_init before this thread was made.
   if (vp.AVDecoderHnd != nullptr) avdecoder_close(vp.AVDecoderHnd, sh);
-  std::vector<StreamTitle> titles;
-  const int ret = avdecoder_open(sh->filename.c_str(), sh, &titles, 0, sh->want_videonum, sh->want_audionum,
-                                 sh->want_subtitlenum, request_.numberOfCores);
+  vp = opening->iVideoProperties;
   if (stopRequested()) return false;
 
   const int32_t count = static_cast<int32_t>(titles.size());
@@ -187,6 +207,10 @@ void ThreadVideo::Thread_Video_Loop() {
   // Named after the open: the decoder's own threads, made by the open,
   // would otherwise inherit the name.
   pthread_setname_np(pthread_self(), "petrel-video");
+  if (leftToFinish()) {
+    finished_ = true;  // nothing shared is this play's any more
+    return;
+  }
   if (ready) {
     {
       std::lock_guard lock(mutex_);
@@ -224,19 +248,16 @@ void ThreadVideo::Thread_Video_Loop() {
 void ThreadVideo::reportEnd(bool failedOpen) {
   // Reports are posted, not awaited: a stop from the main thread joins
   // this thread, so it must never wait for the main thread on its way out.
-  const bool stoppedOutside = stopRequested();
+  // A play stopped from outside is no longer current when its report
+  // runs, so the report is dropped: the one who stopped it knows.
   const bool sysplay = ishared_->isusing_sysplay != 0;
   const bool hw = request_.ishw != 0;
-  std::weak_ptr<int> alive = avlib_->aliveToken();
-  AvDecoderLib* lib = avlib_;
-  const ThreadVideo* self = this;
-  const bool stopCore = !stoppedOutside && !failedOpen;
+  const bool stopCore = !failedOpen;
   const bool leave = failedOpen ? !sysplay : !sysplay && !hw;
-  post_to_main([alive, lib, self, stopCore, leave] {
-    if (alive.expired()) return;
-    if (stopCore) lib->codec_stop_if_current(self);
+  avlib_->postReport(serial_, [stopCore, leave](AvDecoderLib& lib) {
+    if (stopCore) lib.codec_stop();
     if (leave)
-      if (AvDecoderParent* parent = lib->videoParent()) parent->StopPlayAndSwitchView();
+      if (AvDecoderParent* parent = lib.videoParent()) parent->StopPlayAndSwitchView();
   });
 }
 
@@ -271,26 +292,21 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     buffering_ = false;
     if (isStream_ && !succeedPosted_ && parent_ != nullptr && !parent_->loadingViewIsHidden()) {
       succeedPosted_ = true;
-      std::weak_ptr<int> alive = avlib_->aliveToken();
-      AvDecoderLib* lib = avlib_;
-      post_to_main([alive, lib] {
-        if (alive.expired()) return;
-        if (AvDecoderParent* parent = lib->videoParent()) parent->loadStreamMediaSucceed();
+      avlib_->postReport(serial_, [](AvDecoderLib& lib) {
+        if (AvDecoderParent* parent = lib.videoParent()) parent->loadStreamMediaSucceed();
       });
     }
   } else {
     if (isStream_ && !sh->iEof && !buffering_) {
       buffering_ = true;
       succeedPosted_ = false;
-      std::weak_ptr<int> alive = avlib_->aliveToken();
-      AvDecoderLib* lib = avlib_;
-      post_to_main([alive, lib] {
-        if (alive.expired()) return;
-        if (AvDecoderParent* parent = lib->videoParent()) parent->loadStreamMediaStart();
+      avlib_->postReport(serial_, [](AvDecoderLib& lib) {
+        if (AvDecoderParent* parent = lib.videoParent()) parent->loadStreamMediaStart();
       });
     }
     if (sh->iEof && (!vp.iHasVideo || drained_) && outputDone()) {
       sh->quit_outside = 0;
+      sh->iPlayedToEnd = 1;
       return {false, {}};
     }
   }
@@ -558,6 +574,7 @@ void ThreadVideo::startAt(int32_t ms) {
   packet_queue_flush(&sh->iSubTitlePktQueue);
   pcm_queue_flush(&sh->iPcmQueue);
   sh->iEof = 0;
+  sh->iPlayedToEnd = 0;
   if (vp.iHasVideo && dthread_) dthread_->Thread_Display_Start();
   if (vp.iHasAudio && athread_) athread_->Thread_Audio_Start();
   status_ = kRunning;
@@ -606,14 +623,18 @@ void ThreadVideo::Thread_Video_Flush() {
 }
 
 void ThreadVideo::Thread_Video_Stop() {
-  if (ishared_ == nullptr) return;
+  if (ishared_ == nullptr || stopped_) return;
+  stopped_ = true;
   // Announced before any lock is taken, so a pass, a blocking read, an open
   // or a wait for the main thread in progress ends.
-  avdecoder_set_abort(1);
-  stop_ = true;
+  abort_->store(1);
   status_ = kStopped;
   ishared_->quit_outside = 1;
-  if (threadid_.joinable()) threadid_.join();
+  // An open still waiting on its input ends once the library looks at the
+  // abort, up to a tenth of a second later: not waited for, it ends alone.
+  int32_t phase = kOpening;
+  const bool leftOpen = openPhase_.compare_exchange_strong(phase, kLeftToFinish);
+  if (!leftOpen && threadid_.joinable()) threadid_.join();
 
   TAVDecoderShared* sh = ishared_;
   std::lock_guard lock(mutex_);
@@ -651,6 +672,5 @@ void ThreadVideo::Thread_Video_Stop() {
     avdecoder_close(ctx, sh);
   }
   sh->iVideoProperties.AVDecoderHnd = nullptr;
-  avdecoder_set_abort(0);
   ishared_ = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/PlayRequest.h"
@@ -53,6 +54,10 @@ class ThreadVideo {
   bool opened() const { return opened_.load(); }
   // The thread has finished.
   bool finished() const { return finished_.load(); }
+  // The stop came while the media was still being opened and did not wait
+  // for the open: the thread ends by itself once the abort reaches the
+  // open, touching nothing shared; this object must live until finished().
+  bool leftToFinish() const { return openPhase_.load() == kLeftToFinish; }
   ThreadDisplay* displayThread() const { return dthread_.get(); }
   ThreadAudio* audioThread() const { return athread_.get(); }
 
@@ -98,9 +103,23 @@ class ThreadVideo {
   base::PlayClock* clock_ = &base::PlayClock::real();
   base::PlayClock::Worker pace_;
   AvDecoderParent* parent_ = nullptr;
+  // The play this worker runs: its serial (set by Thread_Video_Init), which
+  // its reports carry, and its own abort flag, raised once by the stop (main
+  // thread) and read by this thread and by the input it opened.
+  uint64_t serial_ = 0;
+  const std::shared_ptr<std::atomic<int32_t>> abort_ = std::make_shared<std::atomic<int32_t>>(0);
+  // Whether the open's result went into the shared record, or the stop left
+  // the open to finish alone; decided once, by a compare-exchange from
+  // kOpening, by this thread after the open or by the stop (main thread).
+  enum OpenPhase : int32_t { kOpening, kPublished, kLeftToFinish };
+  std::atomic<int32_t> openPhase_{kOpening};
+  // What the open reads, copied by Thread_Video_Init: the shared record may
+  // belong to the next play while an open left to finish still runs.
+  std::string filename_;
+  int32_t wantVideo_ = -1, wantAudio_ = -1, wantSubtitle_ = -1;
+  bool stopped_ = false;  // main thread
   std::mutex mutex_;
   std::atomic<int32_t> status_{kStopped};
-  std::atomic<bool> stop_{false};
   std::atomic<bool> opened_{false};
   std::atomic<bool> finished_{false};
   std::atomic<int32_t> inloop_{0};

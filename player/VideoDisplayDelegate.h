@@ -4,7 +4,8 @@
 class VideoDisplayDelegate {
  public:
   virtual ~VideoDisplayDelegate() = default;
-  // Playback has ended; `eof` is the engine's end-of-file flag at that
-  // moment. The receiver closes the player screen. Called once per play.
+  // Playback has ended; `eof` says it was played to its end (its last
+  // picture, or its last sound, presented), not stopped. The receiver
+  // closes the player screen. Called once per play.
   virtual void playEnded(bool eof) = 0;
 };

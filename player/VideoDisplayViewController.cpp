@@ -8,6 +8,7 @@
 #include "app/AppHub.h"
 #include "app/DataHelper.h"
 #include "app/MenuDestinations.h"
+#include "engine/AvClock.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderContext.h"
 #include "engine/ThreadVideo.h"
@@ -18,6 +19,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Path.h"
+#include "platform/base/PlayClock.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -54,6 +56,16 @@ namespace {
 constexpr double kPanelAnimation = 0.3;
 constexpr double kInfoFade = 1.0;
 constexpr int kResyncToleranceMs = 500;
+// How often a remuxed segment's first picture looks whether the engine's
+// sound has reached it, and how long it waits for that sound at most.
+// A sound already heard reaches it (the output may hold seconds of a
+// low-rate sound); one not heard by the first limit may never come.
+constexpr double kSoundStartPoll = 0.01;
+constexpr auto kSoundStartLimit = std::chrono::seconds(3);
+constexpr auto kSoundReachLimit = std::chrono::seconds(10);
+// The sound already past the first picture by more than this when both can
+// start: the picture is moved on to where the sound is.
+constexpr int64_t kSoundStartSlackMs = 20;
 
 std::string L(const std::string& key) { return base::Bundle::main().localizedString(key); }
 
@@ -124,7 +136,7 @@ VideoDisplayViewController::~VideoDisplayViewController() {
   alive_.reset();
   base::NotificationCenter::defaultCenter().removeObserver(this);
   for (auto* timer : {&startTimer_, &restartTimer_, &playTimer_, &hideTimer_, &fadeTimer_, &seekTimer_,
-                      &subtitleTimer_, &subtitlePressTimer_})
+                      &subtitleTimer_, &subtitlePressTimer_, &soundStartTimer_})
     if (*timer) (*timer)->invalidate();
   if (confirmAlert_) confirmAlert_->setDelegate(nullptr);
   if (avplayer_) {
@@ -576,12 +588,17 @@ void VideoDisplayViewController::chooseDecodePath() {
   }
 }
 
-void VideoDisplayViewController::startSoftwareEngine() {
+void VideoDisplayViewController::startSoftwareEngine(int startMs) {
   stopInfoFadeTimer();
   setAlpha(infoLabel, 0.0);
   if (ishared_->need_sw_video) setHidden(eview_, false);
   noteScreenRefresh();
-  curDecoder_->codec_init(this, AppHub::playRequestFor(*mediaItem_));
+  PlayRequest request = AppHub::playRequestFor(*mediaItem_);
+  request.startMs = startMs;
+  curDecoder_->codec_init(this, std::move(request));
+  // A new play starts with both channels on: a restart keeps the mutes the
+  // buttons show.
+  curDecoder_->setChannel(PlaybackSteps::channelFor(leftMute_, rightMute_));
   setLoadingShown(false);
 }
 
@@ -645,14 +662,18 @@ void VideoDisplayViewController::StartPlayVideoTranCode() {
   }
   ishared_->isusing_sysplay = 1;
   ++segmentsStarted_;
+  // A segment starts with the first key frame at or after the time asked
+  // for, and its own time with that picture: the engine's sound starts
+  // there too, so both start together.
   if (First_Transcode) {
     First_Transcode = 0;
-    if (softwareActive()) startSoftwareEngine();
+    if (softwareActive()) startSoftwareEngine(mp4_starttime_ms);
     StartDefaultPlayer_starttime(systemPlayerUrlFor(out), -1);
   } else {
-    if (softwareActive()) curDecoder_->codec_continue();
+    if (softwareActive()) curDecoder_->codec_start(mp4_starttime_ms);
     if (avplayer_) avplayer_->resetAndPlay(systemPlayerUrlFor(out));
   }
+  if (softwareActive() && ishared_->need_sw_audio) holdPictureForSound(mp4_starttime_ms);
   mp4_starttime = mp4_starttime_ms / 1000;
   int end = mp4_starttime + static_cast<int>(avplayer_ ? avplayer_->mediaItemDurationInSeconds() : 0.0f);
   if (end <= mp4_starttime) end = mp4_starttime + kSegmentSeconds;  // duration not known yet
@@ -661,6 +682,46 @@ void VideoDisplayViewController::StartPlayVideoTranCode() {
   activateTVOut(true);
   isReInit_ = false;
   SetBackgroundControlInfo();
+}
+
+// The system player shows the picture at `atMs` (a new segment's first)
+// and waits there until the engine's sound is heard at it: started at
+// once, the picture would run ahead by however long the sound output takes
+// to start.
+void VideoDisplayViewController::holdPictureForSound(int64_t atMs) {
+  if (!avplayer_) return;
+  avplayer_->setPlaysWhenReady(false);
+  avplayer_->setPlaybackRate(0.0f);
+  soundTargetMs_ = atMs;
+  soundWaitSince_ = now();
+  stopTimer(soundStartTimer_);
+  soundStartTimer_ = schedule(kSoundStartPoll, true, &VideoDisplayViewController::soundStartCheck);
+}
+
+void VideoDisplayViewController::soundStartCheck() {
+  if (!avplayer_ || ishared_ == nullptr || curDecoder_ == nullptr) {
+    stopTimer(soundStartTimer_);
+    return;
+  }
+  const std::optional<int64_t> sound = soundHeardMs();
+  const bool heard = sound.has_value();
+  const int64_t soundMs = sound.value_or(0);
+  const auto waited = now() - soundWaitSince_;
+  const bool waitedOut = waited >= (heard ? kSoundReachLimit : kSoundStartLimit);
+  if (!waitedOut && (!avplayer_->isReady() || !heard || soundMs < soundTargetMs_)) return;
+  stopTimer(soundStartTimer_);
+  avplayer_->setPlaysWhenReady(true);
+  // The segment's timeline starts at its first picture.
+  if (heard && soundMs > soundTargetMs_ + kSoundStartSlackMs)
+    avplayer_->seekTo(static_cast<double>(soundMs - mp4_starttime_ms) / 1000.0);
+  avplayer_->setPlaybackRate(playSpeed_.load());
+}
+
+std::optional<int64_t> VideoDisplayViewController::soundHeardMs() const {
+  if (curDecoder_ == nullptr || ishared_ == nullptr || ishared_->AudioStartPlay == 0) return std::nullopt;
+  const PlayRequest& play = curDecoder_->playRequest();
+  const base::PlayClock& clock = play.playClock ? *play.playClock : base::PlayClock::real();
+  return av_clock_ms(ishared_, clock.nowMs());
 }
 
 void VideoDisplayViewController::StartDefaultPlayer_starttime(const std::string& url, int starttime) {
@@ -683,6 +744,7 @@ void VideoDisplayViewController::StartDefaultPlayer_starttime(const std::string&
 }
 
 void VideoDisplayViewController::StopDefaultPlayer() {
+  stopTimer(soundStartTimer_);
   if (!avplayer_) return;
   avplayer_->setDel(nullptr);
   avplayer_->stopPlay();
@@ -711,6 +773,8 @@ void VideoDisplayViewController::AvPlayerPlaybackDidFinish() {
     if (softwareActive()) stopEngine();
     ishared_->iEof = 1;
   }
+  // The system player has shown the last picture.
+  ishared_->iPlayedToEnd = 1;
   isReInit_ = false;
   StopDefaultPlayer();
   endPlayback();
@@ -739,18 +803,8 @@ std::string VideoDisplayViewController::itemDisplayName(const MediaItem& item) {
 // ----------------------------------------------------- stopping and ending
 
 void VideoDisplayViewController::stopEngine() {
-  if (curDecoder_ == nullptr || curDecoder_->videoThread() == nullptr) return;
-  curDecoder_->codec_stop();
-  // The stopped worker's end report is queued by now; it runs before this
-  // marker and is recognised as stale.
-  ++staleReportBarriers_;
-  std::weak_ptr<int> alive = alive_;
-  if (base::RunLoop* loop = base::RunLoop::main())
-    loop->post([this, alive] {
-      if (!alive.expired()) --staleReportBarriers_;
-    });
-  else
-    --staleReportBarriers_;
+  // The stopped play's reports still queued are dropped by the core.
+  if (curDecoder_ != nullptr) curDecoder_->codec_stop();
 }
 
 void VideoDisplayViewController::stopPlayVideoByDismissing() {
@@ -767,8 +821,7 @@ void VideoDisplayViewController::stopPlayVideoByDismissing() {
 void VideoDisplayViewController::dismiss() { stopPlayVideoByDismissing(); }
 
 void VideoDisplayViewController::StopPlayAndSwitchView() {
-  if (staleReportBarriers_ > 0) return;  // from a play the screen stopped
-  if (ishared_ != nullptr && ishared_->iEof && mediaItem_) mediaItem_->setCurrentTime(0);  // played to its end
+  if (ishared_ != nullptr && ishared_->iPlayedToEnd && mediaItem_) mediaItem_->setCurrentTime(0);
   endPlayback();
 }
 
@@ -789,8 +842,10 @@ void VideoDisplayViewController::endPlayback() {
 void VideoDisplayViewController::reportEnd() {
   if (endReported_) return;
   endReported_ = true;
-  const bool eof = ishared_ != nullptr && ishared_->iEof != 0;
-  if (videoDelegate_ != nullptr) videoDelegate_->playEnded(eof);
+  // Played to the end only once the last picture or sound was presented:
+  // the demuxer's end of input comes seconds before it.
+  const bool playedToEnd = ishared_ != nullptr && ishared_->iPlayedToEnd != 0;
+  if (videoDelegate_ != nullptr) videoDelegate_->playEnded(playedToEnd);
 }
 
 void VideoDisplayViewController::restartPlayback() {
@@ -1160,9 +1215,13 @@ void VideoDisplayViewController::playTimerCheck() {
     } else {
       item.setCurrentTime(item.totalTime());
     }
-    if (ishared_->need_sw_audio && ishared_->AudioStartPlay) {
-      const int64_t p = mp4_starttime_ms + static_cast<int64_t>(avplayer_->getCurrentPlaybackTimeInSeconds()) * 1000;
-      const int64_t a = ishared_->iAudioRefPts;
+    // The sound as heard: the last piece handed to the output is ahead of
+    // it by everything the output holds.
+    const std::optional<int64_t> heard = ishared_->need_sw_audio ? soundHeardMs() : std::nullopt;
+    if (heard) {
+      const double intoSegment = double(avplayer_->getCurrentPlaybackTimeInSeconds());
+      const int64_t p = mp4_starttime_ms + static_cast<int64_t>(intoSegment * 1000.0);
+      const int64_t a = *heard;
       if (std::llabs(p - a) > kResyncToleranceMs && a < static_cast<int64_t>(mp4_endtime) * 1000 - 2000 &&
           a > mp4_starttime_ms) {
         avplayer_->pauseAvplayer();
@@ -1312,7 +1371,14 @@ void VideoDisplayViewController::applyPosition() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     curDecoder_->codec_start(position * 1000);
   }
-  if (ishared_->isusing_sysplay && avplayer_) {
+  if (ishared_->needtrancode && avplayer_ && softwareActive() && ishared_->need_sw_audio) {
+    // Within the segment: the picture goes to the position on the
+    // segment's own timeline and waits there for the sound.
+    const int64_t intoMs = std::clamp<int64_t>(int64_t(position) * 1000 - mp4_starttime_ms, 0,
+                                               int64_t(mp4_endtime) * 1000 - mp4_starttime_ms);
+    avplayer_->seekTo(static_cast<double>(intoMs) / 1000.0);
+    holdPictureForSound(mp4_starttime_ms + intoMs);
+  } else if (ishared_->isusing_sysplay && avplayer_) {
     int offset = position - mp4_starttime;
     if (position < mp4_starttime) offset = 0;
     if (position > mp4_endtime) offset = mp4_endtime - mp4_starttime;

@@ -56,9 +56,8 @@ struct TAVDecoderShared;
 // each start, so it never reads the item.
 //
 // Engine reports of a play the screen itself stopped (a restart, Done)
-// are recognised and dropped: each stop of the engine is followed by a
-// marker task, and a report that runs before the marker was posted by the
-// stopped play.
+// never arrive: the core drops the reports of every play but the one
+// running.
 class VideoDisplayViewController : public ui::ViewController,
                                   public PlayerScreenHooks,
                                    public AvDecoderParent,
@@ -113,8 +112,7 @@ class VideoDisplayViewController : public ui::ViewController,
   void drawToScreen(int slot) override;
   void Opengl_Init_Yuvbuf_VC(AvDecoderLib* lib) override;
   void Opengl_Release_Yuvbuf_VC(AvDecoderLib* lib) override;
-  // The engine's end report; dropped when it comes from a play the screen
-  // stopped itself.
+  // The engine's end report of the play running.
   void StopPlayAndSwitchView() override;
   void loadStreamMediaStart() override;
   void loadStreamMediaSucceed() override;
@@ -307,7 +305,13 @@ class VideoDisplayViewController : public ui::ViewController,
   void styleButtons();
   bool softwareActive() const;
   void chooseDecodePath();
-  void startSoftwareEngine();
+  // Starts the engine on the item, at `startMs` when 0 or more, else at
+  // the item's position.
+  void startSoftwareEngine(int startMs = -1);
+  // Where the engine's sound is as heard now, media ms; none before it is.
+  std::optional<int64_t> soundHeardMs() const;
+  void holdPictureForSound(int64_t atMs);
+  void soundStartCheck();
   // Notes the refresh of the screen the player's window is on, for the
   // engine's draws.
   void noteScreenRefresh();
@@ -368,7 +372,6 @@ class VideoDisplayViewController : public ui::ViewController,
   bool isTVOutting_ = false;
   bool glReady_ = false;
   bool endReported_ = false;      // playEnded went out for this play
-  int staleReportBarriers_ = 0;   // engine stops whose reports are still queued
   int segmentsStarted_ = 0;
   // Subtitles and track choice (main thread).
   std::string stContent;  // the subtitle text shown
@@ -386,5 +389,9 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<ui::ViewController> loadFileController;
 
   std::shared_ptr<base::Timer> startTimer_, restartTimer_, playTimer_, hideTimer_, fadeTimer_, seekTimer_;
+  // A remuxed segment's first picture waiting for the engine's sound, since.
+  std::shared_ptr<base::Timer> soundStartTimer_;
+  Clock soundWaitSince_{0};
+  int64_t soundTargetMs_ = 0;  // the media time the held picture waits at
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

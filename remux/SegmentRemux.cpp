@@ -99,6 +99,9 @@ int64_t copySegment(AVFormatContext* input, int index, AVFormatContext* output, 
 
   Packet packet(av_packet_alloc());
   int64_t firstMs = -1;
+  // The output's times count from its first picture, so the segment's
+  // start is the picture the sound played beside it has to start with.
+  int64_t originTs = startTs;
   while (packet && av_read_frame(input, packet.get()) >= 0) {
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> unref(packet.get(), av_packet_unref);
     if (packet->stream_index != index) continue;
@@ -108,11 +111,12 @@ int64_t copySegment(AVFormatContext* input, int index, AVFormatContext* output, 
       // Leading packets: wait for a key frame shown at or after the start.
       if (!(packet->flags & AV_PKT_FLAG_KEY) || pts == AV_NOPTS_VALUE || pts < startTs) continue;
       firstMs = av_rescale(pts, int64_t(tb.num) * 1000, tb.den);
+      originTs = pts;
     }
     if (dts != AV_NOPTS_VALUE && dts >= endTs) break;
     packet->stream_index = outStream->index;
-    if (packet->pts != AV_NOPTS_VALUE) packet->pts -= startTs;
-    if (packet->dts != AV_NOPTS_VALUE) packet->dts -= startTs;
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts -= originTs;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts -= originTs;
     av_packet_rescale_ts(packet.get(), tb, outStream->time_base);
     packet->pos = -1;
     if (av_interleaved_write_frame(output, packet.get()) < 0) return -1;

@@ -8,7 +8,8 @@
 // atomically when done; no audio). Seconds count from the start of the
 // input. Copying begins with the first key frame shown at or after the
 // start, as the ffmpeg tool's "-vcodec copy -an -ss S -t D" does, and ends
-// with the first packet decoded at or after start + duration.
+// with the first packet decoded at or after start + duration. Times in the
+// output count from its first picture.
 //
 // Answers the input time in ms of the first packet copied, or -1 when the
 // input cannot be opened, has no video, the output cannot be written, or

@@ -50,7 +50,7 @@ void AVPlayerView::statusChanged() {
       if (auto view = self.lock()) view->setNeedsDisplay();
     });
   });
-  mPlayer_->play();
+  if (playsWhenReady_) mPlayer_->play();
   observingEnd_ = true;
   mPlayer_->setEndObserver([this]() { playerItemDidReachEnd(); });
   setNeedsDisplay();
@@ -98,6 +98,10 @@ void AVPlayerView::continueAvPlay() {
 
 void AVPlayerView::seekTo(double seconds) {
   if (mPlayer_) mPlayer_->seekTo(seconds);
+}
+
+bool AVPlayerView::isReady() const {
+  return mPlayer_ && mPlayer_->status() == avplayer::Player::Status::ReadyToPlay;
 }
 
 bool AVPlayerView::isPlaying() const { return mPlayer_ && mPlayer_->rate() != 0.0f; }

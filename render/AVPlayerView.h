@@ -44,8 +44,12 @@ class AVPlayerView : public ui::View {
   void setMediaItem(std::shared_ptr<MediaItem> item) { mediaItem_ = std::move(item); }
   const std::shared_ptr<avplayer::Player>& mPlayer() const { return mPlayer_; }
 
-  // A new player for url(); it plays as soon as its item is ready.
+  // A new player for url(); it plays as soon as its item is ready, unless
+  // told to wait (it then shows its first picture until setPlaybackRate).
   void initAndPlay();
+  void setPlaysWhenReady(bool plays) { playsWhenReady_ = plays; }
+  // The item is ready: its first picture is there and it can play.
+  bool isReady() const;
   // The next clip: a new player for `url`.
   void resetAndPlay(const std::string& url);
   // Rate 0; the end of the item is no longer reported.
@@ -93,5 +97,6 @@ class AVPlayerView : public ui::View {
   bool attached_ = false;       // the player shows its pictures here
   bool observingEnd_ = false;   // the end of the item is reported
   bool failureReported_ = false;  // the current player's failure was told
+  bool playsWhenReady_ = true;
   std::shared_ptr<std::atomic<bool>> redrawPosted_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -40,8 +40,10 @@ struct Opened {
   std::vector<StreamTitle> titles;
   int ret = -1;
 
-  Opened(const std::string& path, int want_video, int want_audio, int want_subtitle, int threads = 1, int preview = 0) {
-    ret = avdecoder_open(path.c_str(), &shared, &titles, preview, want_video, want_audio, want_subtitle, threads);
+  Opened(const std::string& path, int want_video, int want_audio, int want_subtitle, int threads = 1, int preview = 0,
+         std::shared_ptr<const std::atomic<int32_t>> abort = nullptr) {
+    ret = avdecoder_open(path.c_str(), &shared, &titles, preview, want_video, want_audio, want_subtitle, threads,
+                         std::move(abort));
   }
   ~Opened() {
     if (TAVDecoderContext* c = ctx()) {
@@ -327,9 +329,10 @@ TEST(AvdecoderOpen, FailureLogLeavesOutCredentials) {
 // keeps a failing test from hanging; closing the server then resets the
 // connection, which ends the open. How soon an open gives up is measured in
 // bench/, not here.
-std::optional<int> openSilentStream(std::unique_ptr<testsupport::SilentServer> silent) {
-  auto opened = std::async(std::launch::async, [url = silent->url("/stream.ts")] {
-    return Opened(url, -2, -2, -2).ret;
+std::optional<int> openSilentStream(std::unique_ptr<testsupport::SilentServer> silent,
+                                    std::shared_ptr<const std::atomic<int32_t>> abort = nullptr) {
+  auto opened = std::async(std::launch::async, [url = silent->url("/stream.ts"), abort] {
+    return Opened(url, -2, -2, -2, 1, 0, abort).ret;
   });
   if (opened.wait_for(60s) == std::future_status::ready) return opened.get();
   silent.reset();
@@ -348,19 +351,19 @@ struct ScopedNetworkTimeout : testsupport::OnScopeExit<void (*)()> {
 TEST(AvdecoderOpen, SilentServerIsAbandonedOnAbort) {
   // A timeout far beyond the test's limit: only the abort can end the open.
   ScopedNetworkTimeout hour(3600'000'000);
-  // The open clears the flag when it starts: raised again until it returns.
-  std::atomic<bool> returned{false};
-  std::thread stopper([&] {
-    while (!returned) {
-      std::this_thread::sleep_for(100ms);
-      avdecoder_set_abort(1);
-    }
-  });
-  const std::optional<int> ret = openSilentStream(std::make_unique<testsupport::SilentServer>());
-  returned = true;
-  stopper.join();
-  avdecoder_set_abort(0);
-  EXPECT_EQ(ret, -1) << "the abort must end an open that waits on a silent server";
+  // Raised once, before or while the open waits: the open never lowers it.
+  for (const auto delay : {0ms, 200ms}) {
+    auto abort = std::make_shared<std::atomic<int32_t>>(0);
+    if (delay == 0ms) abort->store(1);
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(delay);
+      abort->store(1);
+    });
+    const std::optional<int> ret = openSilentStream(std::make_unique<testsupport::SilentServer>(), abort);
+    stopper.join();
+    EXPECT_EQ(ret, -1) << "the abort must end an open that waits on a silent server, raised after " << delay.count()
+                       << " ms";
+  }
 }
 
 TEST(AvdecoderOpen, SilentServerTimesOut) {

@@ -123,6 +123,25 @@ TEST(SegmentRemux, CopiesTheVideoFromTheKeyFrameAtOrAfterTheStartForTheDuration)
   }
 }
 
+// The sound played beside a segment starts at its first picture: the
+// segment's own time must start there too, not at the start asked for,
+// whatever the distance to the key frame.
+TEST(SegmentRemux, TheSegmentsTimeStartsAtItsFirstPicture) {
+  const std::string in = testsupport::fixturePath(fx::kLongH264AacMkv);  // key frames every 5 s
+  for (const int start : {7, 10}) {
+    SCOPED_TRACE("from " + std::to_string(start) + " s");
+    testsupport::TempDir dir;
+    const std::string out = dir.file("0.mp4");
+    const int64_t firstMs = transcode_to_mp4(in.c_str(), out.c_str(), 0, 1, 0, 0, start, 10);
+    EXPECT_NEAR(firstMs, 10128, 1) << "the key frame at 10 s (the file starts at 0.128 s)";
+    const std::string firstPicture =
+        probeText({"-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0", "-read_intervals",
+                   "%+#1", out});
+    ASSERT_FALSE(firstPicture.empty());
+    EXPECT_NEAR(std::stod(firstPicture), 0.0, 0.001) << "the first picture is shown at the segment's start";
+  }
+}
+
 TEST(SegmentRemux, FromTheStartCopiesWhatTheFfmpegToolCopies) {
   testsupport::TempDir dir;
   const std::string in = testsupport::fixturePath(fx::kH264Ac3SubsMkv);

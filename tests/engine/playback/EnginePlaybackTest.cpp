@@ -897,6 +897,52 @@ TEST(Probe, OddSizedPictureKeepsWholeSlots) {
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
 }
 
+// The demuxer reaches the end of the input while much of it is still
+// queued; the play has ended only once its last picture (without pictures,
+// its last sound) has been presented.
+class EndOfPlay : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(EndOfPlay, IsTheLastPicturePresentedNotTheLastPacketRead) {
+  const FixtureCase c = GetParam();
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  const int64_t startMs = p.clock().nowMs();
+  p.play(testsupport::fixturePath(c.name));
+  const int durationMs = p.probedDurationMs();
+  ASSERT_GT(durationMs, 1500);
+  ASSERT_TRUE(p.advanceUntil([&] { return p.shared().iEof == 1; }, std::chrono::milliseconds(durationMs)));
+  const int64_t readAtMs = p.clock().nowMs() - startMs;
+  EXPECT_LT(readAtMs, durationMs - 500) << "the input is read well before its end";
+  EXPECT_EQ(p.shared().iPlayedToEnd, 0) << "not played to the end when the last packet is read";
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, std::chrono::milliseconds(durationMs + 8000)));
+  EXPECT_EQ(p.shared().iPlayedToEnd, 1);
+  if (c.video) {
+    ASSERT_FALSE(p.parent().draws().empty());
+    EXPECT_GE(p.parent().draws().back().pts, durationMs - 200) << "the last picture was shown";
+  } else {
+    EXPECT_GE(p.shared().iAudioRefPts.load(), durationMs - 300) << "the last sound was played";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EndOfPlay,
+                         ::testing::Values(FixtureCase{fx::kH264AacMkv, true, true},
+                                           FixtureCase{fx::kToneMp3, false, true}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// A play stopped after its last packet was read, before its last picture,
+// has not been played to its end.
+TEST(EndOfPlay, AStopNearTheEndIsNotPlayedToTheEnd) {
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  p.play(testsupport::fixturePath(fx::kH264AacMkv));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.shared().iEof == 1; }, 4000ms));
+  p.lib().codec_stop();
+  EXPECT_EQ(p.shared().iPlayedToEnd, 0);
+}
+
 TEST(Open, UnreadableMediaEndsWithoutWorkers) {
   Player p;
   const int before = threadCount();
@@ -961,9 +1007,52 @@ TEST(Streams, StopDuringASlowOpenLeaksNoThread) {
   p.play(server.url(), true);
   p.pumpFor(200ms);
   p.lib().codec_stop();
+  // The stop does not wait for the open to see it: the open's thread ends
+  // by itself a moment later.
+  for (int i = 0; i < 200 && threadCount() != before; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(threadCount(), before);
   p.pumpFor(50ms);
-  EXPECT_EQ(p.parent().stopReports(), 1) << "the player screen is told once";
+  EXPECT_EQ(p.parent().stopReports(), 0) << "a play stopped from outside is not reported back: its stopper knows";
+}
+
+// A stop raised at any moment of a stream's open, from the first, ends the
+// open: the play's own abort flag is never lowered by the open it stops.
+// The time-out is long enough that a stop waiting for it shows; how soon a
+// stop returns is measured in bench/.
+TEST(Streams, AStopAtAnyMomentOfTheOpenEndsItWithoutWaitingForTheTimeOut) {
+  avdecoder_set_network_timeout_us(4'000'000);
+  testsupport::OnScopeExit restore([] { avdecoder_set_network_timeout_us(10'000'000); });
+  testsupport::SilentServer server;
+  Player p;
+  for (const auto delay : {0ms, 1ms, 5ms, 20ms, 100ms, 300ms}) {
+    p.play(server.url(), true);
+    if (delay > 0ms) p.pumpFor(delay);
+    const int64_t start = base::monotonicMs();
+    p.lib().codec_stop();
+    EXPECT_LT(base::monotonicMs() - start, 2000) << "stopped " << delay.count() << " ms into the open";
+  }
+  p.pumpFor(50ms);
+  EXPECT_EQ(p.parent().stopReports(), 0);
+}
+
+// A play that reached its end reports it on the main thread; when the play
+// is stopped and another started before that report runs, the report is
+// stale and must leave the new play alone.
+TEST(Controls, ALateEndReportOfAStoppedPlayLeavesTheNextPlayAlone) {
+  Player p;
+  const std::string path = testsupport::fixturePath(fx::kH264AacMkv);
+  p.play(path);
+  ASSERT_TRUE(p.pumpUntil([&] { return p.lib().videoThread() && p.lib().videoThread()->opened(); }, 10s));
+  // Without turning the main loop: the end report stays queued.
+  for (int i = 0; i < 3000 && !p.lib().videoThread()->finished(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(p.lib().videoThread()->finished()) << "the first play reaches its end";
+  EXPECT_EQ(p.parent().stopReports(), 0);
+  p.lib().codec_stop();
+  p.play(path);
+  p.pumpFor(300ms);
+  EXPECT_EQ(p.parent().stopReports(), 0) << "the first play's end is not the second's";
+  ASSERT_NE(p.lib().videoThread(), nullptr) << "the second play runs on";
+  EXPECT_TRUE(p.pumpUntil([&] { return p.shared().iPlaying == 1; }, 10s));
 }
 
 // The player screen reads subtitles on the main thread from the moment a

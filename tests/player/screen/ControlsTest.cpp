@@ -2,6 +2,7 @@
 // sleep timer, the HUD, seeking with the buttons and the slider, and the
 // remote-control events.
 #include "platform/ui/Button.h"
+#include "platform/ui/ControllerDriver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "player/ControlView.h"
@@ -97,6 +98,57 @@ TEST_F(ControlsTest, ChannelMutesPassTheirCodes) {
   }
   EXPECT_EQ(codes, (std::vector<int>{2, 3, 1, 0}));
 }
+
+// Every way the screen restarts its own play, with the item it starts from.
+struct RestartCase {
+  const char* name;
+  const char* fixture;
+  int ishw;
+  void (*restart)(VideoDisplayViewController& screen, ui::TestDriver& driver, MediaItem& item);
+};
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+class MutedRestartTest : public ControlsTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(MutedRestartTest, AMutedChannelStaysMutedThroughTheRestart) {
+  const RestartCase& c = GetParam();
+  DataHelper::setUseRemember(true);
+  auto item = itemFor(testsupport::fixturePath(c.fixture), 0, c.ishw);
+  startPlay(item);
+  ASSERT_EQ(shared().need_sw_audio, 1) << "the engine plays the sound";
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  screen->leftChannelClick();
+  ASSERT_EQ(shared().audio_lr_channel, 2);
+  c.restart(*screen, *driver, *item);
+  ASSERT_TRUE(waitFor([&] { return hub().avDecoder()->videoThread() != nullptr && shared().iPlaying == 1; }));
+  EXPECT_TRUE(screen->leftMute()) << "the button still shows the mute";
+  EXPECT_EQ(shared().audio_lr_channel, 2) << "the engine plays the right channel on both sides, as before";
+  EXPECT_EQ(ends.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restarts, MutedRestartTest,
+    ::testing::Values(
+        RestartCase{"TrackChoice", fx::kH264AacMkv, 0,
+                    [](VideoDisplayViewController& s, ui::TestDriver&, MediaItem&) {
+                      s.selectorDidSelectString_subtitle("", false, 0);
+                    }},
+        RestartCase{"SubtitleFilePick", fx::kH264AacMkv, 0,
+                    [](VideoDisplayViewController& s, ui::TestDriver&, MediaItem&) { s.loadSubtitleFileFinished(); }},
+        RestartCase{"DecodeSwitch", fx::kH264AacMkv, 0,
+                    [](VideoDisplayViewController& s, ui::TestDriver& d, MediaItem&) {
+                      s.btnHWClick();
+                      ASSERT_TRUE(ui::ControllerDriver(d).answerAlert(0));
+                      d.advance(0.5);
+                    }},
+        RestartCase{"RemuxSeek", fx::kLongH264AacMkv, 1,
+                    [](VideoDisplayViewController& s, ui::TestDriver& d, MediaItem&) {
+                      d.advance(1.0);  // past the guard against a second seek within a second
+                      s.startSeeking();
+                      for (int i = 0; i < 200; ++i) s.forwardByValue(2.0f);  // out of the first segment
+                      s.startPlayAfterForward();
+                      EXPECT_GE(s.mp4StartTime(), 300) << "a new segment";
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlsTest, SleepTimerCountsPlayedSecondsOnly) {
   DataHelper::setUseSleep(true);

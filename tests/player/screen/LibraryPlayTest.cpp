@@ -75,6 +75,19 @@ class LibraryPlayTest : public playertest::PlayerScreenFixture {
   }
   bool playerShown() const { return library->existingPlayer() && library->existingPlayer()->presentingViewController(); }
   TAVDecoderShared& core() { return *hub().avDecoder()->get_shareinfo(); }
+  // Two entries go into the playlist through the edit toolbar: the sound
+  // file, then the tone (row order).
+  void makePlaylist() {
+    library->btnEditClick(nullptr);
+    ASSERT_TRUE(tapRow(fx::kToneMp3));
+    ASSERT_TRUE(tapRow(fx::kPcmU8Wav));
+    library->btnAddToPlaylistClick(nullptr);
+    ASSERT_TRUE(ui::ControllerDriver(*driver).answerActionSheet(0));
+    library->btnEditClick(nullptr);
+    ASSERT_EQ(library->playList().size(), 2u);
+    ASSERT_EQ(library->curPlaylistIndex(), 0);
+    ASSERT_EQ(library->playList()[1]->itemName(), fx::kToneMp3);
+  }
 
   std::shared_ptr<MediaFactory> factory = std::make_shared<MediaFactory>();
   std::shared_ptr<StartViewController_IP> library;
@@ -82,18 +95,7 @@ class LibraryPlayTest : public playertest::PlayerScreenFixture {
 };
 
 TEST_F(LibraryPlayTest, ATappedFilePlaysAndThePlaylistGoesOnWhenItEnds) {
-  // Two entries go into the playlist through the edit toolbar.
-  library->btnEditClick(nullptr);
-  ASSERT_TRUE(tapRow(fx::kToneMp3));
-  ASSERT_TRUE(tapRow(fx::kPcmU8Wav));
-  library->btnAddToPlaylistClick(nullptr);
-  ASSERT_TRUE(ui::ControllerDriver(*driver).answerActionSheet(0));
-  library->btnEditClick(nullptr);
-  ASSERT_EQ(library->playList().size(), 2u);
-  ASSERT_EQ(library->curPlaylistIndex(), 0);
-  // In row order: the sound file, then the tone.
-  ASSERT_EQ(library->playList()[1]->itemName(), fx::kToneMp3);
-
+  makePlaylist();
   ASSERT_TRUE(tapRow(fx::kMpeg4Mp3Avi));
   EXPECT_TRUE(playerShown());
   EXPECT_EQ(playing(), fx::kMpeg4Mp3Avi);
@@ -119,6 +121,21 @@ TEST_F(LibraryPlayTest, ATappedFilePlaysAndThePlaylistGoesOnWhenItEnds) {
     EXPECT_EQ(item->currentTime(), 0) << item->itemName().value_or("?");
     EXPECT_GT(item->totalTime(), 0) << item->itemName().value_or("?");
   }
+}
+
+// Done pressed after the film's last packet was read but before its last
+// picture: a stop, so the playlist does not go on.
+TEST_F(LibraryPlayTest, DoneNearTheEndClosesThePlayer) {
+  makePlaylist();
+  ASSERT_TRUE(tapRow(fx::kMpeg4Mp3Avi));
+  ASSERT_TRUE(waitFor([&] { return core().iEof == 1 && core().display_pts > 0; })) << "the film is read to its end";
+  ASSERT_LT(core().display_pts, 3000) << "its last pictures are still to come";
+  library->existingPlayer()->dismiss();  // Done
+  ASSERT_TRUE(waitFor([&] { return !playerShown(); }, 5s));
+  loop.runFor(500ms);
+  EXPECT_FALSE(playerShown()) << "the player stays closed";
+  EXPECT_EQ(playing(), fx::kMpeg4Mp3Avi) << "no playlist entry started";
+  EXPECT_EQ(hub().avDecoder()->videoThread(), nullptr);
 }
 
 }  // namespace

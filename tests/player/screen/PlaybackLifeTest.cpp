@@ -134,6 +134,19 @@ TEST_F(PlaybackLifeTest, DecodeSwitchRestartsAndDropsTheStoppedPlaysReport) {
   EXPECT_EQ(ends.count, 1) << "the restarted play's end is reported";
 }
 
+// The demuxer reads the 4 s item to its end within its first second: Done
+// then is a stop, not the end of the play.
+TEST_F(PlaybackLifeTest, DoneAfterTheLastPacketWasReadIsNotAnEnd) {
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
+  startPlay(item);
+  ASSERT_EQ(shared().need_sw_video, 1);
+  ASSERT_TRUE(waitFor([&] { return shared().iEof == 1; })) << "the input is read to its end";
+  ASSERT_LT(shared().display_pts, 3000) << "while pictures are still to be shown";
+  screen->dismiss();
+  ASSERT_EQ(ends.count, 1);
+  EXPECT_FALSE(ends.lastEof) << "stopped before its last picture: not played to the end";
+}
+
 TEST_F(PlaybackLifeTest, RestartedSoftwarePlayReportsItsEnd) {
   auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv), 0, 1);
   startPlay(item);
