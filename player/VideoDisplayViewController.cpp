@@ -58,11 +58,10 @@ constexpr double kInfoFade = 1.0;
 constexpr int kResyncToleranceMs = 500;
 // How often a remuxed segment's first picture looks whether the engine's
 // sound has reached it, and how long it waits for that sound at most.
-// A sound already heard reaches it (the output may hold seconds of a
-// low-rate sound); one not heard by the first limit may never come.
+// The engine takes its time to open and fill its output (which may hold
+// seconds of a low-rate sound); a play without sound does not hold it.
 constexpr double kSoundStartPoll = 0.01;
-constexpr auto kSoundStartLimit = std::chrono::seconds(3);
-constexpr auto kSoundReachLimit = std::chrono::seconds(10);
+constexpr auto kSoundStartLimit = std::chrono::seconds(10);
 // The sound already past the first picture by more than this when both can
 // start: the picture is moved on to where the sound is.
 constexpr int64_t kSoundStartSlackMs = 20;
@@ -706,8 +705,10 @@ void VideoDisplayViewController::soundStartCheck() {
   const std::optional<int64_t> sound = soundHeardMs();
   const bool heard = sound.has_value();
   const int64_t soundMs = sound.value_or(0);
-  const auto waited = now() - soundWaitSince_;
-  const bool waitedOut = waited >= (heard ? kSoundReachLimit : kSoundStartLimit);
+  const ThreadVideo* worker = curDecoder_->videoThread();
+  const bool noSound = worker == nullptr || worker->finished() ||
+                       (worker->opened() && ishared_->iVideoProperties.iHasAudio == 0);
+  const bool waitedOut = noSound || now() - soundWaitSince_ >= kSoundStartLimit;
   if (!waitedOut && (!avplayer_->isReady() || !heard || soundMs < soundTargetMs_)) return;
   stopTimer(soundStartTimer_);
   avplayer_->setPlaysWhenReady(true);
