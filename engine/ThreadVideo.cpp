@@ -78,6 +78,7 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   parent_ = lib->videoParent();
   serial_ = lib->playSerial();
   filename_ = ishared_->filename;
+  httpHeaders_ = ishared_->http_headers;
   wantVideo_ = ishared_->want_videonum;
   wantAudio_ = ishared_->want_audionum;
   wantSubtitle_ = ishared_->want_subtitlenum;
@@ -101,6 +102,7 @@ bool ThreadVideo::openMedia() {
   // Opened into a record of its own: a stop may leave the open to finish
   // alone while the next play already uses the shared record.
   auto opening = std::make_unique<TAVDecoderShared>();
+  opening->http_headers = httpHeaders_;
   std::vector<StreamTitle> titles;
   const int ret = avdecoder_open(filename_.c_str(), opening.get(), &titles, 0, wantVideo_, wantAudio_, wantSubtitle_,
                                  request_.numberOfCores, abort_);

@@ -116,6 +116,7 @@ class ThreadVideo {
   // What the open reads, copied by Thread_Video_Init: the shared record may
   // belong to the next play while an open left to finish still runs.
   std::string filename_;
+  std::string httpHeaders_;  // a credential: never logged
   int32_t wantVideo_ = -1, wantAudio_ = -1, wantSubtitle_ = -1;
   bool stopped_ = false;  // main thread
   std::mutex mutex_;

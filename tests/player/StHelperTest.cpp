@@ -103,7 +103,11 @@ TEST(SubStationText, DialogueFieldsMakeACue) {
 
   EXPECT_EQ(StHelper::getPureAssText("0,0:00:01.00,0:00:02.00,Default,,0,0,0"), nullptr);  // eight commas
   EXPECT_EQ(StHelper::getPureAssText(""), nullptr);
-  EXPECT_EQ(StHelper::getPureAssText("0,0:00:01,0:00:02.00,Default,,0,0,0,,x"), nullptr);  // short time
+  // A time without its fraction counts whole seconds.
+  cue = StHelper::getPureAssText("0,0:00:01,0:00:02.00,Default,,0,0,0,,x");
+  ASSERT_NE(cue, nullptr);
+  EXPECT_EQ(cue->startStamp, 1000);
+  EXPECT_EQ(StHelper::getPureAssText("0,0:01,0:00:02.00,Default,,0,0,0,,x"), nullptr);  // no minutes field
 }
 
 struct ParseCase {
