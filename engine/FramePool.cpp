@@ -38,6 +38,15 @@ void FramePool::attach(AVCodecContext* ctx) {
   if (ctx == nullptr || ctx->codec == nullptr || ctx->codec_type != AVMEDIA_TYPE_VIDEO) return;
   if ((ctx->codec->capabilities & AV_CODEC_CAP_DR1) == 0) return;
   ctx->get_buffer2 = &FramePool::getBuffer2;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+  // The pool takes its lock for every buffer, so frame threads may call it
+  // at once. Saying so keeps the codec library from warning, on every open
+  // with frame threads, that the callback might not be thread-safe.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  ctx->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
 }
 
 int FramePool::getBuffer2(AVCodecContext* ctx, AVFrame* frame, int flags) {
