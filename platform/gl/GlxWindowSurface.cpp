@@ -41,21 +41,38 @@ void releaseEgl() {
 
 }  // namespace
 
+// Opens the display and checks it has GLX; the reason in `why` otherwise.
+bool GlxWindowSurface::openDisplay(const char** why) {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) {
+    *why = "no X display";
+    return false;
+  }
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(display_, &errorBase, &eventBase)) {
+    *why = "the X server has no GLX";
+    return false;
+  }
+  return true;
+}
+
+// Whether GLX makes OpenGL ES contexts on `screen`.
+bool GlxWindowSurface::makesEsContexts(int screen) const {
+  const char* extensions = glXQueryExtensionsString(display_, screen);
+  return hasExtension(extensions, "GLX_ARB_create_context") &&
+         hasExtension(extensions, "GLX_EXT_create_context_es2_profile");
+}
+
 std::unique_ptr<GlxWindowSurface> GlxWindowSurface::open(std::string* error) {
   auto fail = [error](const char* why) -> std::unique_ptr<GlxWindowSurface> {
     if (error) *error = why;
     return nullptr;
   };
   std::unique_ptr<GlxWindowSurface> surface(new GlxWindowSurface);
-  surface->display_ = XOpenDisplay(nullptr);
-  if (!surface->display_) return fail("no X display");
-  int errorBase = 0, eventBase = 0;
-  if (!glXQueryExtension(surface->display_, &errorBase, &eventBase)) return fail("the X server has no GLX");
+  const char* why = nullptr;
+  if (!surface->openDisplay(&why)) return fail(why);
   const int screen = DefaultScreen(surface->display_);
-  const char* extensions = glXQueryExtensionsString(surface->display_, screen);
-  if (!hasExtension(extensions, "GLX_ARB_create_context") ||
-      !hasExtension(extensions, "GLX_EXT_create_context_es2_profile"))
-    return fail("GLX makes no OpenGL ES contexts");
+  if (!surface->makesEsContexts(screen)) return fail("GLX makes no OpenGL ES contexts");
   const int attributes[] = {GLX_X_RENDERABLE, True,       GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
                             GLX_RGBA_BIT,     GLX_RED_SIZE, 8,               GLX_GREEN_SIZE, 8,
                             GLX_BLUE_SIZE,    8,          GLX_DOUBLEBUFFER,  True,           kNone};
@@ -80,18 +97,13 @@ std::unique_ptr<GlxWindowSurface> GlxWindowSurface::openOnWindow(unsigned long x
     return nullptr;
   };
   std::unique_ptr<GlxWindowSurface> surface(new GlxWindowSurface);
-  surface->display_ = XOpenDisplay(nullptr);
-  if (!surface->display_) return fail("no X display");
-  int errorBase = 0, eventBase = 0;
-  if (!glXQueryExtension(surface->display_, &errorBase, &eventBase)) return fail("the X server has no GLX");
+  const char* why = nullptr;
+  if (!surface->openDisplay(&why)) return fail(why);
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(surface->display_, x11Window, &attributes)) return fail("no such X window");
   const int screen = XScreenNumberOfScreen(attributes.screen);
   const VisualID visual = XVisualIDFromVisual(attributes.visual);
-  const char* extensions = glXQueryExtensionsString(surface->display_, screen);
-  if (!hasExtension(extensions, "GLX_ARB_create_context") ||
-      !hasExtension(extensions, "GLX_EXT_create_context_es2_profile"))
-    return fail("GLX makes no OpenGL ES contexts");
+  if (!surface->makesEsContexts(screen)) return fail("GLX makes no OpenGL ES contexts");
   const int wanted[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
                         GLX_DOUBLEBUFFER, True, kNone};
   int count = 0;

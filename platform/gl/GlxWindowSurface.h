@@ -33,6 +33,8 @@ class GlxWindowSurface : public WindowSurface {
   const char* api() const override { return "GLX"; }
 
  private:
+  bool openDisplay(const char** why);
+  bool makesEsContexts(int screen) const;
   GlxWindowSurface() = default;
 
   Display* display_ = nullptr;
