@@ -23,7 +23,7 @@ class AppDelegate_Pad : public AppHub {
   const std::shared_ptr<ui::ImageView>& imgBgView() const { return imgBgView_; }
   void setImgBgView(std::shared_ptr<ui::ImageView> view) { imgBgView_ = std::move(view); }
 
- bool application_didFinishLaunchingWithOptions() override;
+  bool application_didFinishLaunchingWithOptions() override;
 
  protected:
   void showBackground() override;

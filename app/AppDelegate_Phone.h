@@ -15,7 +15,7 @@ class AppDelegate_Phone : public AppHub {
   // Start-up stores the launched delegate (null forgets it).
   static void setInstance(AppDelegate_Phone* delegate);
 
- bool application_didFinishLaunchingWithOptions() override;
+  bool application_didFinishLaunchingWithOptions() override;
 
  protected:
   void showBackground() override;

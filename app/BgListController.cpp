@@ -37,7 +37,7 @@ void BgListController::viewDidLoad() {
 }
 
 std::shared_ptr<ui::TableViewCell> BgListController::tableView_cellForRowAtIndexPath(ui::TableView* tableView,
-                                                                                   ui::IndexPath ip) {
+                                                                                     ui::IndexPath ip) {
   std::shared_ptr<ui::TableViewCell> cell = tableView->dequeueReusableCellWithIdentifier(kCellId);
   if (!cell) {
     cell = ui::TableViewCell::initWithStyle_reuseIdentifier(ui::TableViewCellStyle::Default, kCellId);

@@ -41,16 +41,20 @@ std::optional<LaunchOptions> LaunchOptions::parse(int argc, const char* const* a
       options.home = std::string(value);
     } else if (name == "--device") {
       if (!takeValue()) return missing();
-      if (value == "phone") options.device = Device::Phone;
-      else if (value == "pad") options.device = Device::Pad;
+      if (value == "phone")
+        options.device = Device::Phone;
+      else if (value == "pad")
+        options.device = Device::Pad;
       else {
         error = "--device must be phone or pad, not \"" + std::string(value) + "\"";
         return std::nullopt;
       }
     } else if (name == "--scale") {
       if (!takeValue()) return missing();
-      if (value == "1") options.scale = 1;
-      else if (value == "2") options.scale = 2;
+      if (value == "1")
+        options.scale = 1;
+      else if (value == "2")
+        options.scale = 2;
       else {
         error = "--scale must be 1 or 2, not \"" + std::string(value) + "\"";
         return std::nullopt;

@@ -148,7 +148,7 @@ int Launcher::run(int argc, const char* const* argv) {
   const bool headless = options->headless || !hasDisplay();
   const bool pad = options->device == LaunchOptions::Device::Pad;
   logger.info("petrel %s: library %s, %s device at scale %d%s", PETREL_VERSION, paths.documents.c_str(),
-           pad ? "pad" : "phone", options->scale, headless ? ", headless" : "");
+              pad ? "pad" : "phone", options->scale, headless ? ", headless" : "");
 
   // Closing the window ends the program through the lifecycle.
   ui::WindowHost::Options windowOptions;

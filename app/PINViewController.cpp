@@ -39,8 +39,8 @@ PINViewController::PINViewController(const std::string& nibName, int mode)
   outlet("messageLabel", messageLabel_);
   outlet("errorLabel", errorLabel_);
   outlet("inputField", inputField_);
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, ui::TextField::kTextDidChangeNotification, [this](const base::Notification& n) { textDidChange(n); });
+  base::NotificationCenter::defaultCenter().addObserver(this, ui::TextField::kTextDidChangeNotification,
+                                                        [this](const base::Notification& n) { textDidChange(n); });
 }
 
 std::shared_ptr<PINViewController> PINViewController::initWithNibName_bundle_mode(const std::string& nibName,
@@ -117,8 +117,7 @@ void PINViewController::presentFromViewController_animated(ui::ViewController& p
 
 std::shared_ptr<ui::ViewController> PINViewController::startupPrompt(const std::string& title,
                                                                      const std::string& message,
-                                                                     const std::string& errorText,
-                                                                     VerifyBlock verify) {
+                                                                     const std::string& errorText, VerifyBlock verify) {
   auto pin = initWithNibName_bundle_mode("", 1);
   pin->setTitle(title);
   pin->setMessageText(message);
@@ -176,8 +175,8 @@ void PINViewController::viewDidUnload() {
 }
 
 bool PINViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
-  const bool landscape = orientation == ui::InterfaceOrientation::LandscapeLeft ||
-                         orientation == ui::InterfaceOrientation::LandscapeRight;
+  const bool landscape =
+      orientation == ui::InterfaceOrientation::LandscapeLeft || orientation == ui::InterfaceOrientation::LandscapeRight;
   if (ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad) return landscape;
   return orientation == ui::InterfaceOrientation::Portrait;
 }

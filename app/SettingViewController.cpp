@@ -33,8 +33,8 @@ std::string localized(const std::string& key) { return base::Bundle::main().loca
 constexpr const char* kCellId = "BtnCellID";
 constexpr int kRowCounts[SettingViewController::kSections] = {7, 1, 2, 2, 3, 1, 1, 1};
 constexpr const char* kHeaderKeys[SettingViewController::kSections] = {
-    "TxtPlayerSet", "TxtGestureSet", "TxtSubtitleSet", "TxtFirstSet", "TxtSystemSet", "TxtBg", "TxtSleepSet",
-    "TxtRateUs"};
+    "TxtPlayerSet", "TxtGestureSet", "TxtSubtitleSet", "TxtFirstSet",
+    "TxtSystemSet", "TxtBg",         "TxtSleepSet",    "TxtRateUs"};
 
 // Rows that do not hold an on/off button.
 constexpr ui::IndexPath kStepRow{0, 6};
@@ -152,8 +152,8 @@ void SettingViewController::viewDidLoad() {
   // The two lists lie over the page, invisible until a row fades one in.
   bgListSelector_ = std::make_shared<BgListController>();
   sleepSetting_ = std::make_shared<SleepSettingController>();
-  for (ui::ViewController* list :
-       {static_cast<ui::ViewController*>(bgListSelector_.get()), static_cast<ui::ViewController*>(sleepSetting_.get())}) {
+  for (ui::ViewController* list : {static_cast<ui::ViewController*>(bgListSelector_.get()),
+                                   static_cast<ui::ViewController*>(sleepSetting_.get())}) {
     const std::shared_ptr<ui::View> listView = list->view();
     listView->setFrame(view()->bounds());
     listView->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
@@ -174,7 +174,7 @@ int SettingViewController::tableView_numberOfRowsInSection(ui::TableView*, int s
 }
 
 std::shared_ptr<ui::View> SettingViewController::tableView_viewForHeaderInSection(ui::TableView* tableView,
-                                                                                int section) {
+                                                                                  int section) {
   const double width = tableView->bounds().width();
   auto header = std::make_shared<ui::View>(ui::Rect(0, 0, width, 30));
   header->setBackgroundColor(ui::Color::clearColor());
@@ -229,7 +229,7 @@ void SettingViewController::configureStepCell(ui::TableViewCell& cell) {
 }
 
 std::shared_ptr<ui::TableViewCell> SettingViewController::tableView_cellForRowAtIndexPath(ui::TableView*,
-                                                                                        ui::IndexPath ip) {
+                                                                                          ui::IndexPath ip) {
   // A new cell every time: the buttons and the slider move into it.
   auto cell = std::make_shared<SettingCell>(kCellId);
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Blue);
@@ -362,8 +362,8 @@ void SettingViewController::showPasswordBox_withTime(const std::string& prompt, 
     passwordAlert_->setAlertViewStyle(ui::AlertViewStyle::SecureTextInput);
   }
   passwordAlert_->setTitle(prompt);
-  if (!textField_) textField_ = std::static_pointer_cast<ui::TextField>(
-                       passwordAlert_->textFieldAtIndex(0)->shared_from_this());
+  if (!textField_)
+    textField_ = std::static_pointer_cast<ui::TextField>(passwordAlert_->textFieldAtIndex(0)->shared_from_this());
   textField_->setText("");
   passwordAlert_->show();
   textField_->becomeFirstResponder();
@@ -427,9 +427,8 @@ void SettingViewController::alertView_clickedButtonAtIndex(ui::AlertView* alert,
 // ---------------------------------------------------------------- reset
 
 void SettingViewController::resetConfig() {
-  resetSheet_ = ui::ActionSheet::
-      initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
-          "", this, std::nullopt, std::nullopt, {localized("BtnReset"), localized("MenuCancel")});
+  resetSheet_ = ui::ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+      "", this, std::nullopt, std::nullopt, {localized("BtnReset"), localized("MenuCancel")});
   resetSheet_->setActionSheetStyle(ui::ActionSheetStyle::Default);
   resetSheet_->setDestructiveButtonIndex(0);
   ui::Toolbar* bar = parentDel_ ? parentDel_->hostToolBar() : nullptr;

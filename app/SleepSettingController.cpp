@@ -33,7 +33,7 @@ void SleepSettingController::viewDidLoad() {
 }
 
 std::shared_ptr<ui::TableViewCell> SleepSettingController::tableView_cellForRowAtIndexPath(ui::TableView* tableView,
-                                                                                         ui::IndexPath ip) {
+                                                                                           ui::IndexPath ip) {
   std::shared_ptr<ui::TableViewCell> cell = tableView->dequeueReusableCellWithIdentifier(kCellId);
   if (!cell) {
     cell = ui::TableViewCell::initWithStyle_reuseIdentifier(ui::TableViewCellStyle::Default, kCellId);

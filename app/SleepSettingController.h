@@ -17,9 +17,7 @@ class Control;
 // open. The player screen's play tick stops playback when the timer runs
 // out. The view comes from the layout "SleepSettingController". Main
 // thread only.
-class SleepSettingController : public ui::ViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate {
+class SleepSettingController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
  public:
   static constexpr double kRowHeight = 50;
   static constexpr int kLabelTag = 1001;

@@ -13,7 +13,8 @@ std::string clip(const char* name) {
   const std::string folder = dir != nullptr && *dir != 0 ? dir : "/tmp/petrel-bench-media";
   const std::string path = folder + "/" + name;
   if (access(path.c_str(), R_OK) == 0) return path;
-  const std::string make = std::string("'") + PETREL_BENCH_SOURCE_DIR + "/make-bench-media.sh' '" + folder + "' >/dev/null";
+  const std::string make =
+      std::string("'") + PETREL_BENCH_SOURCE_DIR + "/make-bench-media.sh' '" + folder + "' >/dev/null";
   if (std::system(make.c_str()) != 0 || access(path.c_str(), R_OK) != 0) return {};
   return path;
 }

@@ -136,8 +136,8 @@ void BM_FtpNoopFlood(benchmark::State& state) {
       while (fd && sent < kFloodBytes && Clock::now() < end) {
         pollfd p{fd.get(), POLLOUT, 0};
         if (::poll(&p, 1, 50) <= 0) continue;  // the server stopped reading
-        const ssize_t n = ::send(fd.get(), block.data(), std::min(block.size(), kFloodBytes - sent),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(fd.get(), block.data(), std::min(block.size(), kFloodBytes - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) sent += static_cast<size_t>(n);
       }
       flooding = false;

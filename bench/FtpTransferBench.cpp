@@ -38,7 +38,8 @@ struct Scratch {
     std::ofstream out(source, std::ios::binary);
     std::string block(1 << 20, '\0');
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u) >> 13);
-    for (uint64_t i = 0; i < fileBytes() >> 20; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    for (uint64_t i = 0; i < fileBytes() >> 20; ++i)
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
   }
   ~Scratch() { fs::remove_all(dir); }
   std::string dir, source;
@@ -124,8 +125,7 @@ void transfer(benchmark::State& state, uint16_t port, const std::string& remoteD
   const std::string url = "ftp://127.0.0.1:" + std::to_string(port) + remoteDir + "/bench.bin";
   if (!upload && !curl("-T " + scratch().source + " " + url)) state.SkipWithError("seeding the download failed");
   for (auto _ : state) {
-    const bool ok = upload ? curl("-T " + scratch().source + " " + url)
-                           : curl("-o " + localDir + "/back.bin " + url);
+    const bool ok = upload ? curl("-T " + scratch().source + " " + url) : curl("-o " + localDir + "/back.bin " + url);
     if (!ok) state.SkipWithError("curl failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileBytes()));

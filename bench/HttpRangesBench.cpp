@@ -90,7 +90,8 @@ void BM_ManyRanges(benchmark::State& state) {
   const auto count = static_cast<size_t>(state.range(0));
   std::string ranges;
   const size_t step = kFileSize / count;
-  for (size_t i = 0; i < count; ++i) ranges += (i ? "," : "") + std::to_string(i * step) + "-" + std::to_string(i * step);
+  for (size_t i = 0; i < count; ++i)
+    ranges += (i ? "," : "") + std::to_string(i * step) + "-" + std::to_string(i * step);
   const std::string request = "GET /files/movie.bin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                               "\r\nConnection: close\r\nRange: bytes=" + ranges + "\r\n\r\n";
   size_t bytes = 0;

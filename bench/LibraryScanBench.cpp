@@ -82,7 +82,6 @@ class LibraryWithRecords {
   std::vector<std::string> records_;
 };
 
-
 // Seconds of processor time (user and system) of this thread so far.
 double threadCpuSeconds() {
   timespec t{};
@@ -108,7 +107,9 @@ double timeFind(const std::string& dir, bool wholeTree, double* cpuSeconds) {
   const bool ran = posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv.data()), environ) == 0 &&
                    wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  auto toSeconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
   *cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
   posix_spawn_file_actions_destroy(&actions);
   return ran ? seconds : -1;

@@ -62,8 +62,8 @@ void helperWithAlpha(const Frame& frame, std::vector<uint8_t>& out) {
 }
 
 SwsPtr sameConversion() {
-  SwsPtr context(sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth, kHeight, AV_PIX_FMT_RGBA,
-                                SWS_BILINEAR, nullptr, nullptr, nullptr));
+  SwsPtr context(sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth, kHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR,
+                                nullptr, nullptr, nullptr));
   if (!context) return nullptr;
   const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
   if (sws_setColorspaceDetails(context.get(), bt601, 0, bt601, 1, kSwsBlackLevelKept, 1 << 16, 1 << 16) < 0)

@@ -37,8 +37,8 @@ void BM_PictureScale1080p(benchmark::State& state) {
                                 picture.data() + kWidth * kHeight * 5 / 4};
   const int inStrides[3] = {kWidth, kWidth / 2, kWidth / 2};
   std::unique_ptr<SwsContext, decltype(&sws_freeContext)> direct(
-      sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, toWidth, toHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                     nullptr, nullptr, nullptr),
+      sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, toWidth, toHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                     nullptr, nullptr),
       &sws_freeContext);
   std::vector<uint8_t> out(size_t(toWidth) * toHeight * 3 / 2);
   uint8_t* const to[3] = {out.data(), out.data() + toWidth * toHeight, out.data() + toWidth * toHeight * 5 / 4};

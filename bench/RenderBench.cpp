@@ -89,9 +89,11 @@ class TimedParent : public rendertest::ViewParent {
 
 void BM_RenderViewShareWhilePlaying1080p(benchmark::State& state) {
   const std::string media = "/tmp/petrel_render_bench_1080p.mp4";
-  if (std::system(("test -s " + media + " || ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+  if (std::system(("test -s " + media +
+                   " || ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
                    "testsrc2=size=1920x1080:rate=25:duration=6 -f lavfi -i sine=d=6 -c:v libx264 -preset "
-                   "veryfast -pix_fmt yuv420p -c:a aac " + media)
+                   "veryfast -pix_fmt yuv420p -c:a aac " +
+                   media)
                       .c_str()) != 0) {
     state.SkipWithError("ffmpeg could not make the 1080p file");
     return;

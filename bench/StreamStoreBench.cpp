@@ -71,7 +71,7 @@ static void BM_SaveStreamList(benchmark::State& state) {
     if (record->index() % 10 != 0) continue;
     record->setFaved(true);
     CoreDataFactory::saveResourceItem_withManagedContext_clearFav(*record, CoreDataFactory::managedObjectContext(),
-                                                                 true);
+                                                                  true);
   }
   for (auto _ : state) benchmark::DoNotOptimize(JsonToCRCManager::getTVDataFromDictionary(list).size());
   // Seconds per entry (printed with an SI prefix: "u" is microseconds).

@@ -60,9 +60,7 @@ class Peers {
   std::string petrelUrl(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(petrelPort) + path;
   }
-  std::string nginxUrl(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(nginxPort) + path;
-  }
+  std::string nginxUrl(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(nginxPort) + path; }
 
  private:
   Peers() {

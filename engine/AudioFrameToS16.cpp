@@ -27,8 +27,7 @@ int convert_float(uint8_t* dst, const uint8_t* src, int bytes) {
     std::memcpy(&value, src + i * sizeof(Float), sizeof(Float));
     const Float scaled = value * Float(32768);
     // NaN has no nearest integer; it plays as the lowest sample.
-    out[i] = std::isnan(scaled) ? int16_t{-32768}
-                                : saturate16(std::lrint(std::clamp<Float>(scaled, -32769, 32768)));
+    out[i] = std::isnan(scaled) ? int16_t{-32768} : saturate16(std::lrint(std::clamp<Float>(scaled, -32769, 32768)));
   }
   return count;
 }
@@ -224,8 +223,7 @@ void table_mix(uint8_t* const* planes, bool planar, int channels, int samples, u
 }
 
 template <typename Sample>
-void mix_samples(uint8_t* const* planes, bool planar, int channels, int samples, const MixWeights& w,
-                 uint8_t* dst) {
+void mix_samples(uint8_t* const* planes, bool planar, int channels, int samples, const MixWeights& w, uint8_t* dst) {
   auto* out = reinterpret_cast<Sample*>(dst);
   auto at = [&](int channel, int i) -> int {
     return planar ? reinterpret_cast<const Sample*>(planes[channel])[i]

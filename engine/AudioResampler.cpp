@@ -68,8 +68,8 @@ bool AudioResampler::configure(const AVFrame* frame) {
     swr_.reset();
     return false;
   }
-  kLog.info("sound changes to %d Hz, %d channels: resampled to %d Hz, %d channels", inRate_,
-            inLayout_.nb_channels, outRate_, outChannels_);
+  kLog.info("sound changes to %d Hz, %d channels: resampled to %d Hz, %d channels", inRate_, inLayout_.nb_channels,
+            outRate_, outChannels_);
   return true;
 }
 

@@ -78,13 +78,14 @@ int AvDecoderLib::codec_get_preview(MediaPreview& item) {
   avdecoder_close(ctx, &sh);
   if (!vp.iHasVideo && !vp.iHasAudio) return 0;
 
-  const std::string audioPart = base::stringWithFormat("%d Hz %d Ch", static_cast<int>(vp.iSampleRate),
-                                                       static_cast<int>(vp.iChannels));
+  const std::string audioPart =
+      base::stringWithFormat("%d Hz %d Ch", static_cast<int>(vp.iSampleRate), static_cast<int>(vp.iChannels));
   std::string rate;
   if (vp.iTotalbitrate > 0) {
     rate = base::stringWithFormat("%d Kbps", vp.iTotalbitrate / 1000);
   } else if (vp.iDuration / 1000 > 0) {
-    rate = base::stringWithFormat("%d Kbps", static_cast<int>(item.fileSize / static_cast<int>(vp.iDuration / 1000) / 128));
+    rate = base::stringWithFormat("%d Kbps",
+                                  static_cast<int>(item.fileSize / static_cast<int>(vp.iDuration / 1000) / 128));
   }
   const std::string fps = vp.iHasVideo ? base::stringWithFormat("%d fps", vp.iFps) : std::string();
   const std::string videoCodec = vp.iVideoCodecName != nullptr ? vp.iVideoCodecName : "";
@@ -190,11 +191,8 @@ SubtitlePacketPtr AvDecoderLib::Read_Subtitle_Packet(int32_t ms) {
   return SubtitlePacketPtr(subtitle_queue_get_due(&sh->iSubTitlePktQueue, ctx, ms));
 }
 
-int64_t AvDecoderLib::TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(int32_t start, int32_t end,
-                                                                                    const char* inname,
-                                                                                    const char* outname,
-                                                                                    int32_t wantvideo,
-                                                                                    int32_t wantaudio) {
+int64_t AvDecoderLib::TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(
+    int32_t start, int32_t end, const char* inname, const char* outname, int32_t wantvideo, int32_t wantaudio) {
   // The item the player probed is the one it remuxes: its request headers
   // (a credential) come along.
   const std::string& headers = sharedinfo_.filename == inname ? sharedinfo_.http_headers : std::string();

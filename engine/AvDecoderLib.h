@@ -65,9 +65,9 @@ class AvDecoderLib {
   SubtitlePacketPtr Read_Subtitle_Packet(int32_t ms);
   // Remuxes the video of `inname` from `start` to `end` seconds into
   // `outname`: the time in ms of the first packet copied, or -1.
-  int64_t TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(int32_t start, int32_t end,
-                                                                        const char* inname, const char* outname,
-                                                                        int32_t wantvideo, int32_t wantaudio);
+  int64_t TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(int32_t start, int32_t end, const char* inname,
+                                                                      const char* outname, int32_t wantvideo,
+                                                                      int32_t wantaudio);
 
   // The video worker of the current play, or null.
   ThreadVideo* videoThread() const { return vthread_.get(); }

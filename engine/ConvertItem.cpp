@@ -29,8 +29,8 @@ bool ConvertItem::startCheckTimer() {
   stopCheckTimer();
   base::RunLoop* loop = base::RunLoop::main();
   if (!loop) return false;
-  checkTimer_ = loop->scheduleTimer(std::chrono::milliseconds(100), true,
-                                    [this](base::Timer&) { CheckConvertProcess(); });
+  checkTimer_ =
+      loop->scheduleTimer(std::chrono::milliseconds(100), true, [this](base::Timer&) { CheckConvertProcess(); });
   return true;
 }
 

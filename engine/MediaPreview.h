@@ -10,7 +10,7 @@
 struct MediaPreview {
   std::string mediaPath;
   std::string httpHeaders;  // as PlayRequest's
-  int32_t fileSize = 0;  // bytes, for the bit rate when the container gives none
+  int32_t fileSize = 0;     // bytes, for the bit rate when the container gives none
   int32_t width = 0;
   int32_t height = 0;
   int32_t totalTime = 0;  // seconds

@@ -88,7 +88,7 @@ int blueTerm(int u) { return 129 * u - 16483; }
 constexpr int kLargestOffsetWithoutWrap = 32767 - 74 * 255;
 
 class BiasedPath {
-public:
+ public:
   using Term = uint16_t;
 
   explicit BiasedPath(int offset)
@@ -105,14 +105,14 @@ public:
     return static_cast<uint8_t>(std::min<uint16_t>(value, 255));
   }
 
-private:
+ private:
   uint16_t lift_;
   int bias_;
 };
 
 // Offsets that make the luma term wrap: plain 32-bit arithmetic.
 class WrappingPath {
-public:
+ public:
   using Term = int32_t;
 
   explicit WrappingPath(int16_t offset) : offset_(offset) {}
@@ -126,7 +126,7 @@ public:
     return static_cast<uint8_t>(std::clamp((y + term) >> 6, 0, 255));
   }
 
-private:
+ private:
   int16_t offset_;
 };
 
@@ -212,13 +212,12 @@ Routine widest(Routine portable, [[maybe_unused]] Routine avx2, [[maybe_unused]]
   return portable;
 }
 
-void convertBiasedPortable(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
-                           int height, int16_t offset) {
+void convertBiasedPortable(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height,
+                           int16_t offset) {
   convertPicture(planes, stride, destination, width, height, BiasedPath(offset));
 }
 
-void convertOpaquePortable(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
-                           int height) {
+void convertOpaquePortable(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height) {
   convertPicture<Order::BgrOpaque>(planes, stride, destination, width, height, BiasedPath(0));
 }
 
@@ -259,16 +258,16 @@ PETREL_AVX2 void convertBiasedAvx2(const uint8_t* const planes[3], int stride, u
                                    int height, int16_t offset) {
   convertBiasedPortable(planes, stride, destination, width, height, offset);
 }
-PETREL_AVX512 void convertBiasedAvx512(const uint8_t* const planes[3], int stride, uint8_t* destination,
-                                       int width, int height, int16_t offset) {
+PETREL_AVX512 void convertBiasedAvx512(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
+                                       int height, int16_t offset) {
   convertBiasedPortable(planes, stride, destination, width, height, offset);
 }
 PETREL_AVX2 void convertOpaqueAvx2(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
                                    int height) {
   convertOpaquePortable(planes, stride, destination, width, height);
 }
-PETREL_AVX512 void convertOpaqueAvx512(const uint8_t* const planes[3], int stride, uint8_t* destination,
-                                       int width, int height) {
+PETREL_AVX512 void convertOpaqueAvx512(const uint8_t* const planes[3], int stride, uint8_t* destination, int width,
+                                       int height) {
   convertOpaquePortable(planes, stride, destination, width, height);
 }
 PETREL_AVX2 void fillAlphaAvx2(uint8_t* pixels, size_t count) { fillAlphaPortable(pixels, count); }
@@ -294,10 +293,18 @@ void copy_channel_lr(void* buffer, int blocks, int bits, int direction) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   const bool rightOverLeft = direction != 0;
   switch (bits) {
-    case 8: copyChannel<1>(bytes, blocks * kBlockBytes / 2, rightOverLeft); break;
-    case 16: copyChannel<2>(bytes, blocks * kBlockBytes / 4, rightOverLeft); break;
-    case 32: copyChannel<4>(bytes, blocks * kBlockBytes / 8, rightOverLeft); break;
-    default: copyChannel<8>(bytes, blocks * kBlockBytes / 16, rightOverLeft); break;
+    case 8:
+      copyChannel<1>(bytes, blocks * kBlockBytes / 2, rightOverLeft);
+      break;
+    case 16:
+      copyChannel<2>(bytes, blocks * kBlockBytes / 4, rightOverLeft);
+      break;
+    case 32:
+      copyChannel<4>(bytes, blocks * kBlockBytes / 8, rightOverLeft);
+      break;
+    default:
+      copyChannel<8>(bytes, blocks * kBlockBytes / 16, rightOverLeft);
+      break;
   }
 }
 
@@ -306,15 +313,22 @@ void amplify_volume(const void* source, int blocks, int bits, int gain, void* de
   auto* to = static_cast<uint8_t*>(destination);
   const int bytes = blocks * kBlockBytes;
   switch (bits) {
-    case 8: amplify8(from, to, bytes, gain); break;
-    case 16: amplify16(from, to, bytes / 2, gain); break;
-    case 32: amplify32(from, to, bytes / 4, gain); break;
-    default: break;
+    case 8:
+      amplify8(from, to, bytes, gain);
+      break;
+    case 16:
+      amplify16(from, to, bytes / 2, gain);
+      break;
+    case 32:
+      amplify32(from, to, bytes / 4, gain);
+      break;
+    default:
+      break;
   }
 }
 
-int yuv_rgb888a_neon(const uint8_t* const planes[3], int stride, uint8_t* destination,
-                     int width, int height, int16_t offset) {
+int yuv_rgb888a_neon(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height,
+                     int16_t offset) {
   if (offset <= kLargestOffsetWithoutWrap)
     convertBiased(planes, stride, destination, width, height, offset);
   else
@@ -338,8 +352,8 @@ void plane_halve(const uint8_t* source, int sourceStride, uint8_t* destination, 
   halve(source, sourceStride, destination, destinationStride, width, height);
 }
 
-void yuv_neon_copy(const uint8_t* source, uint8_t* destinationA, uint8_t* destinationB,
-                   int rows, int groups64, int groups8, int skip) {
+void yuv_neon_copy(const uint8_t* source, uint8_t* destinationA, uint8_t* destinationB, int rows, int groups64,
+                   int groups8, int skip) {
   const int pairs = 32 * groups64 + 4 * groups8;  // a/b pairs per row
   for (int row = 0; row < rows; ++row) {
     for (int i = 0; i < pairs; ++i) {

@@ -29,8 +29,8 @@ void amplify_volume(const void* source, int blocks, int bits, int gain, void* de
 // `width` is a multiple of 8, `height` even. `offset` is added to 74 x Y in
 // 1/64 units (wrapping at 16 bits) before the video-range BT.601 terms, so a
 // caller that wants the black level removed passes it here. Returns 0.
-int yuv_rgb888a_neon(const uint8_t* const planes[3], int stride, uint8_t* destination,
-                     int width, int height, int16_t offset);
+int yuv_rgb888a_neon(const uint8_t* const planes[3], int stride, uint8_t* destination, int width, int height,
+                     int16_t offset);
 
 // The same colours as yuv_rgb888a_neon with offset 0, written as the bytes
 // B, G, R, 255: opaque pixels in the order of a window's own pixels, which a
@@ -56,5 +56,5 @@ void plane_halve(const uint8_t* source, int sourceStride, uint8_t* destination, 
 // (written contiguously from `destinationA`) and the odd bytes (from
 // `destinationB`). Each row is `groups64` 64-byte groups followed by
 // `groups8` 8-byte groups; `skip` bytes of the source follow each row.
-void yuv_neon_copy(const uint8_t* source, uint8_t* destinationA, uint8_t* destinationB,
-                   int rows, int groups64, int groups8, int skip);
+void yuv_neon_copy(const uint8_t* source, uint8_t* destinationA, uint8_t* destinationB, int rows, int groups64,
+                   int groups8, int skip);

@@ -54,11 +54,15 @@ int read_and_route_packet(TAVDecoderShared* shared) {
   const TVideoProperties& vp = shared->iVideoProperties;
   const int index = (*pkt)->stream_index;
   if (vp.iHasAudio && index == ctx->audio_index) {
-    if (avdecoder_packet_dup(pkt) < 0) avdecoder_packet_free(pkt);
-    else put_or_free(&shared->iAudioPktQueue, pkt);
+    if (avdecoder_packet_dup(pkt) < 0)
+      avdecoder_packet_free(pkt);
+    else
+      put_or_free(&shared->iAudioPktQueue, pkt);
   } else if (vp.iHasVideo && index == ctx->video_index) {
-    if (avdecoder_packet_dup(pkt) < 0) avdecoder_packet_free(pkt);
-    else put_or_free(&shared->iVideoPktQueue, pkt);
+    if (avdecoder_packet_dup(pkt) < 0)
+      avdecoder_packet_free(pkt);
+    else
+      put_or_free(&shared->iVideoPktQueue, pkt);
   } else if (vp.iHasSubTitle && index == ctx->subtitle_index &&
              packet_queue_count(&shared->iSubTitlePktQueue) < kMaxQueuedSubtitlePackets) {
     put_or_free(&shared->iSubTitlePktQueue, pkt);

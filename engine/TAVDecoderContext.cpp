@@ -154,7 +154,6 @@ engine::CodecContextPtr open_decoder(AVStream* st, const AVCodec* codec, int thr
   return avctx;
 }
 
-
 }  // namespace
 
 void avdecoder_set_network_timeout_us(int64_t timeout_us) { InputOpener::setReadTimeoutUs(timeout_us); }
@@ -218,7 +217,7 @@ int avdecoder_open(const char* path, TAVDecoderShared* shared, std::vector<Strea
       choose = true;
     }
     if (choose) *chosen = *ctxChosen = static_cast<int32_t>(i);
-    (kind == kStreamKindVideo ? vp.total_video_stream
+    (kind == kStreamKindVideo   ? vp.total_video_stream
      : kind == kStreamKindAudio ? vp.total_audio_stream
                                 : vp.total_subtitle_stream)++;
 
@@ -527,8 +526,8 @@ int avdecoder_seek_ms(TAVDecoderContext* ctx, uint32_t ms) {
   AVFormatContext* ic = ctx->format_ctx.get();
   const int64_t target = avdecoder_seek_target_us(ic->start_time, ic->duration, ms);
   ctx->ts_continuity.reset();
-  return avformat_seek_file(ic, -1, std::numeric_limits<int64_t>::min(), target,
-                            std::numeric_limits<int64_t>::max(), 0);
+  return avformat_seek_file(ic, -1, std::numeric_limits<int64_t>::min(), target, std::numeric_limits<int64_t>::max(),
+                            0);
 }
 
 void avdecoder_flush(TAVDecoderContext* ctx) {

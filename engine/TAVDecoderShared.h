@@ -28,19 +28,19 @@ struct TVideoProperties {
   int32_t iVideoStreamNum = -1;
   int32_t iAudioStreamNum = -1;
   int32_t iSubTitleStreamNum = -1;
-  uint32_t iDuration = 0;    // ms; 0 when unknown or out of range
+  uint32_t iDuration = 0;     // ms; 0 when unknown or out of range
   int32_t iTotalbitrate = 0;  // bits per second, 0 when unknown
-  uint32_t iStartTime = 0;   // ms
-  int32_t yuvtype = 0;       // pixel format of the opened video decoder (AVPixelFormat)
+  uint32_t iStartTime = 0;    // ms
+  int32_t yuvtype = 0;        // pixel format of the opened video decoder (AVPixelFormat)
   int32_t iWidth = 0;
   int32_t iHeight = 0;
-  int32_t iFps = 0;          // whole frames per second, 0 when unknown
+  int32_t iFps = 0;  // whole frames per second, 0 when unknown
   uint32_t iSampleRate = 0;
   uint32_t iChannels = 0;
   uint32_t iDecodeChannels = 0;  // 1 gives mono output, anything else stereo
   uint32_t iBitsPerSample = 0;   // the opened audio decoder's AVSampleFormat, not a bit count
   uint32_t iAudioFrameSize = 0;
-  int32_t is_mp4 = 0;            // opened by the MP4/QuickTime demuxer
+  int32_t is_mp4 = 0;  // opened by the MP4/QuickTime demuxer
   // Values an H.264 decoder could leave behind while probing; this engine
   // never fills them, so they stay at their cleared values.
   int32_t max_ref_frames = -1;
@@ -175,11 +175,11 @@ struct TAVDecoderShared {
   TVideoProperties iVideoProperties;
   yuv2rgb yuv_2_rgb;
   sample s;
-  int32_t yuvnum = 0;                        // frame slots: 4
+  int32_t yuvnum = 0;  // frame slots: 4
   YUV_frame_info* sharedyuv = nullptr;
   int32_t hasvtb = 0;
   float iosversion = 0;
-  SharedField<int64_t> display_pts;          // time of the frame most recently drawn
+  SharedField<int64_t> display_pts;  // time of the frame most recently drawn
   int32_t needtrancode = 0;
   SharedField<int32_t> isusing_sysplay;
   int32_t need_sw_video = 0;
@@ -188,14 +188,14 @@ struct TAVDecoderShared {
   int32_t want_videonum = 0;
   int32_t want_audionum = 0;
   int32_t want_subtitlenum = 0;
-  SharedField<int32_t> audio_lr_channel;     // 0 normal, 1 left, 2 right, 3 silence
+  SharedField<int32_t> audio_lr_channel;  // 0 normal, 1 left, 2 right, 3 silence
   int32_t bitsPerChannel = 0;
   int32_t real_channel = 0;
   int32_t pcm_num_unit = 0;
   SharedField<float> fvolume;
   SharedField<float> fspeed;
   SharedField<int32_t> shifhtvalue;
-  SharedField<int32_t> iPlaying;             // 1 running, 2 paused, 3 stopped
+  SharedField<int32_t> iPlaying;  // 1 running, 2 paused, 3 stopped
   int32_t need_start_queue = 0;
   int32_t widthmod8 = 0;
   int32_t heightmod2 = 0;
@@ -213,11 +213,11 @@ struct TAVDecoderShared {
   SharedField<int32_t> render_videobuf_index;  // slots shown since the last start
   int64_t lastflashtime = 0;
   int64_t lastflashpts = 0;
-  RecordMutex ffmpeg_read_lock;            // held around each packet read
+  RecordMutex ffmpeg_read_lock;  // held around each packet read
   PacketQueue iAudioPktQueue;
   PacketQueue iVideoPktQueue;
   PacketQueue iSubTitlePktQueue;
-  int64_t nearkeyts = 0;                     // ms of the next queued video key frame
+  int64_t nearkeyts = 0;  // ms of the next queued video key frame
   int32_t needfirstframekey = 0;
   SharedField<int32_t> seektime;
   std::string filename;
@@ -226,12 +226,12 @@ struct TAVDecoderShared {
   void* sstream = nullptr;
   uint8_t* sonicbufbase = nullptr;
   int32_t sonicbufsize = 0;
-  RecordMutex Sync_Value_Lock;             // guards the clock anchors below
+  RecordMutex Sync_Value_Lock;  // guards the clock anchors below
   uint64_t AvSyncTime = 0;
   int64_t AvSyncPts = 0;
   SharedField<int32_t> VideoStartPlay;
   SharedField<int32_t> AudioStartPlay;
-  SharedField<int64_t> iAudioRefPts;         // the audio clock
+  SharedField<int64_t> iAudioRefPts;  // the audio clock
   SharedField<int32_t> iFirst_Audio_Pcm;
   SharedField<int32_t> AudioPktDecodedNum;
   DecoderPacket* iAudioPkt = nullptr;
@@ -239,7 +239,7 @@ struct TAVDecoderShared {
   int32_t iPktDecodedPcm = 0;
   uint8_t* pktdatasave = nullptr;
   SharedField<int32_t> quit_outside;
-  SharedField<int32_t> iEof;               // the demuxer reached the end of the input
+  SharedField<int32_t> iEof;  // the demuxer reached the end of the input
   // The play has ended by itself: its last picture (without pictures, its
   // last sound) has been presented. The demuxer's end comes up to a few
   // seconds sooner: what it read is still queued then.

@@ -7,9 +7,9 @@
 // One chunk of the PCM ring waiting to be played. The entry points into the
 // ring; it does not own those bytes.
 struct TPcmEntry {
-  int64_t pts = 0;      // media time of its first sample, ms
-  int32_t used = 0;     // bytes already handed to the output
-  int32_t size = 0;     // bytes
+  int64_t pts = 0;   // media time of its first sample, ms
+  int32_t used = 0;  // bytes already handed to the output
+  int32_t size = 0;  // bytes
   uint8_t* buf = nullptr;
 };
 

@@ -369,8 +369,7 @@ bool ThreadAudio::refillCarry() {
     // A packet before the start of the media (an encoder's priming) is
     // decoded all the same, so the decoder is warm for the first sound;
     // what it gives before time 0 is not played.
-    const int ret =
-        avdecoder_decode_audio(sh->iVideoProperties.AVDecoderHnd, pkt, &decodeBuf_, &sh->s);
+    const int ret = avdecoder_decode_audio(sh->iVideoProperties.AVDecoderHnd, pkt, &decodeBuf_, &sh->s);
     const int32_t outsize = sh->s.outsize;
     sh->iPktDecodedPcm += outsize;
     if (ret < 0 || sh->s.usedbytes > 0) releaseAudioPacket();
@@ -568,8 +567,10 @@ void ThreadAudio::pcm_output_filter(uint8_t* destination, uint8_t* source, int32
     copy_channel_lr(source, blocks, 16, direction);
     auto* frames = reinterpret_cast<int16_t*>(source + blocks * 64);
     for (int32_t i = 0; i + 1 < tail / 2; i += 2) {
-      if (direction == 0) frames[i + 1] = frames[i];
-      else frames[i] = frames[i + 1];
+      if (direction == 0)
+        frames[i + 1] = frames[i];
+      else
+        frames[i] = frames[i + 1];
     }
   }
   if (volume > 1.0f) {

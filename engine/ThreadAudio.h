@@ -188,10 +188,10 @@ class ThreadAudio {
   std::vector<uint8_t> decodeBuf_;  // one decoded frame as 16-bit PCM; grows with the frames
   const uint8_t* carry_ = nullptr;  // PCM not yet in the ring: decodeBuf_ or the sonic buffer
   uint32_t carryBytes_ = 0;
-  double carryPts_ = 0;             // media ms of the carry's first byte
-  double sonicOutPts_ = 0;          // media ms of sonic's next output sample
-  double sonicInEndMs_ = 0;         // media ms of the end of sonic's input
+  double carryPts_ = 0;      // media ms of the carry's first byte
+  double sonicOutPts_ = 0;   // media ms of sonic's next output sample
+  double sonicInEndMs_ = 0;  // media ms of the end of sonic's input
   bool sonicPtsValid_ = false;
   bool sonicFlushed_ = false;
-  int64_t nextPieceMs_ = 0;         // where the following piece starts when a packet has no time
+  int64_t nextPieceMs_ = 0;  // where the following piece starts when a packet has no time
 };

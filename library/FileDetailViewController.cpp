@@ -90,7 +90,8 @@ FileDetailViewController::FileDetailViewController() : ui::ViewController("FileD
 
 FileDetailViewController::~FileDetailViewController() {
   if (passwordTimer_) passwordTimer_->invalidate();
-  for (auto* alert : {passwordAlert_.get(), answeredPasswordAlert_.get(), removePasswordAlert_.get(), confirmAlert_.get()})
+  for (auto* alert :
+       {passwordAlert_.get(), answeredPasswordAlert_.get(), removePasswordAlert_.get(), confirmAlert_.get()})
     if (alert) alert->setDelegate(nullptr);
   if (listPicker_) {
     listPicker_->setDelegate(nullptr);
@@ -154,8 +155,8 @@ void FileDetailViewController::fillFileRows(const MediaItem& item) {
   if (fileName_) fileName_->setText(item.itemName().value_or(""));
   const std::string size = item.mediaSize().value_or("");
   if (fileInfo_)
-    fileInfo_->setText(item.videoValid() ? base::stringWithFormat("%s  %dx%d", size.c_str(), item.width(), item.height())
-                                         : size);
+    fileInfo_->setText(
+        item.videoValid() ? base::stringWithFormat("%s  %dx%d", size.c_str(), item.width(), item.height()) : size);
   if (fileDate_) fileDate_->setText(item.modifiedDate() ? dateText(*item.modifiedDate()) : "");
   // The screen is reused from item to item: every row is written, and a
   // track the file lacks reads "None" rather than the last item's track.
@@ -386,9 +387,7 @@ void FileDetailViewController::showPasswordBox_withTime(const std::string& title
   if (textField_) textField_->becomeFirstResponder();
 }
 
-void FileDetailViewController::PasswordTimerCheck() {
-  showPasswordBox_withTime(localized("TxtInputPassword2"), 2);
-}
+void FileDetailViewController::PasswordTimerCheck() { showPasswordBox_withTime(localized("TxtInputPassword2"), 2); }
 
 void FileDetailViewController::showConfirmMessage(const std::string& text) {
   if (!confirmAlert_) {

@@ -24,7 +24,8 @@ void fillRow(ui::TableViewCell& cell, const MediaFolder& folder, bool enabled) {
     label->setFrame(ui::Rect(indent + 42, 10, 275, 20));
     label->setAlpha(enabled ? 1.0 : 0.35);
   }
-  if (auto* image = dynamic_cast<ui::ImageView*>(cell.contentView()->viewWithTag(FolderListViewController::kImageTag))) {
+  if (auto* image =
+          dynamic_cast<ui::ImageView*>(cell.contentView()->viewWithTag(FolderListViewController::kImageTag))) {
     image->setImage(folder.itemImage());
     image->setFrame(ui::Rect(indent + 5, 4, 32, 32));
     image->setAlpha(enabled ? 1.0 : 0.35);
@@ -116,7 +117,7 @@ int FolderListViewController::tableView_numberOfRowsInSection(ui::TableView*, in
 }
 
 std::shared_ptr<ui::TableViewCell> FolderListViewController::tableView_cellForRowAtIndexPath(ui::TableView* tableView,
-                                                                                           ui::IndexPath indexPath) {
+                                                                                             ui::IndexPath indexPath) {
   std::shared_ptr<ui::TableViewCell> cell = tableView->dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = makeRow();
   if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < folderList_.size()) {

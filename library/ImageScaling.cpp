@@ -31,14 +31,30 @@ int exifOrientation(const std::string& path) {
 cairo_matrix_t uprightMatrix(ImageOrientation o, double w, double h) {
   cairo_matrix_t m;
   switch (o) {
-    case ImageOrientation::Up: cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0); break;
-    case ImageOrientation::UpMirrored: cairo_matrix_init(&m, -1, 0, 0, 1, w, 0); break;
-    case ImageOrientation::Down: cairo_matrix_init(&m, -1, 0, 0, -1, w, h); break;
-    case ImageOrientation::DownMirrored: cairo_matrix_init(&m, 1, 0, 0, -1, 0, h); break;
-    case ImageOrientation::LeftMirrored: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
-    case ImageOrientation::Right: cairo_matrix_init(&m, 0, 1, -1, 0, h, 0); break;
-    case ImageOrientation::RightMirrored: cairo_matrix_init(&m, 0, -1, -1, 0, h, w); break;
-    case ImageOrientation::Left: cairo_matrix_init(&m, 0, -1, 1, 0, 0, w); break;
+    case ImageOrientation::Up:
+      cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0);
+      break;
+    case ImageOrientation::UpMirrored:
+      cairo_matrix_init(&m, -1, 0, 0, 1, w, 0);
+      break;
+    case ImageOrientation::Down:
+      cairo_matrix_init(&m, -1, 0, 0, -1, w, h);
+      break;
+    case ImageOrientation::DownMirrored:
+      cairo_matrix_init(&m, 1, 0, 0, -1, 0, h);
+      break;
+    case ImageOrientation::LeftMirrored:
+      cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0);
+      break;
+    case ImageOrientation::Right:
+      cairo_matrix_init(&m, 0, 1, -1, 0, h, 0);
+      break;
+    case ImageOrientation::RightMirrored:
+      cairo_matrix_init(&m, 0, -1, -1, 0, h, w);
+      break;
+    case ImageOrientation::Left:
+      cairo_matrix_init(&m, 0, -1, 1, 0, 0, w);
+      break;
   }
   return m;
 }
@@ -47,14 +63,22 @@ cairo_matrix_t uprightMatrix(ImageOrientation o, double w, double h) {
 
 ImageOrientation orientationFromExif(int tag) {
   switch (tag) {
-    case 2: return ImageOrientation::UpMirrored;
-    case 3: return ImageOrientation::Down;
-    case 4: return ImageOrientation::DownMirrored;
-    case 5: return ImageOrientation::LeftMirrored;
-    case 6: return ImageOrientation::Right;
-    case 7: return ImageOrientation::RightMirrored;
-    case 8: return ImageOrientation::Left;
-    default: return ImageOrientation::Up;
+    case 2:
+      return ImageOrientation::UpMirrored;
+    case 3:
+      return ImageOrientation::Down;
+    case 4:
+      return ImageOrientation::DownMirrored;
+    case 5:
+      return ImageOrientation::LeftMirrored;
+    case 6:
+      return ImageOrientation::Right;
+    case 7:
+      return ImageOrientation::RightMirrored;
+    case 8:
+      return ImageOrientation::Left;
+    default:
+      return ImageOrientation::Up;
   }
 }
 
@@ -149,8 +173,7 @@ std::shared_ptr<ui::Image> createScaledUprightImage(const OrientedImage& image, 
 
 std::shared_ptr<ui::Image> scaleToSize(const OrientedImage& image, ui::Size target) {
   const ui::Size size = image.size();
-  const double scale = size.width <= 0 || size.height <= 0
-                           ? 0
-                           : std::min(target.width / size.width, target.height / size.height);
+  const double scale =
+      size.width <= 0 || size.height <= 0 ? 0 : std::min(target.width / size.width, target.height / size.height);
   return createScaledUprightImage(image, scale);
 }

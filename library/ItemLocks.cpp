@@ -98,8 +98,7 @@ std::optional<std::string> ItemLocks::storedKey(const std::string& path) {
   if (defaults.hasKey(key)) return key;
   if (key == path) return std::nullopt;
   // Written by an earlier version under the absolute path as listed.
-  const std::string legacy =
-      withoutTrailingSlash(DataHelper::getHomeDirectory()) + key.substr(kRootKey.size());
+  const std::string legacy = withoutTrailingSlash(DataHelper::getHomeDirectory()) + key.substr(kRootKey.size());
   if (defaults.hasKey(legacy)) return legacy;
   if (path != legacy && defaults.hasKey(path)) return path;
   return std::nullopt;
@@ -147,8 +146,10 @@ void ItemLocks::undo(const std::vector<Written>& written) {
   if (written.empty()) return;
   base::UserDefaults& defaults = DataHelper::userDefaults();
   for (auto it = written.rbegin(); it != written.rend(); ++it) {
-    if (it->previous) defaults.set(it->key, *it->previous);
-    else defaults.removeObjectForKey(it->key);
+    if (it->previous)
+      defaults.set(it->key, *it->previous);
+    else
+      defaults.removeObjectForKey(it->key);
   }
   defaults.synchronize();
 }

@@ -11,11 +11,11 @@ int JGridViewCell::gapForWidth(int width, int itemsPerLine) {
   return (width - static_cast<int>(kItemSize) * itemsPerLine) / (itemsPerLine + 1);
 }
 
-std::shared_ptr<ui::TableViewCell>
-JGridViewCell::generateTableViewCellWithItem_withDelegate_forCell_withWidth_withItemNumber_withIdentifier_andAccesoryType_andSelectionStyle(
-    const std::vector<std::shared_ptr<JItemData>>& items, JGridCellDelegate* delegate,
-    std::shared_ptr<ui::TableViewCell> cell, int width, int itemsPerLine, const std::string& identifier,
-    ui::TableViewCellAccessoryType accessory, ui::TableViewCellSelectionStyle selection) {
+std::shared_ptr<ui::TableViewCell> JGridViewCell::
+    generateTableViewCellWithItem_withDelegate_forCell_withWidth_withItemNumber_withIdentifier_andAccesoryType_andSelectionStyle(
+        const std::vector<std::shared_ptr<JItemData>>& items, JGridCellDelegate* delegate,
+        std::shared_ptr<ui::TableViewCell> cell, int width, int itemsPerLine, const std::string& identifier,
+        ui::TableViewCellAccessoryType accessory, ui::TableViewCellSelectionStyle selection) {
   if (items.empty()) return nullptr;
   if (!cell) {
     cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
@@ -54,10 +54,10 @@ JGridViewCell::generateTableViewCellWithItem_withDelegate_forCell_withWidth_with
   return cell;
 }
 
-std::shared_ptr<ui::TableViewCell>
-JGridViewCell::generateTableViewCellLoadMoreWithDelegate_forCell_withWidth_withIdentifier_andAccesoryType_andSelectionStyle(
-    JGridCellDelegate* delegate, std::shared_ptr<ui::TableViewCell> cell, int width, const std::string& identifier,
-    ui::TableViewCellAccessoryType accessory, ui::TableViewCellSelectionStyle selection) {
+std::shared_ptr<ui::TableViewCell> JGridViewCell::
+    generateTableViewCellLoadMoreWithDelegate_forCell_withWidth_withIdentifier_andAccesoryType_andSelectionStyle(
+        JGridCellDelegate* delegate, std::shared_ptr<ui::TableViewCell> cell, int width, const std::string& identifier,
+        ui::TableViewCellAccessoryType accessory, ui::TableViewCellSelectionStyle selection) {
   if (cell) return cell;  // the load-more row shows nothing that changes
   cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
   cell->setFrame(ui::Rect(0, 0, width - 20, 30));

@@ -53,7 +53,7 @@ std::vector<std::shared_ptr<JItemData>> JGridViewController::itemsForRow(int row
 }
 
 std::shared_ptr<ui::TableViewCell> JGridViewController::tableView_cellForRowAtIndexPath(ui::TableView* tableView,
-                                                                                       ui::IndexPath indexPath) {
+                                                                                        ui::IndexPath indexPath) {
   const int row = indexPath.row;
   if (showLoadMore_ && (row + 1 == numberOfRows_ || gridItems_.empty())) {
     return JGridViewCell::

@@ -126,7 +126,8 @@ std::string countText(int n, const char* one, const char* many) {
 
 JListViewCell::Progress JListViewCell::progressOf(const MediaItem& item, const std::string& secondLine,
                                                   double fontSize) {
-  const double textWidth = secondLine.empty() ? 0 : ui::sizeWithFont(secondLine, ui::Font::systemFontOfSize(fontSize)).width;
+  const double textWidth =
+      secondLine.empty() ? 0 : ui::sizeWithFont(secondLine, ui::Font::systemFontOfSize(fontSize)).width;
   const double m = std::max(0.0, std::trunc(textWidth - 7));
   double f = item.totalTime() > 0 ? static_cast<double>(item.currentTime()) / item.totalTime() : 0;
   f = std::clamp(f, 0.0, 1.0);

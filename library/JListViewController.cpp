@@ -128,10 +128,11 @@ std::shared_ptr<ui::TableViewCell> JListViewController::tableView_cellForRowAtIn
   const auto& item = items[indexPath.row];
   const std::string identifier = item->spItem() == 2 ? "ListCellFolder" : "ListCellItem";
   auto reused = tableView->dequeueReusableCellWithIdentifier(identifier);
-  return JListViewCell::generateTableViewCellWithItem_withDelegate_forCell_withWidth_withIndex_withIdentifier_andAccesoryType_andSelectionStyle(
-      item, this, reused, static_cast<int>(std::trunc(view()->frame().width())), indexPath.row, identifier,
-      ui::TableViewCellAccessoryType::None,
-      checkMode_ ? ui::TableViewCellSelectionStyle::None : ui::TableViewCellSelectionStyle::Blue);
+  return JListViewCell::
+      generateTableViewCellWithItem_withDelegate_forCell_withWidth_withIndex_withIdentifier_andAccesoryType_andSelectionStyle(
+          item, this, reused, static_cast<int>(std::trunc(view()->frame().width())), indexPath.row, identifier,
+          ui::TableViewCellAccessoryType::None,
+          checkMode_ ? ui::TableViewCellSelectionStyle::None : ui::TableViewCellSelectionStyle::Blue);
 }
 
 void JListViewController::tableView_didSelectRowAtIndexPath(ui::TableView* tableView, ui::IndexPath indexPath) {

@@ -610,10 +610,9 @@ bool MediaFactory::moveFile_to_deleteSource(const std::string& source, const std
   // A move takes the records and locks of the entry and of everything in
   // it along: a moved folder stays locked, keeps its files' positions and
   // leaves nothing behind for a later namesake.
-  const bool done =
-      deleteSource
-          ? EntryMove::move(this, source, base::path::appendingPathComponent(targetFolder, name), &error)
-          : fm.copyItem(source, base::path::appendingPathComponent(targetReal, name), &error);
+  const bool done = deleteSource
+                        ? EntryMove::move(this, source, base::path::appendingPathComponent(targetFolder, name), &error)
+                        : fm.copyItem(source, base::path::appendingPathComponent(targetReal, name), &error);
   if (!done) {
     log.warn("%s", error.message.c_str());
     return false;

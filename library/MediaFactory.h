@@ -152,5 +152,4 @@ class MediaFactory {
   FolderList folderItems_;
   MediaFactoryDelegate* mfDel_ = nullptr;
   std::string preDirectory_;
-
 };

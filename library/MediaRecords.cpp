@@ -26,7 +26,7 @@ struct FileVersion {
 };
 
 std::optional<FileVersion> versionOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileVersion{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }

@@ -48,10 +48,14 @@ bool atHomeDirectory() {
 // title follows the directory.
 const char* pageTitleKey(int index) {
   switch (index) {
-    case StartViewController_IP::kPageWifi: return "BtnWifi";
-    case StartViewController_IP::kPageSettings: return "BtnSetting";
-    case StartViewController_IP::kPageStream: return "BtnStream";
-    default: return "";
+    case StartViewController_IP::kPageWifi:
+      return "BtnWifi";
+    case StartViewController_IP::kPageSettings:
+      return "BtnSetting";
+    case StartViewController_IP::kPageStream:
+      return "BtnStream";
+    default:
+      return "";
   }
 }
 
@@ -90,8 +94,7 @@ constexpr double kPanelSeconds = 0.3;
 }  // namespace
 
 StartViewController_IP::StartViewController_IP()
-    : ui::ViewController("StartViewController_IP"),
-      playlist_(std::make_unique<PlaylistPanel>([this](int row) {
+    : ui::ViewController("StartViewController_IP"), playlist_(std::make_unique<PlaylistPanel>([this](int row) {
         curPlaylistIndex_ = row;
         if (auto entry = playlist_->entryAt(row)) startPlayMedia(entry);
       })) {
@@ -217,8 +220,8 @@ ui::Size StartViewController_IP::contentSize() const {
 
 void StartViewController_IP::viewDidLoad() {
   ui::View& root = *view();
-  if (customNavBar_) customNavBar_->setBackgroundImage_forBarMetrics(ui::Image::imageNamed("topbar.png"),
-                                                                     ui::BarMetrics::Default);
+  if (customNavBar_)
+    customNavBar_->setBackgroundImage_forBarMetrics(ui::Image::imageNamed("topbar.png"), ui::BarMetrics::Default);
   if (contentView_) contentView_->setBackgroundColor(ui::Color::clearColor());
   root.setBackgroundColor(ui::Color::clearColor());
   background_ = std::make_shared<ui::ImageView>(ui::Image::imageNamed("Background0.png"));
@@ -724,11 +727,16 @@ void StartViewController_IP::btnResetClick(ui::Control*) {
 
 ui::Button* StartViewController_IP::sortButton(int sortType) const {
   switch (sortType) {
-    case 0: return btnSortName_.get();
-    case 1: return btnSortSize_.get();
-    case 2: return btnSortExt_.get();
-    case 3: return btnSortDate_.get();
-    default: return nullptr;
+    case 0:
+      return btnSortName_.get();
+    case 1:
+      return btnSortSize_.get();
+    case 2:
+      return btnSortExt_.get();
+    case 3:
+      return btnSortDate_.get();
+    default:
+      return nullptr;
   }
 }
 
@@ -760,8 +768,10 @@ void StartViewController_IP::updateSortViewPosition() {
   panel->setHidden(false);
   const ui::Rect f = panel->frame();
   double x = f.x();
-  if (showSort_ && x < 0) x += kPanelShift;
-  else if (!showSort_ && x > -1) x -= kPanelShift;
+  if (showSort_ && x < 0)
+    x += kPanelShift;
+  else if (!showSort_ && x > -1)
+    x -= kPanelShift;
   const bool hideWhenClosed = AppConfig::isPad() && !showSort_;
   ui::View::animateWithDuration_animations_completion(
       kPanelSeconds, [panel, f, x] { panel->setFrame(ui::Rect(x, f.y(), f.width(), f.height())); },
@@ -786,10 +796,12 @@ void StartViewController_IP::updatePlaylistViewPosition() {
   const double W = view()->bounds().width();
   const ui::Rect f = panel->frame();
   double x = f.x();
-  if (showPlaylist_ && x >= W) x -= kPanelShift;
-  else if (!showPlaylist_ && x < W) x += kPanelShift;
-  ui::View::animateWithDuration_animations(kPanelSeconds,
-                                           [panel, f, x] { panel->setFrame(ui::Rect(x, f.y(), f.width(), f.height())); });
+  if (showPlaylist_ && x >= W)
+    x -= kPanelShift;
+  else if (!showPlaylist_ && x < W)
+    x += kPanelShift;
+  ui::View::animateWithDuration_animations(
+      kPanelSeconds, [panel, f, x] { panel->setFrame(ui::Rect(x, f.y(), f.width(), f.height())); });
 }
 
 // ---- new folder ----

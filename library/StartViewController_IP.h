@@ -171,7 +171,8 @@ class StartViewController_IP : public ui::ViewController,
   void setUpBackButton();
   void setUpEditItems();
   void setUpPanels();
-  std::shared_ptr<ui::Button> makeBarButton(const std::string& image, void (StartViewController_IP::*click)(ui::Control*));
+  std::shared_ptr<ui::Button> makeBarButton(const std::string& image,
+                                            void (StartViewController_IP::*click)(ui::Control*));
   void showPage(int index);
   void refreshList(VideoListViewController_IP& list);
   void hidePagesExcept(int index);

@@ -70,8 +70,10 @@ void VideoListViewController_IP::MediaDataUpdated() {
   used.clear();
   size_t folders = 0;
   for (const auto& item : scan) {
-    if (item->spItem() == 2) used.insert(used.begin() + static_cast<std::ptrdiff_t>(folders++), item);
-    else used.push_back(item);
+    if (item->spItem() == 2)
+      used.insert(used.begin() + static_cast<std::ptrdiff_t>(folders++), item);
+    else
+      used.push_back(item);
   }
   shareListItems(used);
   reloadData();
@@ -206,8 +208,10 @@ void VideoListViewController_IP::showConfirmMessage(const std::string& text) {
 
 void VideoListViewController_IP::alertView_clickedButtonAtIndex(ui::AlertView* alertView, int buttonIndex) {
   if (buttonIndex != 1) return;
-  if (alertView == passwordAlert_.get()) passwordAnswered();
-  else if (alertView == renameAlert_.get()) renameAnswered();
+  if (alertView == passwordAlert_.get())
+    passwordAnswered();
+  else if (alertView == renameAlert_.get())
+    renameAnswered();
 }
 
 void VideoListViewController_IP::passwordAnswered() {

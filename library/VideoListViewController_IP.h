@@ -89,6 +89,6 @@ class VideoListViewController_IP : public JListViewController,
   std::weak_ptr<MediaItem> curItem_;
   int curPlayIndex_ = 0;
   std::shared_ptr<ui::AlertView> passwordAlert_, renameAlert_, confirmAlert_;
-  ui::TextField* textField_ = nullptr;  // owned by passwordAlert_
+  ui::TextField* textField_ = nullptr;   // owned by passwordAlert_
   ui::TextField* textField2_ = nullptr;  // owned by renameAlert_
 };

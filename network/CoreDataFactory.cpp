@@ -22,7 +22,8 @@ constexpr const char* kSchema =
     // on its next open.
     "CREATE INDEX IF NOT EXISTS ResourceItemsByNameAddress ON ResourceItems (resourceName, resourceAddress);";
 
-constexpr const char* kColumns = "resourceName, resourceAddress, resourceGroup, resourceCountry, rscType, faved, \"index\"";
+constexpr const char* kColumns =
+    "resourceName, resourceAddress, resourceGroup, resourceCountry, rscType, faved, \"index\"";
 
 std::unique_ptr<store::Database>& sharedStore() {
   static std::unique_ptr<store::Database> db;
@@ -30,9 +31,9 @@ std::unique_ptr<store::Database>& sharedStore() {
 }
 
 std::shared_ptr<ResourceObject> recordFromRow(const store::Statement& row) {
-  auto record = std::make_shared<ResourceObject>(row.columnText(0),
-                                                 CoreDataFactory::unscrambleAddress(row.columnBlob(1)),
-                                                 row.columnText(2), static_cast<int>(row.columnInt(4)));
+  auto record =
+      std::make_shared<ResourceObject>(row.columnText(0), CoreDataFactory::unscrambleAddress(row.columnBlob(1)),
+                                       row.columnText(2), static_cast<int>(row.columnInt(4)));
   record->setResourceCountry(row.columnText(3));
   record->setFaved(row.columnInt(5) != 0);
   record->setIndex(static_cast<int>(row.columnInt(6)));
@@ -85,7 +86,7 @@ void CoreDataFactory::getResourceByFaved_ByType_toArray(bool faved, int kind, Re
 }
 
 void CoreDataFactory::getResourceByCountry_ByGroup_ByType_toArray(const std::string& country, const std::string& group,
-                                                                 int kind, Records& out) {
+                                                                  int kind, Records& out) {
   auto* db = managedObjectContext();
   if (!db) return;
   auto query = db->prepare(select("rscType = ?1 AND resourceCountry = ?2 AND resourceGroup = ?3"));
@@ -93,8 +94,8 @@ void CoreDataFactory::getResourceByCountry_ByGroup_ByType_toArray(const std::str
   fetchInto(query, out);
 }
 
-CoreDataFactory::Records CoreDataFactory::loadResourceItemsByType_andCountry(int kind,
-                                                                             const std::optional<std::string>& country) {
+CoreDataFactory::Records CoreDataFactory::loadResourceItemsByType_andCountry(
+    int kind, const std::optional<std::string>& country) {
   Records out;
   auto* db = managedObjectContext();
   if (!db) return out;
@@ -106,7 +107,7 @@ CoreDataFactory::Records CoreDataFactory::loadResourceItemsByType_andCountry(int
 }
 
 void CoreDataFactory::getGroupsByCountry_ByType_toArray(const std::string& country, int kind,
-                                                       std::vector<std::string>& out) {
+                                                        std::vector<std::string>& out) {
   auto* db = managedObjectContext();
   if (!db) return;
   auto query = db->prepare(
@@ -121,8 +122,8 @@ void CoreDataFactory::getGroupsByCountry_ByType_toArray(const std::string& count
 
 bool CoreDataFactory::addResourceItem_withManagedContext(const ResourceObject& record, store::Database* context) {
   if (!context) return false;
-  auto insert = context->prepare(std::string("INSERT INTO ResourceItems (") + kColumns +
-                                 ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  auto insert =
+      context->prepare(std::string("INSERT INTO ResourceItems (") + kColumns + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   insert.bind(1, record.resourceName().value_or(""))
       .bindBlob(2, scrambleAddress(record.resourceAddress().value_or("")))
       .bind(3, record.resourceGroup().value_or(""))
@@ -134,7 +135,7 @@ bool CoreDataFactory::addResourceItem_withManagedContext(const ResourceObject& r
 }
 
 bool CoreDataFactory::saveResourceItem_withManagedContext_clearFav(ResourceObject& record, store::Database* context,
-                                                                  bool clearFav) {
+                                                                   bool clearFav) {
   if (!context) return false;
   auto find = context->prepare(
       "SELECT id, faved FROM ResourceItems WHERE resourceName = ?1 AND resourceAddress = ?2 ORDER BY id LIMIT 1");

@@ -44,7 +44,7 @@ class CoreDataFactory {
   // with clearFav the row takes the record's favourite flag, else the
   // record takes the row's. Kind and index stay.
   static bool saveResourceItem_withManagedContext_clearFav(ResourceObject& record, store::Database* context,
-                                                          bool clearFav);
+                                                           bool clearFav);
 
   // The stored form of an address: a reversible byte scramble, so the file
   // does not list the addresses in plain text.

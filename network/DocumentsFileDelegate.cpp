@@ -47,8 +47,7 @@ WebFileResourceDelegate::Outcome DocumentsFileDelegate::newFileDidUpload_inTempP
     return {403, "The name " + shown + " is not allowed"};
   if (why == net::DocumentsFolder::kNameTooLong) return {400, "The name " + shown + " is too long"};
   if (why == net::DocumentsFolder::kNoFreeName) return {409, "No free name is left for " + shown};
-  if (why == std::strerror(ENOSPC) || why == std::strerror(EDQUOT))
-    return {507, "Not enough space to store " + shown};
+  if (why == std::strerror(ENOSPC) || why == std::strerror(EDQUOT)) return {507, "Not enough space to store " + shown};
   return {500, shown + " could not be stored: " + why};
 }
 

@@ -27,8 +27,7 @@ bool FileResource::canHandle(const net::HttpRequest& request) {
   return base::str::equalsIgnoringCase(first, "files");
 }
 
-FileResource::FileResource(net::HttpConnection& connection)
-    : request_(connection.request()), connection_(connection) {}
+FileResource::FileResource(net::HttpConnection& connection) : request_(connection.request()), connection_(connection) {}
 
 void FileResource::handleRequest() {
   const std::string& method = request_.method;
@@ -139,7 +138,8 @@ void FileResource::actionNew() {
     return;
   }
   if (const int error = connection_.uploadError()) {
-    const std::string shown = "\"" + net::DocumentsFolder::baseName(connection_.parameter("newfile").value_or("")) + "\"";
+    const std::string shown =
+        "\"" + net::DocumentsFolder::baseName(connection_.parameter("newfile").value_or("")) + "\"";
     if (error == ENOSPC || error == EDQUOT) {
       connection_.sendError(507, "Not enough space to store " + shown);
     } else {

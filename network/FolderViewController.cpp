@@ -66,7 +66,8 @@ void FolderViewController::viewDidLoad() {
   view()->setAutoresizesSubviews(true);
   auto* navigation = navigationController();
   if (navigation) navigation->setToolbarHidden(true);
-  tableView()->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
+  tableView()->setBackgroundColor(
+      ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   titleLabel_ = makeUpnpTitleLabel(navigation ? navigation->view()->frame().size.width : view()->frame().size.width);
   setToolbarItems({upnpToolbarItem(titleLabel_)});
@@ -89,11 +90,12 @@ int FolderViewController::tableView_numberOfRowsInSection(ui::TableView*, int) {
 double FolderViewController::tableView_heightForRowAtIndexPath(ui::TableView*, ui::IndexPath) { return 56; }
 
 std::shared_ptr<ui::TableViewCell> FolderViewController::tableView_cellForRowAtIndexPath(ui::TableView* tableView,
-                                                                                        ui::IndexPath indexPath) {
+                                                                                         ui::IndexPath indexPath) {
   if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_playList_.size()))
     return makeUpnpCell(tableView, std::string(), "UpnpFile.png", false);
   const upnp::MediaObject& object = *m_playList_[static_cast<size_t>(indexPath.row)];
-  return makeUpnpCell(tableView, object.title, object.isContainer ? "UpnpFolder.png" : "UpnpFile.png", object.isContainer);
+  return makeUpnpCell(tableView, object.title, object.isContainer ? "UpnpFolder.png" : "UpnpFile.png",
+                      object.isContainer);
 }
 
 void FolderViewController::tableView_didSelectRowAtIndexPath(ui::TableView*, ui::IndexPath indexPath) {
@@ -126,7 +128,8 @@ void FolderViewController::play(const upnp::MediaObject& item) {
   ui::Application::sharedApplication().setStatusBarHidden(true);
   ui::Application::sharedApplication().setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
   auto player = videoDisplayViewController();
-  ui::ViewController* presenter = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+  ui::ViewController* presenter =
+      navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
   presenter->presentModalViewController_animated(player, false);
   player->StartPlayvideoUsingTimer(mediaItem);
 }
@@ -142,7 +145,8 @@ const std::shared_ptr<VideoDisplayViewController>& FolderViewController::videoDi
 void FolderViewController::playEnded(bool) {
   keepUpnpBarHeight(navigationController());
   if (MediaFactory* library = DataHelper::getMediaFactory()) library->saveMediaInfos();
-  ui::ViewController* presenter = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+  ui::ViewController* presenter =
+      navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
   presenter->dismissModalViewControllerAnimated(false);
 }
 

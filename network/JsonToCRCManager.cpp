@@ -44,8 +44,8 @@ std::shared_ptr<ResourceObject> storeEntry(const nlohmann::json& entry, const Li
                                            CountryList& countries, CountryList* musicCountries,
                                            store::Database* context) {
   const std::string group = textMember(entry, "GroupDesc");
-  auto record = std::make_shared<ResourceObject>(textMember(entry, keys.name), textMember(entry, keys.address), group,
-                                                 keys.kind);
+  auto record =
+      std::make_shared<ResourceObject>(textMember(entry, keys.name), textMember(entry, keys.address), group, keys.kind);
   std::string country = textMember(entry, keys.country);
   record->setResourceCountry(country);
   if (country == "others") country = group;
@@ -75,8 +75,8 @@ JsonToCRCManager::Records parseList(const nlohmann::json& entries, const ListKey
       if (!entry.is_object()) continue;
       auto valid = entry.find("Valid");
       if (valid == entry.end() || !valid->is_boolean() || !valid->get<bool>()) continue;
-      records.push_back(storeEntry(entry, keys, static_cast<int>(records.size()), countries,
-                                   radio ? &music : nullptr, context));
+      records.push_back(
+          storeEntry(entry, keys, static_cast<int>(records.size()), countries, radio ? &music : nullptr, context));
     }
   }
   DataHelper::saveCountryList_byKey(countries.list, keys.kind);

@@ -47,7 +47,8 @@ void PlayBack::setRenderer(std::shared_ptr<const upnp::Device> renderer) {
     const upnp::Service* transport = old->service(upnp::kAVTransportType);
     if (transport && transport->events->isObserver(this)) {
       transport->events->removeObserver(this);
-      if (old != renderer && transport->events->observerCount() == 0) upnp::ControlPoint::shared().unsubscribe(*transport);
+      if (old != renderer && transport->events->observerCount() == 0)
+        upnp::ControlPoint::shared().unsubscribe(*transport);
     }
   }
   if (renderer) observe(*renderer);

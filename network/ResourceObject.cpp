@@ -24,18 +24,21 @@ ResourceObject& ResourceObject::operator=(const ResourceObject& other) {
 }
 
 std::shared_ptr<ResourceObject> ResourceObject::init_withAddress_withGroup_withType(const Text& name,
-                                                                                   const Text& address,
-                                                                                   const Text& group, int type) {
+                                                                                    const Text& address,
+                                                                                    const Text& group, int type) {
   return std::make_shared<ResourceObject>(name, address, group, type);
 }
 
 std::optional<std::string> ResourceObject::getImageForListView() const {
   switch (rscType()) {
     case kUnclassified:
-    case kVideoStream: return "text_lock.png";
+    case kVideoStream:
+      return "text_lock.png";
     case kRadioStream:
-    case kMusicRadioStream: return "text-lock.png";
-    default: return std::nullopt;
+    case kMusicRadioStream:
+      return "text-lock.png";
+    default:
+      return std::nullopt;
   }
 }
 

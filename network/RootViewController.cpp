@@ -31,7 +31,8 @@ RootViewController::~RootViewController() {
 
 void RootViewController::viewDidLoad() {
   ui::TableViewController::viewDidLoad();
-  tableView()->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
+  tableView()->setBackgroundColor(
+      ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   self_ = weak_from_this();
   controlPoint_ = &upnp::ControlPoint::shared();
@@ -71,12 +72,14 @@ void RootViewController::reloadDevices() {
   if (isViewLoaded()) tableView()->reloadData();
 }
 
-int RootViewController::tableView_numberOfRowsInSection(ui::TableView*, int) { return static_cast<int>(mDevices_.size()); }
+int RootViewController::tableView_numberOfRowsInSection(ui::TableView*, int) {
+  return static_cast<int>(mDevices_.size());
+}
 
 double RootViewController::tableView_heightForRowAtIndexPath(ui::TableView*, ui::IndexPath) { return 56; }
 
 std::shared_ptr<ui::TableViewCell> RootViewController::tableView_cellForRowAtIndexPath(ui::TableView* tableView,
-                                                                                      ui::IndexPath indexPath) {
+                                                                                       ui::IndexPath indexPath) {
   if (indexPath.row < 0 || indexPath.row >= static_cast<int>(mDevices_.size()))
     return makeUpnpCell(tableView, std::string(), "UpnpDevice.png", false);
   const auto& device = mDevices_[static_cast<size_t>(indexPath.row)];

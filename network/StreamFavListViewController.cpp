@@ -35,9 +35,7 @@ void StreamFavListViewController::viewDidLoad() {
   setSimpleList(true);
 }
 
-MediaFactory::StreamMap* StreamFavListViewController::streamDic() const {
-  return mf_ ? &mf_->savedStreams() : nullptr;
-}
+MediaFactory::StreamMap* StreamFavListViewController::streamDic() const { return mf_ ? &mf_->savedStreams() : nullptr; }
 
 void StreamFavListViewController::initData() {
   AppHub* hub = AppConfig::getCurrentInstance();

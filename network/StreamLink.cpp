@@ -26,10 +26,14 @@ int StreamLink::listTypeAfter(const std::string& url, int current) {
 
 int StreamLink::kindForListType(int listType) {
   switch (listType) {
-    case 2: return ResourceObject::kVideoStream;
-    case 1: return ResourceObject::kRadioStream;
-    case 0: return ResourceObject::kMusicRadioStream;
-    default: return ResourceObject::kUnclassified;
+    case 2:
+      return ResourceObject::kVideoStream;
+    case 1:
+      return ResourceObject::kRadioStream;
+    case 0:
+      return ResourceObject::kMusicRadioStream;
+    default:
+      return ResourceObject::kUnclassified;
   }
 }
 

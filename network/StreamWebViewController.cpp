@@ -212,8 +212,8 @@ void StreamWebViewController::makeSiteForm() {
   btnOpenSite_->layer().setCornerRadius(10);
   btnOpenSite_->addTarget_action_forControlEvents(
       this, [this](ui::Control*, ui::Event*) { submitSiteAddress(siteField_->text()); }, ui::ControlEventTouchUpInside);
-  for (const std::shared_ptr<ui::View>& part : std::initializer_list<std::shared_ptr<ui::View>>{
-           siteTitle_, siteInfo_, siteField_, siteError_, btnOpenSite_})
+  for (const std::shared_ptr<ui::View>& part :
+       std::initializer_list<std::shared_ptr<ui::View>>{siteTitle_, siteInfo_, siteField_, siteError_, btnOpenSite_})
     siteForm_->addSubview(part);
 }
 
@@ -282,8 +282,8 @@ void StreamWebViewController::playStreamLink(const std::string& url) {
         ->show();
     return;
   }
-  kLog.info("stream link %s, kind %d",
-            base::url::withoutCredentials(record->resourceAddress().value_or("")).c_str(), record->rscType());
+  kLog.info("stream link %s, kind %d", base::url::withoutCredentials(record->resourceAddress().value_or("")).c_str(),
+            record->rscType());
   ui::Application& app = ui::Application::sharedApplication();
   app.setStatusBarHidden(true);
   app.setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);

@@ -30,9 +30,7 @@ class VideoDisplayViewController;
 // escapes do not decode is refused with an alert, never played as a
 // mangled address. Addresses are logged without their credentials.
 // Main thread only.
-class StreamWebViewController : public ui::ViewController,
-                                public web::WebViewDelegate,
-                                public VideoDisplayDelegate {
+class StreamWebViewController : public ui::ViewController, public web::WebViewDelegate, public VideoDisplayDelegate {
  public:
   using ScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
 

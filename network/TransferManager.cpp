@@ -51,8 +51,7 @@ TransferManager::TransferManager(const std::string& body, const std::string& sit
   net::UrlRequest request;
   request.url = site;
   request.method = "POST";
-  request.headers = {"Content-Type: application/json;charset=utf-8",
-                     "Content-Length: " + std::to_string(body.size())};
+  request.headers = {"Content-Type: application/json;charset=utf-8", "Content-Length: " + std::to_string(body.size())};
   request.body = body;
   // Connecting may take as long as any gap the watchdog allows.
   request.connectTimeout = gIntervals.gap;

@@ -25,7 +25,7 @@ std::shared_ptr<ui::BarButtonItem> upnpToolbarItem(const std::shared_ptr<ui::Lab
 }
 
 std::shared_ptr<ui::TableViewCell> makeUpnpCell(ui::TableView* tableView, const std::string& title, const char* image,
-                                               bool opensFurther) {
+                                                bool opensFurther) {
   auto cell = tableView->dequeueReusableCellWithIdentifier("Cell");
   if (!cell) cell = ui::TableViewCell::initWithStyle_reuseIdentifier(ui::TableViewCellStyle::Default, "Cell");
   cell->setBackgroundColor(ui::Color());

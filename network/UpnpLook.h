@@ -20,7 +20,7 @@ std::shared_ptr<ui::BarButtonItem> upnpToolbarItem(const std::shared_ptr<ui::Lab
 // A row of the device and folder lists: clear background, white 17-point
 // title, the icon, and a disclosure indicator for what opens further.
 std::shared_ptr<ui::TableViewCell> makeUpnpCell(ui::TableView* tableView, const std::string& title, const char* image,
-                                               bool opensFurther);
+                                                bool opensFurther);
 
 // The navigation bar at 44 points high, its origin and width kept: after a
 // turn or a full-screen player the bar never keeps another height.

@@ -18,7 +18,8 @@ UpnpViewController::~UpnpViewController() {
 }
 
 void UpnpViewController::viewDidLoad() {
-  if (customNavBar_) customNavBar_->setBackgroundImage_forBarMetrics(ui::Image::imageNamed("topbar.png"), ui::BarMetrics::Default);
+  if (customNavBar_)
+    customNavBar_->setBackgroundImage_forBarMetrics(ui::Image::imageNamed("topbar.png"), ui::BarMetrics::Default);
   rootController_ = std::make_shared<RootViewController>();
   rootController_->setParentController(this);
   navController_ = ui::NavigationController::initWithRootViewController(rootController_);

@@ -26,9 +26,9 @@ constexpr base::Logger kLog("network/webdav");
 std::string localized(const char* key) { return base::Bundle::main().localizedString(key); }
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char p, char t) { return std::tolower(static_cast<unsigned char>(t)) == p; });
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
+           return std::tolower(static_cast<unsigned char>(t)) == p;
+         });
 }
 
 // The folder's name for the bar: the address's last path element, or the host.
@@ -91,7 +91,8 @@ bool WebDavController::textFieldShouldReturn(ui::TextField* field) {
 
 std::string WebDavController::addressForTypedServer(const std::string& typed) {
   const auto first = typed.find_first_not_of(" \t");
-  std::string address = first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+  std::string address =
+      first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
   if (!startsWithNoCase(address, "http://") && !startsWithNoCase(address, "https://")) address = "http://" + address;
   // A user name or password typed into the address never travels in it.
   const auto authority = address.find("://") + 3;

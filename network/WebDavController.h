@@ -22,9 +22,7 @@ class WebDavStartController;
 // memory only. http and https addresses are used as typed (certificates
 // checked); an address without a scheme gets "http://". The view comes
 // from the layout "WebDavController". Main thread only.
-class WebDavController : public ui::ViewController,
-                         public ui::TextFieldDelegate,
-                         public net::WebDavRequest::Delegate {
+class WebDavController : public ui::ViewController, public ui::TextFieldDelegate, public net::WebDavRequest::Delegate {
  public:
   WebDavController();
   ~WebDavController() override;
@@ -77,8 +75,8 @@ class WebDavController : public ui::ViewController,
   std::shared_ptr<ui::ImageView> viewBg_;
   std::shared_ptr<ui::BarButtonItem> backBtn_;
   WebDavStartController* parentController_ = nullptr;  // not owned
-  std::unique_ptr<net::WebDavRequest> request_;  // the listing in flight
-  bool refused_ = false;  // the last request's credential was refused
+  std::unique_ptr<net::WebDavRequest> request_;        // the listing in flight
+  bool refused_ = false;                               // the last request's credential was refused
   // The credential given to the listing in flight, if it asked for one;
   // its files are played with it.
   std::optional<net::WebDavRequest::Credential> given_;

@@ -16,7 +16,8 @@ WebFileController::~WebFileController() {
 
 void WebFileController::viewDidLoad() {
   // The list's own background: a clear table would show the black window.
-  tableView()->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
+  tableView()->setBackgroundColor(
+      ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   ui::TableViewController::viewDidLoad();
   tableView()->reloadData();
@@ -32,7 +33,7 @@ int WebFileController::tableView_numberOfRowsInSection(ui::TableView*, int) { re
 double WebFileController::tableView_heightForRowAtIndexPath(ui::TableView*, ui::IndexPath) { return 48; }
 
 std::shared_ptr<ui::TableViewCell> WebFileController::tableView_cellForRowAtIndexPath(ui::TableView* tableView,
-                                                                                     ui::IndexPath indexPath) {
+                                                                                      ui::IndexPath indexPath) {
   auto cell = tableView->dequeueReusableCellWithIdentifier("Cell");
   if (!cell) cell = ui::TableViewCell::initWithStyle_reuseIdentifier(ui::TableViewCellStyle::Default, "Cell");
   if (indexPath.row < 0 || indexPath.row >= static_cast<int>(files_.size())) return cell;

@@ -168,7 +168,8 @@ void WifiViewController::startHttpServer() {
   std::string error = "the web server is not set up";
   if (httpServer_) httpServer_->setPort(httpPort_);
   if (httpServer_ && httpServer_->start(&error)) {
-    if (urlLabel_) urlLabel_->setText(base::stringWithFormat("http://%s:%d", addressText().c_str(), httpServer_->port()));
+    if (urlLabel_)
+      urlLabel_->setText(base::stringWithFormat("http://%s:%d", addressText().c_str(), httpServer_->port()));
   } else {
     wifiLog.error("Error starting HTTP Server: %s", error.c_str());
     startFailed("TxtHttpStartFailed", error);

@@ -153,7 +153,8 @@ std::shared_ptr<ColorPickerController> ColorPickerController::initWithColor_andT
 }
 
 ColorPickerController::~ColorPickerController() {
-  for (auto* f : {&_hueField, &_saturationField, &_brightnessField, &_redField, &_greenField, &_blueField, &_hexField}) {
+  for (auto* f :
+       {&_hueField, &_saturationField, &_brightnessField, &_redField, &_greenField, &_blueField, &_hexField}) {
     if (*f) (*f)->setDelegate(nullptr);
   }
 }
@@ -194,10 +195,10 @@ void ColorPickerController::loadView() {
   root->setAutoresizesSubviews(true);
   root->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
 
-  auto cancel = ui::BarButtonItem::initWithBarButtonSystemItem_action(ui::BarButtonSystemItem::Cancel,
-                                                                      [this](ui::BarButtonItem*) { cancelButtonPressed(); });
-  auto save = ui::BarButtonItem::initWithBarButtonSystemItem_action(ui::BarButtonSystemItem::Save,
-                                                                    [this](ui::BarButtonItem*) { saveButtonPressed(); });
+  auto cancel = ui::BarButtonItem::initWithBarButtonSystemItem_action(
+      ui::BarButtonSystemItem::Cancel, [this](ui::BarButtonItem*) { cancelButtonPressed(); });
+  auto save = ui::BarButtonItem::initWithBarButtonSystemItem_action(
+      ui::BarButtonSystemItem::Save, [this](ui::BarButtonItem*) { saveButtonPressed(); });
   navigationItem()->setLeftBarButtonItem(cancel);
   navigationItem()->setRightBarButtonItem(save);
 
@@ -223,7 +224,8 @@ void ColorPickerController::loadView() {
   _hexField = makeNumberField({50, 82, 75, 31});
   _hexField->setKeyboardType(1);  // ASCII
   _hexField->setAutocapitalizationType(ui::TextAutocapitalizationType::AllCharacters);
-  for (auto* f : {&_hueField, &_saturationField, &_brightnessField, &_redField, &_greenField, &_blueField, &_hexField}) {
+  for (auto* f :
+       {&_hueField, &_saturationField, &_brightnessField, &_redField, &_greenField, &_blueField, &_hexField}) {
     root->addSubview(*f);
   }
 
@@ -239,7 +241,8 @@ void ColorPickerController::loadView() {
   root->addSubview(_brightnessView);
 
   _horizontalSelector = std::make_shared<ui::ImageView>(ui::Image::imageNamed("HorizontalSelector.png"));
-  _horizontalSelector->setFrame({10, H - 47, _horizontalSelector->frame().width(), _horizontalSelector->frame().height()});
+  _horizontalSelector->setFrame(
+      {10, H - 47, _horizontalSelector->frame().width(), _horizontalSelector->frame().height()});
   _horizontalSelector->setAutoresizingMask(ui::ViewAutoresizingFlexibleTopMargin);
   root->addSubview(_horizontalSelector);
 

@@ -23,8 +23,8 @@ void GradientView::drawRect(const ui::Rect&) {
   for (size_t i = 0; i < _colors.size(); ++i) {
     double r = 0, g = 0, bl = 0;
     _colors[i].getRed_green_blue_alpha(&r, &g, &bl, nullptr);
-    cairo_pattern_add_color_stop_rgb(gradient.get(), static_cast<double>(i) / static_cast<double>(_colors.size() - 1), r,
-                                     g, bl);
+    cairo_pattern_add_color_stop_rgb(gradient.get(), static_cast<double>(i) / static_cast<double>(_colors.size() - 1),
+                                     r, g, bl);
   }
   cairo_save(cr);
   cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());

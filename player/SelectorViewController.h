@@ -14,9 +14,7 @@
 // optionally preceded by a row "None". A tap reports the row to the
 // parent; the list does not hide itself. The view comes from the layout
 // "SelectorViewController", which provides the table `selectorTable`.
-class SelectorViewController : public ui::ViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate {
+class SelectorViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
  public:
   static constexpr const char* kCellIdentifier = "SelectorCellID";
   static constexpr const char* kNoneTitle = "None";

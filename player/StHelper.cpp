@@ -225,8 +225,7 @@ void StHelper::getMatchedSubTitle_toSt(int64_t time, std::string& st) {
   if (!hasArray_) return;
   // Parse ahead so that a few cues past the last match, and every cue up to
   // `time`, are at hand.
-  while (hasUnparsedText() &&
-         (subTitleArray_.size() <= curStIndex_ + 2 || subTitleArray_.back().endStamp < time))
+  while (hasUnparsedText() && (subTitleArray_.size() <= curStIndex_ + 2 || subTitleArray_.back().endStamp < time))
     fillSubTitleArray();
   st.clear();
   for (size_t i = curStIndex_; i < subTitleArray_.size(); ++i) {

@@ -134,7 +134,8 @@ void SubtitleController::colorPickerSaved(ColorPickerController* picker) {
       if (btnBorderColor_) btnBorderColor_->setBackgroundColor(chosen);
       DataHelper::setBorderColor(chosen);
       break;
-    default: break;
+    default:
+      break;
   }
   dismissModalViewControllerAnimated(true);
   updateContentLabel();
@@ -191,7 +192,7 @@ void SubtitleController::updateContentLabel() {
   label.setFont(ui::Font::systemFontOfSize(fontSize_));
   const ui::Rect area = view()->bounds();
   const ui::Size size = ui::sizeWithFont_constrainedToSize_lineBreakMode(label.text(), label.font(),
-                                                                        {area.width(), 9999.0}, label.lineBreakMode());
+                                                                         {area.width(), 9999.0}, label.lineBreakMode());
   const ui::Rect frame = label.frame();
   // fontOffset is the distance from the bottom of the view to the bottom of the text.
   label.setFrame({0, area.height() - fontOffset_ - size.height, frame.width(), size.height});

@@ -23,8 +23,7 @@
 // the layout "SubtitleController". Main thread only.
 class SubtitleController : public ui::ViewController, public ColorPickerDelegate {
  public:
-  static constexpr const char* kPreviewText =
-      "abcdefghijklmnopqrstuvwxyz\r\nABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n0123456789";
+  static constexpr const char* kPreviewText = "abcdefghijklmnopqrstuvwxyz\r\nABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n0123456789";
 
   SubtitleController();
   ~SubtitleController() override;

@@ -68,8 +68,8 @@ ui::Rect SubtitleLabel::visualBounds() const {
 }
 
 void SubtitleLabel::layOutIfChanged(const ui::Rect& rect) {
-  LayoutKey key{text(),          font(),        rect.width(), rect.height(), numberOfLines(), showsAllLines_,
-                lineBreakMode(), textAlignment()};
+  LayoutKey key{text(),          font(),         rect.width(),    rect.height(),
+                numberOfLines(), showsAllLines_, lineBreakMode(), textAlignment()};
   if (laidOut_ == key) return;
   ui::TextStyle style = textStyle(key.font, key.lineBreakMode, key.alignment, key.numberOfLines);
   const std::string markup = SubtitleMarkup::pangoMarkup(key.text);

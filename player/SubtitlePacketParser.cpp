@@ -137,7 +137,8 @@ std::string SubtitlePacketParser::withoutTags(std::string_view text) {
       const size_t close = text.find('>', i);
       std::string_view inner = close == std::string_view::npos ? std::string_view() : text.substr(i + 1, close - i);
       if (!inner.empty() && inner.front() == '/') inner.remove_prefix(1);
-      const bool known = std::any_of(kTags.begin(), kTags.end(), [&](std::string_view t) { return startsWithTag(inner, t); });
+      const bool known =
+          std::any_of(kTags.begin(), kTags.end(), [&](std::string_view t) { return startsWithTag(inner, t); });
       if (known) {
         i = close;
         continue;

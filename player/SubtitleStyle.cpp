@@ -73,7 +73,8 @@ void SubtitleStyle::applyTo(SubtitleLabel& label, const std::string& text, ui::S
   }
   // The text is drawn centred on the label, whatever the label's height.
   const double halfText = block.height / 2;
-  if (const double bottom = frame.midY() + halfText + below; bottom > bottomLimit) frame.origin.y -= bottom - bottomLimit;
+  if (const double bottom = frame.midY() + halfText + below; bottom > bottomLimit)
+    frame.origin.y -= bottom - bottomLimit;
   if (const double top = frame.midY() - halfText - outline; top < 0) frame.origin.y -= top;
   label.setFrame(frame);
   label.setNumberOfLines(lines);

@@ -90,8 +90,7 @@ std::optional<std::string> SubtitleTextDecoder::decodeWithConverter(std::string_
 std::optional<std::string> SubtitleTextDecoder::decode(std::string bytes, std::string_view encodingName) {
   const TextEncoding* encoding = SharedFields::encodingNamed(encodingName);
   if (!encoding && !encodingName.empty())
-    logger.warn("unknown encoding \"%.*s\": detecting it", static_cast<int>(encodingName.size()),
-                encodingName.data());
+    logger.warn("unknown encoding \"%.*s\": detecting it", static_cast<int>(encodingName.size()), encodingName.data());
   std::optional<std::string> text;
   if (encoding && encoding->macTable) {
     const MacEncodingTable* table = MacEncodingTable::named(encoding->converter);

@@ -134,8 +134,8 @@ VideoDisplayViewController::VideoDisplayViewController() : ui::ViewController("V
 VideoDisplayViewController::~VideoDisplayViewController() {
   alive_.reset();
   base::NotificationCenter::defaultCenter().removeObserver(this);
-  for (auto* timer : {&startTimer_, &restartTimer_, &playTimer_, &hideTimer_, &fadeTimer_, &seekTimer_,
-                      &subtitleTimer_, &subtitlePressTimer_, &soundStartTimer_})
+  for (auto* timer : {&startTimer_, &restartTimer_, &playTimer_, &hideTimer_, &fadeTimer_, &seekTimer_, &subtitleTimer_,
+                      &subtitlePressTimer_, &soundStartTimer_})
     if (*timer) (*timer)->invalidate();
   if (confirmAlert_) confirmAlert_->setDelegate(nullptr);
   if (avplayer_) {
@@ -229,8 +229,7 @@ void VideoDisplayViewController::viewDidLoad() {
     curDecoder_->setVideoParent(this);
     ishared_ = curDecoder_->get_shareinfo();
   }
-  if (AppHub* hub = AppConfig::getCurrentInstance())
-  {
+  if (AppHub* hub = AppConfig::getCurrentInstance()) {
     auto self = std::static_pointer_cast<VideoDisplayViewController>(shared_from_this());
     hub->setVideoController(self);
     hub->setPlayerScreen(self);
@@ -300,9 +299,7 @@ VideoDisplayViewController::Clock VideoDisplayViewController::now() const {
   return loop != nullptr ? loop->now() : Clock{0};
 }
 
-bool VideoDisplayViewController::withinOneSecond(Clock since) const {
-  return now() - since < std::chrono::seconds(1);
-}
+bool VideoDisplayViewController::withinOneSecond(Clock since) const { return now() - since < std::chrono::seconds(1); }
 
 std::shared_ptr<base::Timer> VideoDisplayViewController::schedule(double seconds, bool repeats,
                                                                   void (VideoDisplayViewController::*fn)()) {
@@ -324,9 +321,7 @@ void VideoDisplayViewController::streamSizeKnown(int width, int height) {
   mediaItem_->setHeight(height);
 }
 
-void VideoDisplayViewController::setMediaItem(std::shared_ptr<MediaItem> item) {
-  mediaItem_ = std::move(item);
-}
+void VideoDisplayViewController::setMediaItem(std::shared_ptr<MediaItem> item) { mediaItem_ = std::move(item); }
 
 void VideoDisplayViewController::setPlaySpeed(float speed) {
   playSpeed_ = speed;
@@ -363,11 +358,12 @@ void VideoDisplayViewController::setSystemVolume(float volume) {
 void VideoDisplayViewController::observeSystemVolume() {
   if (volumeViewSlider) volumeViewSlider->setValue(systemVolume());
   std::weak_ptr<int> alive = alive_;
-  base::NotificationCenter::defaultCenter().addObserver(
-      this, audio::OutputVolume::kDidChangeNotification, [this, alive](const base::Notification& n) {
-        if (alive.expired()) return;
-        if (const float* v = std::any_cast<float>(&n.object)) systemVolumeChanged(*v);
-      });
+  base::NotificationCenter::defaultCenter().addObserver(this, audio::OutputVolume::kDidChangeNotification,
+                                                        [this, alive](const base::Notification& n) {
+                                                          if (alive.expired()) return;
+                                                          if (const float* v = std::any_cast<float>(&n.object))
+                                                            systemVolumeChanged(*v);
+                                                        });
 }
 
 // The system volume moved: by the user, another program or the code.
@@ -616,8 +612,8 @@ void VideoDisplayViewController::startPlaybackTicks() {
 void VideoDisplayViewController::activateTVOut(bool systemPlayer) {
   AppHub* hub = AppConfig::getCurrentInstance();
   if (hub == nullptr) return;
-  std::shared_ptr<ui::View> view = systemPlayer ? std::static_pointer_cast<ui::View>(avplayer_)
-                                                : std::static_pointer_cast<ui::View>(eview_);
+  std::shared_ptr<ui::View> view =
+      systemPlayer ? std::static_pointer_cast<ui::View>(avplayer_) : std::static_pointer_cast<ui::View>(eview_);
   if (view) isTVOutting_ = hub->activateTVOut_withDefault(view, systemPlayer);
 }
 
@@ -706,8 +702,8 @@ void VideoDisplayViewController::soundStartCheck() {
   const bool heard = sound.has_value();
   const int64_t soundMs = sound.value_or(0);
   const ThreadVideo* worker = curDecoder_->videoThread();
-  const bool noSound = worker == nullptr || worker->finished() ||
-                       (worker->opened() && ishared_->iVideoProperties.iHasAudio == 0);
+  const bool noSound =
+      worker == nullptr || worker->finished() || (worker->opened() && ishared_->iVideoProperties.iHasAudio == 0);
   const bool waitedOut = noSound || now() - soundWaitSince_ >= kSoundStartLimit;
   if (!waitedOut && (!avplayer_->isReady() || !heard || soundMs < soundTargetMs_)) return;
   stopTimer(soundStartTimer_);
@@ -1265,12 +1261,23 @@ void VideoDisplayViewController::updatePositionWithValue(float value) {
 void VideoDisplayViewController::remoteControlReceivedWithEvent(ui::Event* event) {
   if (event == nullptr) return;
   switch (event->subtype()) {
-    case ui::EventSubtype::RemoteControlPlay: continuePlay(); break;
-    case ui::EventSubtype::RemoteControlPause: pausePlay(); break;
-    case ui::EventSubtype::RemoteControlTogglePlayPause: togglePlayOrPause(); break;
-    case ui::EventSubtype::RemoteControlNextTrack: SeekEnd(forwardBtn.get()); break;
-    case ui::EventSubtype::RemoteControlPreviousTrack: SeekEnd(backwardBtn.get()); break;
-    default: break;
+    case ui::EventSubtype::RemoteControlPlay:
+      continuePlay();
+      break;
+    case ui::EventSubtype::RemoteControlPause:
+      pausePlay();
+      break;
+    case ui::EventSubtype::RemoteControlTogglePlayPause:
+      togglePlayOrPause();
+      break;
+    case ui::EventSubtype::RemoteControlNextTrack:
+      SeekEnd(forwardBtn.get());
+      break;
+    case ui::EventSubtype::RemoteControlPreviousTrack:
+      SeekEnd(backwardBtn.get());
+      break;
+    default:
+      break;
   }
 }
 

@@ -59,7 +59,7 @@ struct TAVDecoderShared;
 // never arrive: the core drops the reports of every play but the one
 // running.
 class VideoDisplayViewController : public ui::ViewController,
-                                  public PlayerScreenHooks,
+                                   public PlayerScreenHooks,
                                    public AvDecoderParent,
                                    public EAGLViewController,
                                    public AVPlayerViewDelegate,
@@ -277,8 +277,8 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> nameLabel, playedTimeLabel, remainingTimeLabel, infoLabel, speedLabel;
   std::shared_ptr<ui::Slider> positionSlider, bSlider, volumeViewSlider;
   std::shared_ptr<ui::Button> playOrPauseButton, forwardBtn, backwardBtn, speedUpBtn, speedDownBtn, doneBtn;
-  std::shared_ptr<ui::Button> btnRotate, btnBrightness, btnAudioTrack, btnSubtitle, btnChannel, btnHW, btnShare,
-      btnFav, leftChannel, rightChannel, btnLoadSubtitle;
+  std::shared_ptr<ui::Button> btnRotate, btnBrightness, btnAudioTrack, btnSubtitle, btnChannel, btnHW, btnShare, btnFav,
+      leftChannel, rightChannel, btnLoadSubtitle;
   std::shared_ptr<ui::View> subtitleView, selectorView, subtitleTrackView;
   std::shared_ptr<ui::TextField> txtSubtitleDelay;
   std::shared_ptr<ui::Label> lbSubtitleDelay;
@@ -343,7 +343,7 @@ class VideoDisplayViewController : public ui::ViewController,
   // end the hub that made it goes before the screens still on the stack.
   std::shared_ptr<AvDecoderLib> decoderKeep_;
   TAVDecoderShared* ishared_ = nullptr;
-  std::shared_ptr<MediaItem> mediaItem_;  // main thread only
+  std::shared_ptr<MediaItem> mediaItem_;           // main thread only
   VideoDisplayDelegate* videoDelegate_ = nullptr;  // not retained
   std::shared_ptr<AVPlayerView> avplayer_;
   std::shared_ptr<ui::AlertView> confirmAlert_;
@@ -371,7 +371,7 @@ class VideoDisplayViewController : public ui::ViewController,
   bool seekStarted_ = false;
   bool isTVOutting_ = false;
   bool glReady_ = false;
-  bool endReported_ = false;      // playEnded went out for this play
+  bool endReported_ = false;  // playEnded went out for this play
   int segmentsStarted_ = 0;
   // Subtitles and track choice (main thread).
   std::string stContent;  // the subtitle text shown

@@ -138,8 +138,7 @@ int confine(const char* path, bool check_local, std::string* url, AVDictionary**
     av_dict_set(options, "protocol_whitelist", kLocalWhitelist, 0);
     return 0;
   }
-  if (std::none_of(std::begin(kNetworkSchemes), std::end(kNetworkSchemes),
-                   [&](const char* s) { return scheme == s; }))
+  if (std::none_of(std::begin(kNetworkSchemes), std::end(kNetworkSchemes), [&](const char* s) { return scheme == s; }))
     return refuse(AVERROR(EPROTONOSUPPORT), "scheme \"" + scheme + "\" is not a network protocol", why);
   *url = path;
   av_dict_set(options, "protocol_whitelist", kNetworkWhitelist, 0);

@@ -9,9 +9,7 @@
 #include "platform/ui/Image.h"
 #include "render/PictureDrawing.h"
 
-AVPlayerView::AVPlayerView(const ui::Rect& frame) : ui::View(frame) {
-  setBackgroundColor(ui::Color::clearColor());
-}
+AVPlayerView::AVPlayerView(const ui::Rect& frame) : ui::View(frame) { setBackgroundColor(ui::Color::clearColor()); }
 
 AVPlayerView::~AVPlayerView() { dropPlayer(); }
 
@@ -100,9 +98,7 @@ void AVPlayerView::seekTo(double seconds) {
   if (mPlayer_) mPlayer_->seekTo(seconds);
 }
 
-bool AVPlayerView::isReady() const {
-  return mPlayer_ && mPlayer_->status() == avplayer::Player::Status::ReadyToPlay;
-}
+bool AVPlayerView::isReady() const { return mPlayer_ && mPlayer_->status() == avplayer::Player::Status::ReadyToPlay; }
 
 bool AVPlayerView::isPlaying() const { return mPlayer_ && mPlayer_->rate() != 0.0f; }
 
@@ -142,8 +138,8 @@ void AVPlayerView::enable_videotrack() {
 std::shared_ptr<ui::Image> AVPlayerView::getScreenshot() {
   if (!mPlayer_) return nullptr;
   const ui::Rect f = frame();
-  auto picture = avplayer::ImageGenerator::copyImageAtTime(url_, mPlayer_->currentTime(), int(f.width()),
-                                                           int(f.height()));
+  auto picture =
+      avplayer::ImageGenerator::copyImageAtTime(url_, mPlayer_->currentTime(), int(f.width()), int(f.height()));
   if (!picture || picture->width <= 0 || picture->height <= 0) return nullptr;
   return ui::Image::imageWithRGBA(picture->width, picture->height, picture->rgba.data(), picture->stride);
 }

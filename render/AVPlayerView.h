@@ -94,8 +94,8 @@ class AVPlayerView : public ui::View {
   std::string url_;
   AVPlayerViewDelegate* del_ = nullptr;  // not retained
   avplayer::VideoGravity gravity_ = avplayer::VideoGravity::ResizeAspect;
-  bool attached_ = false;       // the player shows its pictures here
-  bool observingEnd_ = false;   // the end of the item is reported
+  bool attached_ = false;         // the player shows its pictures here
+  bool observingEnd_ = false;     // the end of the item is reported
   bool failureReported_ = false;  // the current player's failure was told
   bool playsWhenReady_ = true;
   std::shared_ptr<std::atomic<bool>> redrawPosted_ = std::make_shared<std::atomic<bool>>(false);

@@ -207,12 +207,12 @@ class EAGLView : public ui::View {
   size_t shownLuma_ = 0;  // bytes of the Y plane the planes were made for
   int shownWidth_ = 0, shownHeight_ = 0;
   Shown shown_ = Shown::Nothing;
-  uint64_t shownSerial_ = 0;       // counts what was shown
-  YuvQuad ownQuad_;                // in context_
-  uint64_t ownUploaded_ = 0;       // shownSerial_ that ownQuad_ holds
-  YuvQuad windowQuad_;             // in the window's context
-  uint64_t windowContext_ = 0;     // the window context generation windowQuad_ belongs to
-  uint64_t windowUploaded_ = 0;    // shownSerial_ that windowQuad_ holds
+  uint64_t shownSerial_ = 0;     // counts what was shown
+  YuvQuad ownQuad_;              // in context_
+  uint64_t ownUploaded_ = 0;     // shownSerial_ that ownQuad_ holds
+  YuvQuad windowQuad_;           // in the window's context
+  uint64_t windowContext_ = 0;   // the window context generation windowQuad_ belongs to
+  uint64_t windowUploaded_ = 0;  // shownSerial_ that windowQuad_ holds
   // For windows that keep their last frame: what it holds of the view, and
   // the state this frame's damage was reckoned for, which the frame's draw
   // makes the held one (a picture staged in between is still damage then).

@@ -109,8 +109,7 @@ void drawRgbaGL(const uint8_t* rgba, int width, int height, int stride, const ui
   if (stride != width * 4) {
     packed.resize(size_t(width) * size_t(height) * 4);
     for (int y = 0; y < height; ++y)
-      std::memcpy(packed.data() + size_t(y) * size_t(width) * 4, rgba + size_t(y) * size_t(stride),
-                  size_t(width) * 4);
+      std::memcpy(packed.data() + size_t(y) * size_t(width) * 4, rgba + size_t(y) * size_t(stride), size_t(width) * 4);
     data = packed.data();
   }
   glViewport(GLint(pixels.x()), GLint(framebufferHeight - pixels.y() - pixels.height()), GLsizei(pixels.width()),

@@ -44,8 +44,8 @@ bool PictureScaler::scaleOwn(const uint8_t* const in[3], int width, int height, 
 bool PictureScaler::scaleWithLibrary(const uint8_t* const in[3], int width, int height, uint8_t* const out[3],
                                      int toWidth, int toHeight) {
   // Made again only when a size changes.
-  SwsContext* context = sws_getCachedContext(context_.release(), width, height, AV_PIX_FMT_YUV420P, toWidth,
-                                             toHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  SwsContext* context = sws_getCachedContext(context_.release(), width, height, AV_PIX_FMT_YUV420P, toWidth, toHeight,
+                                             AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
   context_.reset(context);
   if (!context) return false;
   const int outStrides[3] = {stride_, stride_ / 2, stride_ / 2};

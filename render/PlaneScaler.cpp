@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int kOne = 64;          // a whole tap weight
-constexpr int kBlock = 64;        // output pixels per permute block
-constexpr int kWindow = 128;      // bytes two permute registers hold
+constexpr int kOne = 64;      // a whole tap weight
+constexpr int kBlock = 64;    // output pixels per permute block
+constexpr int kWindow = 128;  // bytes two permute registers hold
 constexpr int kRowPadding = kWindow + 1;
 
 std::atomic<bool> gPortableOnly{false};
@@ -29,9 +29,10 @@ bool hasVbmi() {
 
 // One row of blocks: each block's 64 pixels from the 128 bytes at its
 // start, as (first, second) tap pairs weighed and summed by maddubs.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void filterBlocksVbmi(
-    const uint8_t* row, const int32_t* starts, const uint8_t* offsets, const int8_t* weights, int blocks,
-    uint8_t* out) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void filterBlocksVbmi(const uint8_t* row, const int32_t* starts,
+                                                                             const uint8_t* offsets,
+                                                                             const int8_t* weights, int blocks,
+                                                                             uint8_t* out) {
   const __m512i half = _mm512_set1_epi16(kOne / 2);
   for (int b = 0; b < blocks; ++b) {
     const uint8_t* window = row + starts[b];
@@ -53,8 +54,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void filterBlocksVbmi(
 // (top, bottom) pairs weighed and summed by maddubs; the pack undoes the
 // interleave lane by lane.
 __attribute__((target("avx512f,avx512bw"))) int blendRowsAvx512(const uint8_t* top, const uint8_t* bottom,
-                                                                 unsigned upper, unsigned lower, int width,
-                                                                 uint8_t* out) {
+                                                                unsigned upper, unsigned lower, int width,
+                                                                uint8_t* out) {
   const __m512i weights = _mm512_set1_epi16(int16_t(upper | (lower << 8)));
   const __m512i half = _mm512_set1_epi16(kOne / 2);
   int x = 0;

@@ -23,9 +23,9 @@ const base::Logger kLog("render/eagl");
 // The quad: x, y, z, u, v per vertex; v = 0 at the top of clip space, so
 // the first row of each plane is shown at the top.
 const GLfloat kVertices[] = {
-    1, -1, 0, 1, 1,  //
-    1, 1, 0, 1, 0,   //
-    -1, 1, 0, 0, 0,  //
+    1,  -1, 0, 1, 1,  //
+    1,  1,  0, 1, 0,  //
+    -1, 1,  0, 0, 0,  //
     -1, -1, 0, 0, 1,
 };
 const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
@@ -206,8 +206,8 @@ bool YuvQuad::buildRgbProgram() {
   return true;
 }
 
-bool YuvQuad::uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height,
-                              int toWidth, int toHeight) {
+bool YuvQuad::uploadConverted(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, int toWidth,
+                              int toHeight) {
   if (!rgbProgram_ || width % 8 != 0 || height % 2 != 0) return false;
   const Size shown = convertedSize(width, height, toWidth, toHeight);
   const bool scaled = shown.width != width || shown.height != height;

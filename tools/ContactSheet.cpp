@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     }
   }
   if (names.empty()) names = everyPicture();
-  auto window = sheetRow(names, ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1), 0);
+  auto window =
+      sheetRow(names, ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1), 0);
   // The HUD: black at 55 % over a mid-grey picture.
   auto picture = std::make_shared<ui::View>(ui::Rect(0, window->frame().maxY(), kWidth, 10));
   picture->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0.35, 0.42, 0.5, 1));

@@ -17,7 +17,7 @@ namespace {
 const base::Logger log("audio/sdl");
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0;
 }
 

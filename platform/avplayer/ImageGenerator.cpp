@@ -8,8 +8,8 @@
 
 namespace avplayer {
 
-VideoFramePtr ImageGenerator::copyImageAtTime(const std::string& address, double seconds, int maxWidth,
-                                              int maxHeight, std::string* error) {
+VideoFramePtr ImageGenerator::copyImageAtTime(const std::string& address, double seconds, int maxWidth, int maxHeight,
+                                              std::string* error) {
   const std::string uri = UriPolicy::shared().check(address, error);
   if (uri.empty()) return nullptr;
   const PlaybackModule* module = PlaybackModule::shared(error);

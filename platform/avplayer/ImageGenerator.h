@@ -14,8 +14,8 @@ class ImageGenerator {
   // before it), scaled down to fit within maxWidth x maxHeight when those
   // are positive. nullptr when the address is refused, has no picture, or
   // nothing came within a few seconds.
-  static VideoFramePtr copyImageAtTime(const std::string& address, double seconds, int maxWidth = 0,
-                                       int maxHeight = 0, std::string* error = nullptr);
+  static VideoFramePtr copyImageAtTime(const std::string& address, double seconds, int maxWidth = 0, int maxHeight = 0,
+                                       std::string* error = nullptr);
 
   // `frame` scaled to fit within the box (aspect kept, bilinear); the frame
   // itself when it already fits.

@@ -219,9 +219,7 @@ double Player::currentTime() const {
   return pipeline_ ? std::max(0.0, pipeline_->position()) : 0;
 }
 
-double Player::duration() const {
-  return status_ == Status::ReadyToPlay && pipeline_ ? pipeline_->duration() : 0;
-}
+double Player::duration() const { return status_ == Status::ReadyToPlay && pipeline_ ? pipeline_->duration() : 0; }
 
 bool Player::hasVideo() const { return pipeline_ && pipeline_->videoStreams() > 0; }
 

@@ -79,8 +79,8 @@ class Player : private PipelineListener {
 
   std::atomic<Status> status_{Status::Unknown};
   std::atomic<float> rate_{0.0f};
-  float playRate_ = 1.0f;                    // the rate play() resumes at
-  std::optional<double> pendingSeek_;        // asked before ready
+  float playRate_ = 1.0f;              // the rate play() resumes at
+  std::optional<double> pendingSeek_;  // asked before ready
   bool pendingPlay_ = false;
   bool endReported_ = false;
 

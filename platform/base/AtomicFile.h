@@ -15,8 +15,7 @@ namespace base {
 // to a temporary file in the same folder, flushed to disk and renamed over
 // path; on failure the temporary file is removed, path is left as it was and
 // error (when given) says what went wrong, without repeating path.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
-                         std::string* error = nullptr);
+bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode, std::string* error = nullptr);
 
 // The whole contents of a regular file; nullopt and the reason in error
 // (without the path) when it cannot be read or is larger than maxSize. A

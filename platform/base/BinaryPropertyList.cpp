@@ -120,32 +120,45 @@ class Reader {
     const std::uint8_t marker = byteAt(pos++);
     const std::uint8_t info = marker & 0x0F;
     switch (marker >> 4) {
-      case 0x0: return simple(marker);
-      case 0x1: return integer(pos, info);
-      case 0x2: return real(pos, info);
+      case 0x0:
+        return simple(marker);
+      case 0x1:
+        return integer(pos, info);
+      case 0x2:
+        return real(pos, info);
       case 0x3:
         if (marker != 0x33 || !fits(pos, 8)) return reject("bad date");
         return Value(Date{std::bit_cast<double>(bigEndian(pos, 8))});
-      case 0x4: return bytesObject(pos, info, 1);
-      case 0x5: return bytesObject(pos, info, 1);
-      case 0x6: return bytesObject(pos, info, 2);
+      case 0x4:
+        return bytesObject(pos, info, 1);
+      case 0x5:
+        return bytesObject(pos, info, 1);
+      case 0x6:
+        return bytesObject(pos, info, 2);
       case 0x8: {  // a uid: an unsigned number of info + 1 bytes
         if (info > 7 || !fits(pos, info + 1u)) return reject("bad uid");
         return Value(static_cast<std::int64_t>(bigEndian(pos, info + 1u)));
       }
       case 0xA:
-      case 0xC: return array(pos, info, depth);  // a set reads as an array
-      case 0xD: return dictionary(pos, info, depth);
-      default: return reject("unknown object type");
+      case 0xC:
+        return array(pos, info, depth);  // a set reads as an array
+      case 0xD:
+        return dictionary(pos, info, depth);
+      default:
+        return reject("unknown object type");
     }
   }
 
   std::optional<Value> simple(std::uint8_t marker) {
     switch (marker) {
-      case 0x00: return Value();
-      case 0x08: return Value(false);
-      case 0x09: return Value(true);
-      default: return reject("unknown object type");
+      case 0x00:
+        return Value();
+      case 0x08:
+        return Value(false);
+      case 0x09:
+        return Value(true);
+      default:
+        return reject("unknown object type");
     }
   }
 
@@ -232,7 +245,7 @@ class Reader {
   std::uint64_t tableOffset_ = 0;
   size_t objectsEnd_ = 0;
   std::vector<bool> active_;  // objects being read, to catch cycles
-  std::uint64_t budget_;  // bytes the values may still take
+  std::uint64_t budget_;      // bytes the values may still take
   const char* why_ = "";
 };
 

@@ -84,7 +84,8 @@ bool existsAt(const fs::path& path) {
 }
 
 std::string locateMainResources() {
-  std::vector<std::string> candidates = Bundle::resourceFolderCandidates(Bundle::processEnvironment(), executablePath());
+  std::vector<std::string> candidates =
+      Bundle::resourceFolderCandidates(Bundle::processEnvironment(), executablePath());
   if (auto found = Bundle::firstResourceFolder(candidates)) {
     log.debug("resources at %s", found->c_str());
     return *found;

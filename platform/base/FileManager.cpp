@@ -403,7 +403,7 @@ std::optional<FileAttributes> FileManager::attributesOfItem(const std::string& p
 }
 
 std::optional<std::vector<DirectoryEntry>> FileManager::entriesOfDirectory(const std::string& path,
-                                                                          FileError* error) const {
+                                                                           FileError* error) const {
   UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   std::optional<std::vector<std::string>> names;
   if (dir) names = listNames(dir.get());
@@ -421,7 +421,7 @@ std::optional<std::vector<DirectoryEntry>> FileManager::entriesOfDirectory(const
 }
 
 std::optional<FileManager::EntryCounts> FileManager::countEntriesOfDirectory(const std::string& path,
-                                                                            FileError* error) const {
+                                                                             FileError* error) const {
   UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   int copy = dir ? fcntl(dir.get(), F_DUPFD_CLOEXEC, 0) : -1;
   DirStream stream(copy >= 0 ? fdopendir(copy) : nullptr);

@@ -47,14 +47,29 @@ Length readLength(std::string_view s, size_t& i) {
   const char c = s[i];
   const bool doubled = i + 1 < s.size() && s[i + 1] == c;
   switch (c) {
-    case 'h': i += doubled ? 2 : 1; return doubled ? Length::Char : Length::Short;
-    case 'l': i += doubled ? 2 : 1; return doubled ? Length::LongLong : Length::Long;
-    case 'q': ++i; return Length::LongLong;
-    case 'z': ++i; return Length::Size;
-    case 'j': ++i; return Length::Max;
-    case 't': ++i; return Length::PtrDiff;
-    case 'L': ++i; return Length::LongDouble;
-    default: return Length::None;
+    case 'h':
+      i += doubled ? 2 : 1;
+      return doubled ? Length::Char : Length::Short;
+    case 'l':
+      i += doubled ? 2 : 1;
+      return doubled ? Length::LongLong : Length::Long;
+    case 'q':
+      ++i;
+      return Length::LongLong;
+    case 'z':
+      ++i;
+      return Length::Size;
+    case 'j':
+      ++i;
+      return Length::Max;
+    case 't':
+      ++i;
+      return Length::PtrDiff;
+    case 'L':
+      ++i;
+      return Length::LongDouble;
+    default:
+      return Length::None;
   }
 }
 
@@ -90,15 +105,23 @@ size_t parseDirective(std::string_view s, size_t start, Directive& directive) {
 // Bytes of the C type a length modifier names, or 0 for "the argument's own".
 uint8_t lengthBytes(Length length) {
   switch (length) {
-    case Length::Char: return 1;
-    case Length::Short: return sizeof(short);
-    case Length::Long: return sizeof(long);
-    case Length::LongLong: return sizeof(long long);
-    case Length::Size: return sizeof(size_t);
-    case Length::Max: return sizeof(intmax_t);
-    case Length::PtrDiff: return sizeof(ptrdiff_t);
+    case Length::Char:
+      return 1;
+    case Length::Short:
+      return sizeof(short);
+    case Length::Long:
+      return sizeof(long);
+    case Length::LongLong:
+      return sizeof(long long);
+    case Length::Size:
+      return sizeof(size_t);
+    case Length::Max:
+      return sizeof(intmax_t);
+    case Length::PtrDiff:
+      return sizeof(ptrdiff_t);
     case Length::None:
-    case Length::LongDouble: return 0;
+    case Length::LongDouble:
+      return 0;
   }
   return 0;
 }
@@ -225,8 +248,11 @@ bool appendConversion(std::string& out, const Directive& directive, const Format
       if (!std::holds_alternative<std::string_view>(arg) && !std::holds_alternative<NullArg>(arg)) return false;
       appendPadded(out, directive, describe(arg));
       return true;
-    case '@': appendPadded(out, directive, describe(arg)); return true;
-    default: return false;
+    case '@':
+      appendPadded(out, directive, describe(arg));
+      return true;
+    default:
+      return false;
   }
 }
 

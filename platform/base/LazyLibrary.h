@@ -71,16 +71,20 @@ struct PetrelLazySlot {
 // `library` (a function returning the base::LazyLibrary) gives, and a stub
 // the entry's slot first holds, which hands the slot to the resolver.
 // At namespace scope, once per function, in one source file.
-#define PETREL_LAZY_ENTRY(library, name)                                                               \
-  extern "C" void petrel_lazy_stub_##name();                                                           \
-  extern "C" {                                                                                         \
-  __attribute__((visibility("hidden"), used)) PetrelLazySlot petrel_lazy_slot_##name = {               \
-      reinterpret_cast<void*>(&petrel_lazy_stub_##name), #name, &library};                             \
-  }                                                                                                    \
-  asm(".text\n"                                                                                        \
-      ".globl " #name "\n.type " #name ", @function\n" #name ":\n"                                     \
-      "  endbr64\n  jmp *petrel_lazy_slot_" #name "(%rip)\n.size " #name ", . - " #name "\n"           \
-      ".globl petrel_lazy_stub_" #name "\n.hidden petrel_lazy_stub_" #name "\n"                        \
-      ".type petrel_lazy_stub_" #name ", @function\npetrel_lazy_stub_" #name ":\n"                     \
+#define PETREL_LAZY_ENTRY(library, name)                                                                         \
+  extern "C" void petrel_lazy_stub_##name();                                                                     \
+  extern "C" {                                                                                                   \
+  __attribute__((visibility("hidden"), used))                                                                    \
+  PetrelLazySlot petrel_lazy_slot_##name = {reinterpret_cast<void*>(&petrel_lazy_stub_##name), #name, &library}; \
+  }                                                                                                              \
+  asm(".text\n"                                                                                                  \
+      ".globl " #name "\n.type " #name ", @function\n" #name                                                     \
+      ":\n"                                                                                                      \
+      "  endbr64\n  jmp *petrel_lazy_slot_" #name "(%rip)\n.size " #name ", . - " #name                          \
+      "\n"                                                                                                       \
+      ".globl petrel_lazy_stub_" #name "\n.hidden petrel_lazy_stub_" #name                                       \
+      "\n"                                                                                                       \
+      ".type petrel_lazy_stub_" #name ", @function\npetrel_lazy_stub_" #name                                     \
+      ":\n"                                                                                                      \
       "  endbr64\n  leaq petrel_lazy_slot_" #name "(%rip), %r11\n  jmp petrel_lazy_resolve_stub\n");
 #endif

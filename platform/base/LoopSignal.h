@@ -36,8 +36,8 @@ class LoopSignal {
   };
   // The loop's side, shared with its signals.
   struct Hub {
-    std::mutex mutex;  // guards everything below
-    int wakeFd = -1;   // the loop's wake-up descriptor; -1 once the loop is gone
+    std::mutex mutex;     // guards everything below
+    int wakeFd = -1;      // the loop's wake-up descriptor; -1 once the loop is gone
     bool raised = false;  // some signal may be raised since the loop last looked
     std::vector<std::shared_ptr<State>> signals;
   };

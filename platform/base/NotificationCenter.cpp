@@ -11,8 +11,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
   return center;
 }
 
-NotificationCenter::ObserverId NotificationCenter::addObserver(const void* owner, std::string name,
-                                                               Handler handler) {
+NotificationCenter::ObserverId NotificationCenter::addObserver(const void* owner, std::string name, Handler handler) {
   std::lock_guard lock(mutex_);
   const ObserverId id = nextId_++;
   observers_.push_back(std::make_shared<Observer>(Observer{id, owner, std::move(name), std::move(handler)}));

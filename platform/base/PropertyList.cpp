@@ -74,19 +74,27 @@ plist_t newDictionary(const Value::Dictionary& dict, bool xml) {
 // nullptr for null, which has no encoding.
 plist_t toNode(const Value& value, bool xml) {
   switch (value.type()) {
-    case Value::Type::Null: return nullptr;
-    case Value::Type::Bool: return plist_new_bool(*value.asBool() ? 1 : 0);
+    case Value::Type::Null:
+      return nullptr;
+    case Value::Type::Bool:
+      return plist_new_bool(*value.asBool() ? 1 : 0);
     // The library keeps integers as 64 raw bits and prints them signed.
-    case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(*value.asInteger()));
-    case Value::Type::Real: return plist_new_real(*value.asReal());
-    case Value::Type::String: return plist_new_string(stringFor(*value.asString(), xml).c_str());
+    case Value::Type::Integer:
+      return plist_new_uint(static_cast<uint64_t>(*value.asInteger()));
+    case Value::Type::Real:
+      return plist_new_real(*value.asReal());
+    case Value::Type::String:
+      return plist_new_string(stringFor(*value.asString(), xml).c_str());
     case Value::Type::Data: {
       const Value::Data& data = *value.asData();
       return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
     }
-    case Value::Type::Date: return newDate(*value.asDate());
-    case Value::Type::Array: return newArray(*value.asArray(), xml);
-    case Value::Type::Dictionary: return newDictionary(*value.asDictionary(), xml);
+    case Value::Type::Date:
+      return newDate(*value.asDate());
+    case Value::Type::Array:
+      return newArray(*value.asArray(), xml);
+    case Value::Type::Dictionary:
+      return newDictionary(*value.asDictionary(), xml);
   }
   return nullptr;
 }

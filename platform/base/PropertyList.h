@@ -34,8 +34,7 @@ class PropertyList {
   // Files above 32 MB are refused unread.
   static std::optional<Value> readFile(const std::string& path, std::string* error = nullptr);
   // Writes the XML form, replacing path atomically (see AtomicFile.h).
-  static bool writeFile(const std::string& path, const Value& value, mode_t mode = 0644,
-                        std::string* error = nullptr);
+  static bool writeFile(const std::string& path, const Value& value, mode_t mode = 0644, std::string* error = nullptr);
 };
 
 }  // namespace base

@@ -14,8 +14,7 @@ namespace {
 const Logger log("base/signals");
 }
 
-SignalWatcher::SignalWatcher(RunLoop& loop, std::initializer_list<int> signals,
-                             std::function<void(int)> onSignal) {
+SignalWatcher::SignalWatcher(RunLoop& loop, std::initializer_list<int> signals, std::function<void(int)> onSignal) {
   sigset_t mask;
   sigemptyset(&mask);
   for (int s : signals) sigaddset(&mask, s);

@@ -128,16 +128,33 @@ class Parser {
     const size_t at = pos_ - 1;
     char c = text_[pos_++];
     switch (c) {
-      case 'n': out += '\n'; return true;
-      case 't': out += '\t'; return true;
-      case 'r': out += '\r'; return true;
-      case 'a': out += '\a'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'v': out += '\v'; return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 'a':
+        out += '\a';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'v':
+        out += '\v';
+        return true;
       case 'u':
-      case 'U': return unicodeEscape(out, at);
-      default: out += c; return true;  // \" \\ \' and anything else
+      case 'U':
+        return unicodeEscape(out, at);
+      default:
+        out += c;
+        return true;  // \" \\ \' and anything else
     }
   }
 

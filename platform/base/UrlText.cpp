@@ -6,9 +6,7 @@ namespace base::url {
 
 namespace {
 
-bool isSchemeChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '.' || c == '-';
-}
+bool isSchemeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '.' || c == '-'; }
 
 }  // namespace
 

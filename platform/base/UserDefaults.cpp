@@ -23,8 +23,8 @@ constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
 std::mutex standardMutex;
-std::string standardPath;                     // guarded by standardMutex
-UserDefaults* standardInstance = nullptr;     // guarded by standardMutex
+std::string standardPath;                  // guarded by standardMutex
+UserDefaults* standardInstance = nullptr;  // guarded by standardMutex
 
 // A double to int64 without the undefined behaviour of an out-of-range cast.
 std::int64_t truncateToInt64(double d) {
@@ -80,8 +80,11 @@ void UserDefaults::load() {
   Value value;
   std::string why;
   switch (PropertyListFile::load(path_, Value::Type::Dictionary, value, why)) {
-    case PropertyListFile::Outcome::Missing: return;  // first run
-    case PropertyListFile::Outcome::Loaded: values_ = std::move(*value.asDictionary()); return;
+    case PropertyListFile::Outcome::Missing:
+      return;  // first run
+    case PropertyListFile::Outcome::Loaded:
+      values_ = std::move(*value.asDictionary());
+      return;
     // The old file is kept for the user to inspect; the next synchronize()
     // writes a fresh one in its place.
     case PropertyListFile::Outcome::MovedAside:
@@ -107,11 +110,16 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
   std::optional<Value> value = objectForKey(key);
   if (!value) return std::nullopt;
   switch (value->type()) {
-    case Value::Type::String: return *value->asString();
-    case Value::Type::Integer: return str::formatInteger(*value->asInteger());
-    case Value::Type::Real: return str::formatDouble(*value->asReal());
-    case Value::Type::Bool: return std::string(*value->asBool() ? "1" : "0");
-    default: return std::nullopt;
+    case Value::Type::String:
+      return *value->asString();
+    case Value::Type::Integer:
+      return str::formatInteger(*value->asInteger());
+    case Value::Type::Real:
+      return str::formatDouble(*value->asReal());
+    case Value::Type::Bool:
+      return std::string(*value->asBool() ? "1" : "0");
+    default:
+      return std::nullopt;
   }
 }
 
@@ -119,11 +127,16 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
   std::optional<Value> value = objectForKey(key);
   if (!value) return 0;
   switch (value->type()) {
-    case Value::Type::Integer: return *value->asInteger();
-    case Value::Type::Real: return truncateToInt64(*value->asReal());
-    case Value::Type::Bool: return *value->asBool() ? 1 : 0;
-    case Value::Type::String: return str::integerValue(*value->asString());
-    default: return 0;
+    case Value::Type::Integer:
+      return *value->asInteger();
+    case Value::Type::Real:
+      return truncateToInt64(*value->asReal());
+    case Value::Type::Bool:
+      return *value->asBool() ? 1 : 0;
+    case Value::Type::String:
+      return str::integerValue(*value->asString());
+    default:
+      return 0;
   }
 }
 
@@ -131,16 +144,20 @@ bool UserDefaults::boolForKey(const std::string& key) const {
   std::optional<Value> value = objectForKey(key);
   if (!value) return false;
   switch (value->type()) {
-    case Value::Type::Bool: return *value->asBool();
-    case Value::Type::Integer: return *value->asInteger() != 0;
-    case Value::Type::Real: return *value->asReal() != 0.0;
+    case Value::Type::Bool:
+      return *value->asBool();
+    case Value::Type::Integer:
+      return *value->asInteger() != 0;
+    case Value::Type::Real:
+      return *value->asReal() != 0.0;
     case Value::Type::String: {
       std::string_view text = str::trim(*value->asString());
       if (str::equalsIgnoringCase(text, "yes") || str::equalsIgnoringCase(text, "true")) return true;
       if (str::equalsIgnoringCase(text, "no") || str::equalsIgnoringCase(text, "false")) return false;
       return str::integerValue(text) != 0;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -148,11 +165,16 @@ double UserDefaults::doubleForKey(const std::string& key) const {
   std::optional<Value> value = objectForKey(key);
   if (!value) return 0.0;
   switch (value->type()) {
-    case Value::Type::Real: return *value->asReal();
-    case Value::Type::Integer: return static_cast<double>(*value->asInteger());
-    case Value::Type::Bool: return *value->asBool() ? 1.0 : 0.0;
-    case Value::Type::String: return str::doubleValue(*value->asString());
-    default: return 0.0;
+    case Value::Type::Real:
+      return *value->asReal();
+    case Value::Type::Integer:
+      return static_cast<double>(*value->asInteger());
+    case Value::Type::Bool:
+      return *value->asBool() ? 1.0 : 0.0;
+    case Value::Type::String:
+      return str::doubleValue(*value->asString());
+    default:
+      return 0.0;
   }
 }
 

@@ -41,9 +41,9 @@ class Value {
   // Every integer type except bool and the character types becomes an
   // Integer; unsigned values above INT64_MAX wrap.
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
-             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
-  Value(T i) : v_(static_cast<std::int64_t>(i)) {}
+  requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
+           !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>) Value(T i)
+      : v_(static_cast<std::int64_t>(i)) {}
   template <std::floating_point T>
   Value(T d) : v_(static_cast<double>(d)) {}
   // Without this overload a string literal would convert to bool.

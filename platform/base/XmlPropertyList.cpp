@@ -98,12 +98,18 @@ std::optional<Value::Data> base64From(std::string_view text) {
   bool padded = false;
   for (char c : text) {
     int sextet = -1;
-    if (c >= 'A' && c <= 'Z') sextet = c - 'A';
-    else if (c >= 'a' && c <= 'z') sextet = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') sextet = c - '0' + 52;
-    else if (c == '+') sextet = 62;
-    else if (c == '/') sextet = 63;
-    else if (isXmlSpace(c)) continue;
+    if (c >= 'A' && c <= 'Z')
+      sextet = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      sextet = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      sextet = c - '0' + 52;
+    else if (c == '+')
+      sextet = 62;
+    else if (c == '/')
+      sextet = 63;
+    else if (isXmlSpace(c))
+      continue;
     else if (c == '=') {
       padded = true;
       continue;
@@ -149,10 +155,14 @@ size_t xmlCharLength(std::string_view bytes, size_t pos) {
   size_t length = 0;
   char32_t cp = 0;
   if (lead < 0x80) return (lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r') ? 1 : 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07;
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2, cp = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3, cp = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4, cp = lead & 0x07;
+  else
+    return 0;
   if (pos + length > bytes.size()) return 0;
   for (size_t i = 1; i < length; ++i) {
     if ((at(i) & 0xC0) != 0x80) return 0;
@@ -276,15 +286,18 @@ class Reader {
   xmlNode* nextElement(xmlNode* node) {
     for (; node; node = node->next) {
       switch (node->type) {
-        case XML_ELEMENT_NODE: return node;
+        case XML_ELEMENT_NODE:
+          return node;
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
           if (!trimmed(content(node)).empty()) return fail("text outside a value"), nullptr;
           break;
         case XML_COMMENT_NODE:
         case XML_PI_NODE:
-        case XML_DTD_NODE: break;
-        default: return fail("unexpected XML node"), nullptr;
+        case XML_DTD_NODE:
+          break;
+        default:
+          return fail("unexpected XML node"), nullptr;
       }
     }
     return nullptr;
@@ -329,8 +342,8 @@ class Reader {
     const std::string_view tag = name(node);
     if (tag == "array" || tag == "dict") {
       if (stack_.size() >= static_cast<size_t>(XmlPropertyList::kMaxDepth)) return refuse("nested too deeply");
-      stack_.push_back(Open{tag == "array" ? Value(Value::Array{}) : Value(Value::Dictionary{}), std::nullopt,
-                            node->children});
+      stack_.push_back(
+          Open{tag == "array" ? Value(Value::Array{}) : Value(Value::Dictionary{}), std::nullopt, node->children});
       return true;
     }
     std::optional<std::string> content = text(node);
@@ -383,11 +396,16 @@ class Reader {
     for (const xmlNode* node = element->children; node; node = node->next) {
       switch (node->type) {
         case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE: out += content(node); break;
+        case XML_CDATA_SECTION_NODE:
+          out += content(node);
+          break;
         case XML_COMMENT_NODE:
-        case XML_PI_NODE: break;
-        case XML_ENTITY_REF_NODE: return fail("an entity that is not one of XML's own");
-        default: return fail("markup inside a value");
+        case XML_PI_NODE:
+          break;
+        case XML_ENTITY_REF_NODE:
+          return fail("an entity that is not one of XML's own");
+        default:
+          return fail("markup inside a value");
       }
     }
     return out;

@@ -65,8 +65,8 @@ std::unique_ptr<Context> Context::create(std::string* error) {
   EGLint count = 0;
   eglChooseConfig(display, configAttributes, &config, 1, &count);
   const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-  EGLContext context = eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
-                                        contextAttributes);
+  EGLContext context =
+      eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
   if (context == EGL_NO_CONTEXT) {
     if (error) *error = "no OpenGL ES 2.0 context (EGL error " + std::to_string(eglGetError()) + ")";
     return nullptr;

@@ -22,9 +22,17 @@ std::unique_ptr<EglWindowSurface> EglWindowSurface::open(std::string* error) {
     return fail("no EGL display on X11");
   }
   if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("EGL cannot bind OpenGL ES");
-  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                               EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
-                               EGL_BLUE_SIZE,    8,              EGL_NONE};
+  const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                               EGL_WINDOW_BIT,
+                               EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_ES2_BIT,
+                               EGL_RED_SIZE,
+                               8,
+                               EGL_GREEN_SIZE,
+                               8,
+                               EGL_BLUE_SIZE,
+                               8,
+                               EGL_NONE};
   EGLint count = 0;
   if (!eglChooseConfig(surface->display_, attributes, &surface->config_, 1, &count) || count < 1)
     return fail("no EGL window configuration for OpenGL ES 2.0");

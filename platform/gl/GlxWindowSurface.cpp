@@ -73,9 +73,21 @@ std::unique_ptr<GlxWindowSurface> GlxWindowSurface::open(std::string* error) {
   if (!surface->openDisplay(&why)) return fail(why);
   const int screen = DefaultScreen(surface->display_);
   if (!surface->makesEsContexts(screen)) return fail("GLX makes no OpenGL ES contexts");
-  const int attributes[] = {GLX_X_RENDERABLE, True,       GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                            GLX_RGBA_BIT,     GLX_RED_SIZE, 8,               GLX_GREEN_SIZE, 8,
-                            GLX_BLUE_SIZE,    8,          GLX_DOUBLEBUFFER,  True,           kNone};
+  const int attributes[] = {GLX_X_RENDERABLE,
+                            True,
+                            GLX_DRAWABLE_TYPE,
+                            GLX_WINDOW_BIT,
+                            GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,
+                            GLX_RED_SIZE,
+                            8,
+                            GLX_GREEN_SIZE,
+                            8,
+                            GLX_BLUE_SIZE,
+                            8,
+                            GLX_DOUBLEBUFFER,
+                            True,
+                            kNone};
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(surface->display_, screen, attributes, &count);
   if (!configs || count < 1) {
@@ -104,14 +116,20 @@ std::unique_ptr<GlxWindowSurface> GlxWindowSurface::openOnWindow(unsigned long x
   const int screen = XScreenNumberOfScreen(attributes.screen);
   const VisualID visual = XVisualIDFromVisual(attributes.visual);
   if (!surface->makesEsContexts(screen)) return fail("GLX makes no OpenGL ES contexts");
-  const int wanted[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                        GLX_DOUBLEBUFFER, True, kNone};
+  const int wanted[] = {GLX_X_RENDERABLE,
+                        True,
+                        GLX_DRAWABLE_TYPE,
+                        GLX_WINDOW_BIT,
+                        GLX_RENDER_TYPE,
+                        GLX_RGBA_BIT,
+                        GLX_DOUBLEBUFFER,
+                        True,
+                        kNone};
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(surface->display_, screen, wanted, &count);
   for (int i = 0; configs && i < count && !surface->config_; ++i) {
     int id = 0;
-    if (glXGetFBConfigAttrib(surface->display_, configs[i], GLX_VISUAL_ID, &id) == Success &&
-        VisualID(id) == visual)
+    if (glXGetFBConfigAttrib(surface->display_, configs[i], GLX_VISUAL_ID, &id) == Success && VisualID(id) == visual)
       surface->config_ = configs[i];
   }
   if (configs) XFree(configs);
@@ -131,10 +149,11 @@ GlxWindowSurface::~GlxWindowSurface() {
 
 bool GlxWindowSurface::attach(unsigned long x11Window, std::string* error) {
   using CreateContext = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
-  auto createContext =
-      reinterpret_cast<CreateContext>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
-  const int contextAttributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 2, GLX_CONTEXT_MINOR_VERSION_ARB, 0,
-                                   GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_ES2_PROFILE_BIT_EXT, kNone};
+  auto createContext = reinterpret_cast<CreateContext>(
+      glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+  const int contextAttributes[] = {
+      GLX_CONTEXT_MAJOR_VERSION_ARB,   2,    GLX_CONTEXT_MINOR_VERSION_ARB, 0, GLX_CONTEXT_PROFILE_MASK_ARB,
+      GLX_CONTEXT_ES2_PROFILE_BIT_EXT, kNone};
   bool refused = false;
   {
     std::lock_guard lock(gTrapMutex);

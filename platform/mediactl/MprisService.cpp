@@ -140,8 +140,7 @@ struct MprisService::Bus {
       return g_variant_new_boolean(FALSE);
     if (std::strcmp(name, "Identity") == 0) return g_variant_new_string("Petrel");
     if (std::strcmp(name, "DesktopEntry") == 0) return g_variant_new_string("petrel");
-    if (std::strcmp(name, "SupportedUriSchemes") == 0 || std::strcmp(name, "SupportedMimeTypes") == 0)
-      return strings();
+    if (std::strcmp(name, "SupportedUriSchemes") == 0 || std::strcmp(name, "SupportedMimeTypes") == 0) return strings();
     return nullptr;
   }
 
@@ -182,13 +181,12 @@ struct MprisService::Bus {
       });
   }
 
-  static GVariant* getProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
-                               const gchar* name, GError** error, gpointer data) {
+  static GVariant* getProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* interface, const gchar* name,
+                               GError** error, gpointer data) {
     const auto* self = static_cast<const MprisService*>(data);
-    GVariant* value = std::strcmp(interface, kRootInterface) == 0 ? rootProperty(name)
-                                                                   : playerProperty(self->center_, name);
-    if (value == nullptr)
-      g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
+    GVariant* value =
+        std::strcmp(interface, kRootInterface) == 0 ? rootProperty(name) : playerProperty(self->center_, name);
+    if (value == nullptr) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
     return value;
   }
 
@@ -274,16 +272,17 @@ void MprisService::serve(std::shared_ptr<StartResult> result) {
   node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {&Bus::methodCall, &Bus::getProperty, nullptr, {}};
   for (int i = 0; i < 2; ++i)
-    registrations[i] = g_dbus_connection_register_object(connection, kObjectPath, node->interfaces[i], &vtable,
-                                                         this, nullptr, &error.error);
+    registrations[i] = g_dbus_connection_register_object(connection, kObjectPath, node->interfaces[i], &vtable, this,
+                                                         nullptr, &error.error);
   // A second running copy keeps the plain name: this one takes a name of
   // its own, as the media-controls convention allows.
   bool named = false;
-  for (const std::string& name : {std::string(kBusName), std::string(kBusName) + ".instance" + std::to_string(getpid())}) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", name.c_str(), 4u /* do not queue */), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        kBusTimeoutMs, nullptr, nullptr);
+  for (const std::string& name :
+       {std::string(kBusName), std::string(kBusName) + ".instance" + std::to_string(getpid())}) {
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", name.c_str(), 4u /* do not queue */),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, nullptr);
     if (reply == nullptr) continue;
     guint32 answer = 0;
     g_variant_get(reply, "(u)", &answer);
@@ -326,8 +325,8 @@ void MprisService::publishChanges() {
   g_variant_builder_add(&changed, "{sv}", "Rate", Bus::playerProperty(center_, "Rate"));
   g_variant_builder_add(&changed, "{sv}", "Metadata", Bus::metadata(center_));
   g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, "org.freedesktop.DBus.Properties",
-                                "PropertiesChanged",
-                                g_variant_new("(sa{sv}as)", kPlayerInterface, &changed, nullptr), nullptr);
+                                "PropertiesChanged", g_variant_new("(sa{sv}as)", kPlayerInterface, &changed, nullptr),
+                                nullptr);
 }
 
 }  // namespace mediactl

@@ -57,8 +57,8 @@ class MprisService {
   void logOffOnce(const std::string& why);
 
   NowPlayingInfoCenter& center_;
-  std::shared_ptr<CommandHandler> handler_;      // main thread
-  std::weak_ptr<CommandHandler> weakHandler_;    // set before the bus thread starts, cleared after it ends
+  std::shared_ptr<CommandHandler> handler_;    // main thread
+  std::weak_ptr<CommandHandler> weakHandler_;  // set before the bus thread starts, cleared after it ends
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> offLogged_{false};

@@ -80,8 +80,7 @@ void arm(AvahiTimeout* t, const struct timeval* tv) {
   if (!tv) return;
   timeval now{};
   ::gettimeofday(&now, nullptr);
-  const long long delayUs =
-      (static_cast<long long>(tv->tv_sec) - now.tv_sec) * 1000000LL + (tv->tv_usec - now.tv_usec);
+  const long long delayUs = (static_cast<long long>(tv->tv_sec) - now.tv_sec) * 1000000LL + (tv->tv_usec - now.tv_usec);
   t->timer = base::RunLoop::main()->scheduleTimer(std::chrono::microseconds(delayUs > 0 ? delayUs : 0), false,
                                                   [t](base::Timer&) { t->callback(t, t->userdata); });
 }

@@ -29,8 +29,10 @@ std::string withoutTrailingDot(std::string s) {
 }  // namespace
 
 BonjourService::BonjourService(std::string domain, std::string type, std::string name, uint16_t port)
-    : domain_(withoutTrailingDot(std::move(domain))), type_(withoutTrailingDot(std::move(type))),
-      name_(std::move(name)), port_(port) {}
+    : domain_(withoutTrailingDot(std::move(domain))),
+      type_(withoutTrailingDot(std::move(type))),
+      name_(std::move(name)),
+      port_(port) {}
 
 BonjourService::~BonjourService() {
   // Freeing the client frees its groups and withdraws the service.
@@ -79,10 +81,9 @@ void BonjourService::addService(AvahiClient* client) {
     return;
   }
   if (!avahi_entry_group_is_empty(group_)) return;
-  const int r = avahi_entry_group_add_service(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
-                                              name_.c_str(), type_.c_str(),
-                                              domain_.empty() || domain_ == "local" ? nullptr : domain_.c_str(),
-                                              nullptr, port_, nullptr);
+  const int r = avahi_entry_group_add_service(
+      group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), name_.c_str(), type_.c_str(),
+      domain_.empty() || domain_ == "local" ? nullptr : domain_.c_str(), nullptr, port_, nullptr);
   if (r == AVAHI_ERR_COLLISION) {
     char* next = avahi_alternative_service_name(name_.c_str());
     name_ = next;

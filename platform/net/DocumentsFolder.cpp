@@ -96,11 +96,11 @@ std::vector<TypedName> typedNamesOf(const std::string& folder) {
     if (name == "." || name == "..") continue;
     unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {
-      struct stat st{};
+      struct stat st {};
       if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
     }
-    out.push_back({std::string(name), type == DT_DIR ? EntryType::Folder
+    out.push_back({std::string(name), type == DT_DIR   ? EntryType::Folder
                                       : type == DT_LNK ? EntryType::Link
                                                        : EntryType::Other});
   }
@@ -164,7 +164,7 @@ bool DocumentsFolder::lockedAt(const std::string& path) const { return policy_.i
 
 bool DocumentsFolder::lockedInside(const std::string& path) const {
   if (lockedAt(path)) return true;
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   auto names = base::FileManager::defaultManager().contentsOfDirectory(path);
   if (!names) return false;
@@ -180,8 +180,7 @@ std::string DocumentsFolder::join(const std::vector<std::string>& parts) const {
   return path;
 }
 
-bool DocumentsFolder::reachable(const std::string& joined, const std::vector<std::string>& parts,
-                                Access access) const {
+bool DocumentsFolder::reachable(const std::string& joined, const std::vector<std::string>& parts, Access access) const {
   for (const auto& p : parts) {
     if (!isVisibleName(p)) return false;
   }
@@ -232,7 +231,7 @@ std::optional<std::string> DocumentsFolder::newEntryPath(std::string_view name) 
     folder = join(*parts);
     if (!reachable(folder, *parts, Access::Change)) return std::nullopt;
   }
-  struct stat st{};
+  struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   std::string path = folder + "/" + leaf;
   if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return std::nullopt;
@@ -279,7 +278,7 @@ std::optional<std::vector<std::string>> DocumentsFolder::contentsOfFolder(std::s
     folder = *path;
     prefix = std::string(name) + "/";
   }
-  struct stat st{};
+  struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   auto names = base::FileManager::defaultManager().contentsOfDirectory(folder);
   if (!names) return std::nullopt;
@@ -305,7 +304,7 @@ bool DocumentsFolder::remove(std::string_view name, std::string* error) const {
 }
 
 std::optional<DocumentsFolder::TempFile> DocumentsFolder::createTempFileIn(const std::string& folder,
-                                                                          std::string* error) {
+                                                                           std::string* error) {
   base::FileManager::defaultManager().createDirectory(folder, true, 0700);
   TempFile file;
   file.path = folder + "/" + uuidString() + kTempSuffix;
@@ -349,7 +348,7 @@ std::optional<std::string> DocumentsFolder::takeUpload(const std::string& tempPa
         n == 0 ? name : stem + base::stringWithFormat(" (%d)", n) + (ext.empty() ? "" : "." + ext);
     const auto target = newEntryPath(prefix + candidate);
     if (!target) {
-      struct stat st{};
+      struct stat st {};
       const std::string lexical = (folder.empty() ? root_ : root_ + "/" + std::string(folder)) + "/" + candidate;
       if (::lstat(lexical.c_str(), &st) == 0) continue;  // taken: try the next number
       if (error) *error = kRefusedFolder;

@@ -24,8 +24,7 @@ void tuneForBulk(int fd) {
 
 }  // namespace
 
-FtpDataChannel::FtpDataChannel(base::RunLoop& loop, FtpHostPort controlPeer)
-    : loop_(loop), controlPeer_(controlPeer) {}
+FtpDataChannel::FtpDataChannel(base::RunLoop& loop, FtpHostPort controlPeer) : loop_(loop), controlPeer_(controlPeer) {}
 
 FtpDataChannel::~FtpDataChannel() { reset(); }
 
@@ -77,8 +76,7 @@ void FtpDataChannel::onAcceptable() {
   while (listener_) {
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
-    base::UniqueFd fd(accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &len,
-                              SOCK_NONBLOCK | SOCK_CLOEXEC));
+    base::UniqueFd fd(accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!fd) return;  // EAGAIN, or an error the next poll reports again
     auto from = FtpHostPort::fromSockaddr(peer);
     if (!from || from->address != controlPeer_.address) {
@@ -108,11 +106,11 @@ void FtpDataChannel::open(Connected done, std::chrono::milliseconds timeout) {
     deliver(std::move(accepted_));
     return;
   }
-  deadline_ = loop_.scheduleTimer(std::chrono::duration_cast<base::RunLoop::Duration>(timeout), false,
-                                  [this](base::Timer&) {
-                                    log.info("data connection timed out");
-                                    deliver(base::UniqueFd());
-                                  });
+  deadline_ =
+      loop_.scheduleTimer(std::chrono::duration_cast<base::RunLoop::Duration>(timeout), false, [this](base::Timer&) {
+        log.info("data connection timed out");
+        deliver(base::UniqueFd());
+      });
   if (mode_ == Mode::Passive) return;  // the listener's watcher delivers
 
   base::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -127,8 +125,8 @@ void FtpDataChannel::open(Connected done, std::chrono::milliseconds timeout) {
     return;
   }
   if (errno != EINPROGRESS) {
-    log.info("active data connection to %s:%u failed: errno %d", activeTarget_.dotted().c_str(),
-             activeTarget_.port, errno);
+    log.info("active data connection to %s:%u failed: errno %d", activeTarget_.dotted().c_str(), activeTarget_.port,
+             errno);
     deliver(base::UniqueFd());
     return;
   }
@@ -141,8 +139,8 @@ void FtpDataChannel::onConnected() {
   socklen_t len = sizeof error;
   if (getsockopt(connecting_.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
   if (error != 0) {
-    log.info("active data connection to %s:%u failed: errno %d", activeTarget_.dotted().c_str(),
-             activeTarget_.port, error);
+    log.info("active data connection to %s:%u failed: errno %d", activeTarget_.dotted().c_str(), activeTarget_.port,
+             error);
     deliver(base::UniqueFd());
     return;
   }

@@ -21,15 +21,15 @@ std::optional<std::string> canonical(const std::string& path) {
 }
 
 bool isInside(const std::string& path, const std::string& root) {
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
+  return path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 }  // namespace
 
 FtpFileSystem::FtpFileSystem(std::string root, const FtpAccessRules* rules) : root_(std::move(root)), rules_(rules) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
-  struct stat st{};
+  struct stat st {};
   if (auto c = canonical(root_); c && ::stat(c->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) canonicalRoot_ = *c;
 }
 
@@ -88,8 +88,7 @@ std::optional<std::string> FtpFileSystem::ruledForm(const std::string& canonical
   return root_ + canonicalPath.substr(canonicalRoot_.size());
 }
 
-std::optional<FtpFileSystem::Resolved> FtpFileSystem::existing(const std::string& virtualPath,
-                                                               bool followLast) const {
+std::optional<FtpFileSystem::Resolved> FtpFileSystem::existing(const std::string& virtualPath, bool followLast) const {
   if (!valid() || virtualPath.empty() || virtualPath.front() != '/') return std::nullopt;
   const std::string lexical = virtualPath == "/" ? root_ : root_ + virtualPath;
   if (!visibleAlong(lexical)) return std::nullopt;
@@ -97,7 +96,7 @@ std::optional<FtpFileSystem::Resolved> FtpFileSystem::existing(const std::string
   if (followLast || virtualPath == "/") {
     real = canonical(lexical);
   } else {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(lexical.c_str(), &st) != 0) return std::nullopt;
     const std::string parent = parentOf(virtualPath);
     if (auto canonicalParent = canonical(parent == "/" ? root_ : root_ + parent))
@@ -111,7 +110,7 @@ std::optional<FtpFileSystem::Resolved> FtpFileSystem::existing(const std::string
 
 std::optional<FtpFileSystem::Resolved> FtpFileSystem::folder(const std::string& virtualPath) const {
   auto entry = existing(virtualPath);
-  struct stat st{};
+  struct stat st {};
   if (!entry || ::stat(entry->real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   return entry;
 }
@@ -133,7 +132,7 @@ bool FtpFileSystem::mayRemove(const Resolved& entry) const {
 }
 
 std::optional<FtpFileSystem::Entry> FtpFileSystem::stat(const Resolved& entry) const {
-  struct stat st{};
+  struct stat st {};
   // Only files and folders: a pipe or device would hang or leak a transfer.
   if (::stat(entry.real.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return std::nullopt;
   Entry e;

@@ -68,8 +68,7 @@ std::optional<FtpHostPort> FtpHostPort::parseEprt(std::string_view text) {
   if (inet_pton(AF_INET, host.c_str(), &addr) != 1) return std::nullopt;
   unsigned port = 0;
   auto [p, ec] = std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), port);
-  if (fields[2].empty() || ec != std::errc() || p != fields[2].data() + fields[2].size() || port == 0 ||
-      port > 65535)
+  if (fields[2].empty() || ec != std::errc() || p != fields[2].data() + fields[2].size() || port == 0 || port > 65535)
     return std::nullopt;
   return FtpHostPort{ntohl(addr.s_addr), static_cast<uint16_t>(port)};
 }
@@ -92,8 +91,8 @@ std::optional<FtpHostPort> FtpHostPort::fromSockaddr(const sockaddr_storage& add
 
 std::string FtpHostPort::pasvText() const {
   return std::to_string(address >> 24) + "," + std::to_string((address >> 16) & 255) + "," +
-         std::to_string((address >> 8) & 255) + "," + std::to_string(address & 255) + "," +
-         std::to_string(port >> 8) + "," + std::to_string(port & 255);
+         std::to_string((address >> 8) & 255) + "," + std::to_string(address & 255) + "," + std::to_string(port >> 8) +
+         "," + std::to_string(port & 255);
 }
 
 std::string FtpHostPort::dotted() const {

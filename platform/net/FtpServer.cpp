@@ -30,7 +30,8 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(200);
 // ".ftp-" + 16 hex digits + ".part": the hidden name a new upload grows under.
 bool isPartName(const std::string& name) {
   if (name.size() != 26 || !name.starts_with(".ftp-") || !name.ends_with(".part")) return false;
-  return std::all_of(name.begin() + 5, name.begin() + 21, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return std::all_of(name.begin() + 5, name.begin() + 21,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // Uploads cut off by an earlier run's end (a crash, a power cut) leave
@@ -112,8 +113,7 @@ void FtpServer::onAcceptable() {
   for (int turn = 0; listener_ && turn < kAcceptsPerTurn; ++turn) {
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
-    base::UniqueFd fd(accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &len,
-                              SOCK_NONBLOCK | SOCK_CLOEXEC));
+    base::UniqueFd fd(accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!fd) {
       const int error = errno;
       if (error == ECONNABORTED || error == EINTR || error == EPROTO) continue;

@@ -29,8 +29,8 @@ class FtpServer {
     uint16_t port = 2121;  // 0: the system chooses (tests)
     std::string root;
     std::string bindAddress = "0.0.0.0";
-    const FtpAccessRules* rules = nullptr;  // must outlive the server
-    FtpServerDelegate* notify = nullptr;    // not retained
+    const FtpAccessRules* rules = nullptr;        // must outlive the server
+    FtpServerDelegate* notify = nullptr;          // not retained
     std::optional<std::string> commandTablePath;  // default: the bundle's ftp_commands.plist
     size_t maxSessions = 32;
     // One address may not take every place: others are still greeted.

@@ -27,7 +27,7 @@ namespace net {
 namespace {
 
 constexpr base::Logger log("net/ftp");
-constexpr size_t kMaxLine = 8192;              // a command line's bytes, its end included
+constexpr size_t kMaxLine = 8192;               // a command line's bytes, its end included
 constexpr size_t kReadPerTurn = 16 << 10;       // control bytes read per loop turn
 constexpr size_t kMaxUnsentReplies = 64 << 10;  // no more commands run, nor are read, beyond this
 constexpr size_t kMaxQueued = 64;               // lines read ahead of a transfer's end
@@ -130,22 +130,22 @@ void FtpSession::start() {
 
 void FtpSession::armIdleTimer() {
   if (idleTimer_) idleTimer_->invalidate();
-  idleTimer_ = loop_.scheduleTimer(std::chrono::duration_cast<base::RunLoop::Duration>(idleLimit_), false,
-                                   [this](base::Timer&) {
-                                     if (busy_) {
-                                       armIdleTimer();  // a long transfer is not idleness
-                                       return;
-                                     }
-                                     // A client that has not read its replies for so long
-                                     // would not read a farewell either.
-                                     if (!out_.empty() || closing_) {
-                                       close();
-                                       return;
-                                     }
-                                     reply(421, "Idle too long; closing.");
-                                     closeAfterReplies();
-                                     if (!ended_) armIdleTimer();
-                                   });
+  idleTimer_ =
+      loop_.scheduleTimer(std::chrono::duration_cast<base::RunLoop::Duration>(idleLimit_), false, [this](base::Timer&) {
+        if (busy_) {
+          armIdleTimer();  // a long transfer is not idleness
+          return;
+        }
+        // A client that has not read its replies for so long
+        // would not read a farewell either.
+        if (!out_.empty() || closing_) {
+          close();
+          return;
+        }
+        reply(421, "Idle too long; closing.");
+        closeAfterReplies();
+        if (!ended_) armIdleTimer();
+      });
 }
 
 void FtpSession::close() {
@@ -401,9 +401,15 @@ void FtpSession::transferDone(FtpTransfer::Outcome outcome, const std::string& w
   transfer_.reset();
   busy_ = false;
   switch (outcome) {
-    case FtpTransfer::Outcome::Completed: reply(226, what); break;
-    case FtpTransfer::Outcome::PeerFailed: reply(426, "Connection closed; transfer aborted."); break;
-    case FtpTransfer::Outcome::LocalFailed: reply(451, "Local error; transfer aborted."); break;
+    case FtpTransfer::Outcome::Completed:
+      reply(226, what);
+      break;
+    case FtpTransfer::Outcome::PeerFailed:
+      reply(426, "Connection closed; transfer aborted.");
+      break;
+    case FtpTransfer::Outcome::LocalFailed:
+      reply(451, "Local error; transfer aborted.");
+      break;
   }
   runQueued();
 }
@@ -411,9 +417,8 @@ void FtpSession::transferDone(FtpTransfer::Outcome outcome, const std::string& w
 void FtpSession::sendText(std::string text) {
   auto shared = std::make_shared<std::string>(std::move(text));
   startTransfer([this, shared](base::UniqueFd socket) {
-    transfer_ = FtpTransfer::sendText(loop_, std::move(socket), std::move(*shared), [this](FtpTransfer::Outcome o) {
-      transferDone(o, "Transfer complete.");
-    });
+    transfer_ = FtpTransfer::sendText(loop_, std::move(socket), std::move(*shared),
+                                      [this](FtpTransfer::Outcome o) { transferDone(o, "Transfer complete."); });
   });
 }
 
@@ -468,8 +473,8 @@ void FtpSession::finishUpload(FtpTransfer::Outcome outcome) {
   // it loses nothing, and the library sees it at once. Commands wait
   // meanwhile.
   commit_ = UploadCommit::start(
-      loop_, std::move(file), upload_->resumed ? std::string() : upload_->partPath, upload_->finalPath,
-      kUploadSettle, [this] { return !clientAbandoned(); }, [this](int error) { uploadCommitted(error); });
+      loop_, std::move(file), upload_->resumed ? std::string() : upload_->partPath, upload_->finalPath, kUploadSettle,
+      [this] { return !clientAbandoned(); }, [this](int error) { uploadCommitted(error); });
 }
 
 void FtpSession::uploadCommitted(int error) {
@@ -499,9 +504,9 @@ void FtpSession::uploadFailed(FtpTransfer::Outcome outcome) {
   std::unique_ptr<Upload> upload = std::move(upload_);
   busy_ = false;
   discardUpload(*upload);  // a resumed file keeps what came, ready for the next resume
-  reply(outcome == FtpTransfer::Outcome::LocalFailed ? 451 : 426,
-        outcome == FtpTransfer::Outcome::LocalFailed ? "Local error; upload not stored."
-                                                     : "Connection closed; upload not stored.");
+  reply(outcome == FtpTransfer::Outcome::LocalFailed ? 451 : 426, outcome == FtpTransfer::Outcome::LocalFailed
+                                                                      ? "Local error; upload not stored."
+                                                                      : "Connection closed; upload not stored.");
   if (peerClosed_) {
     close();
     return;
@@ -610,7 +615,7 @@ void FtpSession::cmdMkd(const std::string& argument) {
 void FtpSession::cmdRmd(const std::string& argument) {
   auto path = pathOf(argument);
   auto entry = path ? files_.existing(*path, false) : std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (!entry || ::lstat(entry->real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !files_.mayRemove(*entry)) {
     reply(550, "Can't remove that folder.");
     return;
@@ -706,9 +711,8 @@ void FtpSession::cmdRetr(const std::string& argument) {
   }
   if (!needsData()) return;
   startTransfer([this, file](base::UniqueFd socket) {
-    transfer_ = FtpTransfer::sendFile(loop_, std::move(socket), std::move(*file), [this](FtpTransfer::Outcome o) {
-      transferDone(o, "Transfer complete.");
-    });
+    transfer_ = FtpTransfer::sendFile(loop_, std::move(socket), std::move(*file),
+                                      [this](FtpTransfer::Outcome o) { transferDone(o, "Transfer complete."); });
   });
 }
 
@@ -722,7 +726,7 @@ void FtpSession::store(const std::string& argument, bool append) {
     reply(553, "Can't store under that name.");
     return;
   }
-  struct stat st{};
+  struct stat st {};
   const bool exists = ::lstat(target->real.c_str(), &st) == 0;
   if (exists) {
     auto entry = files_.existing(*path, false);
@@ -756,8 +760,8 @@ void FtpSession::store(const std::string& argument, bool append) {
     }
   } else {
     // A new file grows under a hidden name and takes its own when complete.
-    upload->partPath = base::path::appendingPathComponent(base::path::deletingLastPathComponent(target->real),
-                                                          hiddenPartName());
+    upload->partPath =
+        base::path::appendingPathComponent(base::path::deletingLastPathComponent(target->real), hiddenPartName());
     file = base::UniqueFd(::open(upload->partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   }
   if (!file) {
@@ -789,7 +793,7 @@ void FtpSession::cmdRest(const std::string& argument) {
 void FtpSession::cmdDele(const std::string& argument) {
   auto path = pathOf(argument);
   auto entry = path ? files_.existing(*path, false) : std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (!entry || ::lstat(entry->real.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || !files_.mayRemove(*entry)) {
     reply(550, "Can't delete that.");
     return;

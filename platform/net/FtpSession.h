@@ -27,8 +27,8 @@ namespace net {
 class FtpSession {
  public:
   struct Hooks {
-    std::function<void()> filesChanged;             // after STOR/APPE, DELE, RMD, MKD, RNTO
-    std::function<void(FtpSession*)> ended;         // the session is over; the owner may destroy it later
+    std::function<void()> filesChanged;      // after STOR/APPE, DELE, RMD, MKD, RNTO
+    std::function<void(FtpSession*)> ended;  // the session is over; the owner may destroy it later
     // RNTO's move, never over an existing entry; a plain move when unset.
     std::function<bool(const std::string& from, const std::string& to)> moveEntry;
   };
@@ -138,15 +138,15 @@ class FtpSession {
 
   // A client that sends without reading the replies is read no further
   // while they pile up, so every buffer below stays bounded.
-  std::string in_;              // received, not yet taken as lines
-  bool droppingLine_ = false;   // the rest of an over-long line is skipped up to its end
+  std::string in_;             // received, not yet taken as lines
+  bool droppingLine_ = false;  // the rest of an over-long line is skipped up to its end
   // Whole lines waiting for a transfer, or for the replies to drain;
   // nullopt stands for an over-long line, refused in its turn.
   std::deque<std::optional<std::string>> queued_;
-  std::string out_;             // replies not yet written
-  int dispatching_ = 0;         // commands are running: replies are written once they are done
+  std::string out_;      // replies not yet written
+  int dispatching_ = 0;  // commands are running: replies are written once they are done
   bool peerClosed_ = false;
-  bool closing_ = false;        // close once out_ is written
+  bool closing_ = false;  // close once out_ is written
   bool ended_ = false;
 
   std::string user_;

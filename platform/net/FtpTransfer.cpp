@@ -61,9 +61,15 @@ void FtpTransfer::start() {
 void FtpTransfer::onReady() {
   std::optional<Outcome> outcome;
   switch (kind_) {
-    case Kind::Text: outcome = pumpText(); break;
-    case Kind::File: outcome = pumpFile(); break;
-    case Kind::Receive: outcome = pumpReceive(); break;
+    case Kind::Text:
+      outcome = pumpText();
+      break;
+    case Kind::File:
+      outcome = pumpFile();
+      break;
+    case Kind::Receive:
+      outcome = pumpReceive();
+      break;
   }
   if (outcome) finish(*outcome);
 }

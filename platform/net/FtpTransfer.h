@@ -26,8 +26,7 @@ class FtpTransfer {
   using Done = std::function<void(Outcome)>;
 
   // Sends `text` and closes the connection.
-  static std::unique_ptr<FtpTransfer> sendText(base::RunLoop& loop, base::UniqueFd socket, std::string text,
-                                               Done done);
+  static std::unique_ptr<FtpTransfer> sendText(base::RunLoop& loop, base::UniqueFd socket, std::string text, Done done);
   // Sends the file from its current offset to its end.
   static std::unique_ptr<FtpTransfer> sendFile(base::RunLoop& loop, base::UniqueFd socket, base::UniqueFd file,
                                                Done done);

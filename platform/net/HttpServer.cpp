@@ -148,7 +148,6 @@ void refuse(MHD_Connection* connection, int status, const std::string& reason) {
   MHD_destroy_response(response);
 }
 
-
 // A multipart/byteranges body: part headers and file ranges read on demand.
 struct MultiRangeBody {
   base::UniqueFd fd;
@@ -267,18 +266,18 @@ bool HttpServer::start(std::string* error) {
   lastMessage_.clear();
   // A peer that goes away mid-answer must not end the program: with SIGPIPE
   // ignored MHD may also hand files to the kernel with sendfile().
-  struct sigaction current{};
+  struct sigaction current {};
   if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
   errno = 0;
   daemon_ = MHD_start_daemon(MHD_USE_ERROR_LOG, port_, nullptr, nullptr, &Callbacks::access, this,
-                             MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,    //
-                             MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,         //
-                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,       //
-                             MHD_OPTION_CONNECTION_TIMEOUT, kHeaderTimeoutSeconds,        //
-                             MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,                //
+                             MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,       //
+                             MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,            //
+                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,          //
+                             MHD_OPTION_CONNECTION_TIMEOUT, kHeaderTimeoutSeconds,           //
+                             MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,                   //
                              MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,  //
-                             MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, &lastMessage_,  //
-                             MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                        //
+                             MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, &lastMessage_,     //
+                             MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,                           //
                              MHD_OPTION_END);
   if (!daemon_) {
     const int why = errno;
@@ -520,7 +519,7 @@ MHD_Response* statusResponse(int status) {
 // The file answer: whole, one range, several ranges, 404 or 416.
 MHD_Response* fileResponse(const std::string& path, const HttpRequest& request, bool peerFile, int* status) {
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st{};
+  struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
     *status = 404;
     return statusResponse(404);

@@ -69,7 +69,7 @@ class HttpServer {
   // half-sent connections cannot pile up.
   static constexpr unsigned kHeaderTimeoutSeconds = 10;
 
-  HttpServer();  // Bonjour domain "local.", port 0, no name, no type
+  HttpServer();   // Bonjour domain "local.", port 0, no name, no type
   ~HttpServer();  // stops
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -127,9 +127,9 @@ class HttpServer {
   };
   std::map<int, Watch> watches_;  // descriptor -> its watcher, as MHD last asked
   std::shared_ptr<base::Timer> timer_;
-  bool driving_ = false;       // inside MHD_run: no nested run, no stop
+  bool driving_ = false;        // inside MHD_run: no nested run, no stop
   bool stopRequested_ = false;  // stop() came while driving
-  std::string lastMessage_;  // MHD's last log line, for start's error
+  std::string lastMessage_;     // MHD's last log line, for start's error
   std::unique_ptr<BonjourService> bonjour_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for tasks posted to the loop
 };

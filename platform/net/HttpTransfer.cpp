@@ -75,8 +75,8 @@ void HttpTransfer::finished(int curlCode, const char* errorText) {
 }
 
 std::string replyTooLargeError(uint64_t limit) {
-  const std::string size = limit % (1u << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
-                                                     : std::to_string(limit) + " bytes";
+  const std::string size =
+      limit % (1u << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes";
   return "the reply is larger than " + size;
 }
 

@@ -103,8 +103,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-PostBodyReader::PostBodyReader(std::string_view contentType, std::string_view userAgent,
-                               TempFileFactory createTempFile)
+PostBodyReader::PostBodyReader(std::string_view contentType, std::string_view userAgent, TempFileFactory createTempFile)
     : userAgent_(userAgent), createTempFile_(std::move(createTempFile)) {
   const std::string boundary = boundaryOf(contentType);
   if (boundary.empty()) {

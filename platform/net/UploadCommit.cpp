@@ -70,13 +70,13 @@ std::unique_ptr<UploadCommit> UploadCommit::start(base::RunLoop& loop, base::Uni
   shared->progress = std::make_unique<base::LoopSignal>(loop, [weak] {
     if (std::shared_ptr<Shared> self = weak.lock()) step(self);
   });
-  shared->settling = loop.scheduleTimer(std::chrono::duration_cast<base::RunLoop::Duration>(settle), false,
-                                        [weak](base::Timer&) {
-                                          if (std::shared_ptr<Shared> self = weak.lock()) {
-                                            self->settled = true;
-                                            step(self);
-                                          }
-                                        });
+  shared->settling =
+      loop.scheduleTimer(std::chrono::duration_cast<base::RunLoop::Duration>(settle), false, [weak](base::Timer&) {
+        if (std::shared_ptr<Shared> self = weak.lock()) {
+          self->settled = true;
+          step(self);
+        }
+      });
   std::unique_ptr<UploadCommit> handle(new UploadCommit(shared));
   shared->owner = handle.get();
   offLoop(shared, [file = std::make_shared<base::UniqueFd>(std::move(file))] {

@@ -27,9 +27,9 @@ class UploadCommit {
   using Done = std::function<void(int error)>;
 
   // `from` empty: the file is in place already (a resumed upload).
-  static std::unique_ptr<UploadCommit> start(base::RunLoop& loop, base::UniqueFd file, std::string from,
-                                             std::string to, std::chrono::milliseconds settle,
-                                             std::function<bool()> stillWanted, Done done);
+  static std::unique_ptr<UploadCommit> start(base::RunLoop& loop, base::UniqueFd file, std::string from, std::string to,
+                                             std::chrono::milliseconds settle, std::function<bool()> stillWanted,
+                                             Done done);
   // `done` never runs after this. Before naming began the file stays where
   // it grew; a naming under way still completes.
   ~UploadCommit();

@@ -121,9 +121,8 @@ int UrlSession::socketCallback(CURL*, int fd, int what, void* self, void*) {
   if (it != session->sockets_.end()) {
     it->second.setEvents(events);
   } else {
-    session->sockets_.emplace(fd, session->loop_.watchFd(fd, events, [session, fd](unsigned revents) {
-      session->onSocket(fd, revents);
-    }));
+    session->sockets_.emplace(
+        fd, session->loop_.watchFd(fd, events, [session, fd](unsigned revents) { session->onSocket(fd, revents); }));
   }
   return 0;
 }

@@ -33,7 +33,7 @@ class WebDavRequest {
     // The server asks for a credential; previousFailureCount counts the
     // credentials it refused already. nullopt declines (the request fails).
     virtual std::optional<Credential> requestDidReceiveAuthenticationChallenge(WebDavRequest& request,
-                                                                             int previousFailureCount) = 0;
+                                                                               int previousFailureCount) = 0;
   };
 
   // `url` is the folder's address, already escaped (escapedUrl()).

@@ -59,7 +59,7 @@ const ShareService* ShareClient::serviceFor(const std::string& key) const {
 }
 
 std::shared_ptr<ui::ActionSheet> ShareClient::showShareActionSheet(ui::View* container, ShareContent content,
-                                                                    ResultHandler handler) {
+                                                                   ResultHandler handler) {
   lastContent_ = content;
   sheetDelegate_ = std::make_unique<SheetDelegate>(*this, std::move(content), std::move(handler));
   auto sheet = std::make_shared<ui::ActionSheet>();
@@ -91,8 +91,7 @@ void ShareClient::shareContent(const std::string& key, ShareContent content, Res
 }
 
 // On the main run loop, never inline: the caller finishes first.
-void ShareClient::report(const ResultHandler& handler, const std::string& key, ResponseState state,
-                         ShareError error) {
+void ShareClient::report(const ResultHandler& handler, const std::string& key, ResponseState state, ShareError error) {
   if (!handler) return;
   if (base::RunLoop* loop = base::RunLoop::main())
     loop->post([handler, key, state, error = std::move(error)] { handler(key, state, error); });

@@ -62,8 +62,7 @@ std::string ShareSender::endpointProblem(const std::string& endpoint) {
   if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK ||
       curl_url_get(url.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK)
     return "the endpoint is not an address";
-  if (curl_url_get(url.get(), CURLUPART_USER, &user.text, 0) == CURLUE_OK)
-    return "the endpoint carries a user name";
+  if (curl_url_get(url.get(), CURLUPART_USER, &user.text, 0) == CURLUE_OK) return "the endpoint carries a user name";
   const std::string s = scheme.text, h = host.text;
   if (s == "https") return "";
   const bool loopback = h == "127.0.0.1" || h == "localhost" || h == "[::1]";

@@ -8,8 +8,8 @@ namespace share {
 // address content is sent to. Credentials come from the user's settings;
 // a service without them is still offered and fails with a clear error.
 struct ShareService {
-  std::string key;        // short name, also the settings' prefix ("weibo")
-  std::string title;      // shown in the share sheet
+  std::string key;    // short name, also the settings' prefix ("weibo")
+  std::string title;  // shown in the share sheet
   std::string appKey;
   std::string appSecret;
   std::string accessToken;  // the user's authorisation

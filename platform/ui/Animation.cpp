@@ -140,8 +140,7 @@ void AnimationClock::commitBlock(double duration, double delay) {
     auto view = c.view.lock();
     if (!view) continue;
     auto& running = tracks();
-    running.erase(std::remove_if(running.begin(), running.end(),
-                                 [&](const Track& t) { return t.view.lock() == view; }),
+    running.erase(std::remove_if(running.begin(), running.end(), [&](const Track& t) { return t.view.lock() == view; }),
                   running.end());
     if (c.alpha == view->alpha() && c.center == view->center()) continue;
     if (duration <= 0 && delay <= 0) continue;
@@ -221,13 +220,12 @@ void View::animateWithDuration_animations(double seconds, const std::function<vo
 }
 
 void View::animateWithDuration_animations_completion(double seconds, const std::function<void()>& animations,
-                                                      std::function<void(bool finished)> completion) {
+                                                     std::function<void(bool finished)> completion) {
   beginAnimations_context("", nullptr);
   setAnimationDuration(seconds);
   if (completion) {
-    setAnimationDidStopHandler([completion = std::move(completion)](const std::string&, bool finished) {
-      completion(finished);
-    });
+    setAnimationDidStopHandler(
+        [completion = std::move(completion)](const std::string&, bool finished) { completion(finished); });
   }
   if (animations) animations();
   commitAnimations();

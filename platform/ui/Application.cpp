@@ -20,10 +20,14 @@ bool Application::openURL(const std::string& url) {
 
 double rotationAngleFor(InterfaceOrientation orientation) {
   switch (orientation) {
-    case InterfaceOrientation::LandscapeRight: return M_PI / 2;
-    case InterfaceOrientation::LandscapeLeft: return -M_PI / 2;
-    case InterfaceOrientation::PortraitUpsideDown: return M_PI;
-    default: return 0;
+    case InterfaceOrientation::LandscapeRight:
+      return M_PI / 2;
+    case InterfaceOrientation::LandscapeLeft:
+      return -M_PI / 2;
+    case InterfaceOrientation::PortraitUpsideDown:
+      return M_PI;
+    default:
+      return 0;
   }
 }
 

@@ -11,7 +11,13 @@ namespace ui {
 
 class ViewController;
 
-enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
+enum class InterfaceOrientation {
+  Unknown = 0,
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeRight = 3,
+  LandscapeLeft = 4
+};
 enum InterfaceOrientationMask : unsigned {
   InterfaceOrientationMaskPortrait = 1 << 1,
   InterfaceOrientationMaskPortraitUpsideDown = 1 << 2,

@@ -23,11 +23,16 @@ bool AutoRotator::attemptRotationToDeviceOrientation() {
 
 InterfaceOrientation AutoRotator::interfaceOrientationForDevice(DeviceOrientation orientation) {
   switch (orientation) {
-    case DeviceOrientation::Portrait: return InterfaceOrientation::Portrait;
-    case DeviceOrientation::PortraitUpsideDown: return InterfaceOrientation::PortraitUpsideDown;
-    case DeviceOrientation::LandscapeLeft: return InterfaceOrientation::LandscapeRight;
-    case DeviceOrientation::LandscapeRight: return InterfaceOrientation::LandscapeLeft;
-    default: return InterfaceOrientation::Unknown;
+    case DeviceOrientation::Portrait:
+      return InterfaceOrientation::Portrait;
+    case DeviceOrientation::PortraitUpsideDown:
+      return InterfaceOrientation::PortraitUpsideDown;
+    case DeviceOrientation::LandscapeLeft:
+      return InterfaceOrientation::LandscapeRight;
+    case DeviceOrientation::LandscapeRight:
+      return InterfaceOrientation::LandscapeLeft;
+    default:
+      return InterfaceOrientation::Unknown;
   }
 }
 

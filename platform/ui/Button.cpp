@@ -68,8 +68,10 @@ const T* Button::lookup(const std::map<unsigned, T>& m, unsigned state) {
 }
 
 void Button::setTitle_forState(const std::optional<std::string>& title, unsigned state) {
-  if (title) titles_[state] = *title;
-  else titles_.erase(state);
+  if (title)
+    titles_[state] = *title;
+  else
+    titles_.erase(state);
   refresh();
 }
 
@@ -79,8 +81,10 @@ std::string Button::titleForState(unsigned state) const {
 }
 
 void Button::setTitleColor_forState(const std::optional<Color>& color, unsigned state) {
-  if (color) titleColors_[state] = *color;
-  else titleColors_.erase(state);
+  if (color)
+    titleColors_[state] = *color;
+  else
+    titleColors_.erase(state);
   refresh();
 }
 
@@ -90,8 +94,10 @@ Color Button::titleColorForState(unsigned state) const {
 }
 
 void Button::setTitleShadowColor_forState(const std::optional<Color>& color, unsigned state) {
-  if (color) titleShadowColors_[state] = *color;
-  else titleShadowColors_.erase(state);
+  if (color)
+    titleShadowColors_[state] = *color;
+  else
+    titleShadowColors_.erase(state);
   refresh();
 }
 
@@ -101,8 +107,10 @@ std::optional<Color> Button::titleShadowColorForState(unsigned state) const {
 }
 
 void Button::setImage_forState(std::shared_ptr<Image> image, unsigned state) {
-  if (image) images_[state] = std::move(image);
-  else images_.erase(state);
+  if (image)
+    images_[state] = std::move(image);
+  else
+    images_.erase(state);
   refresh();
 }
 
@@ -112,8 +120,10 @@ std::shared_ptr<Image> Button::imageForState(unsigned state) const {
 }
 
 void Button::setBackgroundImage_forState(std::shared_ptr<Image> image, unsigned state) {
-  if (image) backgrounds_[state] = std::move(image);
-  else backgrounds_.erase(state);
+  if (image)
+    backgrounds_[state] = std::move(image);
+  else
+    backgrounds_.erase(state);
   refresh();
 }
 
@@ -184,8 +194,10 @@ void Button::layoutSubviews() {
   // Horizontal: image then title, as one block placed by the alignment.
   auto placeX = [&](const Rect& area, double width, double blockWidth, double offsetInBlock) {
     switch (contentHorizontalAlignment()) {
-      case ControlContentHorizontalAlignment::Left: return area.minX() + offsetInBlock;
-      case ControlContentHorizontalAlignment::Right: return area.maxX() - blockWidth + offsetInBlock;
+      case ControlContentHorizontalAlignment::Left:
+        return area.minX() + offsetInBlock;
+      case ControlContentHorizontalAlignment::Right:
+        return area.maxX() - blockWidth + offsetInBlock;
       case ControlContentHorizontalAlignment::Fill:
       case ControlContentHorizontalAlignment::Center:
         return area.midX() - blockWidth / 2 + offsetInBlock;
@@ -195,9 +207,12 @@ void Button::layoutSubviews() {
   };
   auto placeY = [&](const Rect& area, double height) {
     switch (contentVerticalAlignment()) {
-      case ControlContentVerticalAlignment::Top: return area.minY();
-      case ControlContentVerticalAlignment::Bottom: return area.maxY() - height;
-      default: return area.midY() - height / 2;
+      case ControlContentVerticalAlignment::Top:
+        return area.minY();
+      case ControlContentVerticalAlignment::Bottom:
+        return area.maxY() - height;
+      default:
+        return area.midY() - height / 2;
     }
   };
   const double block = imageSize.width + titleSize.width;

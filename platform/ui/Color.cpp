@@ -28,12 +28,18 @@ Color Color::colorWithHue_saturation_brightness_alpha(double h, double s, double
   const double f = sector - std::floor(sector);
   const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i) {
-    case 0: return colorWithRed_green_blue_alpha(v, t, p, a);
-    case 1: return colorWithRed_green_blue_alpha(q, v, p, a);
-    case 2: return colorWithRed_green_blue_alpha(p, v, t, a);
-    case 3: return colorWithRed_green_blue_alpha(p, q, v, a);
-    case 4: return colorWithRed_green_blue_alpha(t, p, v, a);
-    default: return colorWithRed_green_blue_alpha(v, p, q, a);
+    case 0:
+      return colorWithRed_green_blue_alpha(v, t, p, a);
+    case 1:
+      return colorWithRed_green_blue_alpha(q, v, p, a);
+    case 2:
+      return colorWithRed_green_blue_alpha(p, v, t, a);
+    case 3:
+      return colorWithRed_green_blue_alpha(p, q, v, a);
+    case 4:
+      return colorWithRed_green_blue_alpha(t, p, v, a);
+    default:
+      return colorWithRed_green_blue_alpha(v, p, q, a);
   }
 }
 
@@ -68,9 +74,14 @@ Color Color::colorWithAlphaComponent(double alpha) const {
 bool Color::getRed_green_blue_alpha(double* r, double* g, double* b, double* a) const {
   double rr, gg, bb;
   switch (space_) {
-    case Space::Rgb: rr = components_[0], gg = components_[1], bb = components_[2]; break;
-    case Space::White: rr = gg = bb = components_[0]; break;
-    default: return false;
+    case Space::Rgb:
+      rr = components_[0], gg = components_[1], bb = components_[2];
+      break;
+    case Space::White:
+      rr = gg = bb = components_[0];
+      break;
+    default:
+      return false;
   }
   if (r) *r = rr;
   if (g) *g = gg;
@@ -92,9 +103,12 @@ bool Color::getHue_saturation_brightness_alpha(double* h, double* s, double* v, 
   const double mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
   double hue = 0;
   if (d > 0) {
-    if (mx == r) hue = std::fmod((g - b) / d + 6, 6);
-    else if (mx == g) hue = (b - r) / d + 2;
-    else hue = (r - g) / d + 4;
+    if (mx == r)
+      hue = std::fmod((g - b) / d + 6, 6);
+    else if (mx == g)
+      hue = (b - r) / d + 2;
+    else
+      hue = (r - g) / d + 4;
   }
   if (h) *h = hue / 6;
   if (s) *s = mx > 0 ? d / mx : 0;

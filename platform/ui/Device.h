@@ -7,7 +7,15 @@
 
 namespace ui {
 
-enum class DeviceOrientation { Unknown = 0, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+enum class DeviceOrientation {
+  Unknown = 0,
+  Portrait,
+  PortraitUpsideDown,
+  LandscapeLeft,
+  LandscapeRight,
+  FaceUp,
+  FaceDown
+};
 enum class UserInterfaceIdiom { Phone = 0, Pad };
 
 // The device the program runs as: its kind and how it is held. Nothing
@@ -26,7 +34,7 @@ class Device {
   // The kind comes from the program's device facts, the one place it is kept.
   UserInterfaceIdiom userInterfaceIdiom() const {
     return base::Device::current().kind() == base::Device::Kind::Pad ? UserInterfaceIdiom::Pad
-                                                                      : UserInterfaceIdiom::Phone;
+                                                                     : UserInterfaceIdiom::Phone;
   }
 
   // Whether the orientation is one of the two landscape ones.

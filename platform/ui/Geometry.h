@@ -96,9 +96,12 @@ struct AffineTransform {
   Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   // This transform followed by `then`.
   AffineTransform concat(const AffineTransform& then) const {
-    return {a * then.a + b * then.c, a * then.b + b * then.d,
-            c * then.a + d * then.c, c * then.b + d * then.d,
-            tx * then.a + ty * then.c + then.tx, tx * then.b + ty * then.d + then.ty};
+    return {a * then.a + b * then.c,
+            a * then.b + b * then.d,
+            c * then.a + d * then.c,
+            c * then.b + d * then.d,
+            tx * then.a + ty * then.c + then.tx,
+            tx * then.b + ty * then.d + then.ty};
   }
   AffineTransform inverted() const {
     const double det = a * d - b * c;

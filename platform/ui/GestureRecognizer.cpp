@@ -17,8 +17,9 @@ void GestureRecognizer::addTarget_action(const void* target, Action action) {
 }
 
 void GestureRecognizer::removeTarget(const void* target) {
-  targets_.erase(std::remove_if(targets_.begin(), targets_.end(), [target](const Target& t) { return t.target == target; }),
-                 targets_.end());
+  targets_.erase(
+      std::remove_if(targets_.begin(), targets_.end(), [target](const Target& t) { return t.target == target; }),
+      targets_.end());
 }
 
 Point GestureRecognizer::locationInView(const View* view) const {
@@ -35,8 +36,10 @@ void GestureRecognizer::touchesEnded(const TouchSet& touches, Event*) {
   if (!touches.empty()) location_ = touches.front()->locationInWindow();
 }
 void GestureRecognizer::touchesCancelled(const TouchSet&, Event*) {
-  if (state_ == State::Began || state_ == State::Changed) setState(State::Cancelled);
-  else setState(State::Failed);
+  if (state_ == State::Began || state_ == State::Changed)
+    setState(State::Cancelled);
+  else
+    setState(State::Failed);
 }
 
 void GestureRecognizer::reset() { state_ = State::Possible; }

@@ -29,8 +29,8 @@ std::map<std::string, std::shared_ptr<Image>>& cache() {
 }  // namespace
 
 struct Image::Source {
-  RsvgHandle* svg = nullptr;         // vector source, or
-  cairo_surface_t* bitmap = nullptr; // pixels (ARGB32)
+  RsvgHandle* svg = nullptr;          // vector source, or
+  cairo_surface_t* bitmap = nullptr;  // pixels (ARGB32)
   double bitmapScale = 1;
   Size size;
   mutable std::mutex mutex;
@@ -211,8 +211,10 @@ void paintPart(cairo_t* cr, cairo_surface_t* surface, double k, const Rect& src,
   cairo_set_source_surface(cr, part, 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  if (alpha >= 1) cairo_paint(cr);
-  else cairo_paint_with_alpha(cr, alpha);
+  if (alpha >= 1)
+    cairo_paint(cr);
+  else
+    cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
   cairo_surface_destroy(part);
   (void)k;

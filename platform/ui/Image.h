@@ -32,8 +32,7 @@ class Image {
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
   // Straight (not premultiplied) RGBA bytes, rows `stride` bytes apart;
   // `scale` pixels per point.
-  static std::shared_ptr<Image> imageWithRGBA(int width, int height, const uint8_t* rgba, int stride,
-                                              double scale = 1);
+  static std::shared_ptr<Image> imageWithRGBA(int width, int height, const uint8_t* rgba, int stride, double scale = 1);
   // A copy of an ARGB32 or RGB24 surface's pixels.
   static std::shared_ptr<Image> imageWithSurface(cairo_surface_t* surface, double scale);
 

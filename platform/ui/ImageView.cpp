@@ -46,7 +46,8 @@ void ImageView::setDimmed(bool dimmed) {
 
 Rect ImageView::placeImage(Size s, const Rect& b, ViewContentMode mode) {
   switch (mode) {
-    case ViewContentMode::ScaleToFill: return b;
+    case ViewContentMode::ScaleToFill:
+      return b;
     case ViewContentMode::ScaleAspectFit:
     case ViewContentMode::ScaleAspectFill: {
       if (s.width <= 0 || s.height <= 0) return b;
@@ -55,12 +56,18 @@ Rect ImageView::placeImage(Size s, const Rect& b, ViewContentMode mode) {
       const double w = s.width * f, h = s.height * f;
       return Rect(b.midX() - w / 2, b.midY() - h / 2, w, h);
     }
-    case ViewContentMode::Center: return Rect(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height);
-    case ViewContentMode::Top: return Rect(b.midX() - s.width / 2, b.minY(), s.width, s.height);
-    case ViewContentMode::Bottom: return Rect(b.midX() - s.width / 2, b.maxY() - s.height, s.width, s.height);
-    case ViewContentMode::Left: return Rect(b.minX(), b.midY() - s.height / 2, s.width, s.height);
-    case ViewContentMode::Right: return Rect(b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height);
-    case ViewContentMode::TopLeft: return Rect(b.origin, s);
+    case ViewContentMode::Center:
+      return Rect(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height);
+    case ViewContentMode::Top:
+      return Rect(b.midX() - s.width / 2, b.minY(), s.width, s.height);
+    case ViewContentMode::Bottom:
+      return Rect(b.midX() - s.width / 2, b.maxY() - s.height, s.width, s.height);
+    case ViewContentMode::Left:
+      return Rect(b.minX(), b.midY() - s.height / 2, s.width, s.height);
+    case ViewContentMode::Right:
+      return Rect(b.maxX() - s.width, b.midY() - s.height / 2, s.width, s.height);
+    case ViewContentMode::TopLeft:
+      return Rect(b.origin, s);
   }
   return b;
 }

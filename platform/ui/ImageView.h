@@ -7,7 +7,17 @@
 
 namespace ui {
 
-enum class ViewContentMode { ScaleToFill = 0, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right, TopLeft };
+enum class ViewContentMode {
+  ScaleToFill = 0,
+  ScaleAspectFit,
+  ScaleAspectFill,
+  Center,
+  Top,
+  Bottom,
+  Left,
+  Right,
+  TopLeft
+};
 
 // Shows an image (or its highlighted one while highlighted), placed by the
 // content mode. Takes no touches by default.

@@ -13,9 +13,7 @@ ProgressView::ProgressView(const Rect& frame) : View(frame) {
   setBackgroundColor(Color::clearColor());
 }
 
-ProgressView::ProgressView(ProgressViewStyle style) : ProgressView(Rect(0, 0, 150, kDefaultHeight)) {
-  style_ = style;
-}
+ProgressView::ProgressView(ProgressViewStyle style) : ProgressView(Rect(0, 0, 150, kDefaultHeight)) { style_ = style; }
 
 void ProgressView::setProgress(float p) {
   p = std::clamp(p, 0.0f, 1.0f);
@@ -40,8 +38,10 @@ void ProgressView::drawRect(const Rect&) {
     cairo_close_path(cr);
   };
   pill(b.width());
-  if (style_ == ProgressViewStyle::Bar) cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-  else cairo_set_source_rgb(cr, 1, 1, 1);
+  if (style_ == ProgressViewStyle::Bar)
+    cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+  else
+    cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_fill_preserve(cr);
   cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
   cairo_set_line_width(cr, 1);

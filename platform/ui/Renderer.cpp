@@ -130,8 +130,10 @@ void drawBody(cairo_t* cr, View& view) {
   if (own) {
     // drawRect content lives in the view's bounds, like a backing store.
     cairo_save(cr);
-    if (mask && radius > 0) roundedRectPath(cr, b, radius);
-    else cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+    if (mask && radius > 0)
+      roundedRectPath(cr, b, radius);
+    else
+      cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
     cairo_clip(cr);
     GraphicsContext context(cr);
     view.drawRect(b);

@@ -36,9 +36,9 @@ std::shared_ptr<View> SelfTestTree::build(Size size) {
   button->setShowsTouchWhenHighlighted(true);
   auto taps = std::make_shared<int>(0);
   Label* labelRef = label.get();
-  button->addTarget_action_forControlEvents(nullptr, [taps, labelRef](Control*, Event*) {
-    labelRef->setText("Taps: " + std::to_string(++*taps));
-  }, ControlEventTouchUpInside);
+  button->addTarget_action_forControlEvents(
+      nullptr, [taps, labelRef](Control*, Event*) { labelRef->setText("Taps: " + std::to_string(++*taps)); },
+      ControlEventTouchUpInside);
   root->addSubview(button);
 
   auto slider = std::make_shared<Slider>(Rect(20, 120, size.width - 40, 23));

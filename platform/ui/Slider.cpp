@@ -115,10 +115,14 @@ void Slider::drawRect(const Rect&) {
     img->drawInRect(cr, track);
     cairo_restore(cr);
   };
-  if (minImg) imageTrack(minImg, minPart);
-  else plainTrack(minPart, 0.2, 0.45, 0.9);
-  if (maxImg) imageTrack(maxImg, maxPart);
-  else plainTrack(maxPart, 0.75, 0.75, 0.75);
+  if (minImg)
+    imageTrack(minImg, minPart);
+  else
+    plainTrack(minPart, 0.2, 0.45, 0.9);
+  if (maxImg)
+    imageTrack(maxImg, maxPart);
+  else
+    plainTrack(maxPart, 0.75, 0.75, 0.75);
   if (const auto t = thumbImageForState(state())) {
     t->drawInRect(cr, thumb);
   } else {

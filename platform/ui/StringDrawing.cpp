@@ -27,8 +27,8 @@ bool isTruncating(LineBreakMode m) {
 void setLayoutText(PangoLayout* layout, const std::string& text, bool markup) {
   PangoAttrList* attributes = nullptr;
   char* plain = nullptr;
-  if (markup && pango_parse_markup(text.c_str(), static_cast<int>(text.size()), 0, &attributes, &plain, nullptr,
-                                   nullptr)) {
+  if (markup &&
+      pango_parse_markup(text.c_str(), static_cast<int>(text.size()), 0, &attributes, &plain, nullptr, nullptr)) {
     pango_layout_set_text(layout, plain, -1);
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
@@ -52,12 +52,18 @@ LayoutPtr makeLayout(PangoContext* ctx, const std::string& text, const Font& fon
     pango_layout_set_wrap(layout.get(), mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   }
   switch (alignment) {
-    case TextAlignment::Center: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER); break;
-    case TextAlignment::Right: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT); break;
-    default: pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT); break;
+    case TextAlignment::Center:
+      pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+      break;
+    case TextAlignment::Right:
+      pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+      break;
+    default:
+      pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+      break;
   }
   if (width > 0 && isTruncating(mode)) {
-    pango_layout_set_ellipsize(layout.get(), mode == LineBreakMode::HeadTruncation   ? PANGO_ELLIPSIZE_START
+    pango_layout_set_ellipsize(layout.get(), mode == LineBreakMode::HeadTruncation     ? PANGO_ELLIPSIZE_START
                                              : mode == LineBreakMode::MiddleTruncation ? PANGO_ELLIPSIZE_MIDDLE
                                                                                        : PANGO_ELLIPSIZE_END);
     // Negative height: at most that many lines, the last one truncated.
@@ -85,8 +91,7 @@ Size logicalSize(PangoLayout* layout) {
 
 Size sizeWithFont(const std::string& text, const Font& font) {
   if (text.empty()) return {0, 0};
-  LayoutPtr layout =
-      makeLayout(Font::measuringContext(), text, font, LineBreakMode::Clip, TextAlignment::Left, 0, 1);
+  LayoutPtr layout = makeLayout(Font::measuringContext(), text, font, LineBreakMode::Clip, TextAlignment::Left, 0, 1);
   const Size s = logicalSize(layout.get());
   return {std::ceil(s.width), std::ceil(s.height)};
 }
@@ -117,8 +122,8 @@ Size sizeWithFont_constrainedToSize_lineBreakMode(const std::string& text, const
 
 Size measureText(const std::string& text, const TextStyle& style, double width) {
   if (text.empty()) return {0, 0};
-  LayoutPtr layout = makeLayout(Font::measuringContext(), text, style.font, style.lineBreakMode, style.alignment,
-                                width, style.numberOfLines, style.markup);
+  LayoutPtr layout = makeLayout(Font::measuringContext(), text, style.font, style.lineBreakMode, style.alignment, width,
+                                style.numberOfLines, style.markup);
   return logicalSize(layout.get());
 }
 
@@ -155,9 +160,8 @@ Size drawText(GraphicsContext& context, const std::string& text, const Rect& rec
   cairo_t* cr = context.cairo();
   PangoContext* pctx = Font::newContext();
   pango_cairo_update_context(cr, pctx);
-  LayoutPtr layout =
-      makeLayout(pctx, text, style.font, style.lineBreakMode, style.alignment, rect.width(), style.numberOfLines,
-                 style.markup);
+  LayoutPtr layout = makeLayout(pctx, text, style.font, style.lineBreakMode, style.alignment, rect.width(),
+                                style.numberOfLines, style.markup);
   const Size size = logicalSize(layout.get());
   drawTextLayout(context, layout.get(), {rect.x(), rect.y()}, style.color);
   layout.reset();

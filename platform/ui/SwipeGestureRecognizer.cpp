@@ -21,8 +21,10 @@ void SwipeGestureRecognizer::evaluate(const Touch& touch) {
   }
   // Mostly along one axis, and far enough.
   unsigned dir = 0;
-  if (std::fabs(dx) >= kMinimumDistance && std::fabs(dx) >= 2 * std::fabs(dy)) dir = dx > 0 ? Right : Left;
-  else if (std::fabs(dy) >= kMinimumDistance && std::fabs(dy) >= 2 * std::fabs(dx)) dir = dy > 0 ? Down : Up;
+  if (std::fabs(dx) >= kMinimumDistance && std::fabs(dx) >= 2 * std::fabs(dy))
+    dir = dx > 0 ? Right : Left;
+  else if (std::fabs(dy) >= kMinimumDistance && std::fabs(dy) >= 2 * std::fabs(dx))
+    dir = dy > 0 ? Down : Up;
   if (dir & direction_) setState(State::Ended);
 }
 

@@ -17,7 +17,7 @@ class SwipeGestureRecognizer : public GestureRecognizer {
   void touchesMoved(const TouchSet& touches, Event* event) override;
   void touchesEnded(const TouchSet& touches, Event* event) override;
 
-  static constexpr double kMinimumDistance = 50;  // points
+  static constexpr double kMinimumDistance = 50;   // points
   static constexpr double kMaximumDuration = 0.5;  // seconds
 
  private:

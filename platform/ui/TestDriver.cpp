@@ -33,12 +33,15 @@ Point TestDriver::visibleCentre(const View* view) {
   // The part of the view inside every clipping ancestor, in window space.
   Rect r = view->convertRect_toView(view->bounds(), nullptr);
   for (const View* v = view->superview(); v; v = v->superview()) {
-    if (v->clipsToBounds() || v->layer().masksToBounds()) r = r.intersection(v->convertRect_toView(v->bounds(), nullptr));
+    if (v->clipsToBounds() || v->layer().masksToBounds())
+      r = r.intersection(v->convertRect_toView(v->bounds(), nullptr));
   }
   return {r.midX(), r.midY()};
 }
 
-View* TestDriver::hitAt(Point p) const { return window_.hitTest_withEvent(window_.convertPoint_fromView(p, nullptr), nullptr); }
+View* TestDriver::hitAt(Point p) const {
+  return window_.hitTest_withEvent(window_.convertPoint_fromView(p, nullptr), nullptr);
+}
 
 View* TestDriver::tapAt(Point p, int tapCount) {
   View* hit = hitAt(p);

@@ -228,9 +228,15 @@ bool TextField::keyPressed(Key key, unsigned modifiers) {
         moveCaretTo(next ? static_cast<size_t>(next - begin) : text_.size(), shift);
       }
       return true;
-    case Key::Home: moveCaretTo(0, shift); return true;
-    case Key::End: moveCaretTo(text_.size(), shift); return true;
-    case Key::Delete: deleteForward(); return true;
+    case Key::Home:
+      moveCaretTo(0, shift);
+      return true;
+    case Key::End:
+      moveCaretTo(text_.size(), shift);
+      return true;
+    case Key::Delete:
+      deleteForward();
+      return true;
     case Key::A:
       if (!control) return false;
       selectAll();
@@ -301,15 +307,18 @@ void TextField::drawRect(const Rect&) {
       cairo_close_path(cr);
       // A field given a face of its own (a dark box) keeps it inside the
       // rounded border; otherwise the face is white.
-      if (!backgroundColor().isClear()) backgroundColor().setSourceOn(cr);
-      else cairo_set_source_rgb(cr, 1, 1, 1);
+      if (!backgroundColor().isClear())
+        backgroundColor().setSourceOn(cr);
+      else
+        cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_fill_preserve(cr);
       cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
       cairo_set_line_width(cr, 1);
       cairo_stroke(cr);
       break;
     }
-    case TextBorderStyle::None: break;
+    case TextBorderStyle::None:
+      break;
   }
   const double inset = borderStyle_ == TextBorderStyle::None ? 0 : kInset;
   const Rect area = b.insetBy(inset, 0);

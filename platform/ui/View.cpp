@@ -66,8 +66,9 @@ void View::setTransform(const AffineTransform& t) {
 AffineTransform View::transformToSuperview() const {
   // p' = center + T (p - middle of bounds)
   const double mx = bounds_.x() + bounds_.width() / 2, my = bounds_.y() + bounds_.height() / 2;
-  return AffineTransform::translation(-mx, -my).concat(transform_).concat(
-      AffineTransform::translation(center_.x, center_.y));
+  return AffineTransform::translation(-mx, -my)
+      .concat(transform_)
+      .concat(AffineTransform::translation(center_.x, center_.y));
 }
 
 AffineTransform View::presentationTransformToSuperview() const {
@@ -154,7 +155,8 @@ View* View::viewWithTag(int tag) {
 Rect View::visualBounds() const {
   Rect r = bounds_;
   const double outset = layer_.shadowOutset();
-  if (outset > 0) r = r.unionWith(r.offsetBy(layer_.shadowOffset().width, layer_.shadowOffset().height).insetBy(-outset, -outset));
+  if (outset > 0)
+    r = r.unionWith(r.offsetBy(layer_.shadowOffset().width, layer_.shadowOffset().height).insetBy(-outset, -outset));
   return r;
 }
 
@@ -176,7 +178,8 @@ void View::invalidateSubtreePresented() {
   Window* w = window();
   if (!w || hidden_) return;
   AffineTransform m = presentationTransformToSuperview();
-  for (const View* v = superview_; v && v->superview_; v = v->superview_) m = m.concat(v->presentationTransformToSuperview());
+  for (const View* v = superview_; v && v->superview_; v = v->superview_)
+    m = m.concat(v->presentationTransformToSuperview());
   w->invalidateRect(m.apply(visualBounds()).integral().insetBy(-1, -1));
   for (auto& sub : subviews_) {
     if (!sub->hidden_) sub->invalidateSubtreePresented();

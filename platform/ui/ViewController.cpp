@@ -262,9 +262,7 @@ void ViewController::setRootViewController(Window& window, std::shared_ptr<ViewC
   controller->viewDidAppear(false);
 }
 
-ViewController* ViewController::rootViewController(const Window& window) {
-  return window.rootViewController().get();
-}
+ViewController* ViewController::rootViewController(const Window& window) { return window.rootViewController().get(); }
 
 ViewController* ViewController::visibleViewController(const Window& window) {
   ViewController* c = rootViewController(window);

@@ -106,8 +106,10 @@ std::vector<Rect> Window::renderChanges(double scale) {
   if (dimming != dimmingDrawn_) fullRepaint_ = true;
   dimmingDrawn_ = dimming;
   std::vector<Rect> areas;
-  if (fullRepaint_) areas = {bounds()};
-  else areas.swap(dirty_);
+  if (fullRepaint_)
+    areas = {bounds()};
+  else
+    areas.swap(dirty_);
   dirty_.clear();
   fullRepaint_ = false;
   needsRedraw_ = false;
@@ -147,9 +149,7 @@ bool Window::writePNG(const std::string& path, double scale) {
   return cairo_surface_write_to_png(store_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
-double Window::dimmingAlpha() const {
-  return screen_ ? (1 - screen_->brightness()) * kMaxDimming : 0;
-}
+double Window::dimmingAlpha() const { return screen_ ? (1 - screen_->brightness()) * kMaxDimming : 0; }
 
 void Window::setComposited(bool composited) {
   composited_ = composited;
@@ -165,10 +165,18 @@ void Window::deliver(ActiveTouch& active, Touch::Phase phase, Event& event) {
   for (auto& r : active.recognizers) {
     if (!r->isEnabled() || r->state() == GestureRecognizer::State::Failed) continue;
     switch (phase) {
-      case Touch::Phase::Began: r->touchesBegan(set, &event); break;
-      case Touch::Phase::Moved: r->touchesMoved(set, &event); break;
-      case Touch::Phase::Ended: r->touchesEnded(set, &event); break;
-      default: r->touchesCancelled(set, &event); break;
+      case Touch::Phase::Began:
+        r->touchesBegan(set, &event);
+        break;
+      case Touch::Phase::Moved:
+        r->touchesMoved(set, &event);
+        break;
+      case Touch::Phase::Ended:
+        r->touchesEnded(set, &event);
+        break;
+      default:
+        r->touchesCancelled(set, &event);
+        break;
     }
     const auto s = r->state();
     const bool recognised = s == GestureRecognizer::State::Began || s == GestureRecognizer::State::Changed ||
@@ -184,10 +192,18 @@ void Window::deliver(ActiveTouch& active, Touch::Phase phase, Event& event) {
   auto v = active.view.lock();  // also keeps it alive while it handles the touch
   if (!v) return;
   switch (phase) {
-    case Touch::Phase::Began: v->touchesBegan_withEvent(set, &event); break;
-    case Touch::Phase::Moved: v->touchesMoved_withEvent(set, &event); break;
-    case Touch::Phase::Ended: v->touchesEnded_withEvent(set, &event); break;
-    default: v->touchesCancelled_withEvent(set, &event); break;
+    case Touch::Phase::Began:
+      v->touchesBegan_withEvent(set, &event);
+      break;
+    case Touch::Phase::Moved:
+      v->touchesMoved_withEvent(set, &event);
+      break;
+    case Touch::Phase::Ended:
+      v->touchesEnded_withEvent(set, &event);
+      break;
+    default:
+      v->touchesCancelled_withEvent(set, &event);
+      break;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/ui/WindowHost.h"
 
-
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -51,8 +50,8 @@ const base::Logger log("ui/window");
 constexpr int kMouseTouch = 1;
 std::atomic<uint64_t> gContextsMade{0};
 std::atomic<uint64_t> gLiveContext{0};  // generation of the window's context, 0 without one
-constexpr double kWheelStep = 10;  // points per wheel notch
-constexpr int kTile = 64;          // pixels a side of a tile of the drawn tree
+constexpr double kWheelStep = 10;       // points per wheel notch
+constexpr int kTile = 64;               // pixels a side of a tile of the drawn tree
 
 const char* kVertexShader =
     "attribute vec2 pos;\n"
@@ -125,8 +124,8 @@ struct WindowHost::Sdl {
   // on the X server, for the few pixels a playing video changes. A GPU
   // swaps (a copy would tear, and there whole frames are cheap).
   bool keepsFrame = false;
-  bool wholeFrame = true;  // the next frame draws everything (kept frames only)
-  Rect unpresented;        // drawn into the back buffer, not yet copied to the window
+  bool wholeFrame = true;             // the next frame draws everything (kept frames only)
+  Rect unpresented;                   // drawn into the back buffer, not yet copied to the window
   int keptWidth = 0, keptHeight = 0;  // the kept frame's size
   // The window's size when the GL's buffer last took it (the first frame,
   // then each swap): a software GL sizes its buffer only then, so after a
@@ -397,8 +396,7 @@ void WindowHost::openOnScreen() {
   if (fd >= 0) {
     sdl_->watch = loop_.watchFd(fd, POLLIN, [this](unsigned) { pumpEvents(); });
   } else if (driver != "offscreen") {  // the offscreen driver has no input to wait for
-    sdl_->pollTimer =
-        loop_.scheduleTimer(std::chrono::milliseconds(16), true, [this](base::Timer&) { pumpEvents(); });
+    sdl_->pollTimer = loop_.scheduleTimer(std::chrono::milliseconds(16), true, [this](base::Timer&) { pumpEvents(); });
   }
   syncDisplays();
   Window::setVisibilityObserver([this](Window& shownOrHidden) { windowVisibilityChanged(shownOrHidden); });
@@ -440,10 +438,10 @@ void WindowHost::disconnectDisplays() {
 
 void WindowHost::windowVisibilityChanged(Window& window) {
   if (&window == window_.get()) return;
-  const auto display = std::find_if(displays_.begin(), displays_.end(),
-                                    [&](const auto& d) { return d.first == window.screen(); });
-  const auto open = std::find_if(externals_.begin(), externals_.end(),
-                                 [&](const auto& e) { return e->key == &window; });
+  const auto display =
+      std::find_if(displays_.begin(), displays_.end(), [&](const auto& d) { return d.first == window.screen(); });
+  const auto open =
+      std::find_if(externals_.begin(), externals_.end(), [&](const auto& e) { return e->key == &window; });
   const bool shown = !window.isHidden() && display != displays_.end();
   if (shown && open == externals_.end()) openExternal(window, display->second);
   if (!shown && open != externals_.end()) externals_.erase(open);
@@ -612,7 +610,9 @@ void WindowHost::handleEvent(const void* raw) {
     return;
   }
   switch (e.type) {
-    case SDL_QUIT: lifecycle_.terminate(0); break;
+    case SDL_QUIT:
+      lifecycle_.terminate(0);
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) lifecycle_.terminate(0);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -646,20 +646,30 @@ void WindowHost::handleEvent(const void* raw) {
       window_->scrollWheel({x / k, y / k}, e.wheel.x * kWheelStep, e.wheel.y * kWheelStep);
       break;
     }
-    case SDL_TEXTINPUT: window_->typeText(e.text.text); break;
-    case SDL_KEYDOWN: handleKey(e.key.keysym.sym, e.key.keysym.mod, t); break;
-    default: break;
+    case SDL_TEXTINPUT:
+      window_->typeText(e.text.text);
+      break;
+    case SDL_KEYDOWN:
+      handleKey(e.key.keysym.sym, e.key.keysym.mod, t);
+      break;
+    default:
+      break;
   }
 }
 
 EventSubtype WindowHost::remoteControlSubtypeForKey(int32_t sdlKeycode) {
   switch (sdlKeycode) {
     // The keyboard's play key is a play/pause toggle.
-    case SDLK_AUDIOPLAY: return EventSubtype::RemoteControlTogglePlayPause;
-    case SDLK_AUDIOSTOP: return EventSubtype::RemoteControlStop;
-    case SDLK_AUDIONEXT: return EventSubtype::RemoteControlNextTrack;
-    case SDLK_AUDIOPREV: return EventSubtype::RemoteControlPreviousTrack;
-    default: return EventSubtype::None;
+    case SDLK_AUDIOPLAY:
+      return EventSubtype::RemoteControlTogglePlayPause;
+    case SDLK_AUDIOSTOP:
+      return EventSubtype::RemoteControlStop;
+    case SDLK_AUDIONEXT:
+      return EventSubtype::RemoteControlNextTrack;
+    case SDLK_AUDIOPREV:
+      return EventSubtype::RemoteControlPreviousTrack;
+    default:
+      return EventSubtype::None;
   }
 }
 
@@ -668,23 +678,34 @@ namespace {
 // The editing key of an SDL key code, if it is one.
 std::optional<Key> editingKey(int32_t key) {
   switch (key) {
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_a: return Key::A;
-    case SDLK_c: return Key::C;
-    case SDLK_x: return Key::X;
-    case SDLK_v: return Key::V;
-    default: return std::nullopt;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_a:
+      return Key::A;
+    case SDLK_c:
+      return Key::C;
+    case SDLK_x:
+      return Key::X;
+    case SDLK_v:
+      return Key::V;
+    default:
+      return std::nullopt;
   }
 }
 
 }  // namespace
 
 void WindowHost::handleKey(int32_t key, uint16_t mod, double timestamp) {
-  const unsigned modifiers = ((mod & KMOD_SHIFT) ? KeyModifierShift : 0u) | ((mod & KMOD_CTRL) ? KeyModifierControl : 0u);
+  const unsigned modifiers =
+      ((mod & KMOD_SHIFT) ? KeyModifierShift : 0u) | ((mod & KMOD_CTRL) ? KeyModifierControl : 0u);
   // A text being edited takes its keys first.
   if (const std::optional<Key> editing = editingKey(key); editing && window_->pressKey(*editing, modifiers)) return;
   if (key == SDLK_BACKSPACE) {

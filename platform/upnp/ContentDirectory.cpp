@@ -22,12 +22,23 @@ std::string escaped(const std::string& text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -94,8 +105,7 @@ bool ContentDirectory::browseChildren(const std::string& ObjectID, const std::st
                                       std::vector<std::shared_ptr<MediaObject>>& children) const {
   long long start = 0;
   for (int page = 0; page < kMaxPages && children.size() < kMaxChildren; ++page) {
-    const BrowseResult result =
-        Browse(ObjectID, "BrowseDirectChildren", "*", std::to_string(start), "0", SortCriteria);
+    const BrowseResult result = Browse(ObjectID, "BrowseDirectChildren", "*", std::to_string(start), "0", SortCriteria);
     if (!result.ok) return page > 0;
     const size_t before = children.size();
     DidlLite::parse(result.Result, false, children);

@@ -14,7 +14,7 @@ namespace upnp {
 class ContentDirectory {
  public:
   struct BrowseResult {
-    bool ok = false;  // on failure the texts stay empty
+    bool ok = false;     // on failure the texts stay empty
     std::string Result;  // the DIDL-Lite document, unescaped
     std::string NumberReturned;
     std::string TotalMatches;

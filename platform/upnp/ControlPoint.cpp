@@ -104,7 +104,9 @@ ControlPoint& ControlPoint::shared() {
 }
 
 ControlPoint::ControlPoint()
-    : notifyFd_(udpSocket(kPort, true)), searchFd_(udpSocket(0, false)), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    : notifyFd_(udpSocket(kPort, true)),
+      searchFd_(udpSocket(0, false)),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   listening_ = notifyFd_.valid();
   if (!listening_) kLog.warn("cannot listen for announcements on port %u; searching only", kPort);
   if (!searchFd_) kLog.error("no socket for searches: %s", strerror(errno));
@@ -218,7 +220,8 @@ void ControlPoint::describe(const std::string& location, const std::string& from
   // A LOCATION is only ever read from the address that sent it: an answer
   // cannot make us fetch from a third party.
   if (!DeviceUrl::isAt(location, from)) {
-    kLog.info("ignored a LOCATION away from its sender %s: %s", from.c_str(), base::url::withoutCredentials(location).c_str());
+    kLog.info("ignored a LOCATION away from its sender %s: %s", from.c_str(),
+              base::url::withoutCredentials(location).c_str());
     failed_[location] = now + kRetryFailedAfter;
     return;
   }
@@ -229,7 +232,8 @@ void ControlPoint::describe(const std::string& location, const std::string& from
   const HttpExchange::Reply reply = request.perform();
   std::optional<Device> device = reply.ok() ? DeviceDescription::parse(reply.body, location, from) : std::nullopt;
   if (!device) {
-    kLog.info("no device description at %s: %s", location.c_str(), reply.error.empty() ? "not a description" : reply.error.c_str());
+    kLog.info("no device description at %s: %s", location.c_str(),
+              reply.error.empty() ? "not a description" : reply.error.c_str());
     failed_[location] = now + kRetryFailedAfter;
     return;
   }
@@ -250,9 +254,9 @@ void ControlPoint::subscribe(const Service& service, const std::string& address)
     kEventLog.warn("no way for events from %s to reach us", address.c_str());
     return;
   }
-  const auto reply = subscribeRequest(service.eventSubURL, {"CALLBACK: <http://" + local + ":" + std::to_string(events_.port()) +
-                                                                "/Event>",
-                                                            "NT: upnp:event"})
+  const auto reply = subscribeRequest(service.eventSubURL,
+                                      {"CALLBACK: <http://" + local + ":" + std::to_string(events_.port()) + "/Event>",
+                                       "NT: upnp:event"})
                          .perform();
   const auto sid = reply.headers.find("sid");
   if (!reply.ok() || sid == reply.headers.end() || sid->second.empty()) {
@@ -307,7 +311,8 @@ void ControlPoint::renewSubscriptions(DeviceDatabase::Clock::time_point now) {
     std::lock_guard lock(subscriptionsMutex_);
     std::erase_if(subscriptions_, [now](const auto& entry) { return entry.second.expires <= now; });
     for (const auto& [sid, subscription] : subscriptions_)
-      if (now - subscription.since >= std::chrono::seconds(subscription.timeoutSeconds) / 2) due.emplace(sid, subscription);
+      if (now - subscription.since >= std::chrono::seconds(subscription.timeoutSeconds) / 2)
+        due.emplace(sid, subscription);
   }
   for (auto& [sid, subscription] : due) {
     const auto reply = subscribeRequest(subscription.service.eventSubURL, {"SID: " + sid}).perform();

@@ -89,10 +89,10 @@ class ControlPoint {
   // Thread-only: locations whose description failed, not tried again until then.
   std::map<std::string, DeviceDatabase::Clock::time_point> failed_;
   EventReceiver events_;
-  mutable std::mutex subscriptionsMutex_;  // guards subscriptions_
+  mutable std::mutex subscriptionsMutex_;              // guards subscriptions_
   std::map<std::string, Subscription> subscriptions_;  // by SID
-  DeviceDatabase::Clock::time_point nextRenewal_;  // thread-only
-  std::mutex tasksMutex_;  // guards tasks_
+  DeviceDatabase::Clock::time_point nextRenewal_;      // thread-only
+  std::mutex tasksMutex_;                              // guards tasks_
   std::vector<std::function<void()>> tasks_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

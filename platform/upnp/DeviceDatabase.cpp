@@ -73,8 +73,9 @@ bool DeviceDatabase::refresh(const std::string& udn, const std::string& location
 void DeviceDatabase::remove(const std::string& udn) {
   if (!contains(udn)) return;
   change([&] {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.device->UDN == udn; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.device->UDN == udn; }),
+        entries_.end());
   });
 }
 

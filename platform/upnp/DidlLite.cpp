@@ -43,7 +43,9 @@ MediaResource resourceOf(const xmlNode* res) {
   resource.uri = elementText(res);
   // Addresses come with surrounding blanks from some servers.
   const auto first = resource.uri.find_first_not_of(" \t\r\n");
-  resource.uri = first == std::string::npos ? std::string() : resource.uri.substr(first, resource.uri.find_last_not_of(" \t\r\n") - first + 1);
+  resource.uri = first == std::string::npos
+                     ? std::string()
+                     : resource.uri.substr(first, resource.uri.find_last_not_of(" \t\r\n") - first + 1);
   resource.protocolInfo = attribute(res, "protocolInfo");
   resource.duration = attribute(res, "duration");
   resource.bitrate = numberOr(attribute(res, "bitrate"), -1);
@@ -78,7 +80,8 @@ bool DidlLite::parse(std::string_view bytes, bool itemsOnly, std::vector<std::sh
     object->title = childText(node, "title");
     if (!object->isContainer) {
       for (const xmlNode* child = node->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && localName(child) == "res") object->resources.push_back(resourceOf(child));
+        if (child->type == XML_ELEMENT_NODE && localName(child) == "res")
+          object->resources.push_back(resourceOf(child));
       if (!object->resources.empty()) object->uri = object->resources.back().uri;
     }
     objects.push_back(std::move(object));

@@ -48,7 +48,8 @@ bool readUntil(int fd, std::string& in, size_t cap, std::chrono::steady_clock::t
 std::optional<EventReceiver::Request> readRequest(int fd) {
   const auto end = std::chrono::steady_clock::now() + kReadTime;
   std::string in;
-  if (!readUntil(fd, in, kMaxHead + kMaxBody, end, [](const std::string& s) { return s.find("\r\n\r\n") != std::string::npos; }))
+  if (!readUntil(fd, in, kMaxHead + kMaxBody, end,
+                 [](const std::string& s) { return s.find("\r\n\r\n") != std::string::npos; }))
     return std::nullopt;
   const size_t headEnd = in.find("\r\n\r\n");
   if (headEnd > kMaxHead) return std::nullopt;
@@ -88,10 +89,14 @@ std::optional<EventReceiver::Request> readRequest(int fd) {
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 412: return "Precondition Failed";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 412:
+      return "Precondition Failed";
+    default:
+      return "Error";
   }
 }
 

@@ -81,8 +81,10 @@ HttpExchange::Reply HttpExchange::perform() const {
   }
   const CURLcode code = curl_easy_perform(c);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
-  if (sink.overflow) reply.error = "answer larger than " + std::to_string(maxBytes) + " bytes";
-  else if (code != CURLE_OK) reply.error = curl_easy_strerror(code);
+  if (sink.overflow)
+    reply.error = "answer larger than " + std::to_string(maxBytes) + " bytes";
+  else if (code != CURLE_OK)
+    reply.error = curl_easy_strerror(code);
   if (!reply.error.empty()) reply.body.clear();
   return reply;
 }

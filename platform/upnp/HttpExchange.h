@@ -23,7 +23,7 @@ struct HttpExchange {
     long status = 0;
     std::string body;
     std::map<std::string, std::string> headers;  // names in lower case
-    std::string error;  // empty when the exchange completed
+    std::string error;                           // empty when the exchange completed
     bool ok() const { return error.empty() && status >= 200 && status < 300; }
   };
   Reply perform() const;

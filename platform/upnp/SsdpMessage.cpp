@@ -54,7 +54,8 @@ std::optional<SsdpMessage> SsdpMessage::parse(std::string_view datagram) {
   if (!notify && !reply) return std::nullopt;
   while (pos != std::string_view::npos && pos + 1 < datagram.size()) {
     const size_t next = datagram.find('\n', pos + 1);
-    const std::string_view line = datagram.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1);
+    const std::string_view line =
+        datagram.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1);
     pos = next;
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
@@ -62,9 +63,12 @@ std::optional<SsdpMessage> SsdpMessage::parse(std::string_view datagram) {
   }
   if (notify) {
     const std::string nts = lower(message.header("nts"));
-    if (nts == "ssdp:alive") message.kind = Kind::Alive;
-    else if (nts == "ssdp:byebye") message.kind = Kind::ByeBye;
-    else return std::nullopt;
+    if (nts == "ssdp:alive")
+      message.kind = Kind::Alive;
+    else if (nts == "ssdp:byebye")
+      message.kind = Kind::ByeBye;
+    else
+      return std::nullopt;
   } else {
     message.kind = Kind::SearchReply;
   }
@@ -78,7 +82,8 @@ std::string SsdpMessage::search(const std::string& userAgent) {
          "MAN: \"ssdp:discover\"\r\n"
          "MX: 3\r\n"
          "ST: ssdp:all\r\n"
-         "USER-AGENT: " + userAgent + "\r\n\r\n";
+         "USER-AGENT: " +
+         userAgent + "\r\n\r\n";
 }
 
 }  // namespace upnp

@@ -83,7 +83,8 @@ void MainContextPump::prepareAndWatch() {
   int timeoutMs = -1;
   fds_.resize(std::max<size_t>(fds_.size(), 8));
   for (;;) {
-    const gint n = g_main_context_query(context_, maxPriority_, &timeoutMs, fds_.data(), static_cast<gint>(fds_.size()));
+    const gint n =
+        g_main_context_query(context_, maxPriority_, &timeoutMs, fds_.data(), static_cast<gint>(fds_.size()));
     if (static_cast<size_t>(n) <= fds_.size()) {
       fds_.resize(static_cast<size_t>(n));
       break;

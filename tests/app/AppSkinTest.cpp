@@ -26,8 +26,8 @@ TEST(CustomProgressView, FillIsTheWholeInnerWidthTimesTheProgressRoundedDown) {
     float progress;
     double fill;
   } cases[] = {
-      {100, 0, 0}, {100, 1, 98},  {100, 0.5f, 49}, {100.9, 0.5f, 49}, {57, 1.0f / 3, 18},
-      {2, 1, 0},   {1, 1, 0},     {0, 0.5f, 0},    {100, 1.5f, 98},   {100, -1, 0},
+      {100, 0, 0}, {100, 1, 98}, {100, 0.5f, 49}, {100.9, 0.5f, 49}, {57, 1.0f / 3, 18},
+      {2, 1, 0},   {1, 1, 0},    {0, 0.5f, 0},    {100, 1.5f, 98},   {100, -1, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CustomProgressView::fillWidth(c.width, c.progress), c.fill) << c.width << " at " << c.progress;
@@ -87,7 +87,8 @@ TEST(NavBarBackgroundGradientView, LightAtTheTopDarkAtTheBottomWithTheStepInTheM
 
 TEST(AppSkin, BarsComeFromLayoutsByClassName) {
   registerAppSkinClasses();
-  struct Owner : ui::LayoutOwner {} owner;
+  struct Owner : ui::LayoutOwner {
+  } owner;
   std::string error;
   auto root = ui::LayoutLoader::loadString(
       R"({"view":{"class":"View","frame":[0,0,320,480],"subviews":[

@@ -258,8 +258,7 @@ TEST_F(DataHelperTest, ADamagedRecordsFileReadsEmptyAndIsMovedAside) {
     const char* asideAs;  // nullptr: read and left in place
   } cases[] = {
       {"garbage", "<?xml version=\"1.0\"?><plist><array><string>x", {}, ".damaged.2"},
-      {"not an array", base::PropertyList::toXml(base::Value(base::Value::Dictionary{{"a", "b"}})), {},
-       ".damaged.3"},
+      {"not an array", base::PropertyList::toXml(base::Value(base::Value::Dictionary{{"a", "b"}})), {}, ".damaged.3"},
       {"mixed entries",
        base::PropertyList::toXml(base::Value(base::Value::Array{"a", std::int64_t{5}, "b"})),
        {"a", "b"},

@@ -25,8 +25,8 @@ TEST(LaunchOptions, DefaultsToAPadAtScaleOneWithTheWindow) {
 }
 
 TEST(LaunchOptions, TakesValuesInBothSpellings) {
-  auto o = parse({"--home=/srv/p", "--device", "phone", "--scale=2", "--lang", "zh-Hans,en", "--log-level=trace",
-                  "--headless"});
+  auto o = parse(
+      {"--home=/srv/p", "--device", "phone", "--scale=2", "--lang", "zh-Hans,en", "--log-level=trace", "--headless"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->home, "/srv/p");
   EXPECT_EQ(o->device, LaunchOptions::Device::Phone);

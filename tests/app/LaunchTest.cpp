@@ -177,7 +177,8 @@ TEST_F(LaunchTest, ThePadRepeatsTheBackgroundTileRatherThanStretchingIt) {
   ASSERT_TRUE(s);
   cairo_surface_flush(s);
   auto green = [&](int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
+    const unsigned char* row =
+        cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
     return (reinterpret_cast<const uint32_t*>(row)[x] >> 8) & 0xff;
   };
   // The 64-point tile: a lighter diamond centred on a darker square.

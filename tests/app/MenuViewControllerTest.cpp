@@ -42,10 +42,9 @@ class MenuTest : public ::testing::Test {
   }
 
   void registerStandIns() {
-    MenuDestinations::setLibraryScreen([this] { return library; },
-                                       [](ui::ViewController& screen, int page) {
-                                         static_cast<StandInScreen&>(screen).pages.push_back(page);
-                                       });
+    MenuDestinations::setLibraryScreen(
+        [this] { return library; },
+        [](ui::ViewController& screen, int page) { static_cast<StandInScreen&>(screen).pages.push_back(page); });
     MenuDestinations::setStreamPage([this] { return stream; });
   }
   // The menu as the root of a navigation controller in the window.

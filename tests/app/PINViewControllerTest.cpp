@@ -99,12 +99,9 @@ TEST_F(PINScreenTest, TakesDigitsOnlyAndAtMostFour) {
     const char* field;
     const char* dots;
   } cases[] = {
-      {"1", "1", "*___"},
-      {"a1b2", "12", "**__"},
-      {" 7-8.", "78", "**__"},
-      {"\u0661\u0662", "", "____"},  // Arabic-Indic digits are not decimal digits here
-      {"123", "123", "***_"},
-      {"12345", "1234", "****"},
+      {"1", "1", "*___"},      {"a1b2", "12", "**__"},
+      {" 7-8.", "78", "**__"}, {"\u0661\u0662", "", "____"},  // Arabic-Indic digits are not decimal digits here
+      {"123", "123", "***_"},  {"12345", "1234", "****"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -118,7 +118,8 @@ TEST_F(SettingsPageTest, SleepSwitchTappedTwiceLeavesItAsItWasAndTheListOpen) {
             ui::Image::imageNamed(before ? "son.png" : "soff.png"));
   EXPECT_TRUE(page->showsSleepList());
   // A tap on the switch's row itself stores nothing.
-  driver->tapAt(ui::TestDriver::visibleCentre(list.sleepTable()->cellForRowAtIndexPath({0, 0})->viewWithTag(SleepSettingController::kLabelTag)));
+  driver->tapAt(ui::TestDriver::visibleCentre(
+      list.sleepTable()->cellForRowAtIndexPath({0, 0})->viewWithTag(SleepSettingController::kLabelTag)));
   EXPECT_EQ(DataHelper::useSleep(), before);
   EXPECT_EQ(DataHelper::getSleepValue(), 600);
 }

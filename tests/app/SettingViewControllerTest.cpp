@@ -50,8 +50,7 @@ TEST_F(SettingsPageTest, EveryRowShowsItsTextAndEveryPlainSwitchFlipsItsOwnSetti
     ui::Button* button = page->switchFor(c.key);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->tag(), before ? 1 : 0);
-    EXPECT_EQ(button->imageForState(ui::ControlStateNormal),
-              ui::Image::imageNamed(before ? "son.png" : "soff.png"));
+    EXPECT_EQ(button->imageForState(ui::ControlStateNormal), ui::Image::imageNamed(before ? "son.png" : "soff.png"));
     ASSERT_TRUE(tapSwitch(c.at, c.key));
     EXPECT_EQ(c.get(), !before);
     EXPECT_EQ(page->switchFor(c.key)->tag(), before ? 0 : 1);
@@ -115,8 +114,8 @@ TEST_F(SettingsPageTest, ImageAndSpeedRowsAlwaysShowOppositeStatesAndEitherFlips
   ASSERT_FALSE(DataHelper::useDeblock());
   for (const Step& s : steps) {
     SCOPED_TRACE(s.tapped);
-    ASSERT_TRUE(tapSwitch(std::string(s.tapped) == "TxtImageFirst" ? ui::IndexPath{3, 0} : ui::IndexPath{3, 1},
-                          s.tapped));
+    ASSERT_TRUE(
+        tapSwitch(std::string(s.tapped) == "TxtImageFirst" ? ui::IndexPath{3, 0} : ui::IndexPath{3, 1}, s.tapped));
     EXPECT_EQ(DataHelper::useDeblock(), s.dbAfter);
     EXPECT_EQ(page->switchFor("TxtImageFirst")->tag(), s.dbAfter ? 1 : 0);
     EXPECT_EQ(page->switchFor("TxtSpeedFirst")->tag(), s.dbAfter ? 0 : 1);
@@ -173,8 +172,8 @@ TEST_F(SettingsPageTest, ResetWritesItsFifteenKeysAndLeavesTheOthers) {
   struct Expect {
     const char* key;
     bool value;
-  } flags[] = {{"useipod", true},     {"st", true},           {"retina", true},      {"db", false},
-               {"usesleep", false},   {"gesture", true},      {"pw", false},         {"remember", true},
+  } flags[] = {{"useipod", true},      {"st", true},          {"retina", true},     {"db", false},
+               {"usesleep", false},    {"gesture", true},     {"pw", false},        {"remember", true},
                {"consecutive", false}, {"lockscreen", false}, {"usebackup", false}, {"bgplay", false},
                {"share", false}};
   for (const Expect& e : flags) EXPECT_EQ(stored->boolForKey(e.key), e.value) << e.key;
@@ -355,7 +354,7 @@ TEST_F(SettingsPageTest, PageLooksRightOnBothDevices) {
     EXPECT_LE(cell->textLabel()->frame().maxX(), button->frame().x());
     keep(std::string("settings-") + device.name);
     page->settingTable()->scrollToRowAtIndexPath_atScrollPosition_animated({7, 0}, ui::TableViewScrollPosition::Bottom,
-                                                                            false);
+                                                                           false);
     keep(std::string("settings-end-") + device.name);
     ui::ViewController::setRootViewController(*window, nullptr);
   }
@@ -384,13 +383,13 @@ TEST_F(SettingsPageTest, HeadersNeverCoverRowsAndRowsReadWholeOnBothDevices) {
     }
     for (ui::IndexPath ip : {ui::IndexPath{2, 1}, ui::IndexPath{5, 0}, ui::IndexPath{6, 0}}) {
       page->settingTable()->scrollToRowAtIndexPath_atScrollPosition_animated(ip, ui::TableViewScrollPosition::Middle,
-                                                                              false);
+                                                                             false);
       ui::TableViewCell* cell = page->settingTable()->cellForRowAtIndexPath(ip);
       ASSERT_NE(cell, nullptr);
       EXPECT_EQ(cell->accessoryType(), ui::TableViewCellAccessoryType::DisclosureIndicator) << ip.section;
     }
     page->settingTable()->scrollToRowAtIndexPath_atScrollPosition_animated({0, 6}, ui::TableViewScrollPosition::Middle,
-                                                                            false);
+                                                                           false);
     ui::TableViewCell* step = page->settingTable()->cellForRowAtIndexPath({0, 6});
     ASSERT_NE(step, nullptr);
     step->layoutIfNeeded();
@@ -403,8 +402,8 @@ TEST_F(SettingsPageTest, HeadersNeverCoverRowsAndRowsReadWholeOnBothDevices) {
       if (auto* label = dynamic_cast<const ui::Label*>(sub.get()); label && label != text) value = label;
     ASSERT_NE(value, nullptr);
     const double inkWidth = ui::sizeWithFont(value->text(), value->font()).width;
-    const double inkEnd = value->textAlignment() == ui::TextAlignment::Right ? value->frame().maxX()
-                                                                            : value->frame().x() + inkWidth;
+    const double inkEnd =
+        value->textAlignment() == ui::TextAlignment::Right ? value->frame().maxX() : value->frame().x() + inkWidth;
     double sliderX = 1e9;
     for (const auto& sub : step->contentView()->subviews())
       if (dynamic_cast<const ui::Slider*>(sub.get())) sliderX = sub->frame().x();

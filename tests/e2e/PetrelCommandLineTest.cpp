@@ -19,7 +19,7 @@ namespace {
 const std::string kPetrel = PETREL_EXECUTABLE;
 
 bool isDir(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -49,10 +49,8 @@ TEST(PetrelCommandLine, BadOptionsExitWithStatus2AndSayWhy) {
     std::string said;
   };
   const Row rows[] = {
-      {{"--bogus"}, "unknown option \"--bogus\""},
-      {{"--device", "tablet"}, "--device must be phone or pad"},
-      {{"--scale=3"}, "--scale must be 1 or 2"},
-      {{"--log-level", "loud"}, "--log-level must be"},
+      {{"--bogus"}, "unknown option \"--bogus\""}, {{"--device", "tablet"}, "--device must be phone or pad"},
+      {{"--scale=3"}, "--scale must be 1 or 2"},   {{"--log-level", "loud"}, "--log-level must be"},
       {{"--home"}, "--home needs a value"},
   };
   for (const auto& row : rows) {

@@ -23,7 +23,7 @@ namespace {
 const std::string kPetrel = PETREL_EXECUTABLE;
 
 bool isFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -72,8 +72,7 @@ int resizeTopLevelWindows(const std::string& display, int width, int height) {
   unsigned count = 0;
   int resized = 0;
   if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; ++i, ++resized)
-      XResizeWindow(dpy, children[i], unsigned(width), unsigned(height));
+    for (unsigned i = 0; i < count; ++i, ++resized) XResizeWindow(dpy, children[i], unsigned(width), unsigned(height));
     XFree(children);
   }
   XSync(dpy, False);
@@ -83,8 +82,9 @@ int resizeTopLevelWindows(const std::string& display, int width, int height) {
 
 // The program on `display`, logging its steps.
 std::vector<std::string> windowed(const std::string& display, const std::string& home, const std::string& device) {
-  return {"env", "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", kPetrel, "--home", home, "--device", device,
-          "--log-level", "debug"};
+  return {
+      "env",  "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", kPetrel, "--home", home, "--device", device, "--log-level",
+      "debug"};
 }
 
 // Closes the program's window as a user does: it ends with status 0 and

@@ -39,9 +39,9 @@ TEST(PetrelOpenFileLimit, StartedWithALowSoftLimitItRunsWithTheHardOne) {
   testsupport::Subprocess petrel({"/bin/sh", "-c", "ulimit -Sn 256 && exec \"$0\" \"$@\"", PETREL_EXECUTABLE,
                                   "--headless", "--home", dir.file("home"), "--log-level", "debug"});
   ASSERT_TRUE(petrel.started());
-  ASSERT_TRUE(testsupport::Deadline(20s).waitFor(
-      [&] { return petrel.err().find("main loop running") != std::string::npos; }))
-      << petrel.err();
+  ASSERT_TRUE(testsupport::Deadline(20s).waitFor([&] {
+    return petrel.err().find("main loop running") != std::string::npos;
+  })) << petrel.err();
   const auto [soft, hard] = openFileLimits(petrel.pid());
   EXPECT_FALSE(hard.empty());
   EXPECT_EQ(soft, hard);

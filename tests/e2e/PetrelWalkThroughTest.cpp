@@ -122,8 +122,9 @@ TEST(PetrelWalkThrough, PlayAClipThenChangeTheSubtitleColour) {
   const std::string clip = testsupport::fixturePath(testsupport::fixtures::kClip30sMkv);
   std::filesystem::copy_file(clip, home + "/Documents/holiday_clip.mkv");
   // Its subtitles, with tags, for the player's pictures.
-  testsupport::writeFile(home + "/Documents/holiday_clip.srt",
-                         "1\n00:00:00,000 --> 00:00:30,000\n<i>Italic</i> & <b>bold</b> <font color=\"#ffd60a\">gold</font>\n");
+  testsupport::writeFile(
+      home + "/Documents/holiday_clip.srt",
+      "1\n00:00:00,000 --> 00:00:30,000\n<i>Italic</i> & <b>bold</b> <font color=\"#ffd60a\">gold</font>\n");
 
   Subprocess petrel({"env", "DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", kPetrel, "--home", home, "--device",
                      "phone", "--log-level", "debug"});
@@ -161,7 +162,8 @@ TEST(PetrelWalkThrough, PlayAClipThenChangeTheSubtitleColour) {
   driver.tap(44, 42);
 
   // Back in the list, the row shows where playing stopped.
-  auto after = walk.reach("library-position", [](cairo_surface_t* s) { return listShown(s) && playedBarPixels(s) > 0; });
+  auto after =
+      walk.reach("library-position", [](cairo_surface_t* s) { return listShown(s) && playedBarPixels(s) > 0; });
   ASSERT_TRUE(after) << petrel.err();
 
   driver.tap(44, 22);  // Back
@@ -180,8 +182,8 @@ TEST(PetrelWalkThrough, PlayAClipThenChangeTheSubtitleColour) {
   driver.tap(215, 180);  // a blue in the colour field
   ASSERT_TRUE(walk.reach("colour-picked", [](cairo_surface_t* s) { return bluish(rgbAt(s, 240, 105)); }));
   driver.tap(285, 21);  // Save
-  auto saved = walk.reach("subtitle-style-saved",
-                          [](cairo_surface_t* s) { return styleShown(s) && bluish(rgbAt(s, 70, 253)); });
+  auto saved =
+      walk.reach("subtitle-style-saved", [](cairo_surface_t* s) { return styleShown(s) && bluish(rgbAt(s, 70, 253)); });
   ASSERT_TRUE(saved) << petrel.err();
   const Rgb chosen = rgbAt(saved.get(), 70, 253);
   EXPECT_FALSE(near(chosen, before, 40));

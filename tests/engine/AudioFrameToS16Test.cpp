@@ -34,12 +34,29 @@ engine::FramePtr make_frame(AVSampleFormat fmt, const AVChannelLayout& layout, c
     uint8_t* at = planar ? frame->extended_data[c] : frame->data[0] + c * size;
     const double v = values[c];
     switch (av_get_packed_sample_fmt(fmt)) {
-      case AV_SAMPLE_FMT_U8: *at = static_cast<uint8_t>(v); break;
-      case AV_SAMPLE_FMT_S16: { int16_t x = static_cast<int16_t>(v); std::memcpy(at, &x, 2); break; }
-      case AV_SAMPLE_FMT_S32: { int32_t x = static_cast<int32_t>(v); std::memcpy(at, &x, 4); break; }
-      case AV_SAMPLE_FMT_FLT: { float x = static_cast<float>(v); std::memcpy(at, &x, 4); break; }
-      case AV_SAMPLE_FMT_DBL: std::memcpy(at, &v, 8); break;
-      default: break;
+      case AV_SAMPLE_FMT_U8:
+        *at = static_cast<uint8_t>(v);
+        break;
+      case AV_SAMPLE_FMT_S16: {
+        int16_t x = static_cast<int16_t>(v);
+        std::memcpy(at, &x, 2);
+        break;
+      }
+      case AV_SAMPLE_FMT_S32: {
+        int32_t x = static_cast<int32_t>(v);
+        std::memcpy(at, &x, 4);
+        break;
+      }
+      case AV_SAMPLE_FMT_FLT: {
+        float x = static_cast<float>(v);
+        std::memcpy(at, &x, 4);
+        break;
+      }
+      case AV_SAMPLE_FMT_DBL:
+        std::memcpy(at, &v, 8);
+        break;
+      default:
+        break;
     }
   }
   return frame;
@@ -62,8 +79,8 @@ struct ConversionCase {
   std::string name;
   AVSampleFormat fmt;
   AVChannelLayout layout;
-  std::vector<double> in;       // one sample per channel
-  std::vector<int> out;         // output samples (16-bit, or bytes for 8-bit input)
+  std::vector<double> in;  // one sample per channel
+  std::vector<int> out;    // output samples (16-bit, or bytes for 8-bit input)
 };
 
 void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
@@ -90,46 +107,65 @@ TEST_P(ConversionTable, ConvertsOneSamplePerChannel) {
   }
 }
 
-constexpr uint64_t kQuad = AV_CH_LAYOUT_QUAD;        // FL FR BL BR
-constexpr uint64_t k50Side = AV_CH_LAYOUT_5POINT0;   // FL FR FC SL SR
+constexpr uint64_t kQuad = AV_CH_LAYOUT_QUAD;            // FL FR BL BR
+constexpr uint64_t k50Side = AV_CH_LAYOUT_5POINT0;       // FL FR FC SL SR
 constexpr uint64_t k51Back = AV_CH_LAYOUT_5POINT1_BACK;  // FL FR FC LFE BL BR
-constexpr uint64_t k71 = AV_CH_LAYOUT_7POINT1;       // FL FR FC LFE BL BR SL SR
+constexpr uint64_t k71 = AV_CH_LAYOUT_7POINT1;           // FL FR FC LFE BL BR SL SR
 constexpr uint64_t k71Wide = AV_CH_LAYOUT_7POINT1_WIDE;  // FL FR FC LFE FLC FRC SL SR
-constexpr uint64_t k61 = AV_CH_LAYOUT_6POINT1;       // FL FR FC LFE BC SL SR
-constexpr uint64_t k31 = AV_CH_LAYOUT_3POINT1;       // FL FR FC LFE
-constexpr uint64_t k40 = AV_CH_LAYOUT_4POINT0;       // FL FR FC BC
+constexpr uint64_t k61 = AV_CH_LAYOUT_6POINT1;           // FL FR FC LFE BC SL SR
+constexpr uint64_t k31 = AV_CH_LAYOUT_3POINT1;           // FL FR FC LFE
+constexpr uint64_t k40 = AV_CH_LAYOUT_4POINT0;           // FL FR FC BC
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ConversionTable,
     ::testing::Values(
-        ConversionCase{"FloatFullScaleSaturates", AV_SAMPLE_FMT_FLTP, native(AV_CH_LAYOUT_STEREO), {1.0, -1.0}, {32767, -32768}},
-        ConversionCase{"FloatRoundsToNearest", AV_SAMPLE_FMT_FLT, native(AV_CH_LAYOUT_STEREO), {0.5, -0.00002}, {16384, -1}},
-        ConversionCase{"FloatAboveFullScaleClips", AV_SAMPLE_FMT_FLTP, native(AV_CH_LAYOUT_STEREO), {3.0, -7.5}, {32767, -32768}},
+        ConversionCase{
+            "FloatFullScaleSaturates", AV_SAMPLE_FMT_FLTP, native(AV_CH_LAYOUT_STEREO), {1.0, -1.0}, {32767, -32768}},
+        ConversionCase{
+            "FloatRoundsToNearest", AV_SAMPLE_FMT_FLT, native(AV_CH_LAYOUT_STEREO), {0.5, -0.00002}, {16384, -1}},
+        ConversionCase{
+            "FloatAboveFullScaleClips", AV_SAMPLE_FMT_FLTP, native(AV_CH_LAYOUT_STEREO), {3.0, -7.5}, {32767, -32768}},
         ConversionCase{"DoubleLikeFloat", AV_SAMPLE_FMT_DBL, native(AV_CH_LAYOUT_STEREO), {1.0, 0.25}, {32767, 8192}},
         ConversionCase{"S32KeepsUpperHalf", AV_SAMPLE_FMT_S32, native(AV_CH_LAYOUT_MONO), {305419896}, {4660}},
-        ConversionCase{"S32PlanarStereo", AV_SAMPLE_FMT_S32P, native(AV_CH_LAYOUT_STEREO), {305419896, -65536}, {4660, -1}},
+        ConversionCase{
+            "S32PlanarStereo", AV_SAMPLE_FMT_S32P, native(AV_CH_LAYOUT_STEREO), {305419896, -65536}, {4660, -1}},
         ConversionCase{"S16MonoStaysMono", AV_SAMPLE_FMT_S16, native(AV_CH_LAYOUT_MONO), {-1234}, {-1234}},
         ConversionCase{"U8StaysEightBit", AV_SAMPLE_FMT_U8, unspecified(2), {0, 255}, {0, 255}},
         ConversionCase{"FivePointOneBack", AV_SAMPLE_FMT_S16P, native(k51Back), {1000, 0, 400, 0, 200, 0}, {650, 100}},
         ConversionCase{"FivePointOneLfeUnused", AV_SAMPLE_FMT_S16, native(k51Back), {0, 0, 0, 30000, 0, 0}, {0, 0}},
-        ConversionCase{"SevenPointOne", AV_SAMPLE_FMT_S16P, native(k71), {800, 800, 800, 0, 800, 0, 800, 0}, {800, 600}},
+        ConversionCase{
+            "SevenPointOne", AV_SAMPLE_FMT_S16P, native(k71), {800, 800, 800, 0, 800, 0, 800, 0}, {800, 600}},
         // Layouts the fixed table keeps whole are mixed by it, each term's
         // division dropping its fraction.
-        ConversionCase{"TableTermsRoundEachOnTheirOwn", AV_SAMPLE_FMT_S16P, native(k51Back), {3, 0, 3, 0, 3, 0}, {2, 0}},
-        ConversionCase{"TableTermsRoundTowardZero", AV_SAMPLE_FMT_S16, native(k61), {-5, 0, -5, 0, -5, -5, 0}, {-4, -1}},
+        ConversionCase{
+            "TableTermsRoundEachOnTheirOwn", AV_SAMPLE_FMT_S16P, native(k51Back), {3, 0, 3, 0, 3, 0}, {2, 0}},
+        ConversionCase{
+            "TableTermsRoundTowardZero", AV_SAMPLE_FMT_S16, native(k61), {-5, 0, -5, 0, -5, -5, 0}, {-4, -1}},
         ConversionCase{"ThreePointOneCentreIsHalf", AV_SAMPLE_FMT_S16P, native(k31), {0, 0, 800, 0}, {400, 400}},
-        ConversionCase{"SevenPointOneWideFrontIsHalf", AV_SAMPLE_FMT_S16P, native(k71Wide), {800, 0, 0, 0, 0, 0, 0, 0}, {400, 0}},
-        ConversionCase{"SevenPointOneWideInnerFrontsAreAnEighth", AV_SAMPLE_FMT_S16P, native(k71Wide), {0, 0, 0, 0, 800, 0, 0, 800}, {100, 100}},
+        ConversionCase{
+            "SevenPointOneWideFrontIsHalf", AV_SAMPLE_FMT_S16P, native(k71Wide), {800, 0, 0, 0, 0, 0, 0, 0}, {400, 0}},
+        ConversionCase{"SevenPointOneWideInnerFrontsAreAnEighth",
+                       AV_SAMPLE_FMT_S16P,
+                       native(k71Wide),
+                       {0, 0, 0, 0, 800, 0, 0, 800},
+                       {100, 100}},
         // The table would drop 4.0's back centre: the layout's mix keeps it.
         ConversionCase{"FourPointZeroKeepsTheBackCentre", AV_SAMPLE_FMT_S16P, native(k40), {0, 0, 0, 800}, {200, 200}},
-        ConversionCase{"UnknownSixChannelsAsFivePointOne", AV_SAMPLE_FMT_S16P, unspecified(6), {1000, 0, 400, 0, 200, 0}, {650, 100}},
-        ConversionCase{"FiveSideSurroundsKeepTheirSide", AV_SAMPLE_FMT_FLTP, native(k50Side), {0, 0, 0, 0.5, 0}, {4096, 0}},
+        ConversionCase{"UnknownSixChannelsAsFivePointOne",
+                       AV_SAMPLE_FMT_S16P,
+                       unspecified(6),
+                       {1000, 0, 400, 0, 200, 0},
+                       {650, 100}},
+        ConversionCase{
+            "FiveSideSurroundsKeepTheirSide", AV_SAMPLE_FMT_FLTP, native(k50Side), {0, 0, 0, 0.5, 0}, {4096, 0}},
         ConversionCase{"FiveSideRightSurround", AV_SAMPLE_FMT_S16P, native(k50Side), {0, 0, 0, 0, 800}, {0, 200}},
         ConversionCase{"QuadBackLeftStaysLeft", AV_SAMPLE_FMT_S16P, native(kQuad), {0, 0, 800, 0}, {400, 0}},
         ConversionCase{"QuadBackRightStaysRight", AV_SAMPLE_FMT_S16, native(kQuad), {0, 0, 0, -800}, {0, -400}},
         ConversionCase{"UnknownFourChannelsAsQuad", AV_SAMPLE_FMT_S16P, unspecified(4), {0, 0, 800, -800}, {400, -400}},
-        ConversionCase{"UnknownThreeChannelsCentreOnBoth", AV_SAMPLE_FMT_S16P, unspecified(3), {100, 0, 200}, {150, 100}},
-        ConversionCase{"EightBitWeightsOnBytes", AV_SAMPLE_FMT_U8P, native(k51Back), {200, 100, 128, 128, 128, 128}, {164, 114}},
+        ConversionCase{
+            "UnknownThreeChannelsCentreOnBoth", AV_SAMPLE_FMT_S16P, unspecified(3), {100, 0, 200}, {150, 100}},
+        ConversionCase{
+            "EightBitWeightsOnBytes", AV_SAMPLE_FMT_U8P, native(k51Back), {200, 100, 128, 128, 128, 128}, {164, 114}},
         ConversionCase{"ZeroChannels", AV_SAMPLE_FMT_S16, unspecified(0), {}, {}},
         ConversionCase{"NineChannels", AV_SAMPLE_FMT_S16P, unspecified(9), {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}}),
     [](const auto& info) { return info.param.name; });
@@ -141,8 +177,8 @@ TEST(AudioPlaneToS16, CountsSamplesAndBytesPerFormat) {
     int samples;
     int32_t outbytes;
   };
-  const Row rows[] = {{AV_SAMPLE_FMT_U8, 8, 8, 8},     {AV_SAMPLE_FMT_S16P, 8, 4, 8}, {AV_SAMPLE_FMT_S32, 8, 2, 4},
-                      {AV_SAMPLE_FMT_FLTP, 8, 2, 4},   {AV_SAMPLE_FMT_DBL, 16, 2, 4}, {AV_SAMPLE_FMT_S64, 16, 0, 0}};
+  const Row rows[] = {{AV_SAMPLE_FMT_U8, 8, 8, 8},   {AV_SAMPLE_FMT_S16P, 8, 4, 8}, {AV_SAMPLE_FMT_S32, 8, 2, 4},
+                      {AV_SAMPLE_FMT_FLTP, 8, 2, 4}, {AV_SAMPLE_FMT_DBL, 16, 2, 4}, {AV_SAMPLE_FMT_S64, 16, 0, 0}};
   for (const Row& row : rows) {
     std::vector<uint8_t> buf(row.bytes, 0);
     int32_t out = 0;

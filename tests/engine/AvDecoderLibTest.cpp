@@ -27,9 +27,8 @@ TEST(AvDecoderLibRemux, CopiesTheSegmentFromStartToEnd) {
       lib.TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(0, 1, in.c_str(), out.c_str(), 0, 1);
   EXPECT_EQ(first, 0);
   EXPECT_NEAR(probedDuration(out), 1.0, 0.1) << "end - start seconds are copied";
-  EXPECT_EQ(lib.TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(0, 1, "/nonexistent.mkv", out.c_str(),
-                                                                             0, 1),
-            -1);
+  EXPECT_EQ(
+      lib.TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(0, 1, "/nonexistent.mkv", out.c_str(), 0, 1), -1);
 }
 
 TEST(AvDecoderLibState, StartsWithNoPlayAndControlsDoNothing) {

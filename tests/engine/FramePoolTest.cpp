@@ -19,10 +19,11 @@ namespace fx = testsupport::fixtures;
 std::string makeClip(const testsupport::TempDir& dir, int width) {
   const std::string path = dir.file("pool.mp4");
   std::string err;
-  const int status = testsupport::Subprocess::run(
-      {"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=" + std::to_string(width) + "x120:rate=25:duration=2",
-       "-c:v", "libx264", "-g", "12", "-bf", "3", "-pix_fmt", "yuv420p", path},
-      nullptr, &err);
+  const int status =
+      testsupport::Subprocess::run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
+                                    "testsrc2=size=" + std::to_string(width) + "x120:rate=25:duration=2", "-c:v",
+                                    "libx264", "-g", "12", "-bf", "3", "-pix_fmt", "yuv420p", path},
+                                   nullptr, &err);
   EXPECT_EQ(status, 0) << err;
   return path;
 }

@@ -47,12 +47,11 @@ TEST(CopyChannelLr, MatchesModelForEveryWidthAndDirection) {
     int bits, direction;
   };
   // 24 and 0 stand for "any other width", which the routine treats as 64-bit.
-  const Case cases[] = {{8, 0}, {8, 1}, {16, 0}, {16, 1}, {16, -3}, {32, 0},
+  const Case cases[] = {{8, 0},  {8, 1},  {16, 0}, {16, 1}, {16, -3}, {32, 0},
                         {32, 1}, {64, 0}, {64, 1}, {24, 0}, {0, 7}};
   for (const Case& c : cases) {
     for (int blocks : {1, 3}) {
-      SCOPED_TRACE(testing::Message() << "bits " << c.bits << " direction " << c.direction
-                                      << " blocks " << blocks);
+      SCOPED_TRACE(testing::Message() << "bits " << c.bits << " direction " << c.direction << " blocks " << blocks);
       std::vector<uint8_t> buffer = randomBytes(blocks * kBlock + 16, c.bits * 31 + blocks);
       const std::vector<uint8_t> expected = modelCopyChannel(buffer, blocks, c.bits, c.direction);
       copy_channel_lr(buffer.data(), blocks, c.bits, c.direction);
@@ -117,15 +116,15 @@ TEST(AmplifyVolume, EveryEightBitSampleAtEveryGain) {
   for (int gain = 0; gain < 256 + 64; ++gain) {
     std::vector<uint8_t> out(256 + 8, kGuard);
     amplify_volume(samples.data(), 256 / kBlock, 8, gain, out.data());
-    for (int i = 0; i < 256; ++i)
-      ASSERT_EQ(out[i], modelGain8(samples[i], gain)) << "sample " << i << " gain " << gain;
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(out[i], modelGain8(samples[i], gain)) << "sample " << i << " gain " << gain;
     for (int i = 256; i < 264; ++i) ASSERT_EQ(out[i], kGuard);
   }
 }
 
 TEST(AmplifyVolume, ThirtyTwoBitSamplesSaturateAndTruncate) {
-  std::vector<int32_t> samples = {INT32_MIN, INT32_MIN + 1, -65536, -3, -1, 0, 1, 3, 65535, INT32_MAX - 1,
-                                  INT32_MAX, 1 << 30, -(1 << 30), 123456789, -123456789, 32768};
+  std::vector<int32_t> samples = {INT32_MIN,  INT32_MIN + 1, -65536,        -3,        -1,      0,          1,
+                                  3,          65535,         INT32_MAX - 1, INT32_MAX, 1 << 30, -(1 << 30), 123456789,
+                                  -123456789, 32768};
   std::mt19937 random(3);
   while (samples.size() % 16 != 0 || samples.size() < 256) samples.push_back(static_cast<int32_t>(random()));
   for (int gain : {0, 1, 32767, 32768, 32769, 49152, 65536, 327680, -32768, INT32_MAX, INT32_MIN}) {
@@ -142,9 +141,8 @@ TEST(AmplifyVolume, WorkedSixteenBitExamples) {
     int16_t in, out;
   };
   const Case cases[] = {
-      {2048, 12345, 12345}, {2048, -32768, -32768}, {2048, -1, -1},
-      {4096, 20000, 32767}, {4096, -20000, -32768}, {3072, -3, -5},
-      {3072, 3, 4},
+      {2048, 12345, 12345},   {2048, -32768, -32768}, {2048, -1, -1}, {4096, 20000, 32767},
+      {4096, -20000, -32768}, {3072, -3, -5},         {3072, 3, 4},
   };
   for (const Case& c : cases) {
     std::array<int16_t, kBlock / 2> block{};
@@ -183,8 +181,12 @@ struct Picture {
   std::vector<uint8_t> y, u, v, out;
 
   Picture(int w, int h, int s)
-      : width(w), height(h), stride(s), y(randomBytes(size_t(s) * h, 1)),
-        u(randomBytes(size_t(s / 2) * (h / 2), 2)), v(randomBytes(size_t(s / 2) * (h / 2), 3)),
+      : width(w),
+        height(h),
+        stride(s),
+        y(randomBytes(size_t(s) * h, 1)),
+        u(randomBytes(size_t(s / 2) * (h / 2), 2)),
+        v(randomBytes(size_t(s / 2) * (h / 2), 3)),
         out(size_t(4) * w * h + 64, kGuard) {}
 
   uint8_t& luma(int row, int x) { return y[size_t(row) * stride + x]; }
@@ -213,8 +215,8 @@ void expectSamePixels(const std::vector<uint8_t>& actual, const std::vector<uint
   const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
   if (a == actual.end()) return;
   const size_t at = size_t(a - actual.begin());
-  ADD_FAILURE() << context << ": first difference at byte " << at << " (pixel " << at / 4 << ", component "
-                << at % 4 << "): got " << int(*a) << ", expected " << int(*e);
+  ADD_FAILURE() << context << ": first difference at byte " << at << " (pixel " << at / 4 << ", component " << at % 4
+                << "): got " << int(*a) << ", expected " << int(*e);
 }
 
 TEST(YuvRgb888aNeon, EveryYuvTripleAtSeveralOffsets) {
@@ -237,8 +239,7 @@ TEST(YuvRgb888aNeon, EveryYuvTripleAtSeveralOffsets) {
       picture.convert(offset);
       const std::vector<uint8_t> expected = picture.model(offset);
       if (picture.out != expected) {
-        expectSamePixels(picture.out, expected,
-                         "offset " + std::to_string(offset) + " V " + std::to_string(V));
+        expectSamePixels(picture.out, expected, "offset " + std::to_string(offset) + " V " + std::to_string(V));
         return;
       }
     }
@@ -268,8 +269,8 @@ TEST(YuvRgb888aNeon, WorkedPixels) {
     for (int p = 0; p < 16; ++p)
       ASSERT_TRUE(std::equal(c.rgb0.begin(), c.rgb0.end(), picture.out.begin() + 4 * p))
           << "Y " << int(c.Y) << " U " << int(c.U) << " V " << int(c.V) << " pixel " << p << ": "
-          << int(picture.out[4 * p]) << " " << int(picture.out[4 * p + 1]) << " "
-          << int(picture.out[4 * p + 2]) << " " << int(picture.out[4 * p + 3]);
+          << int(picture.out[4 * p]) << " " << int(picture.out[4 * p + 1]) << " " << int(picture.out[4 * p + 2]) << " "
+          << int(picture.out[4 * p + 3]);
   }
 }
 
@@ -280,14 +281,13 @@ TEST(YuvRgb888aNeon, RandomPicturesOfSeveralShapes) {
   struct Shape {
     int width, height, stride;
   };
-  for (const Shape& s : {Shape{8, 2, 8}, Shape{8, 6, 24}, Shape{24, 10, 32}, Shape{200, 14, 256},
-                         Shape{1928, 4, 1984}}) {
+  for (const Shape& s :
+       {Shape{8, 2, 8}, Shape{8, 6, 24}, Shape{24, 10, 32}, Shape{200, 14, 256}, Shape{1928, 4, 1984}}) {
     Picture picture(s.width, s.height, s.stride);
     for (int16_t offset : {0, -1184, 29000}) {
       picture.convert(offset);
       expectSamePixels(picture.out, picture.model(offset),
-                       std::to_string(s.width) + "x" + std::to_string(s.height) + " offset " +
-                           std::to_string(offset));
+                       std::to_string(s.width) + "x" + std::to_string(s.height) + " offset " + std::to_string(offset));
     }
   }
 }
@@ -346,8 +346,8 @@ TEST(YuvNeonCopy, SplitsRowsOfGroupsAndSkipsPadding) {
   };
   const Case cases[] = {{1, 0, 1, 0}, {1, 1, 0, 0}, {3, 1, 2, 5}, {4, 0, 3, 16}, {2, 2, 7, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.groups64 << " x 64, " << c.groups8
-                                    << " x 8, skip " << c.skip);
+    SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.groups64 << " x 64, " << c.groups8 << " x 8, skip "
+                                    << c.skip);
     const int rowBytes = 64 * c.groups64 + 8 * c.groups8;
     const std::vector<uint8_t> source = randomBytes(size_t(c.rows) * (rowBytes + c.skip), rowBytes);
     const size_t half = size_t(c.rows) * rowBytes / 2;

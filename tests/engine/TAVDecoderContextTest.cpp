@@ -103,7 +103,6 @@ double tone_power(const std::string& pcm, int channel, double freq, int rate) {
   return (re * re + im * im) / (double(frames) * frames);
 }
 
-
 struct OpenCase {
   const char* name;
   const char* fixture;
@@ -179,8 +178,8 @@ TEST(AvdecoderOpen, FirstAudioOfTwoIsTakenWithItsFacts) {
   testsupport::TempDir dir;
   const std::string path = dir.file("two_audio.mka");
   make_media({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=0.3", "-f", "lavfi", "-i",
-              "sine=sample_rate=22050:duration=0.3", "-filter_complex", "[1]aformat=channel_layouts=stereo[b]",
-              "-map", "0", "-map", "[b]", "-c:a", "pcm_s16le", path});
+              "sine=sample_rate=22050:duration=0.3", "-filter_complex", "[1]aformat=channel_layouts=stereo[b]", "-map",
+              "0", "-map", "[b]", "-c:a", "pcm_s16le", path});
   struct {
     int want;
     int chosen;
@@ -224,8 +223,8 @@ TEST(AvdecoderOpen, SubtitleWithoutCodecIdClearsTheChoice) {
 TEST(AvdecoderOpen, CoverArtIsNotAVideoStream) {
   testsupport::TempDir dir;
   const std::string path = dir.file("cover.mp3");
-  make_media({"-i", fixturePath(fx::kToneMp3), "-f", "lavfi", "-i", "color=c=red:s=16x16:d=0.04", "-map", "0:a",
-              "-map", "1:v", "-frames:v", "1", "-c:a", "copy", "-c:v", "png", "-disposition:v", "attached_pic", path});
+  make_media({"-i", fixturePath(fx::kToneMp3), "-f", "lavfi", "-i", "color=c=red:s=16x16:d=0.04", "-map", "0:a", "-map",
+              "1:v", "-frames:v", "1", "-c:a", "copy", "-c:v", "png", "-disposition:v", "attached_pic", path});
   Opened o(path, -2, -2, -2);
   ASSERT_EQ(o.ret, 0);
   ASSERT_EQ(o.titles.size(), 2u);
@@ -400,7 +399,8 @@ TEST(AvdecoderSeek, TargetStaysInsideTheMedia) {
       {0, 0, 7000, 7'000'000},
   };
   for (const Row& r : rows)
-    EXPECT_EQ(avdecoder_seek_target_us(r.start, r.duration, r.ms), r.target) << r.start << " " << r.duration << " " << r.ms;
+    EXPECT_EQ(avdecoder_seek_target_us(r.start, r.duration, r.ms), r.target)
+        << r.start << " " << r.duration << " " << r.ms;
   EXPECT_EQ(avdecoder_seek_ms(nullptr, 0), -1);
 }
 
@@ -416,7 +416,7 @@ TEST(AvdecoderPacketTime, Vp8JumpsBecomeFiftyUnitsAfterThePrevious) {
       {40, 40, 40, 40},
       {20040, 20040, 90, 20040},  // a jump of 20,000
       {100, 100, 100, 100},
-      {10100, 10100, 10100, 10100},  // exactly 10,000 later: kept
+      {10100, 10100, 10100, 10100},           // exactly 10,000 later: kept
       {AV_NOPTS_VALUE, 10140, 10140, 10140},  // presentation time when no decoding time
       {AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0, 0},
   };
@@ -452,10 +452,10 @@ TEST_P(AudioMatchesTool, DecodedPcmEqualsToolOutput) {
   const std::string path = fixturePath(GetParam());
   std::string reference;
   std::string err;
-  ASSERT_EQ(testsupport::Subprocess::run({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f",
-                                          "s16le", "-"},
-                                         &reference, &err),
-            0)
+  ASSERT_EQ(
+      testsupport::Subprocess::run(
+          {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-"}, &reference, &err),
+      0)
       << err;
   Opened o(path, -1, -2, -1);
   ASSERT_EQ(o.ret, 0);

@@ -13,10 +13,10 @@ struct FilterCase {
   int32_t channel;
   int32_t channels;
   float volume;
-  int16_t left, right;            // every input frame (mono: left only)
-  int16_t wantLeft, wantRight;    // every output frame
-  float wantVolume;               // fvolume afterwards
-  int32_t wantShift;              // shifhtvalue afterwards (-1: untouched)
+  int16_t left, right;          // every input frame (mono: left only)
+  int16_t wantLeft, wantRight;  // every output frame
+  float wantVolume;             // fvolume afterwards
+  int32_t wantShift;            // shifhtvalue afterwards (-1: untouched)
 };
 
 // 100 bytes: one 64-byte block and a 36-byte tail, so both paths are seen.
@@ -31,8 +31,7 @@ TEST_P(OutputFilterTable, AppliesChannelAndGainToBlocksAndTail) {
   shared.fvolume = c.volume;
   shared.shifhtvalue = -1;
   std::vector<int16_t> source(kBytes / 2), out(kBytes / 2, 7);
-  for (size_t i = 0; i < source.size(); ++i)
-    source[i] = c.channels == 2 && i % 2 == 1 ? c.right : c.left;
+  for (size_t i = 0; i < source.size(); ++i) source[i] = c.channels == 2 && i % 2 == 1 ? c.right : c.left;
   ThreadAudio::pcm_output_filter(reinterpret_cast<uint8_t*>(out.data()), reinterpret_cast<uint8_t*>(source.data()),
                                  kBytes, &shared, c.channels);
   for (size_t i = 0; i < out.size(); ++i) {

@@ -24,9 +24,7 @@ namespace {
 
 // UTF-8 without NUL or other control characters (tab, line feed and
 // carriage return aside): what the XML reader takes as it stands.
-bool isUtf8WithoutNul(const std::string& text) {
-  return base::XmlPropertyList::carryForeignBytes(text, false) == text;
-}
+bool isUtf8WithoutNul(const std::string& text) { return base::XmlPropertyList::carryForeignBytes(text, false) == text; }
 
 // The binary form holds only such strings (see PropertyList.h).
 bool binaryCanHold(const base::Value& value) {
@@ -86,8 +84,7 @@ const std::string& documents() {
 }
 
 void clearDocuments() {
-  for (const auto& entry : std::filesystem::directory_iterator(documents()))
-    std::filesystem::remove_all(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(documents())) std::filesystem::remove_all(entry.path());
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {

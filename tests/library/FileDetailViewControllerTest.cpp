@@ -84,8 +84,8 @@ TEST_F(FileDetailTest, RenameRefusesBadNamesAndClashesAndKeepsTheOldName) {
   touch("taken.mp4", 10);
   const auto item = scannedItem("clip.mp4");
   showDetails(item);
-  const char* refused[] = {"",       "/",           "a/b",     ".",         "..",     ".hidden", "record",
-                           "savedstream", "data.plist", "tvdata", "taken.mp4"};
+  const char* refused[] = {"",       "/",           "a/b",        ".",      "..",       ".hidden",
+                           "record", "savedstream", "data.plist", "tvdata", "taken.mp4"};
   for (const char* name : refused) {
     SCOPED_TRACE(std::string("'") + name + "'");
     rename(name);

@@ -66,8 +66,11 @@ TEST_F(FolderPickerTest, TreeRowsAreIndentedByLevel) {
   const struct {
     std::string folder;
     double iconX, labelX;
-  } rows[] = {{home.documents(), 5, 42}, {home.doc("A"), 35, 72}, {home.doc("A/B/C"), 95, 132},
-              {home.doc("A/B/C/D"), 125, 162}, {home.doc("Z"), 35, 72}};
+  } rows[] = {{home.documents(), 5, 42},
+              {home.doc("A"), 35, 72},
+              {home.doc("A/B/C"), 95, 132},
+              {home.doc("A/B/C/D"), 125, 162},
+              {home.doc("Z"), 35, 72}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.folder);
     const int row = rowOf(r.folder);

@@ -43,9 +43,9 @@ class OrientationFixture : public ::testing::Test {
     *jpeg = dir.file("o" + std::to_string(tag) + ".jpg");
     *reference = dir.file("o" + std::to_string(tag) + "-upright.png");
     std::string err;
-    ASSERT_EQ(Subprocess::run({"exiftool", "-q", "-n", "-Orientation=" + std::to_string(tag), "-o", *jpeg,
-                               dir.file("base.jpg")},
-                              nullptr, &err),
+    ASSERT_EQ(Subprocess::run(
+                  {"exiftool", "-q", "-n", "-Orientation=" + std::to_string(tag), "-o", *jpeg, dir.file("base.jpg")},
+                  nullptr, &err),
               0)
         << err;
     ASSERT_EQ(Subprocess::run({"convert", *jpeg, "-auto-orient", *reference}, nullptr, &err), 0) << err;
@@ -88,8 +88,8 @@ TEST(ImageScalingTest, ScaledSizesAndRefusals) {
     double width, height;  // 0, 0: no picture
   };
   const Case cases[] = {
-      {&wide, {50, 50}, 50, 25},  {&wide, {400, 400}, 400, 200}, {&turned, {50, 50}, 25, 50},
-      {&wide, {0, 50}, 0, 0},     {&wide, {50, 0}, 0, 0},         {&wide, {1, 1}, 1, 0},
+      {&wide, {50, 50}, 50, 25}, {&wide, {400, 400}, 400, 200}, {&turned, {50, 50}, 25, 50},
+      {&wide, {0, 50}, 0, 0},    {&wide, {50, 0}, 0, 0},        {&wide, {1, 1}, 1, 0},
   };
   for (const auto& c : cases) {
     auto scaled = scaleToSize(*c.image, c.target);
@@ -107,8 +107,7 @@ TEST(ImageScalingTest, ScaledSizesAndRefusals) {
 }
 
 TEST(ImageScalingTest, BitmapContextsAndUnreadableFiles) {
-  EXPECT_EQ(cairo_image_surface_get_format(cairo_get_target(createBitmapContext(4, 3, -1).get())),
-            CAIRO_FORMAT_ARGB32);
+  EXPECT_EQ(cairo_image_surface_get_format(cairo_get_target(createBitmapContext(4, 3, -1).get())), CAIRO_FORMAT_ARGB32);
   EXPECT_EQ(cairo_image_surface_get_format(cairo_get_target(createBitmapContext(4, 3, 8198).get())),
             CAIRO_FORMAT_RGB24);
   EXPECT_FALSE(createBitmapContext(0, 3, -1));

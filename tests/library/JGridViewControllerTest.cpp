@@ -75,10 +75,11 @@ TEST(JGridViewControllerTest, ItemButtonsAreSpacedAcrossTheRow) {
       }
     EXPECT_EQ(xs, c.xs) << c.width << " wide, " << c.perLine << " per line";
   }
-  EXPECT_FALSE(JGridViewCell::
-                   generateTableViewCellWithItem_withDelegate_forCell_withWidth_withItemNumber_withIdentifier_andAccesoryType_andSelectionStyle(
-                       {}, nullptr, nullptr, 320, 4, "GridCell", ui::TableViewCellAccessoryType::None,
-                       ui::TableViewCellSelectionStyle::None));
+  EXPECT_FALSE(
+      JGridViewCell::
+          generateTableViewCellWithItem_withDelegate_forCell_withWidth_withItemNumber_withIdentifier_andAccesoryType_andSelectionStyle(
+              {}, nullptr, nullptr, 320, 4, "GridCell", ui::TableViewCellAccessoryType::None,
+              ui::TableViewCellSelectionStyle::None));
 }
 
 TEST(JGridViewControllerTest, ReusedCellsShowTheirNewRow) {

@@ -243,13 +243,13 @@ TEST_F(ListCellTest, DrawnList) {
       ui::Renderer::writePNG(*window, std::string(keep) + (pad ? "/filelist-pad.png" : "/filelist-phone.png"), 2);
       ASSERT_TRUE(tapRow(rowNamed("Locked")));
       driver.typeText("12");
-      ui::Renderer::writePNG(*window, std::string(keep) + (pad ? "/filelist-pad-password.png" : "/filelist-phone-password.png"),
-                             2);
+      ui::Renderer::writePNG(
+          *window, std::string(keep) + (pad ? "/filelist-pad-password.png" : "/filelist-phone-password.png"), 2);
       ui::AlertView::visibleAlert()->dismissWithClickedButtonIndex_animated(0, false);
       list->listDidSelectAtIndex(rowNamed("half.mp4"));
       list->actionSheet_clickedButtonAtIndex(nullptr, 2);
-      ui::Renderer::writePNG(*window, std::string(keep) + (pad ? "/filelist-pad-rename.png" : "/filelist-phone-rename.png"),
-                             2);
+      ui::Renderer::writePNG(*window,
+                             std::string(keep) + (pad ? "/filelist-pad-rename.png" : "/filelist-phone-rename.png"), 2);
       ui::AlertView::visibleAlert()->dismissWithClickedButtonIndex_animated(0, false);
       list->setEditMode(true);
       list->selectAll(true);

@@ -386,7 +386,10 @@ TEST_F(MediaFactoryTest, DamagedRecordsNeverStopASave) {
 // A file of the user's under either name (here a video) is moved aside,
 // never overwritten: when found at start-up and when it appears later.
 TEST_F(MediaFactoryTest, AUsersFileUnderTheRecordsOrFavouritesNameIsNeverOverwritten) {
-  std::string video("\0\0\0\x20" "ftypisom", 12);
+  std::string video(
+      "\0\0\0\x20"
+      "ftypisom",
+      12);
   for (int i = 0; i < 40000; ++i) video += static_cast<char>(i * 7919 >> 3);
   const std::string records = DataHelper::recordFilePath();
   const std::string favourites = MediaFactory::favouritesFilePath();

@@ -306,9 +306,9 @@ TEST_F(LibraryScreenTest, NewFolderRefusesUnusableNamesAndNeverReplacesOne) {
     const char* name;
     bool made;
     bool told;
-  } cases[] = {{"", false, false},         {"/", false, true},    {".", false, true},
-               {"..", false, true},        {".hidden", false, true}, {"record", false, true},
-               {"savedstream", false, true}, {"a/b", false, true},  {"Movies", false, true},
+  } cases[] = {{"", false, false},           {"/", false, true},       {".", false, true},
+               {"..", false, true},          {".hidden", false, true}, {"record", false, true},
+               {"savedstream", false, true}, {"a/b", false, true},     {"Movies", false, true},
                {"Holiday 2026", true, false}};
   for (const auto& c : cases) {
     screen->btnFolderClick(nullptr);

@@ -133,10 +133,9 @@ TEST_F(FileListTest, NextFileSkipsFoldersSubtitlesAndEmptyFilesAndWrapsOnce) {
     int from;
     const char* next;
   } cases[] = {
-      {1, "d.avi"},  // b.srt and the empty c.mp4 are skipped
-      {4, "a.mp4"},  // past the last row: from the top, the folder skipped
-      {5, "a.mp4"},
-      {99, "a.mp4"},  // a row that is no longer there
+      {1, "d.avi"},                  // b.srt and the empty c.mp4 are skipped
+      {4, "a.mp4"},                  // past the last row: from the top, the folder skipped
+      {5, "a.mp4"},  {99, "a.mp4"},  // a row that is no longer there
       {-5, "a.mp4"},
   };
   for (const auto& c : cases) {
@@ -228,8 +227,8 @@ TEST_F(FileListTest, RenameRefusesUnsafeReservedAndTakenNames) {
   touch("other.mp4");
   showList();
   auto item = list->listItems()[rowNamed("clip.mp4")];
-  for (const char* bad : {"", "/", "a/b", ".", "..", ".hidden", "record", "savedstream", "x.plist", "other.mp4",
-                          "clip.mp4"}) {
+  for (const char* bad :
+       {"", "/", "a/b", ".", "..", ".hidden", "record", "savedstream", "x.plist", "other.mp4", "clip.mp4"}) {
     EXPECT_FALSE(VideoListViewController_IP::renameItem(*item, bad)) << '"' << bad << '"';
     EXPECT_EQ(item->mediaPath(), home.doc("clip.mp4"));
     EXPECT_EQ(item->itemName(), "clip.mp4");
@@ -285,9 +284,9 @@ TEST(FileListTexts, EveryTextTheListShowsIsTranslated) {
   } restore;
   for (const char* language : {"en", "zh-Hans"}) {
     bundle.setPreferredLanguages({language});
-    for (const char* key : {"BtnBack", "TxtYes", "TxtNo", "TxtFile", "TxtFiles", "TxtFolder", "TxtFolders",
-                            "TxtInputPassword1", "TxtWrongPassword", "TxtRemovePwd", "TxtFileName",
-                            "TxtRenameFailed"}) {
+    for (const char* key :
+         {"BtnBack", "TxtYes", "TxtNo", "TxtFile", "TxtFiles", "TxtFolder", "TxtFolders", "TxtInputPassword1",
+          "TxtWrongPassword", "TxtRemovePwd", "TxtFileName", "TxtRenameFailed"}) {
       EXPECT_NE(bundle.localizedString(key), key) << language << ": " << key;
     }
   }

@@ -64,15 +64,17 @@ class BonjourDaemonTest : public ::testing::Test {
     testsupport::writeFile(tmp.file("bus.conf"),
                            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>system</type><listen>unix:path=" + bus + "</listen>"
-                           "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                           "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n");
+                           "<busconfig><type>system</type><listen>unix:path=" +
+                               bus +
+                               "</listen>"
+                               "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                               "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n");
     testsupport::writeFile(tmp.file("avahi.conf"),
                            "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=v0\n[wide-area]\n"
                            "enable-wide-area=no\n[publish]\npublish-hinfo=no\npublish-workstation=no\n");
     env = std::make_unique<testsupport::ScopedEnv>("DBUS_SYSTEM_BUS_ADDRESS", privateBusAddress());
-    dbus = std::make_unique<testsupport::Subprocess>(std::vector<std::string>{
-        "dbus-daemon", "--config-file=" + tmp.file("bus.conf"), "--nofork", "--nopidfile"});
+    dbus = std::make_unique<testsupport::Subprocess>(
+        std::vector<std::string>{"dbus-daemon", "--config-file=" + tmp.file("bus.conf"), "--nofork", "--nopidfile"});
     ASSERT_TRUE(loop.runUntil([&] { return ::access(bus.c_str(), F_OK) == 0; }, std::chrono::seconds(10)))
         << dbus->err();
     avahi = std::make_unique<testsupport::Subprocess>(std::vector<std::string>{

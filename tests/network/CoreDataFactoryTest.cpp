@@ -147,7 +147,8 @@ TEST_F(CoreDataFactoryTest, RadioListSeparatesMusicAndGroups) {
 }
 
 TEST_F(CoreDataFactoryTest, RefreshKeepsFavouritesWithoutDuplicating) {
-  const auto list = nlohmann::json::array({tvEntry("A", "http://tv/a", "X", "G"), tvEntry("B", "http://tv/b", "X", "G")});
+  const auto list =
+      nlohmann::json::array({tvEntry("A", "http://tv/a", "X", "G"), tvEntry("B", "http://tv/b", "X", "G")});
   JsonToCRCManager::getTVDataFromDictionary(list);
   ResourceObject favourite("B", "http://tv/b", "G", 1);
   favourite.setFaved(true);
@@ -200,7 +201,7 @@ TEST_F(CoreDataFactoryTest, SavingAListTakesWorkInProportionToItsLength) {
       if (record->index() % 100 != 0) continue;
       record->setFaved(true);
       CoreDataFactory::saveResourceItem_withManagedContext_clearFav(*record, CoreDataFactory::managedObjectContext(),
-                                                                   true);
+                                                                    true);
     }
     const auto again = JsonToCRCManager::getTVDataFromDictionary(list);
     EXPECT_EQ(again.size(), static_cast<size_t>(count));
@@ -247,7 +248,8 @@ print(" ".join(row[-1] for row in plan))
       << err;
   ASSERT_NE(CoreDataFactory::managedObjectContext(), nullptr);
   EXPECT_EQ(CoreDataFactory::managedObjectContext()->movedAsidePath(), "");
-  JsonToCRCManager::getTVDataFromDictionary(nlohmann::json::array({tvEntry("Old favourite", "http://tv/old", "X", "G")}));
+  JsonToCRCManager::getTVDataFromDictionary(
+      nlohmann::json::array({tvEntry("Old favourite", "http://tv/old", "X", "G")}));
   CoreDataFactory::Records faved;
   CoreDataFactory::getResourceByFaved_ByType_toArray(true, 1, faved);
   ASSERT_EQ(faved.size(), 1u) << "the old row is found again, not duplicated";

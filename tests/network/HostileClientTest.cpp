@@ -128,10 +128,11 @@ TEST_F(HostileClientTest, ThousandsOfRangesGetTheWholeFile) {
   EXPECT_EQ(many.substr(0, 12), "HTTP/1.1 200") << many.substr(0, 200);
   EXPECT_NE(many.find("Content-Length: 40000\r\n"), std::string::npos) << many.substr(0, 400);
   // Up to the limit each range is its own part, in order.
-  const auto few = curl({"-r", [] {
+  const auto few = curl({"-r",
+                         [] {
                            std::string r;
-                           for (int i = 0; i < 100; ++i) r += (i ? "," : "") + std::to_string(3 * i) + "-" +
-                                                          std::to_string(3 * i + 1);
+                           for (int i = 0; i < 100; ++i)
+                             r += (i ? "," : "") + std::to_string(3 * i) + "-" + std::to_string(3 * i + 1);
                            return r;
                          }(),
                          url("/files/long.bin")});
@@ -173,8 +174,8 @@ class DescriptorLimit {
 
 TEST_F(HostileClientTest, HalfOpenConnectionsFromOneAddressLockNobodyElseOut) {
   const DescriptorLimit usual(1024);  // the common default, where running out hurts the whole program
-  testsupport::Subprocess holder({"python3", PETREL_TEST_SOURCE_DIR "/half_open_holder.py", "--port", port(),
-                                  "--count", "1100", "--hold", "30"});
+  testsupport::Subprocess holder(
+      {"python3", PETREL_TEST_SOURCE_DIR "/half_open_holder.py", "--port", port(), "--count", "1100", "--hold", "30"});
   ASSERT_TRUE(turnUntil([&] { return holder.out().find("held") != std::string::npos; }, std::chrono::seconds(60)))
       << holder.err();
   // One address keeps only a few connections.

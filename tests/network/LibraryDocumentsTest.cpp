@@ -27,8 +27,8 @@ TEST(LibraryDocumentsTest, HidesTheLibrarysOwnFilesAndLockedFolders) {
   EXPECT_EQ(documents.root(), home.documents());
   EXPECT_EQ(documents.uploadsFolder(), home.paths().uploads);
   EXPECT_EQ(documents.list(), (std::vector<std::string>{"Open", "Open/o.mp4", "a.mp4"}));
-  for (const char* name : {"record", "savedstream", "store.sqlite", "x.plist", ".DS_Store", "tvdata", "Private",
-                           "Private/p.mp4"}) {
+  for (const char* name :
+       {"record", "savedstream", "store.sqlite", "x.plist", ".DS_Store", "tvdata", "Private", "Private/p.mp4"}) {
     EXPECT_FALSE(documents.existingPath(name)) << name;
     EXPECT_FALSE(documents.remove(name)) << name;
   }

@@ -83,8 +83,8 @@ TEST_F(OperationsManagerTest, ServerStatusDecidesTheReport) {
        {{"Valid", true}, {"TVName", "Two"}, {"TVAddress", "http://a/3"}, {"TVCountry", "Y"}, {"GroupDesc", "H"}}});
   // The status as the service writes it, as JSON text.
   auto withStatus = [&](const std::string& status) {
-    return nlohmann::json{{"GetTVDataResult", "{\"ResponseStatusCode\": " + status + ", \"ResponseBody\": " +
-                                                  tvList.dump() + "}"}}
+    return nlohmann::json{
+        {"GetTVDataResult", "{\"ResponseStatusCode\": " + status + ", \"ResponseBody\": " + tvList.dump() + "}"}}
         .dump();
   };
   struct Case {
@@ -163,7 +163,8 @@ TEST_F(OperationsManagerTest, RequestsCarryTheInnerObjectAsText) {
 }
 
 TEST_F(OperationsManagerTest, WatchdogAllowsSlowRepliesAndEndsSilentOnes) {
-  const std::string ok = replyWith("GetTVDataResult", {{"ResponseStatusCode", 0}, {"ResponseBody", nlohmann::json::array()}});
+  const std::string ok =
+      replyWith("GetTVDataResult", {{"ResponseStatusCode", 0}, {"ResponseBody", nlohmann::json::array()}});
   // Whole reply takes ~1.2 s, longer than the first interval, with no gap
   // near the allowed one.
   TransferManager::setIntervals({600ms, 2s});

@@ -83,7 +83,7 @@ struct WebDavOutcome : net::WebDavRequest::Delegate {
     error = e.empty() ? "(empty)" : e;
   }
   std::optional<net::WebDavRequest::Credential> requestDidReceiveAuthenticationChallenge(net::WebDavRequest&,
-                                                                                       int) override {
+                                                                                         int) override {
     return std::nullopt;
   }
 };
@@ -155,8 +155,7 @@ TEST_F(ReplyLimitTest, ServiceReplyStopsAtTheLimitWithAnError) {
     manager.GetResourceData(1);
     ASSERT_TRUE(manager.isFinished());
     EXPECT_EQ(outcome->dataCalls, 0);
-    EXPECT_EQ(outcome->errors,
-              std::vector<std::string>{base::Bundle::main().localizedString("Connection_Failed")});
+    EXPECT_EQ(outcome->errors, std::vector<std::string>{base::Bundle::main().localizedString("Connection_Failed")});
     EXPECT_TRUE(log.contains("the reply is larger than 16 MiB"));
     expectBounded(stub, before);
   }

@@ -22,8 +22,8 @@ TEST(ResourceObjectTest, ListImageAndDisplayFollowTheKind) {
     std::optional<std::string> image;
     bool video;
   };
-  const Case cases[] = {{0, "text_lock.png", false}, {1, "text_lock.png", true},  {2, "text-lock.png", false},
-                        {3, "text-lock.png", false}, {4, std::nullopt, true},     {-1, std::nullopt, false}};
+  const Case cases[] = {{0, "text_lock.png", false}, {1, "text_lock.png", true}, {2, "text-lock.png", false},
+                        {3, "text-lock.png", false}, {4, std::nullopt, true},    {-1, std::nullopt, false}};
   for (const Case& c : cases) {
     auto r = ResourceObject::init_withAddress_withGroup_withType("n", "http://h/s", "g", c.type);
     EXPECT_EQ(r->getImageForListView(), c.image) << c.type;

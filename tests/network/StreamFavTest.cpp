@@ -131,8 +131,8 @@ TEST_F(StreamFavTest, ListsTheSavedStreamsWithoutTheirCredentials) {
     base::Device::current().setKind(device.kind);
     window->setFrame(device.frame);
     showScreen();
-    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Arte", "BBC World Service", "Nasa TV",
-                                                    "http://ann:s3cret@cam.example/live"}));
+    EXPECT_EQ(rowNames(),
+              (std::vector<std::string>{"Arte", "BBC World Service", "Nasa TV", "http://ann:s3cret@cam.example/live"}));
     EXPECT_EQ(list().tableView()->numberOfRowsInSection(0), 4);
     EXPECT_EQ(list().tableView()->rowHeight(), 36);
     EXPECT_EQ(list().tableView()->frame().width(), device.frame.width()) << "the list fills the screen's width";
@@ -191,10 +191,8 @@ TEST_F(StreamFavTest, DeletingTickedFavouritesSavesExactlyTheRest) {
   // must leave the file alone.
   const std::string localFile = home.doc("movie.mp4");
   testsupport::writeFile(localFile, "not really a movie");
-  saveFavourites({{"A", "http://127.0.0.1/a"},
-                  {"B", localFile},
-                  {"C", "http://127.0.0.1/c"},
-                  {"D", "http://127.0.0.1/d#forsys"}});
+  saveFavourites(
+      {{"A", "http://127.0.0.1/a"}, {"B", localFile}, {"C", "http://127.0.0.1/c"}, {"D", "http://127.0.0.1/d#forsys"}});
   showScreen();
   tapEdit();
   ASSERT_TRUE(list().checkMode());

@@ -4,7 +4,6 @@
 // unreachable one shows a message; the bar's buttons.
 #include "network/StreamWebViewController.h"
 
-
 #include <filesystem>
 #include <fstream>
 
@@ -50,10 +49,10 @@ class StreamWebPageTest : public playertest::PlayerScreenFixture {
 
   void SetUp() override {
     std::filesystem::copy_file(testsupport::fixturePath(fx::kH264AacMkv), served.file("clip.mkv"));
-    writePage("wapstream.aspx", sitePage("Live streams", {{"Video channels", "/list.aspx/?cat=2"},
-                                                           {"Radio", "/list.aspx/?t=1&g=5"}}));
-    writePage("list.aspx", sitePage("Channels", {{"Clip One", "/clip.mkv#Clip%20One"},
-                                                 {"Damaged link", "/clip%FF.mkv#Bad"}}));
+    writePage("wapstream.aspx",
+              sitePage("Live streams", {{"Video channels", "/list.aspx/?cat=2"}, {"Radio", "/list.aspx/?t=1&g=5"}}));
+    writePage("list.aspx",
+              sitePage("Channels", {{"Clip One", "/clip.mkv#Clip%20One"}, {"Damaged link", "/clip%FF.mkv#Bad"}}));
     server = std::make_unique<testsupport::LocalHttpServer>(served.path());
     ASSERT_TRUE(server->started()) << server->error();
     defaults->setString(StreamWebViewController::kStreamSiteKey, server->url(""));
@@ -82,8 +81,9 @@ class StreamWebPageTest : public playertest::PlayerScreenFixture {
     ASSERT_TRUE(page->layoutError().empty()) << page->layoutError();
   }
   bool loaded(const std::string& part) {
-    return waitFor([&] { return page->webView()->url().find(part) != std::string::npos && !page->webView()->isLoading(); },
-                   30s) &&
+    return waitFor(
+               [&] { return page->webView()->url().find(part) != std::string::npos && !page->webView()->isLoading(); },
+               30s) &&
            waitFor([&] { return page->loadingInd()->isHidden(); }, 5s);
   }
   // The page's text, once the engine answers.
@@ -105,7 +105,8 @@ class StreamWebPageTest : public playertest::PlayerScreenFixture {
   void tapRow(int n) { driver->tapAt({160, 44 + 40 + 30 + 60.0 * n}); }
   void keepScreenshot(const std::string& name) {
     loop.runFor(300ms);  // the engine's last picture
-    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver->writePNG(std::string(dir) + "/" + name + ".png", 2);
+    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR"))
+      driver->writePNG(std::string(dir) + "/" + name + ".png", 2);
   }
 
   testsupport::TempDir served;
@@ -176,8 +177,7 @@ TEST_F(StreamWebPageTest, WithoutASiteOrWhenItCannotBeReachedThePageSaysSo) {
 
   // An address that does not load is kept, and the form comes back saying
   // so, with the address to correct; the error line never shows its password.
-  const std::string closed =
-      "http://user:secret@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/";
+  const std::string closed = "http://user:secret@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/";
   page->siteField()->setText(" " + closed + " ");
   ASSERT_TRUE(driver->tap(page->btnOpenSite()));
   EXPECT_EQ(defaults->stringForKey(StreamWebViewController::kStreamSiteKey).value_or(""), closed);

@@ -17,7 +17,7 @@ using testsupport::writeFile;
 class UploadOutcomeTest : public testsupport::WebServerFixture {
  protected:
   bool exists(const std::string& path) const {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
   }
   // A multipart upload of bytes under fileName, as a browser sends it.
@@ -30,8 +30,8 @@ class UploadOutcomeTest : public testsupport::WebServerFixture {
   }
   static size_t bodyLength(const std::string& fileName, const std::string& bytes) {
     return std::string("--XX\r\nContent-Disposition: form-data; name=\"newfile\"; filename=\"").size() +
-           fileName.size() + std::string("\"\r\nContent-Type: application/octet-stream\r\n\r\n").size() +
-           bytes.size() + std::string("\r\n--XX--\r\n").size();
+           fileName.size() + std::string("\"\r\nContent-Type: application/octet-stream\r\n\r\n").size() + bytes.size() +
+           std::string("\r\n--XX--\r\n").size();
   }
 };
 
@@ -94,7 +94,7 @@ TEST_F(UploadOutcomeTest, UploadedFilesGetTheModeOfAnyNewFile) {
     ::umask(mask);
     const std::string name = "mode" + std::to_string(mask) + ".bin";
     ASSERT_EQ(curl({"-F", "newfile=@" + tmp.file("payload") + ";filename=" + name, url("/files")}).status, 302);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(doc(name).c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_mode & 07777, mode) << "umask " << std::oct << mask;
   }
@@ -172,7 +172,8 @@ TEST_F(UploadOutcomeTest, InsideAFullFileSystem) {
 
 TEST(UploadOutcomeFullDiskTest, AnUploadOntoAFullDiskIsAnErrorAndLeavesNothing) {
   testsupport::TempDir dir;
-  if (testsupport::Subprocess::run({"unshare", "-rm", "mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", dir.path()}) != 0)
+  if (testsupport::Subprocess::run({"unshare", "-rm", "mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", dir.path()}) !=
+      0)
     GTEST_SKIP() << "no private mounts here (unshare -rm mount -t tmpfs)";
   writeFile(dir.file("big.bin"), std::string(3 << 20, 'b'));
   ::mkdir(dir.file("small-fs").c_str(), 0755);

@@ -56,8 +56,8 @@ TEST(VideoSwitcherHistoryTest, OneEntryPerAddressKeptInTheSettingsStore) {
 
 TEST(VideoSwitcherHistoryTest, StoredEntriesThatAreNotStreamsAreLeftOut) {
   testsupport::TestHome home;
-  base::Value::Dictionary good{{"name", base::Value("Good")}, {"address", base::Value("http://127.0.0.1/g")},
-                               {"type", base::Value(2)}};
+  base::Value::Dictionary good{
+      {"name", base::Value("Good")}, {"address", base::Value("http://127.0.0.1/g")}, {"type", base::Value(2)}};
   base::Value::Dictionary again{{"name", base::Value("Again")}, {"address", base::Value("http://127.0.0.1/g")}};
   base::Value::Dictionary noName{{"address", base::Value("http://127.0.0.1/n")}};
   base::Value::Dictionary noAddress{{"name", base::Value("Lost")}};

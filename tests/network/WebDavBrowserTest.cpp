@@ -44,7 +44,8 @@ TEST(WebDavAddressTest, TypedServerBecomesAListableAddress) {
       {"https://user@h", "https://h"},
       {"http://h/a@b", "http://h/a@b"},
   };
-  for (const auto& [typed, address] : cases) EXPECT_EQ(WebDavController::addressForTypedServer(typed), address) << typed;
+  for (const auto& [typed, address] : cases)
+    EXPECT_EQ(WebDavController::addressForTypedServer(typed), address) << typed;
 }
 
 class WebDavBrowserTest : public ::testing::Test {
@@ -101,7 +102,8 @@ class WebDavBrowserTest : public ::testing::Test {
     ASSERT_TRUE(loop.runUntil([&] { return top() != list; }, 30s));
   }
   void screenshot(const std::string& name) {
-    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver.writePNG(std::string(dir) + "/" + name + ".png", 2);
+    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR"))
+      driver.writePNG(std::string(dir) + "/" + name + ".png", 2);
   }
 
   testsupport::TestHome home;
@@ -128,8 +130,7 @@ TEST_F(WebDavBrowserTest, ConnectListsAndWalksFolders) {
 
   open("Films");
   EXPECT_EQ(sorted(top()->files()), (std::vector<std::string>{"Series/", "voyage été.mkv"}));
-  EXPECT_EQ(top()->mediaItemForEntry("voyage été.mkv")->mediaPath(),
-            server.url("/Films/voyage%20%C3%A9t%C3%A9.mkv"));
+  EXPECT_EQ(top()->mediaItemForEntry("voyage été.mkv")->mediaPath(), server.url("/Films/voyage%20%C3%A9t%C3%A9.mkv"));
 
   // Back, then into another folder: listed from the root, not from Films.
   start->nav()->popViewControllerAnimated(false);

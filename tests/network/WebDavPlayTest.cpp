@@ -88,8 +88,7 @@ TEST_F(WebDavPlayTest, ProtectedFilePlaysToItsEndWithTheCredentialOutOfBand) {
     ASSERT_TRUE(tapFile(name));
     const std::shared_ptr<VideoDisplayViewController> player = list->videoDisplayViewController();
     ASSERT_EQ(start->nav()->presentedViewController(), player.get()) << "presented over the navigation stack";
-    ASSERT_TRUE(waitFor([&] { return player->ishared()->iPlaying == 1 && player->ishared()->display_pts > 200; },
-                        20s))
+    ASSERT_TRUE(waitFor([&] { return player->ishared()->iPlaying == 1 && player->ishared()->display_pts > 200; }, 20s))
         << "the protected file started";
     // The 4-second clip plays out; its end closes the player.
     ASSERT_TRUE(waitFor([&] { return start->nav()->presentedViewController() == nullptr; }, 30s));
@@ -111,7 +110,8 @@ TEST_F(WebDavPlayTest, ProtectedFilePlaysToItsEndWithTheCredentialOutOfBand) {
 
 TEST(HttpAuthorizationTest, BasicHeaderIsStandardBase64OfUserColonPassword) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xde\xad\xbe\xef\x01", "3q2+7wE="},
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xde\xad\xbe\xef\x01", "3q2+7wE="},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(net::base64Encode(bytes), text);
   EXPECT_EQ(net::basicAuthorizationHeader("Aladdin", "open sesame"),

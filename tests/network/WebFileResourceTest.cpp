@@ -44,16 +44,12 @@ TEST_F(WebFileResourceTest, ShowsFilesByTheirEncodedNames) {
     int status;
     std::string body;
   } cases[] = {
-      {"/files/a.mp4", 200, aFile},
-      {"/files/a%20b.mp4", 200, "spaced"},
-      {"/files/it's.mp4", 200, "quote"},
-      {"/files/sub%2Fb.mkv", 200, "bee"},
+      {"/files/a.mp4", 200, aFile},         {"/files/a%20b.mp4", 200, "spaced"},
+      {"/files/it's.mp4", 200, "quote"},    {"/files/sub%2Fb.mkv", 200, "bee"},
       {"/files/a.mp4/ignored", 200, aFile},  // only the name component counts
       {"/files/sub/b.mkv", 404, ""},         // "sub" is a folder
-      {"/files/empty.mp4", 404, ""},
-      {"/files/missing.mp4", 404, ""},
-      {"/", 200, "<html>page</html>"},
-      {"/index.html", 200, "<html>page</html>"},
+      {"/files/empty.mp4", 404, ""},        {"/files/missing.mp4", 404, ""},
+      {"/", 200, "<html>page</html>"},      {"/index.html", 200, "<html>page</html>"},
   };
   for (const auto& c : cases) {
     const auto r = curl({"--path-as-is", url(c.path)});
@@ -151,7 +147,8 @@ TEST_F(WebFileResourceTest, ProtocolEdgesGetAClearAnswer) {
     EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 400") << length << ": " << reply;
   }
   // A length past 64 bits is refused as too large.
-  const std::string huge = raw("POST /files HTTP/1.1\r\n" + hostField() + "Content-Length: 99999999999999999999999\r\n\r\n");
+  const std::string huge =
+      raw("POST /files HTTP/1.1\r\n" + hostField() + "Content-Length: 99999999999999999999999\r\n\r\n");
   EXPECT_EQ(huge.substr(0, 12), "HTTP/1.1 413") << huge;
 }
 
@@ -178,8 +175,8 @@ TEST_F(WebFileResourceTest, UploadsArriveUnderFreeNamesAndLeaveNoTemporaryFiles)
   EXPECT_EQ(readFile(doc("clip.mp4")), "clip bytes");
 
   // Expect: 100-continue is answered before the body is sent.
-  r = curl({"-v", "-H", "Expect: 100-continue", "-F", "newfile=@" + tmp.file("clip2") + ";filename=e.mp4",
-            url("/files")});
+  r = curl(
+      {"-v", "-H", "Expect: 100-continue", "-F", "newfile=@" + tmp.file("clip2") + ";filename=e.mp4", url("/files")});
   EXPECT_NE(r.verbose.find("HTTP/1.1 100 Continue"), std::string::npos) << r.verbose;
   EXPECT_EQ(readFile(doc("e.mp4")), "second");
   EXPECT_EQ(uploadsLeft(), 0u);
@@ -204,9 +201,9 @@ TEST_F(WebFileResourceTest, UploadNamesNeverLeadOutsideAndTmpfilenameIsIgnored) 
   }
   EXPECT_EQ(readFile(secret), "secret");
   EXPECT_FALSE(exists(tmp.file("outside/evil.sh")));
-  EXPECT_EQ(readFile(doc("evil.sh")), "evil");       // the base name of the first
-  EXPECT_EQ(readFile(doc("x.mp4")), "evil");         // the base name of Locked/x.mp4
-  EXPECT_EQ(readFile(doc("record")), "records");     // hidden names are refused
+  EXPECT_EQ(readFile(doc("evil.sh")), "evil");    // the base name of the first
+  EXPECT_EQ(readFile(doc("x.mp4")), "evil");      // the base name of Locked/x.mp4
+  EXPECT_EQ(readFile(doc("record")), "records");  // hidden names are refused
   EXPECT_FALSE(exists(doc(".bashrc")));
   EXPECT_FALSE(exists(doc("stolen.txt")));
   EXPECT_FALSE(exists(doc("Locked/x.mp4")));
@@ -214,11 +211,11 @@ TEST_F(WebFileResourceTest, UploadNamesNeverLeadOutsideAndTmpfilenameIsIgnored) 
 }
 
 TEST_F(WebFileResourceTest, AnUploadCutOffMidwayLeavesNothingBehind) {
-  const std::string head =
-      "POST /files HTTP/1.1\r\n" + hostField() + "Content-Type: multipart/form-data; boundary=XX\r\n"
-      "Content-Length: 1000000\r\n\r\n--XX\r\nContent-Disposition: form-data; name=\"newfile\"; "
-      "filename=\"cut.mp4\"\r\n\r\n" +
-      std::string(5000, 'z');
+  const std::string head = "POST /files HTTP/1.1\r\n" + hostField() +
+                           "Content-Type: multipart/form-data; boundary=XX\r\n"
+                           "Content-Length: 1000000\r\n\r\n--XX\r\nContent-Disposition: form-data; name=\"newfile\"; "
+                           "filename=\"cut.mp4\"\r\n\r\n" +
+                           std::string(5000, 'z');
   raw(head, true);  // the connection closes with the body unfinished
   EXPECT_TRUE(turnUntil([&] { return started.size() == 1 && uploadsLeft() == 0; }, std::chrono::seconds(30)));
   loop.runFor(std::chrono::milliseconds(50));

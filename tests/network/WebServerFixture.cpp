@@ -68,9 +68,7 @@ std::string WebServerFixture::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(server.port()) + path;
 }
 
-std::string WebServerFixture::hostField() const {
-  return "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
-}
+std::string WebServerFixture::hostField() const { return "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"; }
 
 bool WebServerFixture::turnUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
   return loop.runUntil(done, limit);

@@ -28,9 +28,9 @@ TEST(ColorPickerHsv, FromRedGreenBlue) {
     float r, g, b;
     int hue, saturation, brightness;
   } cases[] = {
-      {1, 0, 0, 0, 100, 100},     {0, 0, 1, 240, 100, 100}, {1, 0, 0.5f, 330, 100, 100},
-      {0, 0, 0, 0, 0, 0},         {0.5f, 0.5f, 0.5f, 0, 0, 50}, {0, 1, 0, 120, 100, 100},
-      {1, 1, 0, 60, 100, 100},    {0.2f, 0.4f, 0.8f, 220, 75, 80},
+      {1, 0, 0, 0, 100, 100},  {0, 0, 1, 240, 100, 100},        {1, 0, 0.5f, 330, 100, 100},
+      {0, 0, 0, 0, 0, 0},      {0.5f, 0.5f, 0.5f, 0, 0, 50},    {0, 1, 0, 120, 100, 100},
+      {1, 1, 0, 60, 100, 100}, {0.2f, 0.4f, 0.8f, 220, 75, 80},
   };
   for (const auto& c : cases) {
     RgbColor in;
@@ -48,9 +48,10 @@ TEST(ColorPickerHsv, HexTextChecks) {
   const struct {
     const char* text;
     bool valid;
-  } cases[] = {{"00FF7F", true},  {"  00FF7F\n", true}, {"00ff7f", false}, {"00FF7", false},
-               {"00FF7FF", false}, {"00 FF7F", false},  {"", false},       {"00FF7G", false}};
-  for (const auto& c : cases) EXPECT_EQ(ColorPickerController::isValidHexValue(c.text), c.valid) << '"' << c.text << '"';
+  } cases[] = {{"00FF7F", true},   {"  00FF7F\n", true}, {"00ff7f", false}, {"00FF7", false},
+               {"00FF7FF", false}, {"00 FF7F", false},   {"", false},       {"00FF7G", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ColorPickerController::isValidHexValue(c.text), c.valid) << '"' << c.text << '"';
   EXPECT_TRUE(ColorPickerController::stringIsValid_forCharacterSet("", "0123456789"));
   EXPECT_TRUE(ColorPickerController::stringIsValid_forCharacterSet("0907", "0123456789"));
   EXPECT_FALSE(ColorPickerController::stringIsValid_forCharacterSet("09\u0660", "0123456789"));
@@ -145,9 +146,9 @@ TEST_F(ColorPickerScreenTest, TypedValuesAreCheckedKeystrokeByKeystroke) {
     const char* typed;
     const char* held;
   } cases[] = {
-      {&ColorPickerController::redField, "256", "25"},       {&ColorPickerController::redField, "255", "255"},
-      {&ColorPickerController::greenField, "1000", "100"},   {&ColorPickerController::blueField, "1a2", "12"},
-      {&ColorPickerController::hueField, "360", "360"},      {&ColorPickerController::hueField, "361", "36"},
+      {&ColorPickerController::redField, "256", "25"},        {&ColorPickerController::redField, "255", "255"},
+      {&ColorPickerController::greenField, "1000", "100"},    {&ColorPickerController::blueField, "1a2", "12"},
+      {&ColorPickerController::hueField, "360", "360"},       {&ColorPickerController::hueField, "361", "36"},
       {&ColorPickerController::saturationField, "101", "10"}, {&ColorPickerController::brightnessField, "-5", "5"},
       {&ColorPickerController::hexField, "00ff7f", "00FF7F"}, {&ColorPickerController::hexField, "00FG7F11", "00F7F1"},
   };
@@ -234,7 +235,7 @@ TEST_F(ColorPickerScreenTest, RendersOnPhoneAndPad) {
     EXPECT_EQ(testsupport::rgbAt(surface, at(*picker->colorView(), 0.5, 0.5), 2), 0x3366ccu);
     EXPECT_EQ(testsupport::rgbAt(surface, at(*picker->brightnessView(), 0.995, 0.5), 2) & 0xf0f0f0, 0u);
     const uint32_t corner = testsupport::rgbAt(surface, at(*picker->hueSaturationView(), 0.005, 0.01), 2);
-    EXPECT_GT(corner >> 16, 0x90u);               // red, darkened by brightness 80 %
+    EXPECT_GT(corner >> 16, 0x90u);  // red, darkened by brightness 80 %
     EXPECT_LT((corner >> 8) & 0xff, 0x20u);
     testsupport::keepScreenshot(surface, std::string("colorpicker-") + k.name);
     cairo_surface_destroy(surface);

@@ -87,7 +87,8 @@ TEST_F(ControlViewTest, HorizontalDragSeeksTwoSecondsPerMoveAndAppliesOnceAtTheE
     screen.calls.clear();
     // 30 points in ten moves of 3.
     ASSERT_EQ(driver.drag({100, 100}, {c.toX, 100}, 10), surface.get());
-    EXPECT_EQ(screen.calls, (Calls{"startSeeking"} + repeated(c.step, 10) + Calls{"startPlayAfterForward", "upDown:off"}));
+    EXPECT_EQ(screen.calls,
+              (Calls{"startSeeking"} + repeated(c.step, 10) + Calls{"startPlayAfterForward", "upDown:off"}));
     EXPECT_FALSE(surface->isSeeking());
     EXPECT_EQ(surface->curMode(), ControlView::kModeNone);
   }

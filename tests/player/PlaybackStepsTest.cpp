@@ -60,11 +60,11 @@ TEST(PlaybackSteps, SteppedPositions) {
   struct Case {
     int position, delta, total, expected;
   };
-  for (const Case& c : {Case{0, 30, 620, 30}, Case{600, 30, 620, 610}, Case{590, 30, 620, 610},
-                        Case{589, 30, 620, 619}, Case{20, -30, 620, 0}, Case{30, -30, 620, 0},
-                        Case{5, 30, 8, 0},       // a short item: total - 10 would be negative
-                        Case{700, 30, 0, 730},   // unknown duration: no end clamp
-                        Case{10, -30, 0, 0}})
+  for (const Case& c :
+       {Case{0, 30, 620, 30}, Case{600, 30, 620, 610}, Case{590, 30, 620, 610}, Case{589, 30, 620, 619},
+        Case{20, -30, 620, 0}, Case{30, -30, 620, 0}, Case{5, 30, 8, 0},  // a short item: total - 10 would be negative
+        Case{700, 30, 0, 730},                                            // unknown duration: no end clamp
+        Case{10, -30, 0, 0}})
     EXPECT_EQ(PlaybackSteps::steppedPosition(c.position, c.delta, c.total), c.expected)
         << c.position << " + " << c.delta << " of " << c.total;
 }

@@ -24,14 +24,14 @@ struct Picture {
 // points with room for its shadow; the audio-only pictures fill their view;
 // the back button shared by the layouts is 85 x 34.
 const Picture kPictures[] = {
-    {"HUDPlay.png", 32, Ink::White},     {"HUDPause.png", 32, Ink::White},    {"HUDForward.png", 32, Ink::White},
-    {"HUDBackward.png", 32, Ink::White}, {"fullscreen.png", 24, Ink::White},  {"normalscreen.png", 24, Ink::White},
+    {"HUDPlay.png", 32, Ink::White},     {"HUDPause.png", 32, Ink::White},     {"HUDForward.png", 32, Ink::White},
+    {"HUDBackward.png", 32, Ink::White}, {"fullscreen.png", 24, Ink::White},   {"normalscreen.png", 24, Ink::White},
     {"rotated.png", 24, Ink::White},     {"rotatelocked.png", 24, Ink::White}, {"brightness.png", 24, Ink::White},
-    {"channel.png", 24, Ink::White},     {"left.png", 24, Ink::White},        {"right.png", 24, Ink::White},
-    {"leftmute.png", 24, Ink::White},    {"rightmute.png", 24, Ink::White},   {"audiotrack.png", 24, Ink::White},
-    {"subtitle.png", 24, Ink::White},    {"speedup.png", 24, Ink::White},     {"speeddown.png", 24, Ink::White},
-    {"knob.png", 24, Ink::Any},          {"bluebar.png", 11, Ink::Accent},    {"whitebar.png", 11, Ink::White},
-    {"audioonly.png", 160, Ink::Any},    {"radio.png", 160, Ink::Any},    {"btnback.png", 85, Ink::Any},
+    {"channel.png", 24, Ink::White},     {"left.png", 24, Ink::White},         {"right.png", 24, Ink::White},
+    {"leftmute.png", 24, Ink::White},    {"rightmute.png", 24, Ink::White},    {"audiotrack.png", 24, Ink::White},
+    {"subtitle.png", 24, Ink::White},    {"speedup.png", 24, Ink::White},      {"speeddown.png", 24, Ink::White},
+    {"knob.png", 24, Ink::Any},          {"bluebar.png", 11, Ink::Accent},     {"whitebar.png", 11, Ink::White},
+    {"audioonly.png", 160, Ink::Any},    {"radio.png", 160, Ink::Any},         {"btnback.png", 85, Ink::Any},
 };
 
 std::shared_ptr<ui::Image> load(const Picture& p) { return ui::Image::imageNamed(p.name); }
@@ -77,11 +77,11 @@ TEST(PlayerImages, TheKnobIsAWhiteDiscWithASoftShadowBelow) {
   int w = 0, h = 0;
   const std::vector<uint8_t> px = knob->rgbaPixels(2, &w, &h);
   auto at = [&](int x, int y) { return &px[(static_cast<size_t>(y) * w + x) * 4]; };
-  EXPECT_EQ(at(24, 24)[0], 255);   // centre: white, opaque
+  EXPECT_EQ(at(24, 24)[0], 255);  // centre: white, opaque
   EXPECT_EQ(at(24, 24)[3], 255);
-  EXPECT_LT(at(24, 0)[3], 40);     // above the disc: nothing
-  EXPECT_GT(at(24, 47)[3], 10);    // below it: the shadow
-  EXPECT_LT(at(24, 47)[0], 100);   // which is dark
+  EXPECT_LT(at(24, 0)[3], 40);    // above the disc: nothing
+  EXPECT_GT(at(24, 47)[3], 10);   // below it: the shadow
+  EXPECT_LT(at(24, 47)[0], 100);  // which is dark
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ class RecordingParent : public SelectorParent {
 // The red channel of a pixel of an ARGB32 surface over an opaque window.
 int pixel(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
-  const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
+  const unsigned char* row =
+      cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
   return (reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xff;
 }
 
@@ -139,7 +140,8 @@ TEST_F(SelectorTest, ATapReportsTheRowsTextFlagAndIndexSoLookAlikeTracksStayApar
     ASSERT_TRUE(cell) << row;
     ASSERT_TRUE(driver.tap(cell)) << row;
   }
-  EXPECT_EQ(parent.choices, (std::vector<Choice>{{"und", true, 1}, {"und", true, 0}, {"None", true, 2}, {"", true, -1}}));
+  EXPECT_EQ(parent.choices,
+            (std::vector<Choice>{{"und", true, 1}, {"und", true, 0}, {"None", true, 2}, {"", true, -1}}));
   EXPECT_TRUE(chooser->view()->superview());  // the parent hides it, not the list
 }
 

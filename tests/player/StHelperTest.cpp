@@ -50,8 +50,8 @@ TEST(SubtitleTimes, SubRipTimes) {
       {"00:01:02,xyz", 62000},
       {"-0:00:01,000", 1000},
       {"99999999999:00:00,000", int64_t(INT_MAX) * 3600000},
-      {"00:00:01", 1000},          // no fraction: 0 ms
-      {"1:02:03.04", 3723000},     // a dot is no fraction separator here
+      {"00:00:01", 1000},       // no fraction: 0 ms
+      {"1:02:03.04", 3723000},  // a dot is no fraction separator here
       {"00:01,000", std::nullopt},
       {"12", std::nullopt},
       {"", std::nullopt},
@@ -64,11 +64,8 @@ TEST(SubtitleTimes, SubStationTimes) {
     const char* text;
     std::optional<int64_t> ms;
   } cases[] = {
-      {"1:02:03.04", 3723040},
-      {"0:00:01.5", 1050},  // hundredths, taken as a number
-      {"0:00:01.50", 1500},
-      {"0:00:01", 1000},
-      {"1:02", std::nullopt},
+      {"1:02:03.04", 3723040}, {"0:00:01.5", 1050},  // hundredths, taken as a number
+      {"0:00:01.50", 1500},    {"0:00:01", 1000},   {"1:02", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(StHelper::getMicroSeconds_ASS(c.text), c.ms) << c.text;
 }
@@ -79,10 +76,10 @@ TEST(SubStationText, OverrideBlocksAreRemoved) {
     const char* out;
   } cases[] = {
       {"{\\i1}Hi{\\i0}", "Hi"},
-      {"a}b{c}d", "abd"},    // a "}" before a block goes alone
-      {"a{b", "a"},          // an open block runs to the end
-      {"{a{b}c}", "c}"},     // no nesting: the first "}" closes
-      {"x}y", "x}y"},        // without any "{" nothing is removed
+      {"a}b{c}d", "abd"},  // a "}" before a block goes alone
+      {"a{b", "a"},        // an open block runs to the end
+      {"{a{b}c}", "c}"},   // no nesting: the first "}" closes
+      {"x}y", "x}y"},      // without any "{" nothing is removed
       {"}{}", ""},
       {"plain", "plain"},
   };
@@ -122,33 +119,54 @@ TEST(SidecarParsing, DamagedAndUnusualFilesKeepEveryGoodCue) {
   const std::string a = "00:00:01,000 --> 00:00:02,000";
   const std::string b = "00:00:03,000 --> 00:00:04,000";
   const ParseCase cases[] = {
-      {"CRLF", "x.srt", "1\r\n" + a + "\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n\r\n", 2, {{1500, "A\r\n"}, {3500, "B\r\n"}}},
+      {"CRLF",
+       "x.srt",
+       "1\r\n" + a + "\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n\r\n",
+       2,
+       {{1500, "A\r\n"}, {3500, "B\r\n"}}},
       {"LF only", "x.srt", "1\n" + a + "\nA\nA2\n\n2\n" + b + "\nB\n", 2, {{1500, "A\r\nA2\r\n"}, {3500, "B\r\n"}}},
       {"CR only", "x.srt", "1\r" + a + "\rA\r\r2\r" + b + "\rB\r", 2, {{1500, "A\r\n"}, {3500, "B\r\n"}}},
       {"last cue without line end", "x.srt", "1\r\n" + a + "\r\nA\r\n\r\n2\r\n" + b + "\r\nB", 2, {{3500, "B\r\n"}}},
-      {"extra blank lines", "x.srt", "\r\n\r\n1\r\n" + a + "\r\nA\r\n\r\n\r\n\r\n2\r\n" + b + "\r\nB\r\n", 2,
+      {"extra blank lines",
+       "x.srt",
+       "\r\n\r\n1\r\n" + a + "\r\nA\r\n\r\n\r\n\r\n2\r\n" + b + "\r\nB\r\n",
+       2,
        {{1500, "A\r\n"}, {3500, "B\r\n"}}},
-      {"no blank line between cues", "x.srt", "1\r\n" + a + "\r\nA\r\n2\r\n" + b + "\r\nB\r\n", 2,
+      {"no blank line between cues",
+       "x.srt",
+       "1\r\n" + a + "\r\nA\r\n2\r\n" + b + "\r\nB\r\n",
+       2,
        {{1500, "A\r\n"}, {3500, "B\r\n"}}},
       {"no number lines", "x.srt", a + "\r\nA\r\n\r\n" + b + "\r\nB\r\n", 2, {{1500, "A\r\n"}, {3500, "B\r\n"}}},
-      {"timing line without arrow", "x.srt", "1\r\n00:00:01,000 -> 00:00:02,000\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 1,
+      {"timing line without arrow",
+       "x.srt",
+       "1\r\n00:00:01,000 -> 00:00:02,000\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n",
+       1,
        {{1500, ""}, {3500, "B\r\n"}}},
-      {"dotted times", "x.srt", "1\r\n0:00:01.5 --> 0:00:02.9\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 2,
+      {"dotted times",
+       "x.srt",
+       "1\r\n0:00:01.5 --> 0:00:02.9\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n",
+       2,
        {{1500, "A\r\n"}, {3500, "B\r\n"}}},
       {"short time texts", "x.srt", "1\r\n00:01 --> 00:02\r\nA\r\n\r\n2\r\n" + b + "\r\nB\r\n", 1, {{3500, "B\r\n"}}},
       {"cut inside the timing line", "x.srt", "1\r\n" + a + "\r\nA\r\n\r\n2\r\n00:00:03,0", 1, {{1500, "A\r\n"}}},
       {"cut after a number", "x.srt", "1\r\n" + a + "\r\nA\r\n\r\n2\r\n", 1, {{1500, "A\r\n"}}},
       {"number and nothing else", "x.srt", "1\r\n", 0, {{1500, ""}}},
       {"cue without text", "x.srt", "1\r\n" + a + "\r\n\r\n2\r\n" + b + "\r\nB\r\n", 2, {{1500, ""}, {3500, "B\r\n"}}},
-      {"SubStation", "x.ass",
+      {"SubStation",
+       "x.ass",
        "[Script Info]\r\nTitle: t\r\n\r\n[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
        "MarginV, Effect, Text\r\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,A\r\n"
        "Comment: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,not shown\r\n"
        "Dialogue: 0,0:00:02.50,0:00:02.80,Default,,0,0\r\n"  // too few fields
        "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,B",
-       2, {{1500, "A\r\n"}, {2600, ""}, {3500, "B\r\n"}}},
-      {"SubStation with LF and a cut last line", "x.ssa",
-       "Dialogue: Marked=0,0:00:01.00,0:00:02.00,Default,,0,0,0,,A\nDialogue: 0,0:00:03.0", 1, {{1500, "A\r\n"}}},
+       2,
+       {{1500, "A\r\n"}, {2600, ""}, {3500, "B\r\n"}}},
+      {"SubStation with LF and a cut last line",
+       "x.ssa",
+       "Dialogue: Marked=0,0:00:01.00,0:00:02.00,Default,,0,0,0,,A\nDialogue: 0,0:00:03.0",
+       1,
+       {{1500, "A\r\n"}}},
       {"SubStation without dialogue", "x.ass", "[Script Info]\r\nTitle: t\r\n", 0, {{1500, ""}}},
   };
   for (const ParseCase& c : cases) {
@@ -213,9 +231,7 @@ TEST(SidecarFiles, FilesThatCannotBeSubtitlesGiveNoneWithAReason) {
   testsupport::writeFile(dir.file("notes.txt"), "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n");
   ASSERT_EQ(::mkdir(dir.file("folder.srt").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(dir.file("pipe.srt").c_str(), 0644), 0);
-  {
-    std::ofstream big(dir.file("big.srt"));
-  }
+  { std::ofstream big(dir.file("big.srt")); }
   ASSERT_EQ(::truncate(dir.file("big.srt").c_str(), 16 * 1024 * 1024 + 1), 0);  // sparse
   const struct {
     std::optional<std::string> path;

@@ -73,8 +73,7 @@ class SubtitleScreenTest : public ::testing::Test {
     const ui::Rect track = slider.trackRectForBounds(b);
     const ui::Rect thumb = slider.thumbRectForBounds_trackRect_value(b, track, slider.value());
     const double x = value <= 0 ? -40 : value >= 1 ? b.width() + 40 : 0;
-    const ui::Rect target =
-        slider.thumbRectForBounds_trackRect_value(b, track, std::clamp(value, 0.0f, 1.0f));
+    const ui::Rect target = slider.thumbRectForBounds_trackRect_value(b, track, std::clamp(value, 0.0f, 1.0f));
     driver->dragInView(&slider, {thumb.midX(), thumb.midY()}, {x != 0 ? x : target.midX(), thumb.midY()});
   }
   std::string stored(const char* key) const {
@@ -122,15 +121,14 @@ TEST_F(SubtitleScreenTest, SlidersStoreTheirSettingsAtOnce) {
     const char* key;
     int setting;
   } cases[] = {
-      {1.0f, "fontsize", 40},   {0.0f, "fontsize", 10},   {1.0f, "fontoffset", 300},
-      {0.0f, "fontoffset", -40}, {1.0f, "shadowradius", 10}, {1.0f, "bordersize", 10},
-      {0.0f, "bordersize", 0},
+      {1.0f, "fontsize", 40},     {0.0f, "fontsize", 10},   {1.0f, "fontoffset", 300}, {0.0f, "fontoffset", -40},
+      {1.0f, "shadowradius", 10}, {1.0f, "bordersize", 10}, {0.0f, "bordersize", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const std::string key = c.key;
-    ui::Slider& slider = key == "fontsize"     ? *screen->slSize()
-                         : key == "fontoffset" ? *screen->slPosition()
+    ui::Slider& slider = key == "fontsize"       ? *screen->slSize()
+                         : key == "fontoffset"   ? *screen->slPosition()
                          : key == "shadowradius" ? *screen->slShadow()
                                                  : *screen->slBorder();
     dragSlider(slider, c.to);

@@ -83,12 +83,24 @@ TEST(SubtitleEncodings, AutoPicksTheConverterFromMarksAndValidity) {
     std::string_view bytes;
     const char* converter;
   } cases[] = {
-      {"\xFF\xFE\0\0""1\0\0\0"sv, "UTF-32"},  // not UTF-16 with a NUL
-      {"\0\0\xFE\xFF\0\0\0""1"sv, "UTF-32"},
-      {"\xFF\xFE""1\0"sv, "UTF-16"},
-      {"\xFE\xFF\0""1"sv, "UTF-16BE"},
-      {"\xEF\xBB\xBF""1"sv, "UTF-8"},
-      {"\xEF\xBB""1"sv, "gb18030"},  // half a mark is no mark
+      {"\xFF\xFE\0\0"
+       "1\0\0\0"sv,
+       "UTF-32"},  // not UTF-16 with a NUL
+      {"\0\0\xFE\xFF\0\0\0"
+       "1"sv,
+       "UTF-32"},
+      {"\xFF\xFE"
+       "1\0"sv,
+       "UTF-16"},
+      {"\xFE\xFF\0"
+       "1"sv,
+       "UTF-16BE"},
+      {"\xEF\xBB\xBF"
+       "1"sv,
+       "UTF-8"},
+      {"\xEF\xBB"
+       "1"sv,
+       "gb18030"},  // half a mark is no mark
       {"1\r\n\xE5\xAD\x97"sv, "UTF-8"},
       {"1\r\n\xD7\xD6"sv, "gb18030"},
       {"1\r\n\xE5\xAD"sv, "gb18030"},  // UTF-8 cut inside a character
@@ -106,7 +118,7 @@ TEST(SubtitleEncodings, CodePageEntriesUseTheFullWindowsTables) {
       {"Janpanese(Windows,DOS)", "\x87\x40\xED\x40\xFA\x40", "①纊ⅰ"},  // NEC and IBM extensions
       {"Tranditional Chinese(Windows,DOS)", "\xF9\xD6\xF9\xF9", "碁═"},
       {"Simplified Chinese(Windows,DOS)", "\x80\x81\x40", "€丂"},  // GBK beyond GB 2312
-      {"Korea(Windows,DOS)", "\x8C\x63", "똠"},                 // unified Hangul beyond KS X 1001
+      {"Korea(Windows,DOS)", "\x8C\x63", "똠"},                    // unified Hangul beyond KS X 1001
       {"Hebrew(Windows)", "\xF9\xC8", "שָ"},
       {"Greek(Dos Greek 1)", "\xB7\xB8", "ΜΝ"},
   };
@@ -127,7 +139,9 @@ TEST(SubtitleEncodings, BytesInvalidInTheEncodingGiveNoText) {
       {"Unicode(UTF-16LE)", "1\0\0\xDC"sv},         // a lone low surrogate
       {"Unicode(UTF-32BE)", "\0\x11\0\0"sv},        // beyond U+10FFFF
       {"Janpanese(Mac OS)", "ok \x82"sv},
-      {"Auto", "\xFF\xFE" "1"sv},  // odd UTF-16 length
+      {"Auto",
+       "\xFF\xFE"
+       "1"sv},  // odd UTF-16 length
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);

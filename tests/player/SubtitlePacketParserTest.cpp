@@ -64,8 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         PacketCase{"SubRipBadUtf8", "subrip", "caf\xE9", 5, 10, true, "", 5, 15, false},
         PacketCase{"SubRipOverlong", "subrip", "\xC0\xAF", 5, 10, true, "", 5, 15, false},
         PacketCase{"MovText", "mov_text", "\x00\x05Hello"s, 200, 700, true, "Hello", 200, 900, false},
-        PacketCase{"MovTextStyleBoxIgnored", "mov_text", "\x00\x03" "Cue\x00\x00\x00\x0Cstyl\x00\x01"s, 0, 10, true,
-                   "Cue", 0, 10, false},
+        PacketCase{"MovTextStyleBoxIgnored", "mov_text",
+                   "\x00\x03"
+                   "Cue\x00\x00\x00\x0Cstyl\x00\x01"s,
+                   0, 10, true, "Cue", 0, 10, false},
         PacketCase{"MovTextEmptyClears", "mov_text", "\x00\x00"s, 900, 100, true, "", 900, 1000, false},
         PacketCase{"MovTextLengthPastEnd", "mov_text", "\x00\x09Hi"s, 0, 10, false, "", 0, 0, false},
         PacketCase{"MovTextTooShort", "mov_text", "\x05"s, 0, 10, false, "", 0, 0, false},

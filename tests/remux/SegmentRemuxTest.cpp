@@ -46,8 +46,8 @@ std::string probeText(const std::vector<std::string>& args) {
 
 // The first video stream's packets in file order.
 std::vector<Packet> videoPackets(const std::string& file) {
-  std::istringstream lines(probeText(
-      {"-select_streams", "v:0", "-show_entries", "packet=pts,dts,size,flags", "-of", "csv=p=0", file}));
+  std::istringstream lines(
+      probeText({"-select_streams", "v:0", "-show_entries", "packet=pts,dts,size,flags", "-of", "csv=p=0", file}));
   std::vector<Packet> packets;
   std::string line;
   while (std::getline(lines, line)) {
@@ -68,11 +68,12 @@ std::vector<Packet> videoPackets(const std::string& file) {
 // the first key frame shown at or after the start, until the first packet
 // decoded at or after the end. Times are in the stream's time base.
 std::vector<Packet> expectedSegment(const std::string& file, int start, int duration) {
-  const std::string base = probeText({"-select_streams", "v:0", "-show_entries", "stream=time_base", "-of",
-                                      "csv=p=0", file});
+  const std::string base =
+      probeText({"-select_streams", "v:0", "-show_entries", "stream=time_base", "-of", "csv=p=0", file});
   const long long den = std::stoll(base.substr(base.find('/') + 1));
   const double fileStart = std::stod(probeText({"-show_entries", "format=start_time", "-of", "csv=p=0", file}));
-  const long long from = std::llround((fileStart + start) * den), to = std::llround((fileStart + start + duration) * den);
+  const long long from = std::llround((fileStart + start) * den),
+                  to = std::llround((fileStart + start + duration) * den);
   std::vector<Packet> segment;
   for (const Packet& p : videoPackets(file)) {
     if (segment.empty() && (p.sizeAndFlags.find('K') == std::string::npos || p.pts < from)) continue;
@@ -134,9 +135,8 @@ TEST(SegmentRemux, TheSegmentsTimeStartsAtItsFirstPicture) {
     const std::string out = dir.file("0.mp4");
     const int64_t firstMs = transcode_to_mp4(in.c_str(), out.c_str(), 0, 1, 0, 0, start, 10);
     EXPECT_NEAR(firstMs, 10128, 1) << "the key frame at 10 s (the file starts at 0.128 s)";
-    const std::string firstPicture =
-        probeText({"-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0", "-read_intervals",
-                   "%+#1", out});
+    const std::string firstPicture = probeText({"-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
+                                                "csv=p=0", "-read_intervals", "%+#1", out});
     ASSERT_FALSE(firstPicture.empty());
     EXPECT_NEAR(std::stod(firstPicture), 0.0, 0.001) << "the first picture is shown at the segment's start";
   }
@@ -147,9 +147,9 @@ TEST(SegmentRemux, FromTheStartCopiesWhatTheFfmpegToolCopies) {
   const std::string in = testsupport::fixturePath(fx::kH264Ac3SubsMkv);
   const std::string ours = dir.file("0.mp4"), theirs = dir.file("ref.mp4");
   EXPECT_EQ(transcode_to_mp4(in.c_str(), ours.c_str(), 0, 1, 0, 0, 0, 1), 5);
-  ASSERT_EQ(Subprocess::run({"ffmpeg", "-v", "error", "-i", in, "-vcodec", "copy", "-an", "-sn", "-t", "1", "-y",
-                             theirs}),
-            0);
+  ASSERT_EQ(
+      Subprocess::run({"ffmpeg", "-v", "error", "-i", in, "-vcodec", "copy", "-an", "-sn", "-t", "1", "-y", theirs}),
+      0);
   const auto a = videoPackets(ours), b = videoPackets(theirs);
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(sizes(a), sizes(b));
@@ -185,8 +185,8 @@ TEST(SegmentRemux, GivesUpOnAServerThatNeverAnswers) {
   testsupport::TempDir dir;
   std::optional<testsupport::SilentServer> silent(std::in_place);
   const std::string in = silent->url("/movie.mkv"), out = dir.file("0.mp4");
-  auto remux = std::async(std::launch::async,
-                          [&] { return transcode_to_mp4(in.c_str(), out.c_str(), 0, 1, 0, 0, 0, 1); });
+  auto remux =
+      std::async(std::launch::async, [&] { return transcode_to_mp4(in.c_str(), out.c_str(), 0, 1, 0, 0, 0, 1); });
   // A generous bound, only so a remux that waits for ever ends the test:
   // closing the server then resets the connection it waits on.
   const bool returned = remux.wait_for(60s) == std::future_status::ready;

@@ -97,8 +97,10 @@ TEST_F(AVPlayerViewTest, FillModeOnlyKnowsOneAndTwo) {
   const struct {
     int mode;
     VideoGravity want;
-  } steps[] = {{0, VideoGravity::ResizeAspect}, {2, VideoGravity::ResizeAspectFill},
-               {3, VideoGravity::ResizeAspectFill}, {0, VideoGravity::ResizeAspectFill},
+  } steps[] = {{0, VideoGravity::ResizeAspect},
+               {2, VideoGravity::ResizeAspectFill},
+               {3, VideoGravity::ResizeAspectFill},
+               {0, VideoGravity::ResizeAspectFill},
                {1, VideoGravity::ResizeAspect}};
   for (const auto& s : steps) {
     view->setFillMode(s.mode);
@@ -224,9 +226,9 @@ TEST_F(AVPlayerViewTest, RemuxedClipsPlayOneAfterAnotherEachEndingOnce) {
   next.view = view.get();
   for (int i = 0; i < 2; ++i) {
     const std::string clip = dir.file(std::to_string(i) + ".mp4");
-    ASSERT_GE(lib.TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(i, i + 1, source.c_str(),
-                                                                               clip.c_str(), 0, 1),
-              0);
+    ASSERT_GE(
+        lib.TransCode_to_mp4_endtime_inname_outname_wantvideo_wantaudio(i, i + 1, source.c_str(), clip.c_str(), 0, 1),
+        0);
     next.clips.push_back(clip);
   }
   view->setDel(&next);

@@ -46,8 +46,8 @@ Picture gentlePicture(int w, int h) {
 // planes packed at their widths.
 std::vector<uint8_t> scaledDirectly(const Picture& p, int w, int h) {
   std::unique_ptr<SwsContext, decltype(&sws_freeContext)> context(
-      sws_getContext(p.width, p.height, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                     nullptr, nullptr),
+      sws_getContext(p.width, p.height, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                     nullptr),
       &sws_freeContext);
   std::vector<uint8_t> out(size_t(w) * h * 3 / 2);
   if (!context) return {};
@@ -65,8 +65,8 @@ TEST(PictureScalerTest, HalvingALargePictureFirstKeepsWhatTheFilterMakes) {
   };
   // Each way at least twice smaller (halved once, twice, three times), and
   // one way not (never halved: the filter alone).
-  const Case cases[] = {{1920, 1080, 768, 432}, {64, 32, 12, 6}, {1280, 720, 160, 90}, {48, 24, 16, 10},
-                        {1920, 1080, 1024, 576}, {640, 480, 400, 200}};
+  const Case cases[] = {{1920, 1080, 768, 432}, {64, 32, 12, 6},         {1280, 720, 160, 90},
+                        {48, 24, 16, 10},       {1920, 1080, 1024, 576}, {640, 480, 400, 200}};
   PictureScaler scaler;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.toW << "x" << c.toH);
@@ -81,8 +81,8 @@ TEST(PictureScalerTest, HalvingALargePictureFirstKeepsWhatTheFilterMakes) {
       const uint8_t* expected = direct.data() + (i == 0 ? 0 : size_t(c.toW) * c.toH * (i == 1 ? 4 : 5) / 4);
       for (int r = 0; r < ph; ++r)
         for (int x = 0; x < pw; ++x)
-          worst = std::max(worst, std::abs(int(scaler.planes()[i][size_t(r) * stride + x]) -
-                                           int(expected[size_t(r) * pw + x])));
+          worst = std::max(
+              worst, std::abs(int(scaler.planes()[i][size_t(r) * stride + x]) - int(expected[size_t(r) * pw + x])));
     }
     // The two filters differ by a few levels where the ramps turn; a
     // flipped, shifted or mis-sized picture differs by tens.

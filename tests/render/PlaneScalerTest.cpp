@@ -29,12 +29,12 @@ TEST(PlaneScalerTest, SuitsSizesShrinkingByLessThanHalfOrGrowing) {
     int w, h, toW, toH;
     bool suits;
   };
-  const Case cases[] = {{960, 540, 768, 432, true},  {1920, 1080, 1024, 576, true}, {320, 240, 768, 576, true},
-                        {1, 1, 1, 1, true},          {1920, 1080, 960, 540, false}, {1920, 1080, 768, 432, false},
-                        {100, 100, 60, 50, false},   {0, 10, 5, 5, false},          {10, 10, 0, 5, false}};
+  const Case cases[] = {{960, 540, 768, 432, true}, {1920, 1080, 1024, 576, true}, {320, 240, 768, 576, true},
+                        {1, 1, 1, 1, true},         {1920, 1080, 960, 540, false}, {1920, 1080, 768, 432, false},
+                        {100, 100, 60, 50, false},  {0, 10, 5, 5, false},          {10, 10, 0, 5, false}};
   for (const Case& c : cases)
-    EXPECT_EQ(PlaneScaler::suits(c.w, c.h, c.toW, c.toH), c.suits) << c.w << "x" << c.h << " to " << c.toW << "x"
-                                                                    << c.toH;
+    EXPECT_EQ(PlaneScaler::suits(c.w, c.h, c.toW, c.toH), c.suits)
+        << c.w << "x" << c.h << " to " << c.toW << "x" << c.toH;
 }
 
 TEST(PlaneScalerTest, TakesTapsAtPixelCentresAndKeepsTheEdges) {
@@ -58,9 +58,8 @@ TEST(PlaneScalerTest, TheBlockFilterMakesWhatThePortableOneMakes) {
   };
   // Shrinking just past half, by a fifth, a little, not at all; growing;
   // widths with and without a partial last block of 64 pixels.
-  const Case cases[] = {{960, 540, 768, 432}, {1920, 1080, 1024, 576}, {1919, 1079, 961, 541},
-                        {640, 360, 640, 360}, {320, 240, 768, 576},    {100, 50, 77, 33},
-                        {130, 4, 129, 3},     {64, 2, 64, 2}};
+  const Case cases[] = {{960, 540, 768, 432}, {1920, 1080, 1024, 576}, {1919, 1079, 961, 541}, {640, 360, 640, 360},
+                        {320, 240, 768, 576}, {100, 50, 77, 33},       {130, 4, 129, 3},       {64, 2, 64, 2}};
   std::mt19937 random(11);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.toW << "x" << c.toH);

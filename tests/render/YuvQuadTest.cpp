@@ -52,8 +52,8 @@ Planes makePicture(int w, int h, int lo, int hi, Chroma chroma) {
   const int span = hi - lo;
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c)
-      p.bytes[size_t(r) * w + c] = uint8_t(chroma == Chroma::Gentle ? std::min(hi, lo + 3 * (r + c))
-                                                                     : lo + span * (r * w + c) / (w * h - 1));
+      p.bytes[size_t(r) * w + c] =
+          uint8_t(chroma == Chroma::Gentle ? std::min(hi, lo + 3 * (r + c)) : lo + span * (r * w + c) / (w * h - 1));
   uint8_t* u = p.bytes.data() + size_t(w) * h;
   uint8_t* v = u + size_t(w / 2) * (h / 2);
   const int cw = w / 2, ch = h / 2;

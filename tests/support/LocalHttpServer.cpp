@@ -8,8 +8,8 @@
 namespace testsupport {
 
 LocalHttpServer::LocalHttpServer(const std::string& folder) {
-  server_ = std::make_unique<Subprocess>(std::vector<std::string>{
-      python(), "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+  server_ = std::make_unique<Subprocess>(
+      std::vector<std::string>{python(), "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
   if (!server_->started()) {
     error_ = "python3 did not start";
     return;

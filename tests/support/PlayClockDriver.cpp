@@ -15,7 +15,8 @@ constexpr auto kSettleLimit = std::chrono::seconds(30);
 }  // namespace
 
 bool PlayClockDriver::advanceFor(std::chrono::microseconds span) {
-  return clock_.advance(span, [this] { loop_.runPending(); }, kSettleLimit);
+  return clock_.advance(
+      span, [this] { loop_.runPending(); }, kSettleLimit);
 }
 
 bool PlayClockDriver::advanceUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -31,7 +31,7 @@ struct DeviceScreen {
   const char* name;
 };
 inline const DeviceScreen kDeviceScreens[] = {{base::Device::Kind::Phone, {0, 0, 320, 480}, "phone"},
-                                               {base::Device::Kind::Pad, {0, 0, 768, 1024}, "pad"}};
+                                              {base::Device::Kind::Pad, {0, 0, 768, 1024}, "pad"}};
 
 // Writes the picture as <name>.png into $PETREL_SCREENSHOT_DIR when it is
 // set, for a person to look at; nothing otherwise.

@@ -19,10 +19,10 @@ server.serve_forever()
 }  // namespace
 
 SelfSignedHttpsServer::SelfSignedHttpsServer(std::string folder) {
-  if (Subprocess::run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keys_.file("key.pem"),
-                       "-out", keys_.file("cert.pem"), "-subj", "/CN=127.0.0.1", "-addext",
-                       "subjectAltName=IP:127.0.0.1", "-days", "1"},
-                      nullptr, &error_) != 0)
+  if (Subprocess::run(
+          {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keys_.file("key.pem"), "-out",
+           keys_.file("cert.pem"), "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-days", "1"},
+          nullptr, &error_) != 0)
     return;
   writeFile(keys_.file("serve.py"), kServeScript);
   server_ = std::make_unique<Subprocess>(

@@ -64,22 +64,42 @@ bool WebDavServer::tryStart(int port) {
   const std::string conf = "load_module " + std::string(kModule) +
                            ";\n"
                            "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                           "pid " + w + "/nginx.pid;\nerror_log " + w + "/error.log;\n"
+                           "pid " +
+                           w + "/nginx.pid;\nerror_log " + w +
+                           "/error.log;\n"
                            "events { worker_connections 64; }\n"
                            "http {\n"
                            "  log_format brief '$status $request_method $request_uri';\n"
-                           "  access_log " + w + "/access.log brief;\n"
-                           "  client_body_temp_path " + w + "/tmp/body;\n"
-                           "  proxy_temp_path " + w + "/tmp/proxy;\n"
-                           "  fastcgi_temp_path " + w + "/tmp/fastcgi;\n"
-                           "  uwsgi_temp_path " + w + "/tmp/uwsgi;\n"
-                           "  scgi_temp_path " + w + "/tmp/scgi;\n"
+                           "  access_log " +
+                           w +
+                           "/access.log brief;\n"
+                           "  client_body_temp_path " +
+                           w +
+                           "/tmp/body;\n"
+                           "  proxy_temp_path " +
+                           w +
+                           "/tmp/proxy;\n"
+                           "  fastcgi_temp_path " +
+                           w +
+                           "/tmp/fastcgi;\n"
+                           "  uwsgi_temp_path " +
+                           w +
+                           "/tmp/uwsgi;\n"
+                           "  scgi_temp_path " +
+                           w +
+                           "/tmp/scgi;\n"
                            "  server {\n"
-                           "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
-                           "    root " + root() + ";\n"
+                           "    listen 127.0.0.1:" +
+                           std::to_string(port) +
+                           ";\n"
+                           "    root " +
+                           root() +
+                           ";\n"
                            "    location / {\n"
                            "      auth_basic \"files\";\n"
-                           "      auth_basic_user_file " + w + "/htpasswd;\n"
+                           "      auth_basic_user_file " +
+                           w +
+                           "/htpasswd;\n"
                            "      dav_ext_methods PROPFIND OPTIONS;\n"
                            "    }\n"
                            "  }\n"

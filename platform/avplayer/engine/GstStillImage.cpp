@@ -63,8 +63,8 @@ VideoFramePtr copyStillImage(const std::string& uri, double seconds, std::string
   gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
   if (!waitForPreroll(pipeline.get(), error)) return nullptr;
   if (seconds > 0) {
-    gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME,
-                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), gint64(seconds * GST_SECOND));
+    gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            gint64(seconds * GST_SECOND));
     if (!waitForPreroll(pipeline.get(), error)) return nullptr;
   }
   VideoFramePtr frame = pullPreroll(sink);

@@ -26,12 +26,18 @@ const std::string& engineProblem() {
 
 NavigationType navigationType(WebKitNavigationType type) {
   switch (type) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkClicked;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::FormSubmitted;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::BackForward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::Reload;
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::FormResubmitted;
-    default: return NavigationType::Other;
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::FormResubmitted;
+    default:
+      return NavigationType::Other;
   }
 }
 
@@ -92,8 +98,7 @@ struct WpeEngine::Objects {
   uint32_t width = 0, height = 0;   // points
 };
 
-WpeEngine::Objects::Objects(WebEngineClient& c, uint32_t w, uint32_t h, double scale)
-    : client(c), width(w), height(h) {
+WpeEngine::Objects::Objects(WebEngineClient& c, uint32_t w, uint32_t h, double scale) : client(c), width(w), height(h) {
   static const wpe_view_backend_exportable_fdo_client kClient = {nullptr, nullptr, &Objects::exportShm, nullptr,
                                                                  nullptr};
   link = new Link{this, nullptr};
@@ -108,8 +113,8 @@ WpeEngine::Objects::Objects(WebEngineClient& c, uint32_t w, uint32_t h, double s
                    G_CALLBACK(&Objects::linkFollowed), this);
   view = webkit_web_view_new_with_user_content_manager(viewBackend, content);
   wpe_view_backend_dispatch_set_device_scale_factor(backend(), static_cast<float>(scale));
-  wpe_view_backend_add_activity_state(backend(), wpe_view_activity_state_visible | wpe_view_activity_state_focused |
-                                                     wpe_view_activity_state_in_window);
+  wpe_view_backend_add_activity_state(
+      backend(), wpe_view_activity_state_visible | wpe_view_activity_state_focused | wpe_view_activity_state_in_window);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&Objects::decidePolicy), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(&Objects::loadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&Objects::loadFailed), this);
@@ -159,13 +164,14 @@ void WpeEngine::Objects::copyPicture(wl_shm_buffer* shm) {
   wl_shm_buffer_begin_access(shm);
   const auto* src = static_cast<const unsigned char*>(wl_shm_buffer_get_data(shm));
   const size_t row = static_cast<size_t>(std::min(stride, destStride));
-  for (int y = 0; y < h; ++y) std::memcpy(dest + static_cast<size_t>(y) * destStride, src + static_cast<size_t>(y) * stride, row);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(dest + static_cast<size_t>(y) * destStride, src + static_cast<size_t>(y) * stride, row);
   wl_shm_buffer_end_access(shm);
   cairo_surface_mark_dirty(picture.get());
 }
 
-gboolean WpeEngine::Objects::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                          WebKitPolicyDecisionType type, gpointer data) {
+gboolean WpeEngine::Objects::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                          gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the engine's own choice
   auto* self = static_cast<Objects*>(data);
   WebKitNavigationAction* action =

@@ -65,8 +65,7 @@ size_t audibleFrames(const std::vector<int16_t>& s, int channels) {
 // The tool's source of `seconds` of stereo sound that is silent but for a
 // 20 ms 1 kHz beep at the start of every second.
 std::string beepSource(int seconds) {
-  return "aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=" +
-         std::to_string(seconds);
+  return "aevalsrc=if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=" + std::to_string(seconds);
 }
 
 // A fixture of `seconds` with a key frame every 12 pictures, `fps` H.264
@@ -116,24 +115,20 @@ TEST_P(PlaysToTheEnd, ShowsItsPicturesPlaysItsSoundAndReportsTheEnd) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysToTheEnd,
-                         ::testing::Values(FixtureCase{fx::kH264AacMp4, true, true},
-                                           FixtureCase{fx::kMpeg4Mp3Avi, true, true},
-                                           FixtureCase{fx::kVp8VorbisWebm, true, true},
-                                           FixtureCase{fx::kH264TenBitMkv, true, false},
-                                           FixtureCase{fx::kMjpeg444Avi, true, false},
-                                           FixtureCase{fx::kOddSizeMp4, true, false},
-                                           FixtureCase{fx::kLateStartTs, true, true},
-                                           FixtureCase{fx::kToneMp3, false, true},
-                                           FixtureCase{fx::kFlac32768, false, true},
-                                           FixtureCase{fx::kPcmU8Wav, false, true},
-                                           FixtureCase{fx::kPcmF64Wav, false, true},
-                                           FixtureCase{fx::kAac50SideM4a, false, true}),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PlaysToTheEnd,
+    ::testing::Values(FixtureCase{fx::kH264AacMp4, true, true}, FixtureCase{fx::kMpeg4Mp3Avi, true, true},
+                      FixtureCase{fx::kVp8VorbisWebm, true, true}, FixtureCase{fx::kH264TenBitMkv, true, false},
+                      FixtureCase{fx::kMjpeg444Avi, true, false}, FixtureCase{fx::kOddSizeMp4, true, false},
+                      FixtureCase{fx::kLateStartTs, true, true}, FixtureCase{fx::kToneMp3, false, true},
+                      FixtureCase{fx::kFlac32768, false, true}, FixtureCase{fx::kPcmU8Wav, false, true},
+                      FixtureCase{fx::kPcmF64Wav, false, true}, FixtureCase{fx::kAac50SideM4a, false, true}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      std::replace_if(
+          n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+      return n;
+    });
 
 // The audio media time heard at monotonic time `us`, from the beeps: each
 // beep onset marks a whole second.
@@ -171,8 +166,8 @@ BeepClock beepClock(const playtest::Recording& sink) {
       auto it = std::upper_bound(pieces.begin(), pieces.end(), byte,
                                  [](uint64_t b, const auto& piece) { return b < piece.offset; });
       --it;
-      const int64_t at = it->atUs + int64_t((byte - it->offset) / uint64_t(fmt.bytesPerFrame())) * 1'000'000 /
-                                        fmt.sampleRate;
+      const int64_t at =
+          it->atUs + int64_t((byte - it->offset) / uint64_t(fmt.bytesPerFrame())) * 1'000'000 / fmt.sampleRate;
       clock.onsets.emplace_back(at, beep * 1000);
       ++beep;
     }
@@ -213,7 +208,8 @@ class AvSync : public ::testing::TestWithParam<float> {};
 TEST_P(AvSync, PicturesFollowTheSoundAsHeard) {
   const float speed = GetParam();
   BeepPlay play;
-  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(speed, 25, [](Player&) {}, &play));
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(
+      speed, 25, [](Player&) {}, &play));
   const auto& [draws, clock] = play;
   // 150 pictures; a few may give way to the next at the start, no more.
   ASSERT_GE(draws.size(), 145u);
@@ -252,8 +248,8 @@ TEST_P(SoundHeldUp, PicturesFollowTheSoundAgainSoonAfter) {
   // Three of the output's buffers (about 46 ms each) and a picture.
   constexpr int64_t kCatchUpUs = 250'000;
   BeepPlay play;
-  ASSERT_NO_FATAL_FAILURE(
-      playBeepsOnAVirtualClock(c.speed, 25, [&](Player& p) { p.holdUpSound(kHoldUpAtUs, c.span); }, &play));
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(
+      c.speed, 25, [&](Player& p) { p.holdUpSound(kHoldUpAtUs, c.span); }, &play));
   const auto& [draws, clock] = play;
   // The sound did fall behind: one gap between beeps is longer by the hold-up.
   std::vector<int64_t> gaps;
@@ -273,9 +269,8 @@ TEST_P(SoundHeldUp, PicturesFollowTheSoundAgainSoonAfter) {
     double heard = 0;
     if (!clock.at(d.atUs, &heard)) continue;
     ++checked;
-    EXPECT_LT(std::fabs(double(d.pts) - heard), 20.0)
-        << "picture " << d.pts << " ms drawn at " << d.atUs / 1000 << " ms (held up at "
-        << kHoldUpAtUs / 1000 << " ms)";
+    EXPECT_LT(std::fabs(double(d.pts) - heard), 20.0) << "picture " << d.pts << " ms drawn at " << d.atUs / 1000
+                                                      << " ms (held up at " << kHoldUpAtUs / 1000 << " ms)";
   }
   EXPECT_GE(checked, draws.size() / 2);
 }
@@ -305,12 +300,13 @@ class LatePictures : public ::testing::TestWithParam<LateCase> {};
 TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
   const LateCase c = GetParam();
   BeepPlay play;
-  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(c.speed, c.fps,
-                                                   [&](Player& player) {
-                                                     player.parent().setDrawCost(c.drawCost);
-                                                     player.parent().setScreenRefreshHz(c.refreshHz);
-                                                   },
-                                                   &play));
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(
+      c.speed, c.fps,
+      [&](Player& player) {
+        player.parent().setDrawCost(c.drawCost);
+        player.parent().setScreenRefreshHz(c.refreshHz);
+      },
+      &play));
   const auto& [draws, clock] = play;
   const int pictures = 6 * c.fps;
   const double wallS = 6.0 / c.speed;
@@ -340,8 +336,8 @@ TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
       worstAt = i;
     }
   }
-  std::printf("%s at %.1fx: %zu of %d pictures shown, max offset %.1f ms\n", c.name, c.speed, draws.size(),
-              pictures, worst);
+  std::printf("%s at %.1fx: %zu of %d pictures shown, max offset %.1f ms\n", c.name, c.speed, draws.size(), pictures,
+              worst);
   EXPECT_LT(worst, bound) << "picture " << worstAt << " at " << draws[worstAt].pts << " ms";
   // The last picture drawn is at most a refresh's worth of pictures before the end.
   const double refreshMs = c.refreshHz > 0 ? 1000.0 / c.refreshHz : 0.0;
@@ -349,16 +345,14 @@ TEST_P(LatePictures, AreDroppedSoThePictureKeepsToTheSound) {
       << "the last pictures are shown, not left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, LatePictures,
-                         ::testing::Values(LateCase{"slow_screen_25fps_2x", 2, 25, 30ms, 0},
-                                           LateCase{"slow_screen_60fps_2x", 2, 60, 20ms, 0},
-                                           LateCase{"fps60_2x_on_60Hz", 2, 60, 0ms, 60},
-                                           LateCase{"fps30_2x_on_60Hz", 2, 30, 0ms, 60},
-                                           LateCase{"fps30_4x_on_60Hz", 4, 30, 0ms, 60},
-                                           LateCase{"fps30_2x_on_30Hz", 2, 30, 0ms, 30},
-                                           LateCase{"fps30_4x_on_30Hz", 4, 30, 0ms, 30},
-                                           LateCase{"fps30_2x_on_a_slow_60Hz_screen", 2, 30, 12ms, 60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LatePictures,
+    ::testing::Values(LateCase{"slow_screen_25fps_2x", 2, 25, 30ms, 0},
+                      LateCase{"slow_screen_60fps_2x", 2, 60, 20ms, 0}, LateCase{"fps60_2x_on_60Hz", 2, 60, 0ms, 60},
+                      LateCase{"fps30_2x_on_60Hz", 2, 30, 0ms, 60}, LateCase{"fps30_4x_on_60Hz", 4, 30, 0ms, 60},
+                      LateCase{"fps30_2x_on_30Hz", 2, 30, 0ms, 30}, LateCase{"fps30_4x_on_30Hz", 4, 30, 0ms, 30},
+                      LateCase{"fps30_2x_on_a_slow_60Hz_screen", 2, 30, 12ms, 60}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct WakeLateCase {
   const char* name;
@@ -378,13 +372,12 @@ class DisplayWakesLate : public ::testing::TestWithParam<WakeLateCase> {};
 TEST_P(DisplayWakesLate, APictureLessThanAWholePictureLateIsShownAtOneX) {
   const WakeLateCase c = GetParam();
   BeepPlay play;
-  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(c.speed, 25,
-                                                   [&](Player& player) {
-                                                     player.parent().setDisplayHoldUps(
-                                                         {500'000, 1'000'000, 1'500'000, 2'000'000, 2'500'000},
-                                                         c.late);
-                                                   },
-                                                   &play));
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(
+      c.speed, 25,
+      [&](Player& player) {
+        player.parent().setDisplayHoldUps({500'000, 1'000'000, 1'500'000, 2'000'000, 2'500'000}, c.late);
+      },
+      &play));
   const auto& [draws, clock] = play;
   if (c.everyPictureShown) {
     EXPECT_EQ(draws.size(), 150u);
@@ -410,7 +403,7 @@ struct SlowDecodeCase {
   std::chrono::milliseconds firstCost;  // decoding the first picture
   std::chrono::milliseconds eachCost;   // decoding every later one up to `costlyPictures`
   float speed = 1.0f;
-  int64_t costlyPictures = 1 << 30;     // later ones decode at once
+  int64_t costlyPictures = 1 << 30;             // later ones decode at once
   std::chrono::milliseconds firstSoundCost{0};  // the first round of sound decoding
 };
 
@@ -430,26 +423,25 @@ class SlowDecode : public ::testing::TestWithParam<SlowDecodeCase> {};
 TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
   const SlowDecodeCase c = GetParam();
   BeepPlay play;
-  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(c.speed, 25,
-                                                   [&](Player& player) {
-                                                     player.request().decodeCost = [c](int64_t picture) {
-                                                       if (picture == 0) return c.firstCost;
-                                                       return picture < c.costlyPictures ? c.eachCost : 0ms;
-                                                     };
-                                                     player.request().soundDecodeCost = [c](int64_t round) {
-                                                       return std::chrono::microseconds(round == 0 ? c.firstSoundCost
-                                                                                                   : 0ms);
-                                                     };
-                                                   },
-                                                   &play));
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(
+      c.speed, 25,
+      [&](Player& player) {
+        player.request().decodeCost = [c](int64_t picture) {
+          if (picture == 0) return c.firstCost;
+          return picture < c.costlyPictures ? c.eachCost : 0ms;
+        };
+        player.request().soundDecodeCost = [c](int64_t round) {
+          return std::chrono::microseconds(round == 0 ? c.firstSoundCost : 0ms);
+        };
+      },
+      &play));
   const auto& [draws, clock] = play;
   // The first beep is at media time 0: heard when the sound starts, which
   // is when the first picture is ready or when the sound gave up waiting,
   // or when the first sound is decoded if that is later.
   const int64_t soundStartUs = clock.onsets.front().first;
   const int64_t firstCostUs = std::chrono::microseconds(c.firstCost).count();
-  const int64_t pictureWaitUs =
-      std::min<int64_t>(firstCostUs, std::chrono::microseconds(kSoundWaitsAtMost).count());
+  const int64_t pictureWaitUs = std::min<int64_t>(firstCostUs, std::chrono::microseconds(kSoundWaitsAtMost).count());
   const int64_t waitUs = std::max<int64_t>(pictureWaitUs, std::chrono::microseconds(c.firstSoundCost).count());
   EXPECT_GE(soundStartUs, waitUs) << "the sound started before the first picture or the first sound was decoded";
   EXPECT_LE(soundStartUs, waitUs + 60'000) << "the sound waited too long";
@@ -486,22 +478,22 @@ TEST_P(SlowDecode, ThePictureKeepsToTheSound) {
               draws.size(), late);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Costs, SlowDecode,
-    ::testing::Values(SlowDecodeCase{"slow_first_picture", 300ms, 0ms},
-                      // A busy machine's first 1080p picture: the sound
-                      // waits for it and the play opens on it.
-                      SlowDecodeCase{"first_picture_slow_on_a_busy_machine", 900ms, 0ms},
-                      SlowDecodeCase{"first_picture_later_than_the_sound_waits", 3500ms, 0ms},
-                      SlowDecodeCase{"every_picture_slower_than_its_time", 0ms, 55ms},
-                      // Busy at the start, as a loaded machine is: the first
-                      // pictures each take half again their time at 2x.
-                      SlowDecodeCase{"slow_start_at_2x", 0ms, 30ms, 2.0f, 12},
-                      SlowDecodeCase{"slow_start_at_1x", 0ms, 60ms, 1.0f, 12},
-                      // The picture is ready first: the sound starts when
-                      // its PCM is, not whole buffers of silence later.
-                      SlowDecodeCase{"first_sound_later_than_the_first_picture", 0ms, 0ms, 1.0f, 1 << 30, 30ms}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Costs, SlowDecode,
+                         ::testing::Values(SlowDecodeCase{"slow_first_picture", 300ms, 0ms},
+                                           // A busy machine's first 1080p picture: the sound
+                                           // waits for it and the play opens on it.
+                                           SlowDecodeCase{"first_picture_slow_on_a_busy_machine", 900ms, 0ms},
+                                           SlowDecodeCase{"first_picture_later_than_the_sound_waits", 3500ms, 0ms},
+                                           SlowDecodeCase{"every_picture_slower_than_its_time", 0ms, 55ms},
+                                           // Busy at the start, as a loaded machine is: the first
+                                           // pictures each take half again their time at 2x.
+                                           SlowDecodeCase{"slow_start_at_2x", 0ms, 30ms, 2.0f, 12},
+                                           SlowDecodeCase{"slow_start_at_1x", 0ms, 60ms, 1.0f, 12},
+                                           // The picture is ready first: the sound starts when
+                                           // its PCM is, not whole buffers of silence later.
+                                           SlowDecodeCase{"first_sound_later_than_the_first_picture", 0ms, 0ms, 1.0f,
+                                                          1 << 30, 30ms}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, PauseHoldsThePictureAndContinueResumesWhereItPaused) {
   testsupport::TempDir dir;
@@ -579,7 +571,8 @@ TEST(Controls, APlayFromTheStartShowsTheFirstPicture) {
     const auto draws = p.parent().draws();
     ASSERT_FALSE(draws.empty()) << fixture;
     const int64_t start = p.shared().iVideoProperties.iStartTime;
-    EXPECT_NEAR(double(draws.front().pts - start), 0.0, 40.0) << fixture << ": the first picture is at " << draws.front().pts;
+    EXPECT_NEAR(double(draws.front().pts - start), 0.0, 40.0)
+        << fixture << ": the first picture is at " << draws.front().pts;
   }
 }
 
@@ -621,7 +614,8 @@ TEST_P(SpeedChange, ChangesTheLengthOfTheSound) {
   p.parent().setPlaySpeed(c.speed);
   p.play(testsupport::fixturePath(c.fixture));
   const int durationMs = p.probedDurationMs();
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, std::chrono::milliseconds(int(durationMs * c.lengthFactor) + 6000)));
+  ASSERT_TRUE(
+      p.pumpUntil([&] { return p.ended(); }, std::chrono::milliseconds(int(durationMs * c.lengthFactor) + 6000)));
   const auto fmt = p.sink()->format();
   const double heardMs = audibleFrames(p.sink()->samples(), fmt.channels) * 1000.0 / fmt.sampleRate;
   EXPECT_NEAR(heardMs, durationMs * c.lengthFactor, durationMs * c.lengthFactor * 0.08);
@@ -769,7 +763,8 @@ TEST(Controls, JoinedRecordingsPlayOnAcrossTheirClockReset) {
   EXPECT_NEAR(double(draws.back().pts - draws.front().pts), 3960.0, 200.0);
   // Pictures keep to the time they are drawn at: the second half takes
   // its 2 s too (a race through the second half would take a fraction).
-  const auto half = std::find_if(draws.begin(), draws.end(), [&](const auto& d) { return d.pts - draws.front().pts >= 2000; });
+  const auto half =
+      std::find_if(draws.begin(), draws.end(), [&](const auto& d) { return d.pts - draws.front().pts >= 2000; });
   ASSERT_NE(half, draws.end());
   EXPECT_GT(double(draws.back().atUs - half->atUs) / 1000.0, 1500.0);
   const auto fmt = p.sink()->format();
@@ -778,10 +773,10 @@ TEST(Controls, JoinedRecordingsPlayOnAcrossTheirClockReset) {
 
 TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
   testsupport::TempDir dir;
-  const std::string path = playtest::makeMedia(
-      dir, "tiny.mkv",
-      {"-f", "lavfi", "-i", "testsrc2=size=6x4:rate=10:duration=1", "-f", "lavfi", "-i", "sine=d=1", "-c:v",
-       "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
+  const std::string path =
+      playtest::makeMedia(dir, "tiny.mkv",
+                          {"-f", "lavfi", "-i", "testsrc2=size=6x4:rate=10:duration=1", "-f", "lavfi", "-i", "sine=d=1",
+                           "-c:v", "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"});
   Player p;
   p.play(path);
   ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 6s));
@@ -793,15 +788,14 @@ TEST(Open, APictureTooSmallToShowPlaysAsSoundOnly) {
 // A stereo file whose left side is a 440 Hz tone at amplitude 8000 and whose
 // right side is silent.
 std::string leftOnly(const testsupport::TempDir& dir) {
-  return playtest::makeMedia(dir, "left.wav",
-                             {"-f", "lavfi", "-i", "aevalsrc=8000/32768*sin(2*PI*440*t)|0:s=44100:d=1", "-c:a",
-                              "pcm_s16le"});
+  return playtest::makeMedia(
+      dir, "left.wav", {"-f", "lavfi", "-i", "aevalsrc=8000/32768*sin(2*PI*440*t)|0:s=44100:d=1", "-c:a", "pcm_s16le"});
 }
 
 struct ChannelCase {
   int channel;
   float volume;
-  int leftPeak;   // expected, about
+  int leftPeak;  // expected, about
   int rightPeak;
 };
 
@@ -987,7 +981,6 @@ TEST(Streams, PlaysAnHttpStreamFromTheLoopback) {
   EXPECT_EQ(p.parent().streamHeight(), 240);
   EXPECT_EQ(p.shared().livestream, 1);
 }
-
 
 TEST(Streams, AServerThatNeverAnswersIsGivenUpInBoundedTime) {
   testsupport::SilentServer server;

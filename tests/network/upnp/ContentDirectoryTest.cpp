@@ -72,8 +72,8 @@ TEST_F(ContentDirectoryTest, BackgroundBrowseHandsOverPagesAndEndsByItsDeadline)
   using Outcome = upnp::ContainerBrowse::Outcome;
   using Clock = std::chrono::steady_clock;
   const std::string nowhere = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
-  testsupport::ScopedEnv proxy("http_proxy", nowhere), allProxy("ALL_PROXY", nowhere), noProxy("no_proxy", std::nullopt),
-      noProxyUpper("NO_PROXY", std::nullopt);
+  testsupport::ScopedEnv proxy("http_proxy", nowhere), allProxy("ALL_PROXY", nowhere),
+      noProxy("no_proxy", std::nullopt), noProxyUpper("NO_PROXY", std::nullopt);
   base::RunLoop loop;
   loop.makeMain();
   testsupport::SilentServer silent;
@@ -85,7 +85,11 @@ TEST_F(ContentDirectoryTest, BackgroundBrowseHandsOverPagesAndEndsByItsDeadline)
     std::vector<size_t> pages;
     std::vector<std::string> titles;
   } cases[] = {
-      {"paged", stub_.controlURL(), "paged", Outcome::Complete, {2, 2, 1},
+      {"paged",
+       stub_.controlURL(),
+       "paged",
+       Outcome::Complete,
+       {2, 2, 1},
        {"Part 0", "Part 1", "Part 2", "Part 3", "Part 4"}},
       {"escaped id", stub_.controlURL(), "a<b>&c", Outcome::Complete, {1}, {"a<b>&c"}},
       {"fault", stub_.controlURL(), "fault", Outcome::Failed, {}, {}},
@@ -131,8 +135,8 @@ TEST_F(ContentDirectoryTest, BackgroundBrowseHandsOverPagesAndEndsByItsDeadline)
   // Dropped before it ends: no callback afterwards.
   bool called = false;
   {
-    upnp::ContainerBrowse browse(silent.url("/ctl"), "0", "", {[&](auto) { called = true; }, [&](Outcome) { called = true; }},
-                                 {100ms, 100ms});
+    upnp::ContainerBrowse browse(silent.url("/ctl"), "0", "",
+                                 {[&](auto) { called = true; }, [&](Outcome) { called = true; }}, {100ms, 100ms});
   }
   loop.runFor(300ms);
   EXPECT_FALSE(called);

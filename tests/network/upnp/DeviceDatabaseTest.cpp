@@ -67,12 +67,13 @@ TEST(SsdpTest, AnnouncementsAndAnswersAreRead) {
     const char* udn;
     int maxAge;
   } cases[] = {
-      {"NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=900\r\nLOCATION: http://10.0.0.2/d.xml\r\n"
+      {"NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=900\r\nLOCATION: "
+       "http://10.0.0.2/d.xml\r\n"
        "NT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: uuid:abc::upnp:rootdevice\r\n\r\n",
        true, upnp::SsdpMessage::Kind::Alive, "uuid:abc", 900},
       {"NOTIFY * HTTP/1.1\nnts:SSDP:BYEBYE\nusn:uuid:abc\n", true, upnp::SsdpMessage::Kind::ByeBye, "uuid:abc", 1800},
-      {"HTTP/1.1 200 OK\r\nCache-Control: max-age = 5\r\nLocation: http://10.0.0.2/d.xml\r\nUSN: uuid:x::urn:a\r\n\r\n", true,
-       upnp::SsdpMessage::Kind::SearchReply, "uuid:x", 30},
+      {"HTTP/1.1 200 OK\r\nCache-Control: max-age = 5\r\nLocation: http://10.0.0.2/d.xml\r\nUSN: uuid:x::urn:a\r\n\r\n",
+       true, upnp::SsdpMessage::Kind::SearchReply, "uuid:x", 30},
       {"M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\n\r\n", false, {}, "", 0},
       {"NOTIFY * HTTP/1.1\r\nNTS: ssdp:update\r\nUSN: uuid:a\r\n\r\n", false, {}, "", 0},
       {"NOTIFY * HTTP/1.1\r\nNTS: ssdp:alive\r\nUSN: not-a-uuid\r\n\r\n", false, {}, "", 0},
@@ -110,7 +111,7 @@ TEST(DeviceDescriptionTest, ServicesAwayFromTheDeviceAreDropped) {
   EXPECT_EQ(directory->SCPDURL, "http://10.0.0.2:8200/desc/cd.xml");
   EXPECT_EQ(directory->eventSubURL, "") << "events are never sent for elsewhere";
   EXPECT_FALSE(upnp::DeviceDescription::parse("<root><device><friendlyName>x</friendlyName></device></root>",
-                                               "http://10.0.0.2/", "10.0.0.2"))
+                                              "http://10.0.0.2/", "10.0.0.2"))
       << "no type, no UDN";
   EXPECT_FALSE(upnp::DeviceUrl::isAt("http://user:pw@10.0.0.2/d.xml", "10.0.0.2"));
   EXPECT_FALSE(upnp::DeviceUrl::isAt("https://10.0.0.2/d.xml", "10.0.0.2"));

@@ -33,10 +33,12 @@ TEST(DidlLiteTest, ServersQuirksStillParse) {
     bool parses;
     const char* expected;
   } cases[] = {
-      {"plain", std::string(kHead) + R"(<container id="c1"><dc:title>Films</dc:title></container>)" + itemA + "</DIDL-Lite>",
+      {"plain",
+       std::string(kHead) + R"(<container id="c1"><dc:title>Films</dc:title></container>)" + itemA + "</DIDL-Lite>",
        true, "C:c1:Films | I:i1:Alpha:http://10.0.0.2/a.mp4"},
-      {"XML declaration inside Result", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + std::string(kHead) + itemA + "</DIDL-Lite>",
-       true, "I:i1:Alpha:http://10.0.0.2/a.mp4"},
+      {"XML declaration inside Result",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + std::string(kHead) + itemA + "</DIDL-Lite>", true,
+       "I:i1:Alpha:http://10.0.0.2/a.mp4"},
       {"declaration after blanks and a byte-order mark",
        "\xEF\xBB\xBF \r\n<?xml version=\"1.0\"?>" + std::string(kHead) + itemA + "</DIDL-Lite>", true,
        "I:i1:Alpha:http://10.0.0.2/a.mp4"},
@@ -58,11 +60,13 @@ TEST(DidlLiteTest, ServersQuirksStillParse) {
        std::string(kHead) + R"(<item id="i5"><dc:title>Delta</dc:title><res>http://10.0.0.2/low.mp4</res>)"
                             R"(<res>  http://10.0.0.2/high.mp4 </res></item></DIDL-Lite>)",
        true, "I:i5:Delta:http://10.0.0.2/high.mp4"},
-      {"item without res", std::string(kHead) + R"(<item id="i6"><dc:title>NoMedia</dc:title></item></DIDL-Lite>)", true,
-       "I:i6:NoMedia:"},
+      {"item without res", std::string(kHead) + R"(<item id="i6"><dc:title>NoMedia</dc:title></item></DIDL-Lite>)",
+       true, "I:i6:NoMedia:"},
       {"escaped a second time",
-       "&lt;DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"&gt;"
-       "&lt;item id=\"i7\"&gt;&lt;dc:title&gt;Tom &amp;amp; Jerry&lt;/dc:title&gt;&lt;res&gt;http://10.0.0.2/t.mp4&lt;/res&gt;"
+       "&lt;DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"&gt;"
+       "&lt;item id=\"i7\"&gt;&lt;dc:title&gt;Tom &amp;amp; "
+       "Jerry&lt;/dc:title&gt;&lt;res&gt;http://10.0.0.2/t.mp4&lt;/res&gt;"
        "&lt;/item&gt;&lt;/DIDL-Lite&gt;",
        true, "I:i7:Tom & Jerry:http://10.0.0.2/t.mp4"},
       {"empty Result", "", false, ""},
@@ -88,10 +92,11 @@ TEST(DidlLiteTest, ServersQuirksStillParse) {
 
 TEST(DidlLiteTest, ItemsOnlyAppendsToWhatIsThereAndReadsResources) {
   std::vector<std::shared_ptr<MediaObject>> objects{std::make_shared<MediaObject>()};
-  const std::string document = std::string(kHead) +
-                               R"(<container id="c"><dc:title>F</dc:title></container><item id="i"><dc:title>T</dc:title>)"
-                               R"(<res protocolInfo="http-get:*:video/mp4:*" size="93936" duration="1:02:03.5" bitrate="46968" )"
-                               R"(nrAudioChannels="2">http://10.0.0.2/t.mp4</res></item></DIDL-Lite>)";
+  const std::string document =
+      std::string(kHead) +
+      R"(<container id="c"><dc:title>F</dc:title></container><item id="i"><dc:title>T</dc:title>)"
+      R"(<res protocolInfo="http-get:*:video/mp4:*" size="93936" duration="1:02:03.5" bitrate="46968" )"
+      R"(nrAudioChannels="2">http://10.0.0.2/t.mp4</res></item></DIDL-Lite>)";
   ASSERT_TRUE(DidlLite::parse(document, true, objects));
   ASSERT_EQ(objects.size(), 2u);
   const auto& res = objects[1]->resources.at(0);
@@ -104,9 +109,9 @@ TEST(DidlLiteTest, ItemsOnlyAppendsToWhatIsThereAndReadsResources) {
 
 TEST(DidlLiteTest, DurationTexts) {
   const std::pair<const char*, double> cases[] = {
-      {"0:00:02.000", 2},    {"1:02:03", 3723},  {"100:00:00", 360000}, {"0:00:01.1/4", 1.25},
-      {"0:00:61", -1},       {"0:61:00", -1},    {"02:03", -1},         {"", -1},
-      {"-1:00:00", -1},      {"1:00:00.x", -1},  {"0:00:01.3/2", -1},   {"0:00:01.1/0", -1},
+      {"0:00:02.000", 2}, {"1:02:03", 3723}, {"100:00:00", 360000}, {"0:00:01.1/4", 1.25},
+      {"0:00:61", -1},    {"0:61:00", -1},   {"02:03", -1},         {"", -1},
+      {"-1:00:00", -1},   {"1:00:00.x", -1}, {"0:00:01.3/2", -1},   {"0:00:01.1/0", -1},
   };
   for (const auto& [text, seconds] : cases) EXPECT_DOUBLE_EQ(upnp::MediaResource::secondsOf(text), seconds) << text;
 }

@@ -21,8 +21,8 @@ MiniDlnaServer::MiniDlnaServer(const std::string& name, const std::string& uuid,
        << "notify_interval=30\n"
        << "log_level=general,artwork,database,inotify,scanner,metadata,http,ssdp,tivo=warn\n";
   conf.close();
-  process_ = std::make_unique<testsupport::Subprocess>(
-      std::vector<std::string>{"/usr/sbin/minidlnad", "-S", "-f", dir_.file("minidlna.conf"), "-P", dir_.file("minidlna.pid")});
+  process_ = std::make_unique<testsupport::Subprocess>(std::vector<std::string>{
+      "/usr/sbin/minidlnad", "-S", "-f", dir_.file("minidlna.conf"), "-P", dir_.file("minidlna.pid")});
 }
 
 MiniDlnaServer::~MiniDlnaServer() { process_.reset(); }

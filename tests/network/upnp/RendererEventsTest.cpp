@@ -64,9 +64,10 @@ std::string propertySet(const std::string& properties) {
 }
 
 std::string lastChange(const std::string& state) {
-  return propertySet("<e:property><LastChange>&lt;Event xmlns=&quot;urn:schemas-upnp-org:metadata-1-0/AVT/&quot;&gt;"
-                     "&lt;InstanceID val=&quot;0&quot;&gt;&lt;TransportState val=&quot;" +
-                     state + "&quot;/&gt;&lt;/InstanceID&gt;&lt;/Event&gt;</LastChange></e:property>");
+  return propertySet(
+      "<e:property><LastChange>&lt;Event xmlns=&quot;urn:schemas-upnp-org:metadata-1-0/AVT/&quot;&gt;"
+      "&lt;InstanceID val=&quot;0&quot;&gt;&lt;TransportState val=&quot;" +
+      state + "&quot;/&gt;&lt;/InstanceID&gt;&lt;/Event&gt;</LastChange></e:property>");
 }
 
 std::vector<std::shared_ptr<upnp::MediaObject>> threeItems() {
@@ -88,7 +89,8 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
   RendererReset reset;
   PlayBack& playBack = PlayBack::GetInstance();
   playBack.setRenderer(device);
-  const std::string callback = "callback=http://127.0.0.1:" + std::to_string(upnp::ControlPoint::shared().eventPort()) + "/Event";
+  const std::string callback =
+      "callback=http://127.0.0.1:" + std::to_string(upnp::ControlPoint::shared().eventPort()) + "/Event";
   ASSERT_TRUE(renderer.reaches("subscribes=1 renewals=0 unsubscribes=0 " + callback, 1)) << renderer.state();
 
   const struct {
@@ -109,12 +111,16 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
        R"(<?xml version="1.0"?><!DOCTYPE e:propertyset [<!ENTITY s "STOPPED">]>)"
        R"(<e:propertyset xmlns:e="urn:schemas-upnp-org:event-1-0"><e:property><TransportState>&s;</TransportState>)"
        "</e:property></e:propertyset>",
-       {}, 400, 0},
+       {},
+       400,
+       0},
       {"doctype inside LastChange",
        propertySet("<e:property><LastChange>&lt;!DOCTYPE Event [&lt;!ENTITY s &quot;STOPPED&quot;&gt;]&gt;&lt;Event&gt;"
                    "&lt;InstanceID val=&quot;0&quot;&gt;&lt;TransportState val=&quot;&amp;s;&quot;/&gt;"
                    "&lt;/InstanceID&gt;&lt;/Event&gt;</LastChange></e:property>"),
-       {}, 200, 0},
+       {},
+       200,
+       0},
       {"not a property set", "<html>STOPPED</html>", {}, 400, 0},
       {"too large", lastChange(std::string(100 * 1024, 'x')), {}, 400, 0},
   };

@@ -84,7 +84,8 @@ class UpnpBrowserTest : public playertest::PlayerScreenFixture {
     host = std::make_shared<UpnpViewController>();
     stack->pushViewController_animated(host, false);
     // The host sits in a navigation stack, which presents for it.
-    ASSERT_TRUE(waitFor([&] { return host->navController() && stack->presentedViewController() == host->navController().get(); }, 5s));
+    ASSERT_TRUE(waitFor(
+        [&] { return host->navController() && stack->presentedViewController() == host->navController().get(); }, 5s));
   }
   RootViewController* deviceList() const { return host->rootController().get(); }
   ui::ViewController* top() const { return host->navController()->topViewController(); }
@@ -170,7 +171,8 @@ TEST_F(UpnpBrowserTest, ServerAppearsFoldersBrowseAndAnItemPlaysAndResumes) {
   EXPECT_EQ(uri.rfind("http://", 0), 0u) << uri;
   EXPECT_NE(uri.find(":8200/MediaItems/"), std::string::npos) << uri;
   waitFor([] { return false; }, 400ms);  // the push animation
-  if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver->writePNG(std::string(dir) + "/upnp-folder.png", 2);
+  if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR"))
+    driver->writePNG(std::string(dir) + "/upnp-folder.png", 2);
 
   // First play: through the engine, from the start, and its record kept.
   screen = folder()->videoDisplayViewController();
@@ -211,7 +213,8 @@ TEST_F(UpnpBrowserTest, AServerThatLeavesIsRemovedAndAClosedListHearsNothing) {
   ASSERT_TRUE(shelf.started() && attic.started());
   openBrowser();
   ASSERT_TRUE(waitFor([&] { return listShows({kServerA, kServerB}); }, 15s)) << shelf.log() << attic.log();
-  if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver->writePNG(std::string(dir) + "/upnp-devices.png", 2);
+  if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR"))
+    driver->writePNG(std::string(dir) + "/upnp-devices.png", 2);
 
   // The attic's folder screen keeps its device after the attic leaves.
   tapDevice(kServerB);
@@ -252,8 +255,13 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
   for (const char* name : {"away", "creds", "good"})
     std::ofstream(media.file(std::string(name) + ".xml")) << description(std::string("uuid:") + name, "");
   std::ofstream(media.file("huge.xml")) << description("uuid:huge", std::string(300 * 1024, 'x'));
-  testsupport::Subprocess peer({"python3", "-m", "http.server", "--bind", "0.0.0.0", "--directory", media.path(), "8300"});
-  ASSERT_TRUE(waitFor([&] { return testsupport::Subprocess::run({"curl", "-sf", "-o", "/dev/null", "http://127.0.0.1:8300/good.xml"}) == 0; }, 30s));
+  testsupport::Subprocess peer(
+      {"python3", "-m", "http.server", "--bind", "0.0.0.0", "--directory", media.path(), "8300"});
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return testsupport::Subprocess::run({"curl", "-sf", "-o", "/dev/null", "http://127.0.0.1:8300/good.xml"}) == 0;
+      },
+      30s));
 
   upnp::DeviceDatabase& database = upnp::ControlPoint::shared().deviceDatabase();
   base::UniqueFd sender(::socket(AF_INET, SOCK_DGRAM, 0));
@@ -272,10 +280,13 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
       {"uuid:good", "http://127.0.0.1:8300/good.xml"},  // last: once it is in, the others were handled
   };
   for (const auto& [udn, location] : announcements) {
-    const std::string datagram = std::string("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n") +
-                                 "LOCATION: " + location + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " + udn +
-                                 "::upnp:rootdevice\r\n\r\n";
-    ASSERT_GT(::sendto(sender.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group), 0);
+    const std::string datagram =
+        std::string("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n") +
+        "LOCATION: " + location + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " + udn +
+        "::upnp:rootdevice\r\n\r\n";
+    ASSERT_GT(
+        ::sendto(sender.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group),
+        0);
   }
   ASSERT_TRUE(waitFor([&] { return database.contains("uuid:good"); }, 30s)) << peer.err();
   for (const char* udn : {"uuid:away", "uuid:huge", "uuid:creds"}) EXPECT_FALSE(database.contains(udn)) << udn;
@@ -327,7 +338,8 @@ TEST_F(UpnpBrowserTest, ASilentServerNeverHoldsTheWindowAndEndsInAMessage) {
   EXPECT_GE(ended, kDeadline - 100ms);
   EXPECT_LT(ended, kDeadline + 2s);
   EXPECT_LT(longestGap, kDeadline / 2) << "the loop was held";
-  if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver->writePNG(std::string(dir) + "/upnp-timed-out.png", 2);
+  if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR"))
+    driver->writePNG(std::string(dir) + "/upnp-timed-out.png", 2);
   ui::AlertView* alert = ui::AlertView::visibleAlert();
   EXPECT_EQ(alert->title(), base::Bundle::main().localizedString("TxtUpnpTitle"));
   EXPECT_EQ(alert->message(), base::Bundle::main().localizedString("TxtUpnpTimedOut"));

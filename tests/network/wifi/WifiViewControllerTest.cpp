@@ -82,7 +82,8 @@ class WifiPageTest : public ::testing::Test {
   // screen shows its pages.
   void show(ui::Rect frame = {0, 0, 320, 480}) {
     host = std::make_shared<ui::ViewController>("");
-    host->view()->setBackgroundColor(ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
+    host->view()->setBackgroundColor(
+        ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
     navigation = std::make_shared<ui::NavigationController>(host);
     window = std::make_shared<ui::Window>(frame);
     driver = std::make_unique<ui::TestDriver>(*window, &loop);
@@ -101,8 +102,8 @@ class WifiPageTest : public ::testing::Test {
   // Runs a client to its end while the page's loop turns; its output and errors.
   std::pair<std::string, std::string> runPeer(std::vector<std::string> argv) {
     testsupport::Subprocess client(std::move(argv));
-    EXPECT_TRUE(loop.runUntil([&] { return client.wait(std::chrono::milliseconds(0)).has_value(); },
-                              std::chrono::seconds(60)));
+    EXPECT_TRUE(
+        loop.runUntil([&] { return client.wait(std::chrono::milliseconds(0)).has_value(); }, std::chrono::seconds(60)));
     return {client.out(), client.err()};
   }
   bool tapSwitch(const std::shared_ptr<ui::Button>& button) {
@@ -179,11 +180,11 @@ TEST_F(WifiPageTest, FtpRenamesTakeTheRecordsAlong) {
   ASSERT_TRUE(tapSwitch(page->ftpSwitch()));
   ASSERT_NE(page->theServer(), nullptr);
   const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  auto client = runPeer({python, "-c",
-                         "import ftplib; f=ftplib.FTP(); f.connect('127.0.0.1'," +
-                             std::to_string(page->theServer()->port()) +
-                             ",timeout=20); f.login('u','p'); print(f.rename('Films','Movies'));"
-                             " print(f.rename('solo.mkv','Movies/solo.mkv')); f.quit()"});
+  auto client =
+      runPeer({python, "-c",
+               "import ftplib; f=ftplib.FTP(); f.connect('127.0.0.1'," + std::to_string(page->theServer()->port()) +
+                   ",timeout=20); f.login('u','p'); print(f.rename('Films','Movies'));"
+                   " print(f.rename('solo.mkv','Movies/solo.mkv')); f.quit()"});
   EXPECT_EQ(client.first, "250 Renamed.\n250 Renamed.\n") << client.second;
   library.saveMediaInfos();  // as the program does when it ends
 

@@ -36,7 +36,8 @@ struct SteppedQueue : ::testing::Test {
     auto owned = std::make_unique<audio::SteppedSink>(loop);
     sink = owned.get();
     queue = AudioQueue::newOutput(
-        kFormat, [this](AudioQueue& q, AudioQueueBuffer* b) {
+        kFormat,
+        [this](AudioQueue& q, AudioQueueBuffer* b) {
           ++callbacks;
           if (refill) fill(q, b);
         },
@@ -110,8 +111,8 @@ TEST_F(SteppedQueue, StarvedTimeIsSilenceAndIsNotMadeUp) {
 }
 
 TEST(AudioQueue, RefusesEmptyOversizedAndForeignBuffers) {
-  auto queue = AudioQueue::newOutput(kFormat, [](AudioQueue&, AudioQueueBuffer*) {},
-                                     std::make_unique<audio::NullSink>());
+  auto queue = AudioQueue::newOutput(
+      kFormat, [](AudioQueue&, AudioQueueBuffer*) {}, std::make_unique<audio::NullSink>());
   ASSERT_TRUE(queue);
   AudioQueueBuffer* b = queue->allocateBuffer(64);
   EXPECT_FALSE(queue->enqueueBuffer(b)) << "no bytes";

@@ -20,12 +20,12 @@ class OutputVolumeTest : public ::testing::Test {
   OutputVolumeTest() {
     loop.makeMain();
     OutputVolume::shared().setVolume(1.0f);
-    observer = base::NotificationCenter::defaultCenter().addObserver(
-        this, OutputVolume::kDidChangeNotification, [this](const base::Notification& n) {
-          const float* v = n.objectAs<float>();
-          posted.push_back(v ? *v : -1.0f);
-          postedOn = std::this_thread::get_id();
-        });
+    observer = base::NotificationCenter::defaultCenter().addObserver(this, OutputVolume::kDidChangeNotification,
+                                                                     [this](const base::Notification& n) {
+                                                                       const float* v = n.objectAs<float>();
+                                                                       posted.push_back(v ? *v : -1.0f);
+                                                                       postedOn = std::this_thread::get_id();
+                                                                     });
   }
   ~OutputVolumeTest() override {
     base::NotificationCenter::defaultCenter().removeObserver(observer);

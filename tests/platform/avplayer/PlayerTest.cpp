@@ -171,9 +171,9 @@ TEST_F(PlayerTest, StillImageIsThePictureAtThatTime) {
   // The same picture decoded by the ffmpeg tool, and the one before it.
   auto reference = [&](const char* at) {
     std::string out;
-    testsupport::Subprocess::run({"ffmpeg", "-v", "error", "-ss", at, "-i", file, "-frames:v", "1", "-f", "rawvideo",
-                                  "-pix_fmt", "rgba", "-"},
-                                 &out);
+    testsupport::Subprocess::run(
+        {"ffmpeg", "-v", "error", "-ss", at, "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-"},
+        &out);
     return out;
   };
   auto meanDiff = [&](const std::string& rgba) {

@@ -42,7 +42,7 @@ TEST(AppPaths, CreateAllMakesPrivateConfigAndReportsFailure) {
   auto p = base::AppPaths::underHome(dir.file("home"));
   std::string error;
   ASSERT_TRUE(p.createAll(&error)) << error;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(p.config.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(stat(p.documents.c_str(), &st), 0);

@@ -78,8 +78,8 @@ TEST(BinaryPropertyList, ReadsEveryObjectKind) {
   Builder b;
   const std::string longText(20, 'x');  // length in an extra integer object
   std::vector<std::pair<std::string, std::string>> entries = {
-      {"uint8", "\x10\xC8"},                                  // 200: small widths are unsigned
-      {"int64", "\x13" + bigEndian(std::uint64_t(-2), 8)},    // 8 bytes are signed
+      {"uint8", "\x10\xC8"},                                   // 200: small widths are unsigned
+      {"int64", "\x13" + bigEndian(std::uint64_t(-2), 8)},     // 8 bytes are signed
       {"int128", "\x14" + bigEndian(0, 8) + bigEndian(7, 8)},  // low 8 bytes kept
       {"float", "\x22" + bigEndian(std::bit_cast<std::uint32_t>(1.5f), 4)},
       {"double", "\x23" + bigEndian(std::bit_cast<std::uint64_t>(-0.25), 8)},

@@ -203,8 +203,8 @@ TEST(Bundle, PicksTheFirstResourceFolderThatHoldsInfoPlist) {
   testsupport::writeFile(dir.file("second/Info.plist"), "<plist><dict/></plist>");
   testsupport::writeFile(dir.file("third/Info.plist"), "<plist><dict/></plist>");
   testsupport::writeFile(dir.file("file"), "not a folder");
-  EXPECT_EQ(Bundle::firstResourceFolder({dir.file("missing"), dir.file("file"), dir.file("empty"), dir.file("second"),
-                                         dir.file("third")}),
+  EXPECT_EQ(Bundle::firstResourceFolder(
+                {dir.file("missing"), dir.file("file"), dir.file("empty"), dir.file("second"), dir.file("third")}),
             dir.file("second"));
   EXPECT_EQ(Bundle::firstResourceFolder({dir.file("empty")}), std::nullopt);
 }

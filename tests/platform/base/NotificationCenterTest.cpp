@@ -16,9 +16,8 @@ TEST(NotificationCenter, DeliversToObserversOfTheNameWithTheObject) {
     ASSERT_NE(n.objectAs<std::string>(), nullptr);
     seen.push_back("started " + *n.objectAs<std::string>());
   });
-  center.addObserver(nullptr, "UploadingProgress", [&](const Notification& n) {
-    seen.push_back("progress " + *n.objectAs<std::string>());
-  });
+  center.addObserver(nullptr, "UploadingProgress",
+                     [&](const Notification& n) { seen.push_back("progress " + *n.objectAs<std::string>()); });
   center.addObserver(nullptr, "", [&](const Notification& n) { seen.push_back("any " + n.name); });
   center.post("UploadingStarted", std::string("movie.mkv"));
   center.post("Other");

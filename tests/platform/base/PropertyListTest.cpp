@@ -108,7 +108,8 @@ TEST(PropertyList, RejectsDamagedInputWithAReason) {
   expectRejected("<plist><dict><key>a</key><integer>1</integer>", "unclosed dict");
   // Every cut before the root's closing tag; what follows it carries no data.
   const size_t rootEnd = xml.rfind("</dict>");
-  for (size_t length = 0; length < rootEnd; length += 7) expectRejected(xml.substr(0, length), "xml cut at " + std::to_string(length));
+  for (size_t length = 0; length < rootEnd; length += 7)
+    expectRejected(xml.substr(0, length), "xml cut at " + std::to_string(length));
   for (size_t length = 0; length < binary.size(); ++length)
     expectRejected(binary.substr(0, length), "binary cut at " + std::to_string(length));
 
@@ -238,7 +239,7 @@ TEST(PropertyList, StringsOfAnyBytesRoundTripThroughXml) {
       std::string("nul\0inside", 11),
       "]]> and <![CDATA[",
       "\xC3(\xE2\x82\xF0\x9F\x98\xC0\xAF\xED\xA0\x80",  // broken, overlong and surrogate sequences
-      "\xF4\x8F\xBD\x81 \xEF\xBF\xBE",                      // U+10FF41 and U+FFFE as themselves
+      "\xF4\x8F\xBD\x81 \xEF\xBF\xBE",                  // U+10FF41 and U+FFFE as themselves
   };
   for (const std::string& text : texts) {
     const Value value(Value::Dictionary{{text, Value::Array{text}}});

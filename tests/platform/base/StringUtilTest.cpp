@@ -92,10 +92,10 @@ struct BoolCase {
 };
 
 const BoolCase kBoolCases[] = {
-    {"YES", true},   {"yes", true},  {"Y", true},    {"true", true},  {"T", true},   {"t", true},
-    {"1", true},     {"-1", true},   {"+007", true}, {"  9", true},   {"0009", true}, {"NO", false},
-    {"no", false},   {"false", false}, {"0", false}, {"000", false},  {"-0", false}, {"", false},
-    {"   ", false},  {"x", false},   {"N", false},   {"f", false},    {"0 1", false}, {"+-1", false},
+    {"YES", true},  {"yes", true},    {"Y", true},    {"true", true}, {"T", true},    {"t", true},
+    {"1", true},    {"-1", true},     {"+007", true}, {"  9", true},  {"0009", true}, {"NO", false},
+    {"no", false},  {"false", false}, {"0", false},   {"000", false}, {"-0", false},  {"", false},
+    {"   ", false}, {"x", false},     {"N", false},   {"f", false},   {"0 1", false}, {"+-1", false},
 };
 
 struct FormatCase {
@@ -148,8 +148,8 @@ TEST(StringUtil, ParsingIgnoresTheThreadLocale) {
 }
 
 TEST(StringUtil, ShortestFormReadsBackAsTheSameDouble) {
-  for (double value : {0.1, 1.0 / 3.0, -2.0 / 7.0, 1e-310, 5e-324, 1.7976931348623157e308, 123456789.125,
-                       9007199254740993.0, -0.0}) {
+  for (double value :
+       {0.1, 1.0 / 3.0, -2.0 / 7.0, 1e-310, 5e-324, 1.7976931348623157e308, 123456789.125, 9007199254740993.0, -0.0}) {
     std::string text = str::formatDouble(value);
     EXPECT_EQ(str::doubleValue(text), value) << text;
     EXPECT_EQ(std::signbit(str::doubleValue(text)), std::signbit(value)) << text;

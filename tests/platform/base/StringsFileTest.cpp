@@ -40,7 +40,8 @@ TEST(StringsFile, ParsesEntriesCommentsAndEscapes) {
       {"lone key maps to itself", R"("Same";)", {{"Same", "Same"}}},
       {"later entry wins", R"("a" = "1"; "a" = "2";)", {{"a", "2"}}},
       {"raw line break in a value", "\"a\" = \"one\ntwo\";", {{"a", "one\ntwo"}}},
-      {"UTF-8 text and spaces in keys", "\"Menu \xE6\x96\x87\" = \"\xE6\x96\x87\xE4\xBB\xB6\";",
+      {"UTF-8 text and spaces in keys",
+       "\"Menu \xE6\x96\x87\" = \"\xE6\x96\x87\xE4\xBB\xB6\";",
        {{"Menu \xE6\x96\x87", "\xE6\x96\x87\xE4\xBB\xB6"}}},
       {"byte order mark", "\xEF\xBB\xBF\"a\" = \"b\";", {{"a", "b"}}},
       {"empty strings", R"("" = "";)", {{"", ""}}},
@@ -53,7 +54,9 @@ TEST(StringsFile, ParsesEntriesCommentsAndEscapes) {
 
 TEST(StringsFile, ReadsUtf16InBothByteOrders) {
   const std::u16string text = u"/* \u00e9 */\n\"Back\" = \"Zur\u00fcck \U0001F600\";\n";
-  const Table expected{{"Back", "Zur\xC3\xBC" "ck \xF0\x9F\x98\x80"}};
+  const Table expected{{"Back",
+                        "Zur\xC3\xBC"
+                        "ck \xF0\x9F\x98\x80"}};
   std::string error;
   EXPECT_EQ(StringsFile::parse(utf16(text, false), &error), expected) << error;
   EXPECT_EQ(StringsFile::parse(utf16(text, true), &error), expected) << error;

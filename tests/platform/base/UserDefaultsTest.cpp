@@ -33,7 +33,9 @@ Value::Dictionary everyType() {
       {"bool", true},
       {"int", -1234567890123},
       {"real", 0.1},
-      {"string", "Zur\xC3\xBC" "ck <&>"},
+      {"string",
+       "Zur\xC3\xBC"
+       "ck <&>"},
       {"data", Value::Data{0, 0xFF, 0x10}},
       {"date", base::Date{700000000}},
       {"array", Value::Array{1, "two", Value::Array{false}}},
@@ -256,8 +258,7 @@ TEST(UserDefaults, ReadersSeeWholeValuesWhileAnotherThreadWrites) {
         last = now;
         // Each history is 1..n: a torn copy would not end in its own size.
         auto history = defaults.arrayForKey("history");
-        if (history && static_cast<std::int64_t>(history->size()) != history->back().asInteger())
-          ++inconsistent;
+        if (history && static_cast<std::int64_t>(history->size()) != history->back().asInteger()) ++inconsistent;
       }
     });
   }

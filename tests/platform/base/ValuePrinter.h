@@ -12,12 +12,24 @@ namespace base {
 
 inline void PrintTo(const Value& value, std::ostream* out) {
   switch (value.type()) {
-    case Value::Type::Null: *out << "null"; break;
-    case Value::Type::Bool: *out << (*value.asBool() ? "true" : "false"); break;
-    case Value::Type::Integer: *out << *value.asInteger(); break;
-    case Value::Type::Real: *out << str::formatDouble(*value.asReal()); break;
-    case Value::Type::String: *out << '"' << *value.asString() << '"'; break;
-    case Value::Type::Date: *out << "date(" << str::formatDouble(value.asDate()->secondsSince2001) << ")"; break;
+    case Value::Type::Null:
+      *out << "null";
+      break;
+    case Value::Type::Bool:
+      *out << (*value.asBool() ? "true" : "false");
+      break;
+    case Value::Type::Integer:
+      *out << *value.asInteger();
+      break;
+    case Value::Type::Real:
+      *out << str::formatDouble(*value.asReal());
+      break;
+    case Value::Type::String:
+      *out << '"' << *value.asString() << '"';
+      break;
+    case Value::Type::Date:
+      *out << "date(" << str::formatDouble(value.asDate()->secondsSince2001) << ")";
+      break;
     case Value::Type::Data: {
       static const char hex[] = "0123456789abcdef";
       *out << '<';

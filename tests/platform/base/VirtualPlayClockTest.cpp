@@ -72,7 +72,8 @@ TEST(VirtualPlayClock, TimeStandsStillWhileAWorkerIsBusyAndMovesWhenItIsIdle) {
   VirtualPlayClock clock;
   PlayClock::Worker busy = clock.enlist();  // enlisted and never asleep
   int pumps = 0;
-  EXPECT_FALSE(clock.advance(10ms, [&] { ++pumps; }, 50ms));
+  EXPECT_FALSE(clock.advance(
+      10ms, [&] { ++pumps; }, 50ms));
   EXPECT_EQ(clock.nowUs(), 0);
   EXPECT_GT(pumps, 0) << "the driver's loop turns while it waits";
   busy.setIdle(true);

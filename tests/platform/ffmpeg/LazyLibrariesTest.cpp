@@ -52,8 +52,7 @@ TEST(FfmpegLazyLibrariesTest, FirstCallsKeepTheirArguments) {
   av_channel_layout_default(&stereo, 2);
   av_channel_layout_default(&mono, 1);
   SwrContext* swr = nullptr;
-  ASSERT_EQ(swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, 22050, &stereo, AV_SAMPLE_FMT_S16, 44100, 0,
-                                nullptr),
+  ASSERT_EQ(swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, 22050, &stereo, AV_SAMPLE_FMT_S16, 44100, 0, nullptr),
             0);
   ASSERT_NE(swr, nullptr);
   EXPECT_EQ(swr_init(swr), 0);

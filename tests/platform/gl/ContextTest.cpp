@@ -189,8 +189,7 @@ TEST_F(GlTest, YuvShadersDrawTheStillImageColoursAndGreyForNeutralChroma) {
   for (int r = 0; r < rows; ++r) {
     const auto want = expectedRgb(samples[r].y, samples[r].u, samples[r].v);
     const uint8_t* got = picture->rgba.data() + size_t(2 * r) * picture->width * 4;
-    for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(got[c], want[size_t(c)], 2) << "sample " << r << " channel " << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[size_t(c)], 2) << "sample " << r << " channel " << c;
     EXPECT_EQ(got[3], 255);
   }
 }

@@ -57,8 +57,7 @@ TEST_F(MprisServiceTest, ControlsArriveAsRemoteSubtypesOnTheMainLoop) {
   for (const auto& c : cases) {
     gdbus({"--method", std::string("org.mpris.MediaPlayer2.Player.") + c.method});
     expected.push_back(c.subtype);
-    ASSERT_TRUE(loop.runUntil([&] { return received.size() == expected.size(); }, std::chrono::seconds(5)))
-        << c.method;
+    ASSERT_TRUE(loop.runUntil([&] { return received.size() == expected.size(); }, std::chrono::seconds(5))) << c.method;
   }
   EXPECT_EQ(received, expected);
   // Opening an address from the bus is refused, and is no command.

@@ -10,8 +10,8 @@ using net::parseMultistatus;
 std::string response(const std::string& href, bool collection, const std::string& prefix = "D") {
   const std::string p = prefix.empty() ? "" : prefix + ":";
   return "<" + p + "response><" + p + "href>" + href + "</" + p + "href><" + p + "propstat><" + p + "prop><" + p +
-         "resourcetype>" + (collection ? "<" + p + "collection/>" : "") + "</" + p + "resourcetype></" + p +
-         "prop></" + p + "propstat></" + p + "response>";
+         "resourcetype>" + (collection ? "<" + p + "collection/>" : "") + "</" + p + "resourcetype></" + p + "prop></" +
+         p + "propstat></" + p + "response>";
 }
 
 std::string multistatus(const std::string& body, const std::string& prefix = "D") {
@@ -21,12 +21,11 @@ std::string multistatus(const std::string& body, const std::string& prefix = "D"
 }
 
 TEST(DavMultistatusTest, FolderNamesRelativeToTheRequest) {
-  const std::string xml = multistatus(response("/media/", true) + response("/media/Films/", true) +
-                                      response("/media/clip%20one.mp4", false) + response("/media/.hidden", false) +
-                                      response("/media/.git/", true) +
-                                      response("http://127.0.0.1:8000/media/%E4%B8%AD%E6%96%87.mkv", false) +
-                                      response("/other/elsewhere.mp4", false) +
-                                      response("/media/Films/deeper.mp4", false));
+  const std::string xml = multistatus(
+      response("/media/", true) + response("/media/Films/", true) + response("/media/clip%20one.mp4", false) +
+      response("/media/.hidden", false) + response("/media/.git/", true) +
+      response("http://127.0.0.1:8000/media/%E4%B8%AD%E6%96%87.mkv", false) + response("/other/elsewhere.mp4", false) +
+      response("/media/Films/deeper.mp4", false));
   auto entries = parseMultistatus(xml);
   ASSERT_TRUE(entries);
   EXPECT_EQ(entries->size(), 8u);
@@ -47,8 +46,8 @@ TEST(DavMultistatusTest, OnlyWellFormedDavDocumentsWithoutDtdAreRead) {
       {"default namespace", multistatus(response("/a/b", false, ""), ""), true, 1},
       {"other prefix", multistatus(response("/a/", true, "x"), "x"), true, 1},
       {"empty listing", multistatus(""), true, 0},
-      {"wrong namespace", "<D:multistatus xmlns:D=\"urn:not-dav\">" + response("/a", false) + "</D:multistatus>",
-       false, 0},
+      {"wrong namespace", "<D:multistatus xmlns:D=\"urn:not-dav\">" + response("/a", false) + "</D:multistatus>", false,
+       0},
       {"no namespace", "<multistatus><response><href>/a</href></response></multistatus>", false, 0},
       {"truncated", multistatus(response("/a", false)).substr(0, 60), false, 0},
       {"html", "<html><body>Not Found</body></html>", false, 0},

@@ -51,19 +51,41 @@ TEST_F(DocumentsFolderTest, PercentDecodingRefusesBrokenEscapesNulAndBadUtf8) {
     const char* in;
     std::optional<std::string> out;
   } cases[] = {
-      {"a%20b.mp4", "a b.mp4"}, {"a+b", "a+b"},          {"%E4%B8%AD.mp4", "\xE4\xB8\xAD.mp4"},
-      {"..%2F", "../"},         {"%00", std::nullopt},   {"a%0", std::nullopt},
-      {"a%", std::nullopt},     {"%zz", std::nullopt},   {"%C0%AF", std::nullopt},
-      {"%FF", std::nullopt},    {"%ED%A0%80", std::nullopt},
+      {"a%20b.mp4", "a b.mp4"},
+      {"a+b", "a+b"},
+      {"%E4%B8%AD.mp4", "\xE4\xB8\xAD.mp4"},
+      {"..%2F", "../"},
+      {"%00", std::nullopt},
+      {"a%0", std::nullopt},
+      {"a%", std::nullopt},
+      {"%zz", std::nullopt},
+      {"%C0%AF", std::nullopt},
+      {"%FF", std::nullopt},
+      {"%ED%A0%80", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(DocumentsFolder::percentDecode(c.in), c.out) << c.in;
 }
 
 TEST_F(DocumentsFolderTest, NamesThatBreakTheRulesReachNothing) {
-  const std::string refused[] = {"",       ".",          "..",           "../outside/secret.txt", "/etc/passwd",
-                           "a//b",   "Movies/",    "Movies/../a.mp4", "escape/secret.txt",  "escape",
-                           "record", "alias",      ".hidden",      "self",                  "Locked",
-                           "Locked/c.mp4", "Open/locked.mp4", "missing.mp4", std::string("a.mp4\0b", 7)};
+  const std::string refused[] = {"",
+                                 ".",
+                                 "..",
+                                 "../outside/secret.txt",
+                                 "/etc/passwd",
+                                 "a//b",
+                                 "Movies/",
+                                 "Movies/../a.mp4",
+                                 "escape/secret.txt",
+                                 "escape",
+                                 "record",
+                                 "alias",
+                                 ".hidden",
+                                 "self",
+                                 "Locked",
+                                 "Locked/c.mp4",
+                                 "Open/locked.mp4",
+                                 "missing.mp4",
+                                 std::string("a.mp4\0b", 7)};
   for (const std::string& name : refused) {
     EXPECT_FALSE(folder.existingPath(name)) << name;
     EXPECT_FALSE(folder.remove(name)) << name;

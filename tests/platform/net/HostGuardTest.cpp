@@ -13,12 +13,24 @@ TEST(HostGuardTest, HostMustNameThisServerWithItsPort) {
     const char* host;
     bool accepted;
   } cases[] = {
-      {"127.0.0.1:8080", true},   {" 127.0.0.1:8080 ", true}, {"box.local:8080", true},
-      {"BOX.LOCAL.:8080", true},  {"localhost:8080", true},   {"127.0.0.1", false},
-      {"127.0.0.1:", false},      {"127.0.0.1:80", false},    {"127.0.0.1:+8080", false},
-      {"127.0.0.1:8080x", false}, {"127.0.0.1:65536", false}, {"127.0.0.1:08080", true},
-      {":8080", false},           {"", false},                {"box.local.evil:8080", false},
-      {"[::1]:8080", false},      {"127.0.0.2:8080", false},  {"evil.example:8080", false},
+      {"127.0.0.1:8080", true},
+      {" 127.0.0.1:8080 ", true},
+      {"box.local:8080", true},
+      {"BOX.LOCAL.:8080", true},
+      {"localhost:8080", true},
+      {"127.0.0.1", false},
+      {"127.0.0.1:", false},
+      {"127.0.0.1:80", false},
+      {"127.0.0.1:+8080", false},
+      {"127.0.0.1:8080x", false},
+      {"127.0.0.1:65536", false},
+      {"127.0.0.1:08080", true},
+      {":8080", false},
+      {"", false},
+      {"box.local.evil:8080", false},
+      {"[::1]:8080", false},
+      {"127.0.0.2:8080", false},
+      {"evil.example:8080", false},
       {"127.1:8080", false},
   };
   for (const auto& c : cases) EXPECT_EQ(kGuard.acceptsHost(c.host), c.accepted) << c.host;

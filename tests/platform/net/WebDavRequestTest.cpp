@@ -32,7 +32,7 @@ struct Delegate : net::WebDavRequest::Delegate {
     error = e.empty() ? "failed" : e;
   }
   std::optional<net::WebDavRequest::Credential> requestDidReceiveAuthenticationChallenge(net::WebDavRequest&,
-                                                                                       int previous) override {
+                                                                                         int previous) override {
     challenges.push_back(previous);
     return previous == 0 ? offer : std::nullopt;
   }
@@ -77,7 +77,7 @@ TEST_F(WebDavRequestTest, ListsFoldersAfterOneChallenge) {
 
   Delegate inner;
   inner.offer = d.offer;
-  EXPECT_EQ(list(server.url("/Films"), inner), (std::vector<std::string>{"Old ones/", "voyage été.mkv"}) );
+  EXPECT_EQ(list(server.url("/Films"), inner), (std::vector<std::string>{"Old ones/", "voyage été.mkv"}));
   // nginx writes a line once it has sent the answer, maybe after the client read it.
   loop.runUntil([&] { return server.accessLog().find("207 PROPFIND /Films\n") != std::string::npos; }, 10s);
   const std::string access = server.accessLog();

@@ -49,7 +49,8 @@ TEST_F(AppFixture, AnimatedChangesHoldAtOnceAndCompleteOnTheNextTurn) {
   EXPECT_EQ(stopped, (std::vector<std::string>{"FadeAni"}));
 
   bool done = false;
-  View::animateWithDuration_animations_completion(0.3, [&] { v->setHidden(true); }, [&](bool) { done = true; });
+  View::animateWithDuration_animations_completion(
+      0.3, [&] { v->setHidden(true); }, [&](bool) { done = true; });
   EXPECT_TRUE(v->isHidden());
   loop.runPending();
   EXPECT_TRUE(done);
@@ -207,7 +208,8 @@ TEST_F(AppFixture, DeviceOrientationChangesAreAnnouncedOnce) {
   Device& device = Device::currentDevice();
   int posts = 0;
   auto& centre = base::NotificationCenter::defaultCenter();
-  const auto id = centre.addObserver(this, Device::kOrientationDidChangeNotification, [&](const base::Notification&) { ++posts; });
+  const auto id =
+      centre.addObserver(this, Device::kOrientationDidChangeNotification, [&](const base::Notification&) { ++posts; });
   device.setOrientation(DeviceOrientation::LandscapeLeft);
   device.setOrientation(DeviceOrientation::LandscapeLeft);
   EXPECT_EQ(posts, 1);

@@ -84,13 +84,14 @@ TEST(AutoRotatorTurns, QuarterTurnsGoRoundAndMapToTheInterface) {
     D from;
     bool clockwise;
     D to;
-  } turns[] = {{D::Portrait, true, D::LandscapeRight},     {D::LandscapeRight, true, D::PortraitUpsideDown},
+  } turns[] = {{D::Portrait, true, D::LandscapeRight},          {D::LandscapeRight, true, D::PortraitUpsideDown},
                {D::PortraitUpsideDown, true, D::LandscapeLeft}, {D::LandscapeLeft, true, D::Portrait},
-               {D::Portrait, false, D::LandscapeLeft},      {D::FaceUp, true, D::LandscapeRight}};
+               {D::Portrait, false, D::LandscapeLeft},          {D::FaceUp, true, D::LandscapeRight}};
   for (auto t : turns) EXPECT_EQ(AutoRotator::turned(t.from, t.clockwise), t.to) << int(t.from);
   EXPECT_EQ(AutoRotator::interfaceOrientationForDevice(D::LandscapeLeft), InterfaceOrientation::LandscapeRight);
   EXPECT_EQ(AutoRotator::interfaceOrientationForDevice(D::LandscapeRight), InterfaceOrientation::LandscapeLeft);
-  EXPECT_EQ(AutoRotator::interfaceOrientationForDevice(D::PortraitUpsideDown), InterfaceOrientation::PortraitUpsideDown);
+  EXPECT_EQ(AutoRotator::interfaceOrientationForDevice(D::PortraitUpsideDown),
+            InterfaceOrientation::PortraitUpsideDown);
   EXPECT_EQ(AutoRotator::interfaceOrientationForDevice(D::FaceDown), InterfaceOrientation::Unknown);
 }
 

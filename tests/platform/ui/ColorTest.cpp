@@ -44,9 +44,12 @@ TEST(Color, HueSaturationBrightnessMakesRgbAndReadsBack) {
     double h, s, v, r, g, b;
   };
   const Case cases[] = {
-      {0, 1, 1, 1, 0, 0},        {1.0 / 3, 1, 1, 0, 1, 0}, {2.0 / 3, 1, 1, 0, 0, 1},
-      {1.0, 1, 1, 1, 0, 0},      // hue 1 is hue 0
-      {0.5, 0.5, 0.8, 0.4, 0.8, 0.8}, {0.25, 0, 0.3, 0.3, 0.3, 0.3},
+      {0, 1, 1, 1, 0, 0},
+      {1.0 / 3, 1, 1, 0, 1, 0},
+      {2.0 / 3, 1, 1, 0, 0, 1},
+      {1.0, 1, 1, 1, 0, 0},  // hue 1 is hue 0
+      {0.5, 0.5, 0.8, 0.4, 0.8, 0.8},
+      {0.25, 0, 0.3, 0.3, 0.3, 0.3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "h=" << c.h << " s=" << c.s << " v=" << c.v);

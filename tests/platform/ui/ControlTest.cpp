@@ -20,14 +20,17 @@ class ControlFixture : public ::testing::Test {
     button = Button::buttonWithType(ButtonType::Custom);
     button->setFrame(Rect(100, 100, 80, 40));
     window->addSubview(button);
-    for (unsigned e : {ControlEventTouchDown, ControlEventTouchDownRepeat, ControlEventTouchUpInside,
-                       ControlEventTouchUpOutside, ControlEventTouchCancel, ControlEventTouchDragExit,
-                       ControlEventTouchDragEnter}) {
-      button->addTarget_action_forControlEvents(this, [this, e](Control* sender, Event* event) {
-        EXPECT_EQ(sender, button.get());
-        events.push_back(e);
-        sawEvent = sawEvent || event != nullptr;
-      }, e);
+    for (unsigned e :
+         {ControlEventTouchDown, ControlEventTouchDownRepeat, ControlEventTouchUpInside, ControlEventTouchUpOutside,
+          ControlEventTouchCancel, ControlEventTouchDragExit, ControlEventTouchDragEnter}) {
+      button->addTarget_action_forControlEvents(
+          this,
+          [this, e](Control* sender, Event* event) {
+            EXPECT_EQ(sender, button.get());
+            events.push_back(e);
+            sawEvent = sawEvent || event != nullptr;
+          },
+          e);
     }
   }
   ~ControlFixture() override { Application::sharedApplication().reset(); }
@@ -50,14 +53,14 @@ TEST_F(ControlFixture, TapSendsDownThenUpInsideWithTheEvent) {
 
 TEST_F(ControlFixture, DoubleTapRepeatsTheDown) {
   driver.doubleTap(button.get());
-  EXPECT_EQ(events, (std::vector<unsigned>{ControlEventTouchDown, ControlEventTouchUpInside,
-                                           ControlEventTouchDown | 0, ControlEventTouchDownRepeat,
-                                           ControlEventTouchUpInside}));
+  EXPECT_EQ(events, (std::vector<unsigned>{ControlEventTouchDown, ControlEventTouchUpInside, ControlEventTouchDown | 0,
+                                           ControlEventTouchDownRepeat, ControlEventTouchUpInside}));
 }
 
 TEST_F(ControlFixture, DraggingFarAwayEndsOutsideAndNearbyStillCountsInside) {
   driver.drag({140, 120}, {140, 300});
-  EXPECT_EQ(events, (std::vector<unsigned>{ControlEventTouchDown, ControlEventTouchDragExit, ControlEventTouchUpOutside}));
+  EXPECT_EQ(events,
+            (std::vector<unsigned>{ControlEventTouchDown, ControlEventTouchDragExit, ControlEventTouchUpOutside}));
   events.clear();
   driver.drag({140, 120}, {140, 200});  // 60 points below: within the touch slop
   EXPECT_EQ(events, (std::vector<unsigned>{ControlEventTouchDown, ControlEventTouchUpInside}));
@@ -65,8 +68,8 @@ TEST_F(ControlFixture, DraggingFarAwayEndsOutsideAndNearbyStillCountsInside) {
 
 TEST_F(ControlFixture, HighlightedOnlyWhileHeld) {
   bool highlightedDuringDown = false;
-  button->addTarget_action_forControlEvents(nullptr, [&](Control* c, Event*) { highlightedDuringDown = c->isHighlighted(); },
-                                            ControlEventTouchDown);
+  button->addTarget_action_forControlEvents(
+      nullptr, [&](Control* c, Event*) { highlightedDuringDown = c->isHighlighted(); }, ControlEventTouchDown);
   driver.pressAndHold(button.get(), 0.5);
   EXPECT_TRUE(highlightedDuringDown);
   EXPECT_FALSE(button->isHighlighted());
@@ -117,10 +120,13 @@ TEST_F(ControlFixture, TargetsAreRemovedPerEventAndActionsMayRemoveThemselves) {
   driver.tap(button.get());
   EXPECT_EQ(events, (std::vector<unsigned>{ControlEventTouchUpInside}));
   int once = 0;
-  button->addTarget_action_forControlEvents(&once, [&](Control* c, Event*) {
-    ++once;
-    c->removeTarget_forControlEvents(&once, ControlEventAllEvents);
-  }, ControlEventTouchUpInside);
+  button->addTarget_action_forControlEvents(
+      &once,
+      [&](Control* c, Event*) {
+        ++once;
+        c->removeTarget_forControlEvents(&once, ControlEventAllEvents);
+      },
+      ControlEventTouchUpInside);
   driver.tap(button.get());
   driver.tap(button.get());
   EXPECT_EQ(once, 1);
@@ -186,8 +192,8 @@ TEST(Button, DrawsBackgroundImageStretchedAndImageBesideTitle) {
                                  ControlStateNormal);
   b->setImage_forState(Image::imageNamed("icon.png"), ControlStateNormal);
   uitest::SurfacePtr s(Renderer::renderToSurface(*b, 2));
-  EXPECT_TRUE(uitest::near(uitest::pixelAt(s.get(), 0, 20), {0, 0, 255, 255}, 0));    // the frame edge, 1 point
-  EXPECT_TRUE(uitest::near(uitest::pixelAt(s.get(), 20, 4), {255, 0, 0, 255}, 0));    // stretched centre
+  EXPECT_TRUE(uitest::near(uitest::pixelAt(s.get(), 0, 20), {0, 0, 255, 255}, 0));   // the frame edge, 1 point
+  EXPECT_TRUE(uitest::near(uitest::pixelAt(s.get(), 20, 4), {255, 0, 0, 255}, 0));   // stretched centre
   EXPECT_TRUE(uitest::near(uitest::pixelAt(s.get(), 60, 20), {0, 128, 0, 255}, 0));  // icon in the middle
   // Pressed without pictures of its own: the same pictures, darker.
   b->setHighlighted(true);

@@ -60,12 +60,14 @@ TEST(Font, ConstrainedSizeWrapsAndKeepsWholeLines) {
     SCOPED_TRACE(c.what);
     const Size s = sizeWithFont_constrainedToSize_lineBreakMode(text, font, c.limit, c.mode);
     EXPECT_LE(s.width, c.limit.width);
-    if (c.lines > 0) EXPECT_NEAR(s.height, c.lines * line, 2);
-    else EXPECT_GT(s.height, 2 * line);
+    if (c.lines > 0)
+      EXPECT_NEAR(s.height, c.lines * line, 2);
+    else
+      EXPECT_GT(s.height, 2 * line);
   }
   // Character wrapping breaks a long word that word wrapping cannot.
-  const Size chars =
-      sizeWithFont_constrainedToSize_lineBreakMode("abcdefghijklmnopqrstuvwxyz", font, {60, 1000}, LineBreakMode::CharacterWrap);
+  const Size chars = sizeWithFont_constrainedToSize_lineBreakMode("abcdefghijklmnopqrstuvwxyz", font, {60, 1000},
+                                                                  LineBreakMode::CharacterWrap);
   EXPECT_LE(chars.width, 60);
   EXPECT_GT(chars.height, 2 * line);
 }

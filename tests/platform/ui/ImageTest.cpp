@@ -17,8 +17,8 @@ const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 128, 0, 255};
 
 // Renders `image` into a w x h point surface at `scale`.
 uitest::SurfacePtr draw(const Image& image, const Rect& rect, int w, int h, double scale) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w * scale),
-                                                  static_cast<int>(h * scale));
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w * scale), static_cast<int>(h * scale));
   cairo_t* cr = cairo_create(s);
   cairo_scale(cr, scale, scale);
   image.drawInRect(cr, rect);
@@ -127,7 +127,7 @@ TEST(Image, ImageContextMakesAnImageOfWhatWasDrawn) {
   int w, h;
   const auto px = image->rgbaPixels(2, &w, &h);
   EXPECT_EQ(w, 8);
-  EXPECT_EQ(px[2], 255);               // left half blue
+  EXPECT_EQ(px[2], 255);                  // left half blue
   EXPECT_EQ(px[(8 * 2 + 6) * 4 + 3], 0);  // right half empty
 }
 

@@ -41,7 +41,8 @@ TEST_F(InputFixture, DriverWorksTheSelfTestTreeLikeAUser) {
   auto* slider = driver.findView<Slider>();
   ASSERT_NE(slider, nullptr);
   const float before = slider->value();
-  const Rect thumb = slider->thumbRectForBounds_trackRect_value(slider->bounds(), slider->trackRectForBounds(slider->bounds()), before);
+  const Rect thumb = slider->thumbRectForBounds_trackRect_value(slider->bounds(),
+                                                                slider->trackRectForBounds(slider->bounds()), before);
   driver.dragInView(slider, {thumb.midX(), thumb.midY()}, {thumb.midX() + 50, thumb.midY()});
   EXPECT_GT(slider->value(), before);
 
@@ -59,10 +60,13 @@ class SliderFixture : public InputFixture {
   SliderFixture() {
     slider->setFrame(Rect(10, 100, 223, 23));  // thumb 23 wide: 200 points of travel
     window->addSubview(slider);
-    slider->addTarget_action_forControlEvents(this, [this](Control* c, Event*) {
-      values.push_back(static_cast<Slider*>(c)->value());
-      highlightedWhileChanging = highlightedWhileChanging && c->isHighlighted();
-    }, ControlEventValueChanged);
+    slider->addTarget_action_forControlEvents(
+        this,
+        [this](Control* c, Event*) {
+          values.push_back(static_cast<Slider*>(c)->value());
+          highlightedWhileChanging = highlightedWhileChanging && c->isHighlighted();
+        },
+        ControlEventValueChanged);
   }
   Point thumbCentre() const {
     const Rect b = slider->bounds();
@@ -154,10 +158,11 @@ class TextFieldFixture : public InputFixture {
     field->setFrame(Rect(10, 10, 100, 31));
     field->setDelegate(&delegate);
     window->addSubview(field);
-    observer = base::NotificationCenter::defaultCenter().addObserver(
-        this, TextField::kTextDidChangeNotification, [this](const base::Notification& n) {
-          if (auto* const* f = n.objectAs<TextField*>()) changes.push_back((*f)->text());
-        });
+    observer = base::NotificationCenter::defaultCenter().addObserver(this, TextField::kTextDidChangeNotification,
+                                                                     [this](const base::Notification& n) {
+                                                                       if (auto* const* f = n.objectAs<TextField*>())
+                                                                         changes.push_back((*f)->text());
+                                                                     });
   }
   ~TextFieldFixture() override { base::NotificationCenter::defaultCenter().removeObserver(observer); }
   std::shared_ptr<TextField> field = std::make_shared<TextField>();

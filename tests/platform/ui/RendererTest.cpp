@@ -104,9 +104,9 @@ TEST(Renderer, ShadowFollowsOffsetAndBlursByItsRadius) {
   card->layer().setShadowRadius(0);
   root->addSubview(card);
   auto s = render(*root, 1);
-  EXPECT_TRUE(near(pixelAt(s.get(), 32, 32), kBlack, 1));   // under the offset copy only
-  EXPECT_TRUE(near(pixelAt(s.get(), 20, 20), kRed, 0));     // the card stays on top
-  EXPECT_TRUE(near(pixelAt(s.get(), 36, 20), kWhite, 0));   // beyond the offset copy
+  EXPECT_TRUE(near(pixelAt(s.get(), 32, 32), kBlack, 1));  // under the offset copy only
+  EXPECT_TRUE(near(pixelAt(s.get(), 20, 20), kRed, 0));    // the card stays on top
+  EXPECT_TRUE(near(pixelAt(s.get(), 36, 20), kWhite, 0));  // beyond the offset copy
 
   card->layer().setShadowRadius(6);
   card->layer().setShadowOpacity(0.5);

@@ -296,7 +296,8 @@ TEST_F(TableTest, WindowRepaintAfterScrollingMatchesAFreshPicture) {
   cairo_surface_t* store = window->backingStore();
   int differing = 0;
   for (int y = 0; y < 480; y += 3) {
-    for (int x = 0; x < 320; x += 3) differing += !uitest::near(uitest::pixelAt(store, x, y), uitest::pixelAt(fresh.get(), x, y), 8);
+    for (int x = 0; x < 320; x += 3)
+      differing += !uitest::near(uitest::pixelAt(store, x, y), uitest::pixelAt(fresh.get(), x, y), 8);
   }
   EXPECT_EQ(differing, 0);
 }

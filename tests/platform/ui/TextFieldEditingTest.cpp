@@ -86,9 +86,9 @@ class TextFieldEditingTest : public ::testing::Test {
       const struct {
         const char* name;
         Key key;
-      } keys[] = {{"left", Key::Left}, {"right", Key::Right}, {"home", Key::Home}, {"end", Key::End},
-                  {"del", Key::Delete}, {"a", Key::A},         {"c", Key::C},       {"x", Key::X},
-                  {"v", Key::V}};
+      } keys[] = {{"left", Key::Left}, {"right", Key::Right}, {"home", Key::Home},
+                  {"end", Key::End},   {"del", Key::Delete},  {"a", Key::A},
+                  {"c", Key::C},       {"x", Key::X},         {"v", Key::V}};
       bool known = false;
       for (const auto& k : keys) {
         if (step != k.name) continue;
@@ -124,8 +124,8 @@ TEST_F(TextFieldEditingTest, KeysMoveSelectAndEditAtTheCaret) {
       {"hello", "C-a type:new", "new|"},
       {"hello", "home del", "|ello"},
       {"hello", "left bs", "hel|o"},
-      {"hello", "end del", "hello|"},   // nothing after the caret
-      {"hello", "home bs", "|hello"},   // nothing before it
+      {"hello", "end del", "hello|"},    // nothing after the caret
+      {"hello", "home bs", "|hello"},    // nothing before it
       {"hello", "home left", "|hello"},  // the caret stays inside the text
       {"hello", "home S-end bs", "|"},
       {"hello", "left S-home del", "|o"},
@@ -176,7 +176,7 @@ TEST_F(TextFieldEditingTest, CopyCutAndPasteGoThroughThePasteboard) {
   } cases[] = {
       {"abc", "", "C-a C-c end C-v", "abcabc|", "abc"},
       {"abcd", "", "home S-right S-right C-x end C-v", "cdab|", "ab"},
-      {"abc", "zz", "C-c C-x", "abc|", "zz"},  // nothing selected: nothing copied or cut
+      {"abc", "zz", "C-c C-x", "abc|", "zz"},                // nothing selected: nothing copied or cut
       {"ab", "one\ntwo", "home C-v", "one|ab", "one\ntwo"},  // a field keeps one line
       {"ab", "", "C-v", "ab|", ""},
   };

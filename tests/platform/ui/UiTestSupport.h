@@ -27,7 +27,8 @@ struct Rgba {
 inline Rgba pixelAt(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
   const int stride = cairo_image_surface_get_stride(s);
-  const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + static_cast<size_t>(y) * stride);
+  const auto* row =
+      reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + static_cast<size_t>(y) * stride);
   const uint32_t p = row[x];
   const int a = static_cast<int>(p >> 24);
   auto un = [a](uint32_t c) { return a ? static_cast<int>((c * 255 + a / 2) / a) : 0; };
@@ -40,8 +41,8 @@ inline ::testing::AssertionResult near(const Rgba& got, const Rgba& want, int to
       std::abs(got.a - want.a) <= tol) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "pixel (" << got.r << "," << got.g << "," << got.b << "," << got.a
-                                       << ") != (" << want.r << "," << want.g << "," << want.b << "," << want.a << ")";
+  return ::testing::AssertionFailure() << "pixel (" << got.r << "," << got.g << "," << got.b << "," << got.a << ") != ("
+                                       << want.r << "," << want.g << "," << want.b << "," << want.a << ")";
 }
 
 struct SurfaceDeleter {
@@ -70,7 +71,9 @@ class PictureBundle {
     ui::Image::clearCache();
     base::Bundle::setMainResourcePath("");
   }
-  void add(const std::string& name, const std::string& svg) { testsupport::writeFile(dir_.file("images/" + name), svg); }
+  void add(const std::string& name, const std::string& svg) {
+    testsupport::writeFile(dir_.file("images/" + name), svg);
+  }
   std::string path(const std::string& name) const { return dir_.file(name); }
 
  private:

@@ -12,7 +12,9 @@ namespace {
 
 using namespace ui;
 
-std::shared_ptr<View> makeView(double x, double y, double w, double h) { return std::make_shared<View>(Rect(x, y, w, h)); }
+std::shared_ptr<View> makeView(double x, double y, double w, double h) {
+  return std::make_shared<View>(Rect(x, y, w, h));
+}
 
 TEST(ViewGeometry, FrameBoundsAndCenterStayConsistent) {
   auto v = makeView(10, 20, 100, 50);
@@ -147,7 +149,8 @@ TEST(HitTest, SkipsHiddenTransparentAndNonInteractiveViews) {
   const Case cases[] = {
       {"hidden", [&] { over->setHidden(true); }, [&] { over->setHidden(false); }},
       {"alpha below 0.01", [&] { over->setAlpha(0.009); }, [&] { over->setAlpha(1); }},
-      {"interaction off", [&] { over->setUserInteractionEnabled(false); }, [&] { over->setUserInteractionEnabled(true); }},
+      {"interaction off", [&] { over->setUserInteractionEnabled(false); },
+       [&] { over->setUserInteractionEnabled(true); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-
 #include "tests/platform/ui/XWindowPixel.h"
 #include "tests/support/XvfbServer.h"
 #include "platform/base/Lifecycle.h"
@@ -173,11 +172,13 @@ TEST_F(OffscreenWindow, ExternalPixelsGoUnderTheDrawnTree) {
   ASSERT_TRUE(host->capture(px, width, height));
   ASSERT_EQ(width, 80);
   ASSERT_EQ(height, 60);
-  auto near = [](Pixel p, Pixel q) { return std::abs(p.r - q.r) <= 2 && std::abs(p.g - q.g) <= 2 && std::abs(p.b - q.b) <= 2; };
-  EXPECT_TRUE(near(at(px, width, 10, 40), {0, 0, 255}));     // drawn view, colours in order
-  EXPECT_TRUE(near(at(px, width, 60, 40), {0, 255, 0}));     // the video through the hole
-  EXPECT_TRUE(near(at(px, width, 60, 5), {128, 127, 0}));    // half red over the video
-  EXPECT_TRUE(near(at(px, width, 10, 5), {128, 0, 0}));      // half red over black
+  auto near = [](Pixel p, Pixel q) {
+    return std::abs(p.r - q.r) <= 2 && std::abs(p.g - q.g) <= 2 && std::abs(p.b - q.b) <= 2;
+  };
+  EXPECT_TRUE(near(at(px, width, 10, 40), {0, 0, 255}));   // drawn view, colours in order
+  EXPECT_TRUE(near(at(px, width, 60, 40), {0, 255, 0}));   // the video through the hole
+  EXPECT_TRUE(near(at(px, width, 60, 5), {128, 127, 0}));  // half red over the video
+  EXPECT_TRUE(near(at(px, width, 10, 5), {128, 0, 0}));    // half red over black
   EXPECT_GE(video->draws, 1);
 }
 
@@ -228,9 +229,9 @@ TEST_F(OffscreenWindow, MouseIsOneTouchKeysTypeAndQuitTerminates) {
   auto button = Button::buttonWithType(ButtonType::Custom);
   button->setFrame(Rect(0, 0, 100, 50));
   std::vector<int> taps;
-  button->addTarget_action_forControlEvents(nullptr, [&](Control*, Event* e) {
-    taps.push_back(e->allTouches().front()->tapCount());
-  }, ControlEventTouchUpInside);
+  button->addTarget_action_forControlEvents(
+      nullptr, [&](Control*, Event* e) { taps.push_back(e->allTouches().front()->tapCount()); },
+      ControlEventTouchUpInside);
   auto field = std::make_shared<TextField>(Rect(100, 0, 100, 50));
   host->window().addSubview(button);
   host->window().addSubview(field);
@@ -371,7 +372,8 @@ TEST_F(RealXWindow, KeepsPresentingAfterAViewsOwnContextWasCurrent) {
   const long frames = host->framesPresented();
   runFor(std::chrono::milliseconds(200));
   EXPECT_GT(host->framesPresented(), frames);
-  const auto drawn = testsupport::xWindowPixel("Petrel", 10, 10), external = testsupport::xWindowPixel("Petrel", 45, 20);
+  const auto drawn = testsupport::xWindowPixel("Petrel", 10, 10),
+             external = testsupport::xWindowPixel("Petrel", 45, 20);
   ASSERT_TRUE(drawn && external) << "the window is not on the X server";
   EXPECT_EQ((*drawn)[2], 255) << (*drawn)[0] << "," << (*drawn)[1] << "," << (*drawn)[2];
   EXPECT_EQ((*drawn)[0], 0);
@@ -394,12 +396,12 @@ TEST(WindowFit, TheLargestScaleThatFitsTheWorkArea) {
   };
   const Size pad{768, 1024}, phone{320, 480};
   const Case cases[] = {
-      {pad, 2, {1280, 1024}, 1, pad},           // 1536x2048 does not fit; 768x1024 does, just
-      {pad, 2, {1920, 2160}, 2, pad},           // fits at the scale asked
-      {phone, 2, {1280, 1024}, 2, phone},       // 640x960
-      {pad, 1, {1280, 1000}, 1, {768, 1000}},   // a panel takes 24 rows: cut to the work area
-      {pad, 2, {600, 800}, 1, {600, 800}},      // nothing fits
-      {pad, 2, {0, 0}, 2, pad},                 // no work area known: as asked
+      {pad, 2, {1280, 1024}, 1, pad},          // 1536x2048 does not fit; 768x1024 does, just
+      {pad, 2, {1920, 2160}, 2, pad},          // fits at the scale asked
+      {phone, 2, {1280, 1024}, 2, phone},      // 640x960
+      {pad, 1, {1280, 1000}, 1, {768, 1000}},  // a panel takes 24 rows: cut to the work area
+      {pad, 2, {600, 800}, 1, {600, 800}},     // nothing fits
+      {pad, 2, {0, 0}, 2, pad},                // no work area known: as asked
   };
   for (const Case& c : cases) {
     const WindowHost::Fit fit = WindowHost::fitToWorkArea(c.points, c.scale, c.workArea);

@@ -140,7 +140,8 @@ TEST_F(WebViewTest, FailedLoadsAndErrorStatusesAreReportedNotFinished) {
   ASSERT_TRUE(waitFor([&] { return recorder.failures.size() == 1; }));
   EXPECT_NE(recorder.failures[0].find("404"), std::string::npos) << recorder.failures[0];
 
-  view->loadRequest("http://user:secret@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/wapstream.aspx");
+  view->loadRequest("http://user:secret@127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) +
+                    "/wapstream.aspx");
   ASSERT_TRUE(waitFor([&] { return recorder.failures.size() == 2; }));
   EXPECT_EQ(recorder.failures[1].find("secret"), std::string::npos) << recorder.failures[1];
   EXPECT_EQ(recorder.finished, 0);
@@ -199,8 +200,9 @@ TEST_F(WebViewTest, WithoutItsEngineEachLoadFailsAndSaysWhy) {
 
 TEST_F(WebViewTest, DragsAndTheWheelScrollThePage) {
   ASSERT_TRUE(server.started()) << server.error();
-  write("tall.html", "<html><body style='margin:0'><div style='height:100px;background:#ff453a'></div>"
-                     "<div style='height:3000px;background:#30d158'></div></body></html>");
+  write("tall.html",
+        "<html><body style='margin:0'><div style='height:100px;background:#ff453a'></div>"
+        "<div style='height:3000px;background:#30d158'></div></body></html>");
   view->loadRequest(server.url("/tall.html"));
   ASSERT_TRUE(waitFor([&] { return recorder.finished == 1; }));
   ASSERT_TRUE(waitFor([&] { return pixelAt({160, 10}) == 0xff453a; })) << std::hex << pixelAt({160, 10});

@@ -127,27 +127,28 @@ TEST_P(MutedRestartTest, AMutedChannelStaysMutedThroughTheRestart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Restarts, MutedRestartTest,
-    ::testing::Values(
-        RestartCase{"TrackChoice", fx::kH264AacMkv, 0,
-                    [](VideoDisplayViewController& s, ui::TestDriver&, MediaItem&) {
-                      s.selectorDidSelectString_subtitle("", false, 0);
-                    }},
-        RestartCase{"SubtitleFilePick", fx::kH264AacMkv, 0,
-                    [](VideoDisplayViewController& s, ui::TestDriver&, MediaItem&) { s.loadSubtitleFileFinished(); }},
-        RestartCase{"DecodeSwitch", fx::kH264AacMkv, 0,
-                    [](VideoDisplayViewController& s, ui::TestDriver& d, MediaItem&) {
-                      s.btnHWClick();
-                      ASSERT_TRUE(ui::ControllerDriver(d).answerAlert(0));
-                      d.advance(0.5);
-                    }},
-        RestartCase{"RemuxSeek", fx::kLongH264AacMkv, 1,
-                    [](VideoDisplayViewController& s, ui::TestDriver& d, MediaItem&) {
-                      d.advance(1.0);  // past the guard against a second seek within a second
-                      s.startSeeking();
-                      for (int i = 0; i < 200; ++i) s.forwardByValue(2.0f);  // out of the first segment
-                      s.startPlayAfterForward();
-                      EXPECT_GE(s.mp4StartTime(), 300) << "a new segment";
-                    }}),
+    ::testing::Values(RestartCase{"TrackChoice", fx::kH264AacMkv, 0,
+                                  [](VideoDisplayViewController& s, ui::TestDriver&, MediaItem&) {
+                                    s.selectorDidSelectString_subtitle("", false, 0);
+                                  }},
+                      RestartCase{"SubtitleFilePick", fx::kH264AacMkv, 0,
+                                  [](VideoDisplayViewController& s, ui::TestDriver&, MediaItem&) {
+                                    s.loadSubtitleFileFinished();
+                                  }},
+                      RestartCase{"DecodeSwitch", fx::kH264AacMkv, 0,
+                                  [](VideoDisplayViewController& s, ui::TestDriver& d, MediaItem&) {
+                                    s.btnHWClick();
+                                    ASSERT_TRUE(ui::ControllerDriver(d).answerAlert(0));
+                                    d.advance(0.5);
+                                  }},
+                      RestartCase{"RemuxSeek", fx::kLongH264AacMkv, 1,
+                                  [](VideoDisplayViewController& s, ui::TestDriver& d, MediaItem&) {
+                                    d.advance(1.0);  // past the guard against a second seek within a second
+                                    s.startSeeking();
+                                    for (int i = 0; i < 200; ++i) s.forwardByValue(2.0f);  // out of the first segment
+                                    s.startPlayAfterForward();
+                                    EXPECT_GE(s.mp4StartTime(), 300) << "a new segment";
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlsTest, SleepTimerCountsPlayedSecondsOnly) {

@@ -172,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, ScreenRefreshTest,
                          ::testing::Values(RefreshCase{"MainAt75Hz", false, 75, 0, 75},
                                            RefreshCase{"SecondDisplayAt50Hz", true, 144, 50, 50},
                                            RefreshCase{"UnknownIsTheModelRate", false, 0, 0, 60}),
-                         [](const ::testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefreshCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -73,7 +73,9 @@ class LibraryPlayTest : public playertest::PlayerScreenFixture {
     auto* player = library->existingPlayer();
     return player && player->currentItem() ? player->currentItem()->itemName().value_or("?") : "";
   }
-  bool playerShown() const { return library->existingPlayer() && library->existingPlayer()->presentingViewController(); }
+  bool playerShown() const {
+    return library->existingPlayer() && library->existingPlayer()->presentingViewController();
+  }
   TAVDecoderShared& core() { return *hub().avDecoder()->get_shareinfo(); }
   // Two entries go into the playlist through the edit toolbar: the sound
   // file, then the tone (row order).

@@ -10,9 +10,7 @@ namespace fx = testsupport::fixtures;
 
 class NoVideoViewTest : public playertest::PlayerScreenFixture {
  protected:
-  NoVideoViewTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual) {
-    gl::Context::simulateNoGL(true);
-  }
+  NoVideoViewTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Virtual) { gl::Context::simulateNoGL(true); }
   ~NoVideoViewTest() override { gl::Context::simulateNoGL(false); }
 };
 

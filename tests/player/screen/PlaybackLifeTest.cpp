@@ -44,10 +44,8 @@ TEST_P(ResumeTest, StartsWhereTheRulesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ResumeTest,
-                         ::testing::Values(ResumeCase{"Remembered", true, 2, 2},
-                                           ResumeCase{"RememberOff", false, 2, 0},
-                                           ResumeCase{"AtTheEnd", true, 4, 0},
-                                           ResumeCase{"PastTheEnd", true, 9, 0}),
+                         ::testing::Values(ResumeCase{"Remembered", true, 2, 2}, ResumeCase{"RememberOff", false, 2, 0},
+                                           ResumeCase{"AtTheEnd", true, 4, 0}, ResumeCase{"PastTheEnd", true, 9, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackLifeTest, SegmentsFollowOnAndTheLastEndsThePlay) {
@@ -166,11 +164,11 @@ TEST(SystemPlayerUrl, PathsBecomeFileAddressesAndAddressesStay) {
     const char* path;
     const char* url;
   };
-  for (const Case& c : {Case{"/m/a.mp4", "file:///m/a.mp4"},
-                        Case{"/m/a #1 100%?.mp4", "file:///m/a%20%231%20100%25%3F.mp4"},
-                        Case{"/m/\xe4\xbd\xa0.mp4", "file:///m/%E4%BD%A0.mp4"},
-                        Case{"http://host:8080/live/a b.mp4", "http://host:8080/live/a b.mp4"},
-                        Case{"https://host/v.mp4?x=1#t", "https://host/v.mp4?x=1#t"}})
+  for (const Case& c :
+       {Case{"/m/a.mp4", "file:///m/a.mp4"}, Case{"/m/a #1 100%?.mp4", "file:///m/a%20%231%20100%25%3F.mp4"},
+        Case{"/m/\xe4\xbd\xa0.mp4", "file:///m/%E4%BD%A0.mp4"},
+        Case{"http://host:8080/live/a b.mp4", "http://host:8080/live/a b.mp4"},
+        Case{"https://host/v.mp4?x=1#t", "https://host/v.mp4?x=1#t"}})
     EXPECT_EQ(VideoDisplayViewController::systemPlayerUrlFor(c.path), c.url) << c.path;
 }
 
@@ -181,8 +179,7 @@ TEST_F(PlaybackLifeTest, PathsWithSpecialCharactersBecomeOneFileAddress) {
   avplayer::UriPolicy::shared().setAllowedFolders({home.path(), base::AppPaths::current().caches});
   startPlay(itemFor(odd));
   ASSERT_NE(screen->avplayer(), nullptr);
-  EXPECT_NE(screen->avplayer()->url().find("a%20%231%20100%25%3F.mp4"), std::string::npos)
-      << screen->avplayer()->url();
+  EXPECT_NE(screen->avplayer()->url().find("a%20%231%20100%25%3F.mp4"), std::string::npos) << screen->avplayer()->url();
   ASSERT_TRUE(waitFor([&] { return screen->avplayer()->isPlaying(); }));
 }
 

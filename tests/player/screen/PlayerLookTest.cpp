@@ -146,12 +146,15 @@ TEST_P(PlayerLookTest, ControlsShowWhereTheLayoutPutsThem) {
   std::cout << "screenshots: " << dir << "/player-" << kind << "-{video,controls}.png\n";
 
   // Every key control is drawn inside its frame...
-  const std::vector<std::pair<const char*, ui::View*>> controls = {
-      {"play/pause", screen->playOrPauseButton.get()}, {"forward", screen->forwardBtn.get()},
-      {"backward", screen->backwardBtn.get()},         {"position", screen->positionSlider.get()},
-      {"speed", screen->speedLabel.get()},             {"Done", screen->doneBtn.get()},
-      {"rotation lock", screen->btnRotate.get()},      {"brightness", screen->btnBrightness.get()},
-      {"subtitle", screen->subtitleLabel.get()}};
+  const std::vector<std::pair<const char*, ui::View*>> controls = {{"play/pause", screen->playOrPauseButton.get()},
+                                                                   {"forward", screen->forwardBtn.get()},
+                                                                   {"backward", screen->backwardBtn.get()},
+                                                                   {"position", screen->positionSlider.get()},
+                                                                   {"speed", screen->speedLabel.get()},
+                                                                   {"Done", screen->doneBtn.get()},
+                                                                   {"rotation lock", screen->btnRotate.get()},
+                                                                   {"brightness", screen->btnBrightness.get()},
+                                                                   {"subtitle", screen->subtitleLabel.get()}};
   for (const auto& [name, control] : controls) {
     ASSERT_NE(control, nullptr) << name;
     ui::Rect r = onWindow(*control);
@@ -267,12 +270,10 @@ TEST_P(PlayerLookTest, ChoosersAndALongSubtitle) {
   EXPECT_LE(onWindow(*screen->subtitleLabel).maxY(), shown.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, PlayerLookTest,
-                         ::testing::Values(base::Device::Kind::Pad, base::Device::Kind::Phone),
+INSTANTIATE_TEST_SUITE_P(Devices, PlayerLookTest, ::testing::Values(base::Device::Kind::Pad, base::Device::Kind::Phone),
                          [](const auto& info) {
                            return std::string(info.param == base::Device::Kind::Pad ? "Pad" : "Phone");
                          });
-
 
 // TV-out on an X server with two screens: the second display is an
 // external screen; a play moves the video into a borderless window that

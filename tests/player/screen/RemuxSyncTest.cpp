@@ -86,8 +86,9 @@ TEST_P(RemuxStartTest, PictureAndSoundStartTogether) {
   std::sort(sorted.begin(), sorted.end(), [](int64_t a, int64_t b) { return std::llabs(a) < std::llabs(b); });
   const int64_t median = sorted[sorted.size() / 2];
   const int64_t worst = sorted.back();
-  std::printf("picture minus sound as each picture came on, first second: median %lld ms, furthest %lld ms (%zu pictures)\n",
-              static_cast<long long>(median), static_cast<long long>(worst), offsets.size());
+  std::printf(
+      "picture minus sound as each picture came on, first second: median %lld ms, furthest %lld ms (%zu pictures)\n",
+      static_cast<long long>(median), static_cast<long long>(worst), offsets.size());
   RecordProperty("median_offset_ms", static_cast<int>(median));
   RecordProperty("max_offset_ms", static_cast<int>(worst));
   // One picture of this clip lasts 200 ms; how close they are is the

@@ -63,7 +63,8 @@ class StreamPlayTest : public playertest::PlayerScreenFixture {
   bool playsPictures() { return shared().iPlaying == 1 && shared().display_pts > 200; }
   // The screen as drawn, for a person to look at (PETREL_SCREENSHOT_DIR).
   void keepScreenshot(const std::string& name) {
-    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) driver->writePNG(std::string(dir) + "/" + name + ".png");
+    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR"))
+      driver->writePNG(std::string(dir) + "/" + name + ".png");
   }
   void endPlay() {
     screen->dismiss();
@@ -200,7 +201,8 @@ TEST_F(StreamPlayTest, OnlyNetworkAddressesReachTheEngine) {
 
 TEST_F(StreamPlayTest, CredentialsNeverShowAndAreNeverSentOn) {
   ShareServices::registerAll(*defaults);  // no credentials in these settings
-  const std::string address = "http://viewer:s3cret@127.0.0.1:" + std::to_string(server->port()) + "/" + fx::kH264AacMkv;
+  const std::string address =
+      "http://viewer:s3cret@127.0.0.1:" + std::to_string(server->port()) + "/" + fx::kH264AacMkv;
   const struct {
     std::string name;
     std::string shown;
@@ -215,8 +217,7 @@ TEST_F(StreamPlayTest, CredentialsNeverShowAndAreNeverSentOn) {
     screen->btnFavClick();
     EXPECT_EQ(library->savedStreams().count(c.shown), 1u) << "stored under the shown name";
     EXPECT_EQ(screen->nameLabel->text(), c.name.empty() ? "" : c.shown);
-    EXPECT_EQ(mediactl::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()->title,
-              c.name.empty() ? "" : c.shown);
+    EXPECT_EQ(mediactl::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()->title, c.name.empty() ? "" : c.shown);
     screen->btnShareClick(screen->btnShare.get());
     ASSERT_TRUE(share::ShareClient::shared().lastContent());
     EXPECT_EQ(share::ShareClient::shared().lastContent()->content, c.shown);
@@ -224,9 +225,9 @@ TEST_F(StreamPlayTest, CredentialsNeverShowAndAreNeverSentOn) {
     endPlay();
   }
   // The system player's failure to open such an address is logged without them.
-  screen->StartPlayStreamVideo(record("Gone", "http://viewer:s3cret@127.0.0.1:" + std::to_string(server->port()) +
-                                                  "/missing.mp4#forsys",
-                                      ResourceObject::kVideoStream));
+  screen->StartPlayStreamVideo(
+      record("Gone", "http://viewer:s3cret@127.0.0.1:" + std::to_string(server->port()) + "/missing.mp4#forsys",
+             ResourceObject::kVideoStream));
   ASSERT_EQ(shared().isusing_sysplay, 1);
   EXPECT_TRUE(waitFor(
       [&] {

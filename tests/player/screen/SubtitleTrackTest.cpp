@@ -111,14 +111,14 @@ TEST_P(EmbeddedSubtitleTest, ShowsEachCueAtItsTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EmbeddedSubtitleTest,
-    ::testing::Values(EmbeddedCase{"MkvAss", fx::kH264Ac3SubsMkv, 2,
-                                   {{205, 905, "First line"},
-                                    {505, 1505, "Styled overlap"},
-                                    {1005, 1805, "Second line\nwith a break"}}},
-                      EmbeddedCase{"MkvSubRip", fx::kH264Ac3SubsMkv, 3,
-                                   {{205, 905, "你好"}, {1005, 1805, "第二行\n字幕"}}},
-                      EmbeddedCase{"Mp4MovText", fx::kH264AacMovTextMp4, 2,
-                                   {{200, 900, "Hello"}, {1000, 1800, "Second cue"}}}),
+    ::testing::Values(
+        EmbeddedCase{
+            "MkvAss",
+            fx::kH264Ac3SubsMkv,
+            2,
+            {{205, 905, "First line"}, {505, 1505, "Styled overlap"}, {1005, 1805, "Second line\nwith a break"}}},
+        EmbeddedCase{"MkvSubRip", fx::kH264Ac3SubsMkv, 3, {{205, 905, "你好"}, {1005, 1805, "第二行\n字幕"}}},
+        EmbeddedCase{"Mp4MovText", fx::kH264AacMovTextMp4, 2, {{200, 900, "Hello"}, {1000, 1800, "Second cue"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SubtitleTrackTest, DelayAndEndShiftTheLookupTime) {
@@ -132,9 +132,9 @@ TEST_F(SubtitleTrackTest, DelayAndEndShiftTheLookupTime) {
   const std::string srt = writeSrt("cues.srt",
                                    "1\r\n00:00:10,000 --> 00:00:12,000\r\nAt ten\r\n\r\n"
                                    "2\r\n00:00:16,500 --> 00:00:18,000\r\nNear the end\r\n\r\n");
-  for (const Case& c : {Case{8500, 1.5f, 20, 10000, "At ten"}, Case{8500, 0.0f, 20, 8500, ""},
-                        Case{10500, -1.0f, 20, 9500, ""}, Case{19500, 1.0f, 20, 17000, "Near the end"},
-                        Case{500, -2.0f, 20, 0, ""}}) {
+  for (const Case& c :
+       {Case{8500, 1.5f, 20, 10000, "At ten"}, Case{8500, 0.0f, 20, 8500, ""}, Case{10500, -1.0f, 20, 9500, ""},
+        Case{19500, 1.0f, 20, 17000, "Near the end"}, Case{500, -2.0f, 20, 0, ""}}) {
     auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
     item->setTotalTime(c.total);
     item->setSubtitleDelay(c.delay);
@@ -425,7 +425,8 @@ TEST_P(SubtitlePlacementTest, TheWholeTextShowsInsideTheWindowAndAboveTheControl
 
 const char* const kLongLine =
     "When the night is long and the road goes on, we keep walking until the morning light finds us again";
-const char* const kLongCjk = "这是一条非常长的字幕，它没有任何空格，必须在画面的宽度之内按照正确的规则换行才能完整显示出来";
+const char* const kLongCjk =
+    "这是一条非常长的字幕，它没有任何空格，必须在画面的宽度之内按照正确的规则换行才能完整显示出来";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SubtitlePlacementTest,

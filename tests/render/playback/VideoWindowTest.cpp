@@ -55,9 +55,7 @@ struct VideoWindowTest : ::testing::Test {
   TAVDecoderShared shared;
   std::shared_ptr<EAGLView> video;
 
-  void SetUp() override {
-    loop.makeMain();
-  }
+  void SetUp() override { loop.makeMain(); }
   void TearDown() override {
     if (video) video->Opengl_Release_Yuvbuf(&shared);
     ui::Application::sharedApplication().reset();
@@ -124,8 +122,8 @@ TEST_F(VideoWindowTest, OnScreenWindowShowsThePictureUnderTheControls) {
   const auto want = formulaRgb(81, 90, 240);
   const Rgb picture = at(20, 12), controlsPixel = at(20, 2);
   EXPECT_TRUE(near(picture, {want[0], want[1], want[2]})) << picture.r << "," << picture.g << "," << picture.b;
-  EXPECT_TRUE(near(controlsPixel, {0, 0, 255})) << "the controls are drawn over the video: " << controlsPixel.r
-                                                << "," << controlsPixel.g << "," << controlsPixel.b;
+  EXPECT_TRUE(near(controlsPixel, {0, 0, 255})) << "the controls are drawn over the video: " << controlsPixel.r << ","
+                                                << controlsPixel.g << "," << controlsPixel.b;
   host.reset();
 }
 
@@ -138,8 +136,10 @@ TEST_F(VideoWindowTest, PicturesReachTheWindowWithoutAnyReadBack) {
   const Rgb reddish{formulaRgb(81, 90, 240)[0], formulaRgb(81, 90, 240)[1], formulaRgb(81, 90, 240)[2]};
   const Rgb greenish{formulaRgb(145, 54, 34)[0], formulaRgb(145, 54, 34)[1], formulaRgb(145, 54, 34)[2]};
   for (int s = 0; s < 4; ++s) {
-    if (s % 2) paintSlot(s, 145, 54, 34);
-    else paintSlot(s, 81, 90, 240);
+    if (s % 2)
+      paintSlot(s, 145, 54, 34);
+    else
+      paintSlot(s, 81, 90, 240);
   }
 
   const uint64_t readBacks = gl::Context::readBackCount();

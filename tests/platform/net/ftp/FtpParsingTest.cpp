@@ -27,7 +27,8 @@ TEST(FtpVirtualPath, FoldsDotsAndRefusesClimbingAboveTheRoot) {
       {"/", "...", "/..."},
       {"/", "a b/ c ", "/a b/ c "},
   };
-  for (const Case& c : cases) EXPECT_EQ(net::FtpFileSystem::virtualPath(c.cwd, c.arg), c.expected) << c.cwd << " + " << c.arg;
+  for (const Case& c : cases)
+    EXPECT_EQ(net::FtpFileSystem::virtualPath(c.cwd, c.arg), c.expected) << c.cwd << " + " << c.arg;
   EXPECT_EQ(net::FtpFileSystem::virtualPath("/", std::string("a\0b", 3)), std::nullopt);
 }
 

@@ -38,8 +38,8 @@ struct LibraryLikeRules {
     net::DocumentsFolder::Policy policy;
     policy.isHiddenName = [](std::string_view name) { return name == "record"; };
     policy.isLocked = [this](const std::string& path) { return locked.contains(path); };
-    rules = std::make_unique<net::DocumentsFtpRules>(std::make_shared<net::DocumentsFolder>(root, uploads, policy),
-                                                    policy);
+    rules =
+        std::make_unique<net::DocumentsFtpRules>(std::make_shared<net::DocumentsFolder>(root, uploads, policy), policy);
     return rules.get();
   }
 };
@@ -66,10 +66,11 @@ PeerResult ftplibScenario(const std::string& scenario, uint16_t port, const std:
 
 // The server in a process of its own, which a test may kill.
 struct ServerProcess {
-  explicit ServerProcess(std::vector<std::string> args) : process([&] {
-    args.insert(args.begin(), FTP_SERVE);
-    return args;
-  }()) {
+  explicit ServerProcess(std::vector<std::string> args)
+      : process([&] {
+          args.insert(args.begin(), FTP_SERVE);
+          return args;
+        }()) {
     testsupport::Deadline(std::chrono::seconds(20)).waitFor([&] {
       return std::sscanf(process.out().c_str(), "pid %d port %hu", &pid, &port) == 2 || process.wait(0ms);
     });
@@ -95,8 +96,7 @@ struct ServerProcess {
 // never resolved on disk.
 std::set<std::string> everything(const std::string& root) {
   std::set<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    out.insert(e.path().lexically_relative(root).string());
+  for (const auto& e : fs::recursive_directory_iterator(root)) out.insert(e.path().lexically_relative(root).string());
   return out;
 }
 
@@ -173,10 +173,10 @@ TEST_P(FtpServerPeers, AnUploadCutOffByItsClientsEndIsDroppedAndAConfirmedOneKep
     const char* scenario;
     std::set<std::string> stored;
   } cases[] = {
-      {"vanish", {}},                  // killed mid-upload: both connections end at once
-      {"hangup", {}},                  // the control connection ends before the data
-      {"unread", {"sent.bin"}},        // leaves once the 226 is there, without reading it
-      {"readleave", {"kept.bin"}},     // reads the 226, then leaves without QUIT
+      {"vanish", {}},               // killed mid-upload: both connections end at once
+      {"hangup", {}},               // the control connection ends before the data
+      {"unread", {"sent.bin"}},     // leaves once the 226 is there, without reading it
+      {"readleave", {"kept.bin"}},  // reads the 226, then leaves without QUIT
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
@@ -245,8 +245,8 @@ TEST_F(FtpServerRefusals, PartFilesLeftByAnEarlierRunAreRemovedAtStart) {
   writeFile(documents + "/.ftp-notours.part", "a user's file");
   testsupport::FtpTestServer server(documents, rules.over(documents, tmp.file("uploads")));
   ASSERT_TRUE(server.running()) << server.error();
-  EXPECT_EQ(everything(documents), (std::set<std::string>{"Movies", ".ftp-0123456789abcdef.part.mp4",
-                                                          ".ftp-notours.part"}));
+  EXPECT_EQ(everything(documents),
+            (std::set<std::string>{"Movies", ".ftp-0123456789abcdef.part.mp4", ".ftp-notours.part"}));
 }
 
 TEST_F(FtpServerRefusals, AConfirmedUploadOutlivesAServerCrashAndAnUnfinishedOneGoesAtRestart) {
@@ -329,16 +329,14 @@ class FtpServerCurl : public FtpServerPeers {
     argv.insert(argv.end(), args.begin(), args.end());
     return runPeer(argv);
   }
-  std::string url(uint16_t port, const std::string& path) {
-    return "ftp://127.0.0.1:" + std::to_string(port) + path;
-  }
+  std::string url(uint16_t port, const std::string& path) { return "ftp://127.0.0.1:" + std::to_string(port) + path; }
   std::unique_ptr<testsupport::FtpTestServer> server;
 };
 
 TEST_P(FtpServerCurl, UploadsListsDownloadsAndResumesBothWays) {
   // Passive through EPSV, active through EPRT.
-  std::vector<std::string> mode = GetParam() == "passive" ? std::vector<std::string>{"--ftp-pasv"}
-                                                           : std::vector<std::string>{"-P", "127.0.0.1"};
+  std::vector<std::string> mode =
+      GetParam() == "passive" ? std::vector<std::string>{"--ftp-pasv"} : std::vector<std::string>{"-P", "127.0.0.1"};
   auto with = [&](std::vector<std::string> args) {
     args.insert(args.begin(), mode.begin(), mode.end());
     return curl(args);
@@ -386,9 +384,8 @@ TEST_F(FtpServerRefusals, LftpMirrorsBothWaysOverMlsd) {
   ASSERT_TRUE(server.running()) << server.error();
   const std::string log = tmp.file("lftp.log");
   const std::string script = "set ftp:passive-mode on; set net:max-retries 1; set xfer:clobber on; debug -o " + log +
-                             " 9; open -u a,b -p " + std::to_string(server.port()) +
-                             " 127.0.0.1; mirror -R " + local + " /Shows; mirror /Shows " + tmp.file("back") +
-                             "; quote FEAT; bye";
+                             " 9; open -u a,b -p " + std::to_string(server.port()) + " 127.0.0.1; mirror -R " + local +
+                             " /Shows; mirror /Shows " + tmp.file("back") + "; quote FEAT; bye";
   PeerResult r = runPeer({"lftp", "-c", script});
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_EQ(readFile(documents + "/Shows/Season 1/e02.mkv"), std::string(300001, 'b'));
