@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
+#include "app/AppHub.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Device.h"
 #include "platform/base/StringUtil.h"
@@ -48,10 +47,7 @@ int AppConfig::getAvailableMemoryInKB() {
                                                                           : static_cast<int>(kb);
 }
 
-AppHub* AppConfig::getCurrentInstance() {
-  if (isPad()) return AppDelegate_Pad::getInstance();
-  return AppDelegate_Phone::getInstance();
-}
+AppHub* AppConfig::getCurrentInstance() { return AppHub::launched(isPad()); }
 
 AvDecoderLib* AppConfig::getDecoder() {
   AppHub* hub = getCurrentInstance();

@@ -1,46 +1,25 @@
 #include "app/AppHub.h"
 
 #include "app/AppConfig.h"
-#include "app/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
-#include "app/FileBrowserState.h"
-#include "app/MenuViewController.h"
 #include "app/PlayerScreenHooks.h"
 #include "platform/audio/AudioSession.h"
-#include "platform/base/Logger.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
-#include "engine/AvDecoderLib.h"
-#include "library/MediaFactory.h"
-#include "library/MediaItem.h"
 #include "platform/base/Format.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
-#include "render/EAGLViewHost.h"
 
 namespace {
-
-const base::Logger logger("app/hub");
 
 // Background pictures are numbered 0 to 6.
 constexpr int kBackgroundCount = 7;
 // A quarter turn short of a whole one: the landscape orientations turn the
 // video by three quarters.
 constexpr double kThreeQuarterTurn = 4.712389;
-
-// The video view's questions answered by the launched hub: its player core,
-// the screen-lock setting, and (on a phone) where a draw's orientation goes.
-class HubVideoViewHost : public EAGLViewHost {
- public:
-  AvDecoderLib* decoder() override { return AppConfig::getDecoder(); }
-  bool useScreenLock() override { return DataHelper::useScreenLock(); }
-  void setCurRotatation(int orientation) override {
-    if (AppDelegate_Phone* phone = AppDelegate_Phone::getInstance()) phone->setCurRotatation(orientation);
-  }
-};
 
 // The second screen's first widest mode, made current; nullptr without one.
 const ui::ScreenMode* widestMode(ui::Screen& screen) {
@@ -63,9 +42,24 @@ ui::Size tvOutSize(double W, double H, bool useDefault) {
   return size;
 }
 
+// The launched hub of each device kind (AppHub::launched).
+std::atomic<AppHub*> launchedPad{nullptr};
+std::atomic<AppHub*> launchedPhone{nullptr};
+
 }  // namespace
 
 AppHub::~AppHub() = default;
+
+AppHub* AppHub::launched(bool pad) { return (pad ? launchedPad : launchedPhone).load(); }
+
+void AppHub::setLaunched(bool pad, AppHub* hub) { (pad ? launchedPad : launchedPhone).store(hub); }
+
+void AppHub::forgetLaunched(AppHub* hub) {
+  AppHub* expected = hub;
+  launchedPad.compare_exchange_strong(expected, nullptr);
+  expected = hub;
+  launchedPhone.compare_exchange_strong(expected, nullptr);
+}
 
 bool AppHub::shouldAutorotateToInterfaceOrientation(int orientation) {
   curRotatation_ = orientation;
@@ -77,19 +71,6 @@ void AppHub::selectBgByIndex(int index) {
                ? ui::Image::imageNamed(base::stringWithFormat("Background%d.png", index))
                : nullptr;
   showBackground();
-}
-
-void AppHub::refreshMediaDataWithDirectory(const std::optional<std::string>& directory) {
-  if (mediaFactory_) mediaFactory_->initMedias_withDirectory(1, directory);
-}
-
-void AppHub::reloadMediaDataWithDirectory(const std::optional<std::string>& directory) {
-  if (avDecoder_) {
-    // Only the play state: the workers write the rest of the record.
-    const int32_t playing = avDecoder_->get_shareinfo()->iPlaying.load();
-    if (playing == 1 || playing == 2) return;
-  }
-  if (mediaFactory_) mediaFactory_->initMedias_withDirectory(0, directory);
 }
 
 bool AppHub::activateTVOut_withDefault(const std::shared_ptr<ui::View>& view, bool useDefault) {
@@ -174,21 +155,12 @@ void AppHub::applicationDidBecomeActive() {
   playerScreen_->enable_avplayer_video();
 }
 
-void AppHub::applicationWillTerminate() {
-  if (mediaFactory_ && !mediaFactory_->saveMediaInfos()) logger.error("the library's records could not be saved");
-}
-
 void AppHub::setUpAudioSession(bool activate) {
   audio::AudioSession& session = audio::AudioSession::shared();
   // Interruptions change nothing here: the player screen handles its own.
   session.initialize([](bool) {});
   session.setCategory(audio::AudioSession::Category::MediaPlayback);
   if (activate) session.setActive(true);
-}
-
-void AppHub::createPlayerCore() {
-  avDecoder_ = std::make_shared<AvDecoderLib>();
-  avDecoder_->setInitMediaInfo();
 }
 
 void AppHub::applyStatusBarStyle() {
@@ -198,30 +170,7 @@ void AppHub::applyStatusBarStyle() {
                                                            : ui::StatusBarStyle::BlackTranslucent);
 }
 
-void AppHub::createMediaLibrary() {
-  mediaFactory_ = std::make_shared<MediaFactory>();
-  mediaFactory_->initMedias_withDirectory(0, std::nullopt);
-  videoController_.reset();
-  pasteMode = 0;
-  pasteSourcePath.reset();
-  lastSelectedRow = 0;
-  parentDirectoryPath.clear();
-  curDirectoryPath = DataHelper::getHomeDirectory();
-}
-
 void AppHub::takeFreeSpace() { freeSpace_ = AppConfig::getFreeDiskSpaceInBytes() / float(1 << 30); }
-
-void AppHub::createMenu() {
-  if (!navigationController_) {
-    navigationController_ = ui::NavigationController::initWithRootViewController(nullptr);
-    navigationController_->setNavigationBarHidden(true);
-    // The background picture shows through every screen.
-    navigationController_->view()->setBackgroundColor(ui::Color::clearColor());
-  }
-  menu_ = std::make_shared<MenuViewController>();
-}
-
-void AppHub::pushMenu() { navigationController_->pushViewController_animated(menu_, false); }
 
 void AppHub::showNavigationController() {
   if (!window_) return;
@@ -236,54 +185,3 @@ void AppHub::hideExternalWindow(const ui::Color& background) {
 }
 
 std::string AppHub::applicationDocumentsDirectory() const { return DataHelper::getHomeDirectory(); }
-
-void AppHub::installHandOuts() {
-  DataHelper::setMediaFactoryProvider([]() -> MediaFactory* {
-    AppHub* hub = AppConfig::getCurrentInstance();
-    return hub ? hub->mediaFactory().get() : nullptr;
-  });
-  static HubVideoViewHost videoViewHost;
-  EAGLViewHost::setCurrent(&videoViewHost);
-}
-
-PlayRequest AppHub::playRequestFor(const MediaItem& item) {
-  PlayRequest request;
-  request.mediaPath = item.mediaPath().value_or("");
-  request.httpHeaders = item.httpHeaders();
-  request.spItem = item.spItem();
-  request.width = item.width();
-  request.height = item.height();
-  request.currentTime = item.currentTime();
-  request.videoIndex = item.videoIndex();
-  request.audioIndex = item.audioIndex();
-  request.subtitleIndex = item.subtitleIndex();
-  request.videoValid = item.videoValid();
-  request.ishw = item.ishw();
-  request.numberOfCores = AppConfig::getNumberOfCores();
-  request.iosVersion = AppConfig::getIOSVersion();
-  request.isChinese = AppConfig::isChinese();
-  request.useDeblock = DataHelper::useDeblock();
-  return request;
-}
-
-void AppHub::previewItem(AvDecoderLib& decoder, MediaItem& item) {
-  MediaPreview preview;
-  preview.mediaPath = item.mediaPath().value_or("");
-  preview.httpHeaders = item.httpHeaders();
-  preview.fileSize = item.fileSize();
-  preview.width = item.width();
-  preview.height = item.height();
-  preview.totalTime = item.totalTime();
-  preview.videoInfo = item.videoInfo();
-  preview.audioInfo = item.audioInfo();
-  preview.videoValid = item.videoValid();
-  preview.audioValid = item.audioValid();
-  decoder.codec_get_preview(preview);
-  item.setWidth(preview.width);
-  item.setHeight(preview.height);
-  item.setTotalTime(preview.totalTime);
-  item.setVideoInfo(preview.videoInfo);
-  item.setAudioInfo(preview.audioInfo);
-  item.setVideoValid(preview.videoValid);
-  item.setAudioValid(preview.audioValid);
-}

@@ -5,12 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/PlayRequest.h"
-
 class AvDecoderLib;
 class MediaFactory;
-class MediaItem;
-class MenuViewController;
 class PlayerScreenHooks;
 class VideoDisplayViewController;
 namespace ui {
@@ -26,7 +22,12 @@ class Window;
 // screen that registered last. It also moves the video onto an external
 // screen and back. AppDelegate_Phone and AppDelegate_Pad are the two
 // device kinds of it; AppConfig::getCurrentInstance() answers the one that
-// was launched. Main thread only, except the stored rotation.
+// was launched. Main thread only, except the stored rotation and the
+// launched hubs.
+//
+// What needs the screens, the menu or the media library's classes (making
+// them, rescanning, saving) the launched program answers: LaunchedHub, the
+// delegates' base. Screens reach it through the virtual members here.
 class AppHub {
  public:
   virtual ~AppHub();
@@ -60,6 +61,14 @@ class AppHub {
   const std::shared_ptr<PlayerScreenHooks>& playerScreen() const { return playerScreen_; }
   void setPlayerScreen(std::shared_ptr<PlayerScreenHooks> screen) { playerScreen_ = std::move(screen); }
 
+  // The hub launched for a device kind (AppDelegate_Pad on a pad,
+  // AppDelegate_Phone on a phone), as the delegates register themselves;
+  // null when none. Any thread.
+  static AppHub* launched(bool pad);
+  static void setLaunched(bool pad, AppHub* hub);
+  // Forgets `hub` wherever it is registered (its destructor).
+  static void forgetLaunched(AppHub* hub);
+
   // Launch: the audio session, the player core, the media library with
   // the home folder scanned, the shared file-browser state, the background
   // picture, the free space, and the main menu as the root of the
@@ -74,9 +83,7 @@ class AppHub {
   // playback is not resumed.
   void applicationDidBecomeActive();
   // The media library saves its records (also when nothing was played).
-  void applicationWillTerminate();
-  // The main menu made at launch.
-  const std::shared_ptr<MenuViewController>& menuViewController() const { return menu_; }
+  virtual void applicationWillTerminate() = 0;
 
   // The device orientation the video view stores while it draws (any
   // thread), and the one the player screen stores when it locks rotation.
@@ -93,9 +100,9 @@ class AppHub {
   const std::shared_ptr<ui::Image>& appBg() const { return appBg_; }
 
   // Rescans a directory (the library's home for nullopt).
-  void refreshMediaDataWithDirectory(const std::optional<std::string>& directory);
+  virtual void refreshMediaDataWithDirectory(const std::optional<std::string>& directory) = 0;
   // The same, skipped while a file plays or is paused.
-  void reloadMediaDataWithDirectory(const std::optional<std::string>& directory);
+  virtual void reloadMediaDataWithDirectory(const std::optional<std::string>& directory) = 0;
 
   // Moves `view` onto the second screen: its whole mode with `useDefault`,
   // else a standard size for the mode's width. False (nothing changed)
@@ -109,18 +116,6 @@ class AppHub {
 
   std::string applicationDocumentsDirectory() const;
 
-  // Points DataHelper's media-library hand-out and the video view's host
-  // (EAGLViewHost) at the launched hub.
-  static void installHandOuts();
-
-  // What the engine is handed to play `item` (codec_init): the item's path,
-  // kind, size, position and tracks, with the device facts and settings
-  // the engine follows.
-  static PlayRequest playRequestFor(const MediaItem& item);
-  // Probes `item` with the player core (codec_get_preview) and takes what
-  // the probe learned into it. Only while no play runs.
-  static void previewItem(AvDecoderLib& decoder, MediaItem& item);
-
  protected:
   AppHub() = default;
   // Shows the current background picture (or none) the way the device
@@ -129,14 +124,8 @@ class AppHub {
 
   // Launch steps shared by the device kinds.
   void setUpAudioSession(bool activate);
-  void createPlayerCore();
   void applyStatusBarStyle();
-  void createMediaLibrary();
   void takeFreeSpace();
-  // Makes the navigation controller (its own bar hidden: the screens draw
-  // theirs) when there is none, and the menu.
-  void createMenu();
-  void pushMenu();
   // The navigation controller as the window's root, the window shown.
   void showNavigationController();
   void hideExternalWindow(const ui::Color& background);
@@ -149,7 +138,6 @@ class AppHub {
   std::shared_ptr<ui::Window> externalWindow_;
   std::shared_ptr<VideoDisplayViewController> videoController_;
   std::shared_ptr<PlayerScreenHooks> playerScreen_;
-  std::shared_ptr<MenuViewController> menu_;
   std::shared_ptr<ui::Image> appBg_;
   std::atomic<int> curRotatation_{0};
   std::atomic<int> prevRotatation_{0};

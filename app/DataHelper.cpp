@@ -5,8 +5,7 @@
 
 #include "app/AppConfig.h"
 #include "app/PasswordHash.h"
-#include "library/MediaFactory.h"
-#include "library/MediaItem.h"
+#include "app/MediaStore.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
@@ -14,7 +13,7 @@
 #include "platform/base/Path.h"
 #include "platform/base/PropertyListFile.h"
 #include "platform/base/StringUtil.h"
-#include "player/ColorPickerController.h"
+#include "app/ColorPickerController.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ const base::Logger kLog("app/settings");
 std::atomic<base::UserDefaults*> chosenDefaults{nullptr};
 
 std::mutex providerMutex;
-std::function<MediaFactory*()> factoryProvider;  // guarded by providerMutex
+std::function<MediaStore*()> factoryProvider;  // guarded by providerMutex
 
 // The four storage forms of a setting.
 bool readBool(const char* key, bool fallback) {
@@ -283,32 +282,29 @@ bool DataHelper::saveMediaInfo(const std::vector<std::string>& records) {
   return true;
 }
 
-MediaFactory* DataHelper::getMediaFactory() {
+namespace {
+MediaStore* mediaStore() {
   std::lock_guard lock(providerMutex);
   return factoryProvider ? factoryProvider() : nullptr;
 }
+}  // namespace
 
-void DataHelper::setMediaFactoryProvider(std::function<MediaFactory*()> provider) {
+MediaFactory* DataHelper::getMediaFactory() {
+  MediaStore* store = mediaStore();
+  return store ? store->mediaFactory() : nullptr;
+}
+
+void DataHelper::setMediaFactoryProvider(std::function<MediaStore*()> provider) {
   std::lock_guard lock(providerMutex);
   factoryProvider = std::move(provider);
 }
 
 void DataHelper::refreshCurrentDirectory() {
-  if (MediaFactory* factory = getMediaFactory()) factory->refreshCurrentDirectory();
+  if (MediaStore* store = mediaStore()) store->refreshCurrentDirectory();
 }
 
 void DataHelper::saveAllMedia() {
-  if (MediaFactory* factory = getMediaFactory()) factory->saveMediaInfos();
-}
-
-std::shared_ptr<MediaItem> DataHelper::getTmpMediaItemWithPath(const std::string& path) {
-  auto item = std::make_shared<MediaItem>();
-  item->setItemName(path);
-  item->setMediaPath(path);
-  MediaFactory* factory = getMediaFactory();
-  if (!factory) return item;
-  if (!item->getInfoFromStorage(*factory)) factory->usedMediaItems().push_back(item);
-  return item;
+  if (MediaStore* store = mediaStore()) store->saveMediaInfos();
 }
 
 void DataHelper::storeSecret(const std::string& key, const std::string& secret) {

@@ -10,7 +10,7 @@
 #include "platform/ui/Color.h"
 
 class MediaFactory;
-class MediaItem;
+class MediaStore;
 
 // The program's settings and paths. No instances: every operation is a
 // class-level one over the user defaults.
@@ -142,15 +142,12 @@ class DataHelper {
 
   // The application's one media library, as the provider set at start-up
   // answers it; null before that.
+  // (MediaItem::getTmpMediaItemWithPath makes an item with its record.)
   static MediaFactory* getMediaFactory();
-  static void setMediaFactoryProvider(std::function<MediaFactory*()> provider);
+  static void setMediaFactoryProvider(std::function<MediaStore*()> provider);
   // Rescans the library's current directory; saves its records.
   static void refreshCurrentDirectory();
   static void saveAllMedia();
-  // A new item for a path or address with its stored record loaded; an
-  // item with no record is added to the library's usedMediaItems so that
-  // the next save keeps its state.
-  static std::shared_ptr<MediaItem> getTmpMediaItemWithPath(const std::string& path);
 
   // Secrets under any key (also the per-item passwords, keyed by path).
   // store keeps the hash and synchronises; verify checks a text against the

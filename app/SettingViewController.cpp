@@ -9,6 +9,7 @@
 #include "app/SettingCell.h"
 #include "app/SettingPageHost.h"
 #include "app/SleepSettingController.h"
+#include "app/SubtitleStyleScreen.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
-#include "player/SubtitleController.h"
 
 namespace {
 
@@ -49,6 +49,12 @@ ui::Color stepColor() { return ui::Color::colorWithRed_green_blue_alpha(0, 202 /
 std::shared_ptr<ui::Image> trackImage(const char* name) {
   auto image = ui::Image::imageNamed(name);
   return image ? image->stretchableImageWithLeftCapWidth_topCapHeight(9, 0) : nullptr;
+}
+
+// Set once by the program's wiring at start-up; main thread only.
+SettingViewController::StyleScreenFactory& styleScreenFactory() {
+  static SettingViewController::StyleScreenFactory factory;
+  return factory;
 }
 
 }  // namespace
@@ -101,7 +107,7 @@ SettingViewController::~SettingViewController() {
   if (resetSheet_) resetSheet_->setDelegate(nullptr);
   if (bgListSelector_) bgListSelector_->setParentDel(nullptr);
   if (sleepSetting_) sleepSetting_->setParentDel(nullptr);
-  if (sc_) sc_->setParentController(nullptr);
+  if (auto* style = dynamic_cast<SubtitleStyleScreen*>(sc_.get())) style->setParentController(nullptr);
 }
 
 const char* SettingViewController::sectionHeaderKey(int section) {
@@ -465,11 +471,16 @@ void SettingViewController::subtitleSet() {
   if (nav) nav->popViewControllerAnimated(true);
 }
 
+void SettingViewController::setSubtitleStyleFactory(StyleScreenFactory factory) {
+  styleScreenFactory() = std::move(factory);
+}
+
 void SettingViewController::showSubtitleStyle() {
-  if (!sc_) {
-    sc_ = std::make_shared<SubtitleController>();
-    sc_->setParentController(this);
+  if (!sc_ && styleScreenFactory()) {
+    sc_ = styleScreenFactory()();
+    if (auto* style = dynamic_cast<SubtitleStyleScreen*>(sc_.get())) style->setParentController(this);
   }
+  if (!sc_) return;
   ui::NavigationController* nav = parentDel_ ? parentDel_->hostController().navigationController() : nullptr;
   if (!nav) nav = navigationController();
   if (nav) nav->pushViewController_animated(sc_, true);

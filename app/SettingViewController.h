@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,12 +8,11 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
-#include "player/SubtitleControllerProtocal.h"
+#include "app/SubtitleControllerProtocal.h"
 
 class BgListController;
 class SettingPageHost;
 class SleepSettingController;
-class SubtitleController;
 namespace base {
 class Timer;
 }
@@ -50,6 +50,13 @@ class SettingViewController : public ui::ViewController,
 
   // The seek step a slider position stands for (truncated seconds,
   // 0 to 300), and the position of a stored step.
+  // What the subtitle style row pushes: the player's style screen (a
+  // SubtitleStyleScreen, which reports back through
+  // SubtitleControllerProtocal), made by the program's wiring. Without a
+  // factory the row does nothing.
+  using StyleScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
+  static void setSubtitleStyleFactory(StyleScreenFactory factory);
+
   static int stepFromSliderValue(float value) { return static_cast<int>(value * 300.0f); }
   static float sliderValueFromStep(int seconds) { return static_cast<float>(seconds / 300.0); }
   // The application's page in the desktop's software store
@@ -107,7 +114,7 @@ class SettingViewController : public ui::ViewController,
   ui::Button* switchFor(const std::string& rowKey) const;
   const std::shared_ptr<ui::Slider>& proStepValue() const { return proStepValue_; }
   const std::shared_ptr<ui::Label>& lbStepValue() const { return lbStepValue_; }
-  const std::shared_ptr<SubtitleController>& sc() const { return sc_; }
+  const std::shared_ptr<ui::ViewController>& sc() const { return sc_; }
   const std::shared_ptr<ui::AlertView>& passwordAlert() const { return passwordAlert_; }
   const std::shared_ptr<ui::AlertView>& confirmAlert() const { return confirmAlert_; }
   // The page shows one of its lists.
@@ -150,5 +157,5 @@ class SettingViewController : public ui::ViewController,
   SettingPageHost* parentDel_ = nullptr;  // not owned
   std::shared_ptr<BgListController> bgListSelector_;
   std::shared_ptr<SleepSettingController> sleepSetting_;
-  std::shared_ptr<SubtitleController> sc_;
+  std::shared_ptr<ui::ViewController> sc_;
 };

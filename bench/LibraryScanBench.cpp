@@ -14,7 +14,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Phone.h"
 #include "app/AppHub.h"
 #include "app/DataHelper.h"
 #include "library/MediaFactory.h"
@@ -246,7 +246,7 @@ static void BM_ListFirstScreen10kFiles(benchmark::State& state) {
   AppDelegate_Phone hub;
   hub.setMediaFactory(factory);
   AppDelegate_Phone::setInstance(&hub);
-  AppHub::installHandOuts();
+  LaunchedHub::installHandOuts();
   auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
   auto list = std::make_shared<VideoListViewController_IP>();
   list->adjustFrameSize(320, 436);

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Pad.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/DataHelper.h"
-#include "network/CoreDataFactory.h"
+#include "library/CoreDataFactory.h"
 #include "network/JsonToCRCManager.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Logger.h"
 #include "platform/base/UserDefaults.h"

@@ -1,3 +1,4 @@
+#include "library/MediaFactory.h"
 #include "library/FileDetailViewController.h"
 
 #include <algorithm>
@@ -20,8 +21,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
-#include "player/SharedFields.h"
-#include "player/StHelper.h"
+#include "app/SharedFields.h"
 
 namespace {
 
@@ -173,7 +173,10 @@ void FileDetailViewController::fillFileRows(const MediaItem& item) {
   if (videoInfo_) videoInfo_->setText(item.videoValid() ? item.videoInfo().value_or("") : none);
   if (audioInfo_) audioInfo_->setText(item.audioValid() ? item.audioInfo().value_or("") : none);
 
-  const std::string subtitlePath = item.mediaPath() ? StHelper::getSubtitleName(*item.mediaPath()) : std::string();
+  AppHub* hub = AppConfig::getCurrentInstance();
+  const std::string subtitlePath = item.mediaPath() && hub && hub->mediaFactory()
+                                       ? hub->mediaFactory()->subtitleFileFor(*item.mediaPath())
+                                       : std::string();
   if (subtitle_) subtitle_->setText(subtitlePath.empty() ? "" : base::path::lastPathComponent(subtitlePath));
   if (subtitleView_) subtitleView_->setHidden(subtitlePath.empty());
   if (btnEncoding_) {

@@ -620,6 +620,15 @@ bool MediaFactory::moveFile_to_deleteSource(const std::string& source, const std
   return true;
 }
 
+std::string MediaFactory::subtitleFileFor(const std::string& mediaPath) const {
+  const std::string base = base::path::deletingPathExtension(mediaPath);
+  // An empty name would be contained in every path.
+  if (base.empty()) return "";
+  for (const std::string& path : stFiles_)
+    if (path.find(base) != std::string::npos) return path;
+  return "";
+}
+
 void MediaFactory::refreshCurrentDirectory() { initMedias_withDirectory(1, curDirectoryPath); }
 
 bool MediaFactory::createNewFile_deleteSource(const std::string& source, bool deleteSource) {

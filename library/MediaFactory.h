@@ -15,6 +15,7 @@
 #include "library/MediaRecords.h"
 #include "platform/base/FileManager.h"
 #include "library/MediaItem.h"
+#include "app/MediaStore.h"
 
 // Told when the media library's list changed.
 class MediaFactoryDelegate {
@@ -30,7 +31,7 @@ class MediaFactoryDelegate {
 //
 // Every path it writes stays inside the library root and nothing is ever
 // replaced. Main thread only.
-class MediaFactory {
+class MediaFactory : public MediaStore {
  public:
   using ItemList = std::vector<std::shared_ptr<MediaItem>>;
   using FolderList = std::vector<std::shared_ptr<MediaFolder>>;
@@ -51,6 +52,9 @@ class MediaFactory {
   const std::vector<std::string>& mediaInfos() const;
   void setMediaInfos(std::vector<std::string> records);
   const std::vector<std::string>& stFiles() const { return stFiles_; }
+  // The first of stFiles whose path contains mediaPath without its
+  // extension; "" when none (and for a path that is only an extension).
+  std::string subtitleFileFor(const std::string& mediaPath) const;
   void setStFiles(std::vector<std::string> files) { stFiles_ = std::move(files); }
   const FolderList& folderItems() const { return folderItems_; }
   void setFolderItems(FolderList folders) { folderItems_ = std::move(folders); }
@@ -72,7 +76,7 @@ class MediaFactory {
   void scanAllFolders_withLevel(const std::string& directory, int level);
   // Puts the records of usedMediaItems (files and folders) into mediaInfos
   // and writes the records file; false when the write failed.
-  bool saveMediaInfos();
+  bool saveMediaInfos() override;
 
   void readFavedStreamFromFile();
   bool saveFavedStreamToFile();
@@ -87,7 +91,8 @@ class MediaFactory {
   // Moves (deleteSource) or copies source into targetFolder under its own
   // name. false when refused or failed; both places are then unchanged.
   bool moveFile_to_deleteSource(const std::string& source, const std::string& targetFolder, bool deleteSource);
-  void refreshCurrentDirectory();
+  void refreshCurrentDirectory() override;
+  MediaFactory* mediaFactory() override { return this; }
   bool createNewFile_deleteSource(const std::string& source, bool deleteSource);
   void moveFileFromFolder_toFolder(const std::string& fromFolder, const std::string& toFolder);
 

@@ -153,6 +153,16 @@ void MediaItem::applyRecord(const Record& r) {
   if (static_cast<std::int64_t>(currentTime_) + 5 >= totalTime_) currentTime_ = 0;
 }
 
+std::shared_ptr<MediaItem> MediaItem::getTmpMediaItemWithPath(const std::string& path) {
+  auto item = std::make_shared<MediaItem>();
+  item->setItemName(path);
+  item->setMediaPath(path);
+  MediaFactory* factory = DataHelper::getMediaFactory();
+  if (!factory) return item;
+  if (!item->getInfoFromStorage(*factory)) factory->usedMediaItems().push_back(item);
+  return item;
+}
+
 bool MediaItem::getInfoFromStorage() {
   const MediaFactory* library = DataHelper::getMediaFactory();
   if (!library) {

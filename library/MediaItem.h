@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,6 +112,10 @@ class MediaItem : public JItemData {
   // are cleared first whatever happens; true when a record was found.
   bool getInfoFromStorage();
   bool getInfoFromStorage(const MediaFactory& library);
+  // A new item for a path or address with its stored record loaded from
+  // the application's media library; an item with no record is added to
+  // the library's usedMediaItems so that the next save keeps its state.
+  static std::shared_ptr<MediaItem> getTmpMediaItemWithPath(const std::string& path);
   // Copies a record's fields into the item (ishw and seekTime become 0; a
   // position within 5 s of the end becomes 0).
   void applyRecord(const Record& record);

@@ -7,6 +7,7 @@
 #include "app/BarIconButton.h"
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
+#include "app/PlayerScreen.h"
 #include "library/LibraryScreens.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
@@ -29,7 +30,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
-#include "player/VideoDisplayViewController.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ StartViewController_IP::~StartViewController_IP() {
     videoListViewController_->setParentDel(nullptr);
     videoListViewController_->setVideoControllerDelegate(nullptr);
   }
-  if (videoDisplayViewController_) videoDisplayViewController_->setVideoDelegate(nullptr);
+  if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(nullptr);
   if (actionSheet_) actionSheet_->setDelegate(nullptr);
   if (tbPlaylist_) {
     tbPlaylist_->setDataSource(nullptr);
@@ -204,12 +204,12 @@ ui::ViewController* StartViewController_IP::fileDetailViewController() {
   return fileDetailViewController_.get();
 }
 
-VideoDisplayViewController* StartViewController_IP::videoDisplayViewController() {
+PlayerScreen* StartViewController_IP::videoDisplayViewController() {
   if (!videoDisplayViewController_) {
-    videoDisplayViewController_ = std::make_shared<VideoDisplayViewController>();
-    videoDisplayViewController_->setVideoDelegate(this);
+    videoDisplayViewController_ = PlayerScreen::make();
+    if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(this);
   }
-  return videoDisplayViewController_.get();
+  return PlayerScreen::of(videoDisplayViewController_.get());
 }
 
 ui::Size StartViewController_IP::contentSize() const {
@@ -533,10 +533,11 @@ void StartViewController_IP::startPlayMedia(const std::shared_ptr<MediaItem>& it
     reloadMedia();
     return;
   }
+  PlayerScreen* player = videoDisplayViewController();
+  if (!player) return;  // no player screen registered
   ui::Application& app = ui::Application::sharedApplication();
   app.setStatusBarHidden(true);
   app.setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
-  VideoDisplayViewController* player = videoDisplayViewController();
   playing_ = item;
   presentModal(videoDisplayViewController_);
   player->StartPlayvideoUsingTimer(item);

@@ -11,12 +11,12 @@
 #include "library/VideoListParent.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ViewController.h"
-#include "player/VideoDisplayDelegate.h"
+#include "app/VideoDisplayDelegate.h"
 
 class MediaItem;
 class PlaylistPanel;
 class SubtitleFileParent;
-class VideoDisplayViewController;
+class PlayerScreen;
 class VideoListViewController_IP;
 namespace ui {
 class ActivityIndicatorView;
@@ -88,10 +88,10 @@ class StartViewController_IP : public ui::ViewController,
   ui::ViewController* pageViewController(int curViewIndex);
   ui::ViewController* folderListViewController();
   ui::ViewController* fileDetailViewController();
-  VideoDisplayViewController* videoDisplayViewController();
+  PlayerScreen* videoDisplayViewController();
   // Made already (no creation).
   VideoListViewController_IP* existingList() const { return videoListViewController_.get(); }
-  VideoDisplayViewController* existingPlayer() const { return videoDisplayViewController_.get(); }
+  ui::ViewController* existingPlayer() const { return videoDisplayViewController_.get(); }
   ui::ViewController* existingPage(int curViewIndex) const;
 
   // --- View life and layout.
@@ -204,7 +204,7 @@ class StartViewController_IP : public ui::ViewController,
   std::shared_ptr<VideoListViewController_IP> videoListViewController_;
   std::map<int, std::shared_ptr<ui::ViewController>> pages_;
   std::shared_ptr<ui::ViewController> folderListViewController_, fileDetailViewController_;
-  std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
+  std::shared_ptr<ui::ViewController> videoDisplayViewController_;  // a PlayerScreen
 
   // Layout outlets.
   std::shared_ptr<ui::View> contentView_, sortView_, playlistView_, inputView_;

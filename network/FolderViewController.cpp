@@ -122,7 +122,7 @@ void FolderViewController::play(const upnp::MediaObject& item) {
     kLog.info("not playing %s: %s", base::url::withoutCredentials(item.uri).c_str(), why.c_str());
     return;
   }
-  auto mediaItem = DataHelper::getTmpMediaItemWithPath(item.uri);
+  auto mediaItem = MediaItem::getTmpMediaItemWithPath(item.uri);
   // The name is shown; the record stays keyed by the full address.
   mediaItem->setItemName(base::url::withoutCredentials(item.uri));
   ui::Application::sharedApplication().setStatusBarHidden(true);

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "app/DataHelper.h"
-#include "network/CoreDataFactory.h"
-#include "network/ResourceObject.h"
+#include "library/CoreDataFactory.h"
+#include "library/ResourceObject.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Logger.h"
 

@@ -5,7 +5,7 @@
 #include "library/VideoControllerDelegate.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ViewController.h"
-#include "player/VideoDisplayDelegate.h"
+#include "app/VideoDisplayDelegate.h"
 
 namespace ui {
 class BarButtonItem;

@@ -9,7 +9,7 @@
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
 #include "library/VideoControllerDelegate.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "platform/base/UrlText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

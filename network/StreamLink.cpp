@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "platform/net/DocumentsFolder.h"
 
 namespace {

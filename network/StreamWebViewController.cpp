@@ -7,7 +7,7 @@
 #include "app/AppSkin.h"
 #include "app/BackBarButton.h"
 #include "app/DataHelper.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "network/StreamLink.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Logger.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
-#include "player/VideoDisplayDelegate.h"
+#include "app/VideoDisplayDelegate.h"
 
 class VideoDisplayViewController;
 

@@ -2,7 +2,7 @@
 
 #include "app/DataHelper.h"
 #include "library/MediaItem.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"

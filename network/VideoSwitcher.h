@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/ui/ViewController.h"
-#include "player/VideoDisplayDelegate.h"
+#include "app/VideoDisplayDelegate.h"
 
 class MediaItem;
 class ResourceObject;

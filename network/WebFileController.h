@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "player/VideoDisplayDelegate.h"
+#include "app/VideoDisplayDelegate.h"
 #include "platform/ui/TableViewController.h"
 
 class MediaItem;

@@ -84,14 +84,8 @@ bool isNumberLine(std::string_view line) {
 }  // namespace
 
 std::string StHelper::getSubtitleName(const std::string& mediaPath) {
-  const std::string base = base::path::deletingPathExtension(mediaPath);
-  // An empty name would be contained in every path.
-  if (base.empty()) return "";
   AppHub* hub = AppConfig::getCurrentInstance();
-  if (!hub || !hub->mediaFactory()) return "";
-  for (const std::string& path : hub->mediaFactory()->stFiles())
-    if (path.find(base) != std::string::npos) return path;
-  return "";
+  return hub && hub->mediaFactory() ? hub->mediaFactory()->subtitleFileFor(mediaPath) : "";
 }
 
 std::optional<int> StHelper::typeOfPath(std::string_view path) {

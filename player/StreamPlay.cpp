@@ -1,7 +1,7 @@
 #include "player/StreamPlay.h"
 
 #include "library/MediaItem.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "platform/base/UrlText.h"
 #include "remux/InputOpener.h"
 

@@ -12,8 +12,9 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewController.h"
-#include "player/ColorPickerController.h"
-#include "player/SubtitleControllerProtocal.h"
+#include "app/ColorPickerController.h"
+#include "app/SubtitleControllerProtocal.h"
+#include "app/SubtitleStyleScreen.h"
 #include "player/SubtitleLabel.h"
 
 // The subtitle style screen: four sliders (text size, distance from the
@@ -21,7 +22,7 @@
 // shadow, outline) edit the subtitle settings, each change stored at once;
 // a preview shows sample text in the current style. The view comes from
 // the layout "SubtitleController". Main thread only.
-class SubtitleController : public ui::ViewController, public ColorPickerDelegate {
+class SubtitleController : public ui::ViewController, public ColorPickerDelegate, public SubtitleStyleScreen {
  public:
   static constexpr const char* kPreviewText = "abcdefghijklmnopqrstuvwxyz\r\nABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n0123456789";
 
@@ -30,7 +31,7 @@ class SubtitleController : public ui::ViewController, public ColorPickerDelegate
 
   SubtitleControllerProtocal* parentController() const { return parentController_; }
   // Not owned.
-  void setParentController(SubtitleControllerProtocal* parent) { parentController_ = parent; }
+  void setParentController(SubtitleControllerProtocal* parent) override { parentController_ = parent; }
 
   void btnBackClick(ui::Control* sender);
   void btnFontColorClick(ui::Control* sender);

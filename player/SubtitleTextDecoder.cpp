@@ -9,7 +9,7 @@
 
 #include "platform/base/Logger.h"
 #include "player/MacEncodingTable.h"
-#include "player/SharedFields.h"
+#include "app/SharedFields.h"
 
 namespace {
 

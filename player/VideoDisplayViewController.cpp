@@ -14,7 +14,7 @@
 #include "engine/ThreadVideo.h"
 #include "engine/TAVDecoderShared.h"
 #include "library/MediaItem.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "platform/audio/OutputVolume.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/NotificationCenter.h"
@@ -43,13 +43,14 @@
 #include "platform/ui/Window.h"
 #include "player/ControlView.h"
 #include "player/NowPlayingPublisher.h"
+#include "player/PlayRequests.h"
 #include "player/PlaybackSteps.h"
 #include "player/PlayerSharing.h"
 #include "player/SelectorViewController.h"
 #include "player/StHelper.h"
 #include "player/SubtitleLabel.h"
 #include "player/StreamPlay.h"
-#include "player/VideoDisplayDelegate.h"
+#include "app/VideoDisplayDelegate.h"
 
 namespace {
 
@@ -476,7 +477,7 @@ void VideoDisplayViewController::StartPlayVideo() {
 
   MediaItem& item = *mediaItem_;
   curDecoder_->setVideoParent(this);
-  AppHub::previewItem(*curDecoder_, item);
+  PlayRequests::previewItem(*curDecoder_, item);
   if (!item.videoValid() && !item.audioValid()) {
     endPlayback();
     return;
@@ -588,7 +589,7 @@ void VideoDisplayViewController::startSoftwareEngine(int startMs) {
   setAlpha(infoLabel, 0.0);
   if (ishared_->need_sw_video) setHidden(eview_, false);
   noteScreenRefresh();
-  PlayRequest request = AppHub::playRequestFor(*mediaItem_);
+  PlayRequest request = PlayRequests::playRequestFor(*mediaItem_);
   request.startMs = startMs;
   curDecoder_->codec_init(this, std::move(request));
   // A new play starts with both channels on: a restart keeps the mutes the
@@ -1869,7 +1870,7 @@ void VideoDisplayViewController::startStreamPlayer(bool systemPlayer) {
     sh.need_sw_video = sh.need_sw_audio = sh.need_sw_subtitle = 1;
     curDecoder_->setVideoParent(this);
     noteScreenRefresh();
-    curDecoder_->codec_init(this, AppHub::playRequestFor(item));
+    curDecoder_->codec_init(this, PlayRequests::playRequestFor(item));
     curVolume_ = systemVolume();
     curDecoder_->setVolume(std::max(curVolume_, 1.0f));
     setHidden(eview_, false);

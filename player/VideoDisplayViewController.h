@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PlayerScreen.h"
 #include "app/PlayerScreenHooks.h"
 #include "engine/AvDecoderParent.h"
 #include "platform/ui/AlertView.h"
@@ -59,6 +60,7 @@ struct TAVDecoderShared;
 // never arrive: the core drops the reports of every play but the one
 // running.
 class VideoDisplayViewController : public ui::ViewController,
+                                   public PlayerScreen,
                                    public PlayerScreenHooks,
                                    public AvDecoderParent,
                                    public EAGLViewController,
@@ -78,8 +80,8 @@ class VideoDisplayViewController : public ui::ViewController,
 
   // --- For the screens that open the player.
   VideoDisplayDelegate* videoDelegate() const { return videoDelegate_; }
-  void setVideoDelegate(VideoDisplayDelegate* delegate) { videoDelegate_ = delegate; }
-  void StartPlayvideoUsingTimer(std::shared_ptr<MediaItem> item);
+  void setVideoDelegate(VideoDisplayDelegate* delegate) override { videoDelegate_ = delegate; }
+  void StartPlayvideoUsingTimer(std::shared_ptr<MediaItem> item) override;
   // The item being played (main thread). The engine's workers are given a
   // copy through the AvDecoderParent override.
   const std::shared_ptr<MediaItem>& currentItem() const { return mediaItem_; }

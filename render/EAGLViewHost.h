@@ -4,7 +4,7 @@ class AvDecoderLib;
 
 // What the video view asks of the program it is shown in: the player core,
 // the screen-lock setting, and where the orientation of a drawn picture is
-// kept. The launched application hands one over (AppHub::installHandOuts);
+// kept. The launched application hands one over (LaunchedHub::installHandOuts);
 // without one a view draws as if the setting were off and keeps no
 // orientation. Asked on whatever thread draws, so an implementation must be
 // safe to call from the display worker.

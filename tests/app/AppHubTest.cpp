@@ -5,12 +5,13 @@
 #include <fstream>
 
 #include "app/AppConfig.h"
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/HeadlessParent.h"
 #include "library/MediaFactory.h"
+#include "player/PlayRequests.h"
 #include "library/MediaItem.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -215,11 +216,11 @@ TEST_F(AppHubTest, ReloadWhileTheEngineOpensAndPlaysIsSafe) {
   item.setMediaPath(testsupport::fixturePath(testsupport::fixtures::kOddSizeMp4));
   HeadlessParent parent(decoder.get());
   decoder->setVideoParent(&parent);
-  AppHub::previewItem(*decoder, item);
+  PlayRequests::previewItem(*decoder, item);
   decoder->get_shareinfo()->need_sw_video = 1;
   int whilePlaying = 0;
   for (int round = 0; round < 3; ++round) {
-    decoder->codec_init(&parent, AppHub::playRequestFor(item));
+    decoder->codec_init(&parent, PlayRequests::playRequestFor(item));
     // At least 300 ms of reloads, and on until the play runs (a loaded
     // machine opens slowly), within 5 s.
     const int64_t start = base::monotonicMs();
@@ -252,7 +253,7 @@ TEST_F(AppHubTest, PlayRequestCarriesTheItemAndTheSettingsTheEngineFollows) {
   base::Device::current().setProcessorCount(6);
   for (const bool deblock : {false, true}) {
     DataHelper::setUseDeblock(deblock);
-    const PlayRequest r = AppHub::playRequestFor(item);
+    const PlayRequest r = PlayRequests::playRequestFor(item);
     EXPECT_EQ(r.mediaPath, "http://127.0.0.1/live.m3u8");
     EXPECT_EQ(r.spItem, kItemStream);
     EXPECT_EQ(r.width, 640);
@@ -273,7 +274,7 @@ TEST_F(AppHubTest, PreviewFillsTheItemAndKeepsItForUnreadableMedia) {
   AvDecoderLib decoder;
   MediaItem item;
   item.setMediaPath(testsupport::fixturePath(testsupport::fixtures::kH264AacMp4));
-  AppHub::previewItem(decoder, item);
+  PlayRequests::previewItem(decoder, item);
   EXPECT_EQ(item.width(), 320);
   EXPECT_EQ(item.height(), 240);
   EXPECT_EQ(item.totalTime(), 2);
@@ -286,7 +287,7 @@ TEST_F(AppHubTest, PreviewFillsTheItemAndKeepsItForUnreadableMedia) {
   missing.setMediaPath("/nonexistent/file.mp4");
   missing.setVideoInfo(std::string("kept"));
   missing.setTotalTime(7);
-  AppHub::previewItem(decoder, missing);
+  PlayRequests::previewItem(decoder, missing);
   EXPECT_EQ(missing.videoInfo().value_or(""), "kept");
   EXPECT_EQ(missing.totalTime(), 7);
   EXPECT_EQ(missing.videoValid(), 0);

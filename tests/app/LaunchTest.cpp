@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "app/AppConfig.h"
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
 #include "app/MenuDestinations.h"
-#include "app/MenuViewController.h"
+#include "shell/MenuViewController.h"
 #include "app/PlayerScreenHooks.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
@@ -59,7 +59,7 @@ class LaunchTest : public ::testing::Test {
   }
 
   // Launches a hub of the device kind in a window of its size.
-  AppHub& launch(bool pad) {
+  LaunchedHub& launch(bool pad) {
     base::Device::current().setKind(pad ? base::Device::Kind::Pad : base::Device::Kind::Phone);
     const ui::Rect size = pad ? ui::Rect(0, 0, 768, 1024) : ui::Rect(0, 0, 320, 480);
     ui::Screen::mainScreen().setBounds(size);
@@ -77,7 +77,7 @@ class LaunchTest : public ::testing::Test {
   testsupport::TestHome home;
   ui::Rect savedScreen = ui::Screen::mainScreen().bounds();
   std::shared_ptr<ui::Window> window;
-  std::unique_ptr<AppHub> hub;
+  std::unique_ptr<LaunchedHub> hub;
 };
 
 TEST_F(LaunchTest, BothDeviceKindsLaunchIntoTheMenuOverTheChosenBackground) {
@@ -87,7 +87,7 @@ TEST_F(LaunchTest, BothDeviceKindsLaunchIntoTheMenuOverTheChosenBackground) {
     home.defaults().setInteger("bgindex", 3);
     curDirectoryPath = "/elsewhere";
     lastSelectedRow = 7;
-    AppHub& app = launch(pad);
+    LaunchedHub& app = launch(pad);
 
     // The menu is the root of the navigation controller shown in the window.
     ASSERT_TRUE(app.navigationController());
@@ -130,7 +130,7 @@ TEST_F(LaunchTest, BothDeviceKindsLaunchIntoTheMenuOverTheChosenBackground) {
 }
 
 TEST_F(LaunchTest, ResigningAndBecomingActiveReachTheRegisteredPlayerScreen) {
-  AppHub& app = launch(false);
+  LaunchedHub& app = launch(false);
   // Before any player screen registered nothing happens.
   app.applicationWillResignActive();
   app.applicationDidBecomeActive();
@@ -158,7 +158,7 @@ TEST_F(LaunchTest, ResigningAndBecomingActiveReachTheRegisteredPlayerScreen) {
 }
 
 TEST_F(LaunchTest, TerminatingWritesTheRecordsFileWhenNothingWasPlayed) {
-  AppHub& app = launch(true);
+  LaunchedHub& app = launch(true);
   const std::string records = home.doc("record");
   std::remove(records.c_str());
   app.applicationWillTerminate();

@@ -2,7 +2,7 @@
 // captions glow while a button is held, and the application passcode is
 // asked for once after loading.
 
-#include "app/MenuViewController.h"
+#include "shell/MenuViewController.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "platform/ui/StringDrawing.h"
 #include "platform/ui/TextField.h"
 #include "player/SubtitleController.h"
+#include "shell/LibrarySetup.h"
 #include "tests/app/SettingsPageFixture.h"
 
 namespace {
@@ -309,13 +310,15 @@ TEST_F(SettingsPageTest, AppPasscodeIsSetAndClearedOnlyThroughThePasscodeScreen)
 }
 
 TEST_F(SettingsPageTest, SubtitleRowPushesTheStyleScreenWhoseBackPopsIt) {
+  registerLibraryScreens();  // the program's wiring makes the style screen
   show();
   ASSERT_TRUE(tapInRow({2, 1}));
   driver->advance(1);
-  ASSERT_NE(page->sc(), nullptr);
-  EXPECT_EQ(nav->topViewController(), page->sc().get());
-  EXPECT_EQ(page->sc()->parentController(), page.get());
-  page->sc()->btnBackClick(nullptr);
+  const auto style = std::dynamic_pointer_cast<SubtitleController>(page->sc());
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(nav->topViewController(), style.get());
+  EXPECT_EQ(style->parentController(), page.get());
+  style->btnBackClick(nullptr);
   driver->advance(1);
   EXPECT_EQ(nav->topViewController(), host.get());
   // The same screen next time.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "app/SettingPageHost.h"
 #include "app/SettingViewController.h"

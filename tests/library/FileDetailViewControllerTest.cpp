@@ -8,7 +8,7 @@
 
 #include "library/FileDetailViewController.h"
 #include "library/ItemLocks.h"
-#include "player/SharedFields.h"
+#include "app/SharedFields.h"
 #include "tests/library/ModalScreenTestSupport.h"
 #include "tests/library/RestartedLibrary.h"
 

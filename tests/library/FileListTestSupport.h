@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Phone.h"
 #include "app/AppHub.h"
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
@@ -49,7 +49,7 @@ class FileListFixture : public uitest::ControllerFixture {
     padHub.setMediaFactory(factory);
     AppDelegate_Phone::setInstance(&hub);
     AppDelegate_Pad::setInstance(&padHub);
-    AppHub::installHandOuts();
+    LaunchedHub::installHandOuts();
     curDirectoryPath = home.documents();
     lastSelectedRow = 0;
   }

@@ -11,6 +11,7 @@
 
 #include "app/AppSkin.h"
 #include "app/MenuDestinations.h"
+#include "app/PlayerScreen.h"
 #include "engine/AvDecoderLib.h"
 #include "library/LibraryScreens.h"
 #include "library/StartViewController_IP.h"
@@ -30,10 +31,12 @@ class LibraryScreenFixture : public filelisttest::FileListFixture {
     registerAppSkinClasses();
     audio::AudioQueue::setDefaultSinkFactory([] { return std::make_unique<audio::NullSink>(); });
     hub.setAvDecoder(std::make_shared<AvDecoderLib>());
+    // The player screen the library screen opens, as the program's wiring makes it.
+    PlayerScreen::setFactory([] { return std::make_shared<VideoDisplayViewController>(); });
   }
   void TearDown() override {
     if (screen) {
-      if (auto* player = screen->existingPlayer()) player->stopPlayVideoByDismissing();
+      if (auto* shown = player()) shown->stopPlayVideoByDismissing();
     }
     filelisttest::FileListFixture::TearDown();
     if (hub.avDecoder()) hub.avDecoder()->codec_stop();
@@ -47,6 +50,7 @@ class LibraryScreenFixture : public filelisttest::FileListFixture {
     audio::AudioQueue::setDefaultSinkFactory(nullptr);
     LibraryScreens::reset();
     MenuDestinations::reset();
+    PlayerScreen::setFactory(nullptr);
   }
 
   // Pushes the library screen on the given page; the file list page is
@@ -69,9 +73,13 @@ class LibraryScreenFixture : public filelisttest::FileListFixture {
   bool onTop() const { return nav->topViewController() == screen.get(); }
   // The item the player screen was handed last ("" when none).
   std::string playerItem() const {
-    auto* player = screen->existingPlayer();
-    if (!player || !player->currentItem()) return "";
-    return player->currentItem()->itemName().value_or("?");
+    auto* shown = player();
+    if (!shown || !shown->currentItem()) return "";
+    return shown->currentItem()->itemName().value_or("?");
+  }
+  // The player screen the library screen opened; null before.
+  VideoDisplayViewController* player() const {
+    return dynamic_cast<VideoDisplayViewController*>(screen->existingPlayer());
   }
   bool playerShown() const { return screen->existingPlayer() && screen->existingPlayer()->presentingViewController(); }
   // Ticks the rows whose entries are named so (in check mode).

@@ -467,7 +467,7 @@ TEST_F(MediaFactoryTest, HandOutsReachTheApplicationsLibrary) {
   EXPECT_EQ(DataHelper::getMediaFactory(), nullptr);
   DataHelper::saveAllMedia();
   DataHelper::refreshCurrentDirectory();
-  EXPECT_EQ(DataHelper::getTmpMediaItemWithPath("http://h/a")->mediaPath(), "http://h/a");
+  EXPECT_EQ(MediaItem::getTmpMediaItemWithPath("http://h/a")->mediaPath(), "http://h/a");
 
   MediaItem known;
   known.setMediaPath(std::string("http://h/known"));
@@ -477,14 +477,14 @@ TEST_F(MediaFactoryTest, HandOutsReachTheApplicationsLibrary) {
   library.setMediaInfos({known.getInfoString()});
   DataHelper::setMediaFactoryProvider([this] { return &library; });
 
-  const auto found = DataHelper::getTmpMediaItemWithPath("http://h/known");
+  const auto found = MediaItem::getTmpMediaItemWithPath("http://h/known");
   EXPECT_EQ(found->itemName(), "http://h/known");
   EXPECT_EQ(found->currentTime(), 42);
   EXPECT_EQ(found->audioIndex(), 2);
   EXPECT_EQ(found->spItem(), 0);
   EXPECT_TRUE(library.usedMediaItems().empty());
 
-  const auto fresh = DataHelper::getTmpMediaItemWithPath("http://h/new");
+  const auto fresh = MediaItem::getTmpMediaItemWithPath("http://h/new");
   EXPECT_EQ(fresh->currentTime(), 0);
   EXPECT_EQ(fresh->subtitleIndex(), 0);
   ASSERT_EQ(library.usedMediaItems().size(), 1u);

@@ -9,12 +9,12 @@
 
 #include "app/BgListController.h"
 #include "app/MenuDestinations.h"
-#include "app/MenuViewController.h"
+#include "shell/MenuViewController.h"
 #include "app/SettingViewController.h"
 #include "library/FileDetailViewController.h"
 #include "library/FolderListViewController.h"
 #include "library/ItemLocks.h"
-#include "library/LibrarySetup.h"
+#include "shell/LibrarySetup.h"
 #include "library/PlaylistPanel.h"
 #include "library/SubtitleFileParent.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -209,7 +209,7 @@ TEST_F(LibraryScreenTest, APlayedPositionIsSavedEvenWhenARescanReplacedItsRow) {
   touch("a.mp4");
   open();
   ASSERT_TRUE(tapRow(rowNamed("a.mp4")));
-  const std::shared_ptr<MediaItem> played = screen->existingPlayer()->currentItem();
+  const std::shared_ptr<MediaItem> played = player()->currentItem();
   ASSERT_TRUE(played);
   DataHelper::refreshCurrentDirectory();  // an upload arrived during the play
   ASSERT_NE(list->listItems()[0], played);

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "network/CoreDataFactory.h"
+#include "library/CoreDataFactory.h"
 #include "network/OperationsManagerDelegate.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "network/TransferManager.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Format.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "network/CoreDataFactory.h"
+#include "library/CoreDataFactory.h"
 #include "network/OperationsManager.h"
 #include "network/OperationsManagerDelegate.h"
 #include "network/TransferManager.h"

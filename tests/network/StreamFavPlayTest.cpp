@@ -6,7 +6,7 @@
 
 #include "app/AppSkin.h"
 #include "library/MediaFactory.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "network/StreamFavController.h"
 #include "network/StreamFavListViewController.h"
 #include "platform/ui/Label.h"

@@ -6,13 +6,13 @@
 
 #include <filesystem>
 
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Phone.h"
 #include "app/AppSkin.h"
 #include "library/JListViewCell.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "network/StreamFavController.h"
 #include "network/StreamFavListViewController.h"
 #include "platform/base/Bundle.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "app/MenuDestinations.h"
 #include "library/LibraryScreens.h"
-#include "library/LibrarySetup.h"
+#include "shell/LibrarySetup.h"
 #include "library/StartViewController_IP.h"
 #include "network/StreamFavController.h"
 #include "platform/base/Bundle.h"

@@ -8,7 +8,7 @@
 #include <climits>
 #include <fstream>
 
-#include "app/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Pad.h"
 #include "library/MediaFactory.h"
 #include "platform/base/Device.h"
 #include "platform/base/UniqueFd.h"

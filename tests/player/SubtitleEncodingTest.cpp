@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "player/MacEncodingTable.h"
-#include "player/SharedFields.h"
+#include "app/SharedFields.h"
 #include "player/StHelper.h"
 #include "player/SubtitleTextDecoder.h"
 #include "tests/support/Fixtures.h"

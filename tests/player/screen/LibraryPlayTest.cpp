@@ -6,6 +6,7 @@
 
 #include "app/AppSkin.h"
 #include "app/FileBrowserState.h"
+#include "app/PlayerScreen.h"
 #include "library/MediaFactory.h"
 #include "library/StartViewController_IP.h"
 #include "library/VideoListViewController_IP.h"
@@ -34,9 +35,10 @@ class LibraryPlayTest : public playertest::PlayerScreenFixture {
       fs::copy_file(testsupport::fixturePath(name), documents + "/" + name);
     avplayer::UriPolicy::shared().setAllowedFolders({documents, base::AppPaths::current().caches});
     hub().setMediaFactory(factory);
-    AppHub::installHandOuts();
+    LaunchedHub::installHandOuts();
     curDirectoryPath = documents;
 
+    PlayerScreen::setFactory([] { return std::make_shared<VideoDisplayViewController>(); });
     library = std::make_shared<StartViewController_IP>();
     nav = ui::NavigationController::initWithRootViewController(std::make_shared<ui::ViewController>(std::string()));
     nav->setNavigationBarHidden(true);
@@ -47,14 +49,15 @@ class LibraryPlayTest : public playertest::PlayerScreenFixture {
   }
 
   void TearDown() override {
-    if (library && library->existingPlayer())
-      screen = std::shared_ptr<VideoDisplayViewController>(library, library->existingPlayer());
+    if (library && player())
+      screen = std::shared_ptr<VideoDisplayViewController>(library, player());
     else
       screen = std::make_shared<VideoDisplayViewController>();  // what the fixture's tear-down stops
     PlayerScreenFixture::TearDown();
     library.reset();
     nav.reset();
     DataHelper::setMediaFactoryProvider({});
+    PlayerScreen::setFactory(nullptr);
     curDirectoryPath.clear();
   }
 
@@ -69,9 +72,13 @@ class LibraryPlayTest : public playertest::PlayerScreenFixture {
     const int row = rowNamed(name);
     return row >= 0 && ui::ControllerDriver(*driver).tapRow(*table, {0, row});
   }
+  // The player screen the library screen opened; null before.
+  VideoDisplayViewController* player() const {
+    return dynamic_cast<VideoDisplayViewController*>(library->existingPlayer());
+  }
   std::string playing() const {
-    auto* player = library->existingPlayer();
-    return player && player->currentItem() ? player->currentItem()->itemName().value_or("?") : "";
+    auto* shown = player();
+    return shown && shown->currentItem() ? shown->currentItem()->itemName().value_or("?") : "";
   }
   bool playerShown() const {
     return library->existingPlayer() && library->existingPlayer()->presentingViewController();
@@ -132,7 +139,7 @@ TEST_F(LibraryPlayTest, DoneNearTheEndClosesThePlayer) {
   ASSERT_TRUE(tapRow(fx::kMpeg4Mp3Avi));
   ASSERT_TRUE(waitFor([&] { return core().iEof == 1 && core().display_pts > 0; })) << "the film is read to its end";
   ASSERT_LT(core().display_pts, 3000) << "its last pictures are still to come";
-  library->existingPlayer()->dismiss();  // Done
+  player()->dismiss();  // Done
   ASSERT_TRUE(waitFor([&] { return !playerShown(); }, 5s));
   loop.runFor(500ms);
   EXPECT_FALSE(playerShown()) << "the player stays closed";

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
@@ -31,7 +31,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "player/VideoDisplayDelegate.h"
+#include "app/VideoDisplayDelegate.h"
 #include "player/VideoDisplayViewController.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"

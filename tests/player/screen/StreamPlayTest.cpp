@@ -7,7 +7,7 @@
 
 #include "app/ShareServices.h"
 #include "library/MediaFactory.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/mediactl/NowPlayingInfoCenter.h"

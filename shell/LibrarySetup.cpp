@@ -1,6 +1,7 @@
-#include "library/LibrarySetup.h"
+#include "shell/LibrarySetup.h"
 
 #include "app/MenuDestinations.h"
+#include "app/PlayerScreen.h"
 #include "app/SettingViewController.h"
 #include "library/FileDetailViewController.h"
 #include "library/FolderListViewController.h"
@@ -10,6 +11,7 @@
 #include "network/StreamWebViewController.h"
 #include "network/UpnpViewController.h"
 #include "network/WifiViewController.h"
+#include "player/SubtitleController.h"
 #include "player/VideoDisplayViewController.h"
 
 namespace {
@@ -87,6 +89,14 @@ void registerSettingsPage() {
     if (auto* s = asSettings(screen)) s->resetConfig();
   };
   LibraryScreens::setPage(StartViewController_IP::kPageSettings, std::move(page));
+  SettingViewController::setSubtitleStyleFactory(
+      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<SubtitleController>()); });
+}
+
+// The library screen's player.
+void registerPlayer() {
+  PlayerScreen::setFactory(
+      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<VideoDisplayViewController>()); });
 }
 
 // The player's subtitle file is picked on a library screen of its own in
@@ -152,6 +162,7 @@ void registerLibraryScreens() {
   registerDetailScreen();
   registerWifiPage();
   registerUpnpBrowser();
+  registerPlayer();
   registerSubtitlePicker();
   registerStreamPage();
 }

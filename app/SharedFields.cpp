@@ -1,4 +1,4 @@
-#include "player/SharedFields.h"
+#include "app/SharedFields.h"
 
 const std::vector<TextEncoding>& SharedFields::encodingDic() {
   // Names are stored in item records: they stay spelled exactly as here.

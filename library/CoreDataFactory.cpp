@@ -1,7 +1,7 @@
-#include "network/CoreDataFactory.h"
+#include "library/CoreDataFactory.h"
 
 #include "app/DataHelper.h"
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 #include "platform/base/Path.h"
 
 namespace {

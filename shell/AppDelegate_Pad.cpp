@@ -1,4 +1,4 @@
-#include "app/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Pad.h"
 
 #include "app/DataHelper.h"
 #include "app/TiledImageView.h"
@@ -6,15 +6,12 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 
-std::atomic<AppDelegate_Pad*> AppDelegate_Pad::instance_{nullptr};
-
 AppDelegate_Pad::~AppDelegate_Pad() {
-  AppDelegate_Pad* self = this;
-  instance_.compare_exchange_strong(self, nullptr);  // never leave a dangling instance
+  forgetLaunched(this);  // never leave a dangling instance
 }
 
 void AppDelegate_Pad::setInstance(AppDelegate_Pad* delegate) {
-  instance_ = delegate;
+  setLaunched(true, delegate);
   if (delegate) installHandOuts();
 }
 

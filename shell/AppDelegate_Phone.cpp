@@ -1,18 +1,15 @@
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Phone.h"
 
 #include "app/DataHelper.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Window.h"
 
-std::atomic<AppDelegate_Phone*> AppDelegate_Phone::instance_{nullptr};
-
 AppDelegate_Phone::~AppDelegate_Phone() {
-  AppDelegate_Phone* self = this;
-  instance_.compare_exchange_strong(self, nullptr);  // never leave a dangling instance
+  forgetLaunched(this);  // never leave a dangling instance
 }
 
 void AppDelegate_Phone::setInstance(AppDelegate_Phone* delegate) {
-  instance_ = delegate;
+  setLaunched(false, delegate);
   if (delegate) installHandOuts();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 
-#include "app/AppHub.h"
+#include "shell/LaunchedHub.h"
 
 namespace ui {
 class ImageView;
@@ -11,13 +10,13 @@ class ImageView;
 
 // The hub on a pad: the background picture is the image of a view of its
 // own behind the screens.
-class AppDelegate_Pad : public AppHub {
+class AppDelegate_Pad : public LaunchedHub {
  public:
   AppDelegate_Pad() = default;
   ~AppDelegate_Pad() override;
 
   // The delegate stored at launch; null when the program runs as a phone.
-  static AppDelegate_Pad* getInstance() { return instance_.load(); }
+  static AppDelegate_Pad* getInstance() { return static_cast<AppDelegate_Pad*>(launched(true)); }
   static void setInstance(AppDelegate_Pad* delegate);
 
   const std::shared_ptr<ui::ImageView>& imgBgView() const { return imgBgView_; }
@@ -29,6 +28,5 @@ class AppDelegate_Pad : public AppHub {
   void showBackground() override;
 
  private:
-  static std::atomic<AppDelegate_Pad*> instance_;
   std::shared_ptr<ui::ImageView> imgBgView_;
 };

@@ -1,4 +1,4 @@
-#include "player/ColorPickerController.h"
+#include "app/ColorPickerController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
-#include "player/GradientView.h"
+#include "app/GradientView.h"
 
 namespace {
 

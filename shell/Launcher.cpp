@@ -1,4 +1,4 @@
-#include "app/Launcher.h"
+#include "shell/Launcher.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/AppDelegate_Pad.h"
-#include "app/AppDelegate_Phone.h"
+#include "shell/AppDelegate_Pad.h"
+#include "shell/AppDelegate_Phone.h"
 #include "app/AppSkin.h"
-#include "app/LaunchOptions.h"
+#include "shell/LaunchOptions.h"
 #include "app/MenuDestinations.h"
 #include "app/PINViewController.h"
 #include "app/ShareServices.h"
-#include "library/LibrarySetup.h"
+#include "shell/LibrarySetup.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Bundle.h"

@@ -1,4 +1,4 @@
-#include "app/MenuViewController.h"
+#include "shell/MenuViewController.h"
 
 #include "app/AppConfig.h"
 #include "app/DataHelper.h"

@@ -1,8 +1,8 @@
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 
 #include <string_view>
 
-#include "network/CoreDataFactory.h"
+#include "library/CoreDataFactory.h"
 
 ResourceObject::ResourceObject(Text name, Text address, Text group, int type)
     : resourceName_(std::move(name)),

@@ -1,4 +1,4 @@
-#include "player/GradientView.h"
+#include "app/GradientView.h"
 
 #include <cairo.h>
 

@@ -1,3 +1,3 @@
-#include "app/Launcher.h"
+#include "shell/Launcher.h"
 
 int main(int argc, char** argv) { return Launcher::run(argc, argv); }

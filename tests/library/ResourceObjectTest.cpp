@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "network/ResourceObject.h"
+#include "library/ResourceObject.h"
 
 namespace {
 
