@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, generates the media fixtures and runs
+# Installs what is missing, checks that no two folders include each other
+# (scripts/include-graph.py), builds, generates the media fixtures and runs
 # every test through CTest. Then builds a second time with ThreadSanitizer,
 # in a folder beside the first, and runs there the unit and integration
 # tests of the layers whose threads share the most state: base (run loops,
@@ -39,6 +40,10 @@ jobs=$(nproc)
 "$repo/scripts/setup.sh"
 
 status=0
+# The folders' include graph: a cycle between folders fails the run.
+echo "test.sh: include graph between folders"
+python3 "$repo/scripts/include-graph.py" || status=1
+
 release_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 "$repo/scripts/build.sh" RelWithDebInfo "$dir" -DPETREL_UNITY_TESTS=ON "${release_flags[@]}"
