@@ -6,16 +6,16 @@
 # tests of the layers whose threads share the most state: base (run loops,
 # timers), audio (the sound output), avplayer (the system player), the
 # engine (decoders, player core, real-time playback), render (the video
-# view the display worker draws into, and its pictures in a real window)
-# and the window's own tests (its compositing in a real X window). The ui
-# toolkit's and the GL layer's other tests run one thread each and stay
-# out: under the sanitizer each of their many test processes takes seconds
-# to start, minutes in all on a two-core machine. Only those test
-# executables are built there; the others' tests
+# view the display worker draws into, and its pictures in a real window),
+# the window's own tests (its compositing in a real X window), the HTTP and
+# FTP servers, and the screens over them: player (with the player screen
+# over the real player core), library, network (Wi-Fi transfer, UPnP,
+# WebDAV, streams) and app. The ui toolkit's and the GL layer's other tests
+# run one thread each and stay out: under the sanitizer each of their many
+# test processes takes seconds to start, minutes in all on a two-core
+# machine. Only those test executables are built there; the others' tests
 # show as "<target>_NOT_BUILT" and are left out, like the fuzz replays (one
-# thread, parsers only). The screens' tests (player, app, library, network)
-# stay out of it: their libraries link the whole program, whose build under
-# the sanitizer would double the time of a run on a two-core machine.
+# thread, parsers only).
 # `ninja thread_tests` in a PETREL_TSAN build builds every executable whose
 # tests run threads.
 #
@@ -58,6 +58,9 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # clock, so the sanitizer's slow-down does not move their figures.
   tsan_targets="petrel_base_tests petrel_audio_tests petrel_avplayer_tests petrel_engine_tests petrel_engine_playback_tests"
   tsan_targets+=" petrel_render_tests petrel_render_playback_tests petrel_ui_window_tests"
+  tsan_targets+=" petrel_net_tests petrel_ftp_tests"
+  tsan_targets+=" petrel_app_tests petrel_library_tests petrel_player_tests petrel_player_screen_tests"
+  tsan_targets+=" petrel_network_tests petrel_wifi_tests petrel_upnp_tests"
   PETREL_BUILD_TARGET="$tsan_targets" \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"
