@@ -116,6 +116,22 @@ int video_queue_drop_before_key(TAVDecoderShared* shared) {
   return 0;
 }
 
+int64_t audio_packet_end_ms(TAVDecoderContext* ctx, const DecoderPacket* pkt) {
+  const int64_t raw = pkt->pkt->pts != AV_NOPTS_VALUE ? pkt->pkt->pts : pkt->pkt->dts;
+  int64_t ms = 0;
+  avdecoder_pts_to_ms(ctx, raw == AV_NOPTS_VALUE ? raw : raw + pkt->pkt->duration, &ms, kAVDecoderAudio);
+  return ms;
+}
+
+void audio_queue_drop_before(TAVDecoderShared* shared, int64_t ms) {
+  PacketQueue* q = &shared->iAudioPktQueue;
+  if (!q->mutex) return;
+  TAVDecoderContext* ctx = shared->iVideoProperties.AVDecoderHnd;
+  std::lock_guard lock(*q->mutex);
+  while (q->first_pkt != nullptr && audio_packet_end_ms(ctx, q->first_pkt->pkt) <= ms)
+    avdecoder_packet_free(pop_head_locked(q));
+}
+
 DecoderPacket* subtitle_queue_get_due(PacketQueue* q, TAVDecoderContext* ctx, int32_t ms) {
   if (!q->mutex) return nullptr;
   std::lock_guard lock(*q->mutex);

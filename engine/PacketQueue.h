@@ -63,6 +63,11 @@ DecoderPacket* video_queue_get_find_key(TAVDecoderShared* shared);
 // Frees the queued video packets whose time is below `nearkeyts`, stopping
 // at the first one at or after it (normally the key frame). Returns 0.
 int video_queue_drop_before_key(TAVDecoderShared* shared);
+// Frees the queued audio packets that end at or before `ms`, from the
+// head, stopping at the first one that does not.
+void audio_queue_drop_before(TAVDecoderShared* shared, int64_t ms);
+// The end (ms) of an audio packet: its time plus its duration.
+int64_t audio_packet_end_ms(TAVDecoderContext* ctx, const DecoderPacket* pkt);
 // Pops the head subtitle packet when its presentation time is at most
 // `ms` + 200; otherwise, or when empty, null and the queue is unchanged.
 DecoderPacket* subtitle_queue_get_due(PacketQueue* q, TAVDecoderContext* ctx, int32_t ms);

@@ -240,6 +240,10 @@ struct TAVDecoderShared {
   uint8_t* pktdatasave = nullptr;
   SharedField<int32_t> quit_outside;
   SharedField<int32_t> iEof;  // the demuxer reached the end of the input
+  // After a start whose key frame lies far before its target: the target
+  // (ms), before which the sound read is dropped; 0 otherwise. Written by
+  // V's start before the workers run again, read by every packet reader.
+  SharedField<int64_t> iSkipToMs;
   // The play has ended by itself: its last picture (without pictures, its
   // last sound) has been presented. The demuxer's end comes up to a few
   // seconds sooner: what it read is still queued then.

@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/AvClock.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/AvDecoderParent.h"
+#include "engine/KeyFrameSeek.h"
 #include "engine/MainThreadCall.h"
 #include "engine/NeonHelpers.h"
 #include "engine/PacketQueue.h"
@@ -37,6 +38,11 @@ constexpr auto kAfterFetch = std::chrono::microseconds(50);
 constexpr auto kAudioOnlyPoll = std::chrono::milliseconds(10);
 // How long the end of the input waits for the last pictures and sound.
 constexpr int64_t kPlayOutLimitMs = 3000;
+// A start shows from the key frame before its target when that is at most
+// this much earlier, as a seek always has; from one further back it would
+// replay a long stretch, so the pictures up to the target are decoded
+// unseen and the sound before it is dropped.
+constexpr int64_t kMostReplayedMs = 1000;
 // Late-picture margins, in time on the monotonic clock (media time runs on
 // `speed` times as fast): B pictures are skipped under 25 ms of lead,
 // deblocking under 50 ms.
@@ -348,7 +354,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     // after a seek the sound can lag the pictures already queued, and an
     // older time would draw this one after them, out of order.
     const int64_t heard = sh->iAudioRefPts.load();
-    if (sh->yuv_2_rgb.got_yuvframe && heard > lastPictureMs_) {
+    if (sh->yuv_2_rgb.got_yuvframe && heard > lastPictureMs_ && !hidden(lastPictureMs_)) {
       lastPictureMs_ = heard;
       handOn(heard);
     }
@@ -370,7 +376,7 @@ bool ThreadVideo::drainDecoder() {
   int64_t ms = lastPictureMs_;
   if (raw != AV_NOPTS_VALUE) avdecoder_pts_to_ms(ctx, raw, &ms, kAVDecoderVideo);
   lastPictureMs_ = ms;
-  handOn(ms);
+  if (!hidden(ms)) handOn(ms);
   return true;
 }
 
@@ -424,7 +430,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     const int64_t duration = ms - lastPictureMs_;
     lastPictureMs_ = ms;
     // Whether it is late is known only now: decoding takes time.
-    if (!(clockRuns() && tooLate(ms, duration))) handOn(ms);
+    if (!hidden(ms) && !(clockRuns() && tooLate(ms, duration))) handOn(ms);
   }
   avdecoder_packet_free(pkt);
 }
@@ -441,6 +447,12 @@ double ThreadVideo::mediaMs(double ms) const { return ms * av_clock_rate(ishared
 std::chrono::microseconds ThreadVideo::atSpeed(std::chrono::microseconds wait) const {
   const auto us = static_cast<int64_t>(static_cast<double>(wait.count()) / av_clock_rate(ishared_));
   return std::chrono::microseconds(std::max<int64_t>(us, 1000));
+}
+
+bool ThreadVideo::hidden(int64_t ms) {
+  if (ms < hiddenUntilMs_) return true;
+  hiddenUntilMs_ = kNotHiding;  // the target is reached: every picture counts again
+  return false;
 }
 
 bool ThreadVideo::clockRuns() const {
@@ -536,16 +548,14 @@ void ThreadVideo::startAt(int32_t ms) {
   sh->seektime = ms;
   sh->display_pts = ms;
   sh->needfirstframekey = 0;
+  bool seek = false;
   if (vp.iDuration != 0 && !isStream_) {
     if (static_cast<uint32_t>(sh->seektime) > vp.iDuration) sh->seektime = static_cast<int32_t>(vp.iDuration) - 100;
     // A fresh open from the start is there already. A seek would not
     // help, and in MPEG-TS it lands just after the first key frame, so
     // the pictures up to the next one (all of them, with one key frame)
     // would be lost.
-    if (opened_ || sh->seektime > 0) {
-      std::lock_guard read(sh->ffmpeg_read_lock);
-      avdecoder_seek_ms(vp.AVDecoderHnd, static_cast<uint32_t>(std::max<int32_t>(sh->seektime, 0)));
-    }
+    seek = opened_ || sh->seektime > 0;
     sh->needfirstframekey = 1;
   }
   avdecoder_flush(vp.AVDecoderHnd);
@@ -577,9 +587,22 @@ void ThreadVideo::startAt(int32_t ms) {
   pcm_queue_flush(&sh->iPcmQueue);
   sh->iEof = 0;
   sh->iPlayedToEnd = 0;
+  hiddenUntilMs_ = kNotHiding;
+  sh->iSkipToMs = 0;
+  // After everything is emptied: the seek queues what it reads.
+  if (seek) seekTo(sh->seektime);
   if (vp.iHasVideo && dthread_) dthread_->Thread_Display_Start();
   if (vp.iHasAudio && athread_) athread_->Thread_Audio_Start();
   status_ = kRunning;
+}
+
+void ThreadVideo::seekTo(int32_t ms) {
+  TAVDecoderShared* sh = ishared_;
+  const int64_t key = seek_to_key_frame(sh, ms);
+  if (key < 0 || ms - key <= kMostReplayedMs) return;
+  hiddenUntilMs_ = ms;
+  sh->iSkipToMs = ms;
+  audio_queue_drop_before(sh, ms);
 }
 
 void ThreadVideo::Thread_Video_Pause() {

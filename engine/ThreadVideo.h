@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +66,12 @@ class ThreadVideo {
   void Thread_Video_Loop();
   // The start itself, under `mutex_`.
   void startAt(int32_t ms);
+  // Its seek: the video starts with the last key frame before `ms`; from
+  // one far before it the start decodes forward to `ms` unseen.
+  void seekTo(int32_t ms);
+  // The picture at `ms` is decoded on the way to the start's target, not
+  // shown; the first one that is not ends the hiding.
+  bool hidden(int64_t ms);
   bool openMedia();
   // What a pass answers: whether to go on (no once the input is exhausted
   // and everything was shown), and how long to rest after it, outside the
@@ -137,5 +144,9 @@ class ThreadVideo {
   // When the last picture was handed to the display (the play's clock, ms;
   // -1: none since the start).
   int64_t lastHandedMs_ = -1;
+  // Pictures before this time (ms) are not shown: set by a start (under
+  // mutex_), read and ended by this thread's passes.
+  static constexpr int64_t kNotHiding = std::numeric_limits<int64_t>::min();
+  int64_t hiddenUntilMs_ = kNotHiding;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws_{nullptr, nullptr};
 };

@@ -47,6 +47,8 @@
 #   one_key_720p.ts       MPEG-TS H.264 1280x720 + AAC, 25 fps, 1 s, one key
 #                         frame (the first)
 #   key_every_12_720p.ts  the same with a key frame every 12 frames (480 ms)
+#   one_key_6s.ts         MPEG-TS H.264 160x120 with B-frames + AAC, 25 fps, 6 s,
+#                         one key frame (the first)
 #   joined_reset.ts       two 2 s MPEG-TS recordings (H.264 320x240 25 fps +
 #                         AAC 440 Hz) joined end to end: the clock starts
 #                         again at the join
@@ -314,6 +316,12 @@ make_720p_ts() {
   done
 }
 
+make_one_key_ts() {
+  encode one_key_6s.ts \
+    -f lavfi -i "$(video 160x120 25 6)" -f lavfi -i "$(tone 440 48000 6)" \
+    "${x264_with_bframes[@]}" -g 1000 -keyint_min 1000 -sc_threshold 0 -c:a aac -b:a 64k
+}
+
 make_joined_ts() {
   local part
   for part in 1 2; do
@@ -362,6 +370,7 @@ make_h264_dense_keys_mp4
 make_rate_change_ts
 make_cut_mkv
 make_720p_ts
+make_one_key_ts
 make_joined_ts
 make_two_audio_mkv
 make_clip_30s_mkv
