@@ -248,6 +248,10 @@ struct TAVDecoderShared {
   // last sound) has been presented. The demuxer's end comes up to a few
   // seconds sooner: what it read is still queued then.
   SharedField<int32_t> iPlayedToEnd;
+  // Set with iPlayedToEnd when the input ended well before the duration
+  // its container declares (a cut file): how long the play really was, ms
+  // from the start; 0 otherwise. Written by V, cleared by each start.
+  SharedField<uint32_t> iRealDuration;
   int32_t livestream = 0;
 
  private:

@@ -38,6 +38,10 @@ constexpr auto kAfterFetch = std::chrono::microseconds(50);
 constexpr auto kAudioOnlyPoll = std::chrono::milliseconds(10);
 // How long the end of the input waits for the last pictures and sound.
 constexpr int64_t kPlayOutLimitMs = 3000;
+// An input whose last picture or sound comes more than this before the
+// duration its container declares ended early (it was cut): its length is
+// what was played.
+constexpr int64_t kEarlyEndMs = 1000;
 // A start shows from the key frame before its target when that is at most
 // this much earlier, as a seek always has; from one further back it would
 // replay a long stretch, so the pictures up to the target are decoded
@@ -314,6 +318,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     }
     if (sh->iEof && (!vp.iHasVideo || drained_) && outputDone()) {
       sh->quit_outside = 0;
+      noteEarlyEnd();
       sh->iPlayedToEnd = 1;
       return {false, {}};
     }
@@ -364,6 +369,17 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
   decodePacket(pkt);
   inloop_ = 1;
   return {};
+}
+
+void ThreadVideo::noteEarlyEnd() {
+  TAVDecoderShared* sh = ishared_;
+  const TVideoProperties& vp = sh->iVideoProperties;
+  if (vp.iDuration == 0 || isStream_) return;
+  int64_t reached = 0;
+  if (vp.iHasVideo && dthread_) reached = sh->display_pts;
+  if (athread_) reached = std::max(reached, sh->iAudioRefPts.load());
+  const int64_t played = reached - vp.iStartTime;
+  if (played > 0 && played + kEarlyEndMs < vp.iDuration) sh->iRealDuration = static_cast<uint32_t>(played);
 }
 
 bool ThreadVideo::drainDecoder() {
@@ -587,6 +603,7 @@ void ThreadVideo::startAt(int32_t ms) {
   pcm_queue_flush(&sh->iPcmQueue);
   sh->iEof = 0;
   sh->iPlayedToEnd = 0;
+  sh->iRealDuration = 0;
   hiddenUntilMs_ = kNotHiding;
   sh->iSkipToMs = 0;
   // After everything is emptied: the seek queues what it reads.

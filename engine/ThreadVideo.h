@@ -86,6 +86,9 @@ class ThreadVideo {
   // The extra time request_.decodeCost gives the picture just decoded.
   void spendDecodeCost();
   bool drainDecoder();
+  // At the end of the input: records how long the play really was when
+  // that falls well short of the declared duration.
+  void noteEarlyEnd();
   bool outputDone();
   void reportEnd(bool failedOpen);
   bool stopRequested() const;

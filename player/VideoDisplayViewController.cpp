@@ -818,7 +818,13 @@ void VideoDisplayViewController::stopPlayVideoByDismissing() {
 void VideoDisplayViewController::dismiss() { stopPlayVideoByDismissing(); }
 
 void VideoDisplayViewController::StopPlayAndSwitchView() {
-  if (ishared_ != nullptr && ishared_->iPlayedToEnd && mediaItem_) mediaItem_->setCurrentTime(0);
+  if (ishared_ != nullptr && ishared_->iPlayedToEnd && mediaItem_) {
+    mediaItem_->setCurrentTime(0);
+    // A cut file ended well before the length its container declared:
+    // its length is what was played, so its record says it was played whole.
+    if (const uint32_t realMs = ishared_->iRealDuration; realMs > 0)
+      mediaItem_->setTotalTime(std::max(1, static_cast<int>((realMs + 500) / 1000)));
+  }
   endPlayback();
 }
 

@@ -44,6 +44,8 @@
 #                         2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo
 #   cut_1_percent.mkv     the first 1% of a 4 s H.264 + AAC Matroska file: its
 #                         headers promise 4 s of video and sound, no frame is whole
+#   cut_half.mkv          the first half of that same file: about 2 s of it
+#                         plays, its headers promise 4 s
 #   one_key_720p.ts       MPEG-TS H.264 1280x720 + AAC, 25 fps, 1 s, one key
 #                         frame (the first)
 #   key_every_12_720p.ts  the same with a key frame every 12 frames (480 ms)
@@ -302,7 +304,8 @@ make_cut_mkv() {
     "${x264_with_bframes[@]}" -c:a aac -b:a 96k \
     -threads 2 -map_metadata -1 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "$work/whole.mkv"
   head -c $(($(stat -c %s "$work/whole.mkv") / 100)) "$work/whole.mkv" >"$work/cut_1_percent.mkv"
-  publish cut_1_percent.mkv
+  head -c $(($(stat -c %s "$work/whole.mkv") / 2)) "$work/whole.mkv" >"$work/cut_half.mkv"
+  publish cut_1_percent.mkv cut_half.mkv
 }
 
 make_720p_ts() {

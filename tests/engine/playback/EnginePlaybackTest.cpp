@@ -975,6 +975,34 @@ TEST(EndOfPlay, AStopNearTheEndIsNotPlayedToTheEnd) {
   EXPECT_EQ(p.shared().iPlayedToEnd, 0);
 }
 
+// An input that ends well before the duration its container declares (a
+// cut file) ends by itself and says how long it really was; a whole one
+// says nothing of the kind.
+struct LengthCase {
+  const char* name;
+  int leastMs;  // the real length's bounds; 0 0: the declared one holds
+  int mostMs;
+};
+
+TEST(EndOfPlay, ACutInputReportsTheLengthItReallyHad) {
+  const LengthCase cases[] = {{fx::kCutHalfMkv, 1200, 2800}, {fx::kH264AacMkv, 0, 0}, {fx::kToneMp3, 0, 0}};
+  for (const LengthCase& c : cases) {
+    Player p(std::make_shared<base::VirtualPlayClock>());
+    p.play(testsupport::fixturePath(c.name));
+    ASSERT_GE(p.probedDurationMs(), 1900) << c.name;
+    ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 10s)) << c.name;
+    EXPECT_EQ(p.shared().iPlayedToEnd, 1) << c.name;
+    const uint32_t real = p.shared().iRealDuration;
+    if (c.mostMs == 0) {
+      EXPECT_EQ(real, 0u) << c.name;
+    } else {
+      EXPECT_GE(real, uint32_t(c.leastMs)) << c.name;
+      EXPECT_LE(real, uint32_t(c.mostMs)) << c.name;
+      EXPECT_LT(real + 1000, uint32_t(p.probedDurationMs())) << c.name;
+    }
+  }
+}
+
 TEST(Open, UnreadableMediaEndsWithoutWorkers) {
   Player p;
   const int before = threadCount();
