@@ -48,8 +48,8 @@ VideoPlace first_video_packet(TAVDecoderShared* sh) {
   }
   if (!q->mutex) return {};
   std::lock_guard lock(*q->mutex);
-  if (q->first_pkt == nullptr) return {};
-  return place_of(sh->iVideoProperties.AVDecoderHnd, q->first_pkt->pkt);
+  if (q->first == nullptr) return {};
+  return place_of(sh->iVideoProperties.AVDecoderHnd, q->first->item);
 }
 
 // Reads on (queueing nothing) until a video packet after `targetMs`, or

@@ -15,7 +15,7 @@ void queue_fill(PacketQueue* q, int32_t* count, int32_t* bytes) {
   *bytes = 0;
   if (!q->mutex) return;
   std::lock_guard lock(*q->mutex);
-  *count = q->nb_packets;
+  *count = q->count;
   *bytes = q->size;
 }
 
