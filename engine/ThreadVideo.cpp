@@ -99,7 +99,7 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   clock_ = request_.playClock ? request_.playClock.get() : &base::PlayClock::real();
   ishared_->quit_outside = 0;
   inloop_ = 0;
-  status_ = kStopped;
+  status_.set(WorkerStatus::kStopped);
   pace_ = clock_->enlist();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
@@ -225,30 +225,26 @@ void ThreadVideo::Thread_Video_Loop() {
   }
   if (ready) {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(status_.mutex());
       startAt(ishared_->seektime);
     }
     // Only now may the main thread start again or read subtitles: the
     // first start has set every queue and position up.
     opened_ = true;
     if (!stopRequested()) {
-      status_ = kRunning;
+      status_.set(WorkerStatus::kRunning);
       inloop_ = 1;
     }
-    while (status_ != kStopped && !stopRequested()) {
-      if (status_ == kPaused) {
+    while (!status_.stopped() && !stopRequested()) {
+      if (status_.paused()) {
         ishared_->iPlaying = 2;
         pace_.sleepFor(kPausedPoll, [this] { return stopRequested(); });
         continue;
       }
-      PassResult pass;
-      {
-        std::lock_guard lock(mutex_);
-        if (status_ != kRunning) continue;
-        pass = videoPass();
-      }
-      if (!pass.goOn) break;
-      if (pass.rest.count() > 0) pace_.sleepFor(pass.rest, [this] { return stopRequested(); });
+      const auto pass = status_.passIfRunning([this] { return videoPass(); });
+      if (!pass) continue;
+      if (!pass->goOn) break;
+      if (pass->rest.count() > 0) pace_.sleepFor(pass->rest, [this] { return stopRequested(); });
     }
   }
   ishared_->iPlaying = 3;
@@ -547,7 +543,7 @@ void ThreadVideo::Copy_YUV_ToBuf(uint32_t ms) {
 }
 
 void ThreadVideo::Thread_Video_Start(int32_t ms) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(status_.mutex());
   if (!opened_) return;  // not open yet: the loop starts itself once it is
   startAt(ms);
 }
@@ -555,7 +551,7 @@ void ThreadVideo::Thread_Video_Start(int32_t ms) {
 void ThreadVideo::startAt(int32_t ms) {
   TAVDecoderShared* sh = ishared_;
   TVideoProperties& vp = sh->iVideoProperties;
-  status_ = kPaused;
+  status_.set(WorkerStatus::kPaused);
   if (!vp.iHasAudio && !vp.iHasVideo && !vp.iHasSubTitle) return;
   // Quiet the other workers first: what follows resets state they use.
   if (dthread_) dthread_->Thread_Display_Pause();
@@ -610,7 +606,7 @@ void ThreadVideo::startAt(int32_t ms) {
   if (seek) seekTo(sh->seektime);
   if (vp.iHasVideo && dthread_) dthread_->Thread_Display_Start();
   if (vp.iHasAudio && athread_) athread_->Thread_Audio_Start();
-  status_ = kRunning;
+  status_.set(WorkerStatus::kRunning);
 }
 
 void ThreadVideo::seekTo(int32_t ms) {
@@ -623,9 +619,8 @@ void ThreadVideo::seekTo(int32_t ms) {
 }
 
 void ThreadVideo::Thread_Video_Pause() {
-  std::lock_guard lock(mutex_);
-  if (status_ == kStopped) return;
-  status_ = kPaused;
+  std::lock_guard lock(status_.mutex());
+  if (!status_.setUnlessStopped(WorkerStatus::kPaused)) return;
   {
     std::lock_guard sync(ishared_->Sync_Value_Lock);
     ishared_->VideoStartPlay = 0;
@@ -635,9 +630,8 @@ void ThreadVideo::Thread_Video_Pause() {
 }
 
 void ThreadVideo::Thread_Video_Continue() {
-  std::lock_guard lock(mutex_);
-  if (status_ == kStopped) return;
-  status_ = kPaused;
+  std::lock_guard lock(status_.mutex());
+  if (!status_.setUnlessStopped(WorkerStatus::kPaused)) return;
   if (dthread_) {
     {
       std::lock_guard sync(ishared_->Sync_Value_Lock);
@@ -646,13 +640,13 @@ void ThreadVideo::Thread_Video_Continue() {
     dthread_->Thread_Display_Start();
   }
   if (athread_) athread_->Thread_Audio_Start();
-  status_ = kRunning;
+  status_.set(WorkerStatus::kRunning);
 }
 
 void ThreadVideo::Thread_Video_Flush() {
-  if (status_ == kStopped) return;
-  std::lock_guard lock(mutex_);
-  status_ = kPaused;
+  if (status_.stopped()) return;
+  std::lock_guard lock(status_.mutex());
+  status_.set(WorkerStatus::kPaused);
   if (dthread_) dthread_->Thread_Display_Pause();
   if (athread_) athread_->Thread_Audio_Flush();
   TAVDecoderShared* sh = ishared_;
@@ -670,7 +664,7 @@ void ThreadVideo::Thread_Video_Stop() {
   // Announced before any lock is taken, so a pass, a blocking read, an open
   // or a wait for the main thread in progress ends.
   abort_->store(1);
-  status_ = kStopped;
+  status_.announceStop();
   ishared_->quit_outside = 1;
   // An open still waiting on its input ends once the library looks at the
   // abort, up to a tenth of a second later: not waited for, it ends alone.
@@ -679,7 +673,7 @@ void ThreadVideo::Thread_Video_Stop() {
   if (!leftOpen && threadid_.joinable()) threadid_.join();
 
   TAVDecoderShared* sh = ishared_;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(status_.mutex());
   if (parent_ != nullptr) parent_->setIdleTimerDisabled(false);
   if (dthread_) {
     dthread_->Thread_Display_Stop();

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "engine/PlayRequest.h"
+#include "engine/WorkerStatus.h"
 #include "platform/base/PlayClock.h"
 
 struct SwsContext;
@@ -27,7 +27,6 @@ struct TAVDecoderShared;
 // thread and drive the other two workers.
 class ThreadVideo {
  public:
-  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
   static constexpr int32_t kFrameSlots = 4;
 
   ThreadVideo();
@@ -64,7 +63,7 @@ class ThreadVideo {
 
  private:
   void Thread_Video_Loop();
-  // The start itself, under `mutex_`.
+  // The start itself, under status_'s mutex.
   void startAt(int32_t ms);
   // Its seek: the video starts with the last key frame before `ms`; from
   // one far before it the start decodes forward to `ms` unseen.
@@ -129,8 +128,7 @@ class ThreadVideo {
   std::string httpHeaders_;  // a credential: never logged
   int32_t wantVideo_ = -1, wantAudio_ = -1, wantSubtitle_ = -1;
   bool stopped_ = false;  // main thread
-  std::mutex mutex_;
-  std::atomic<int32_t> status_{kStopped};
+  WorkerStatus status_{WorkerStatus::kStopped};
   std::atomic<bool> opened_{false};
   std::atomic<bool> finished_{false};
   std::atomic<int32_t> inloop_{0};
@@ -148,7 +146,7 @@ class ThreadVideo {
   // -1: none since the start).
   int64_t lastHandedMs_ = -1;
   // Pictures before this time (ms) are not shown: set by a start (under
-  // mutex_), read and ended by this thread's passes.
+  // status_'s mutex), read and ended by this thread's passes.
   static constexpr int64_t kNotHiding = std::numeric_limits<int64_t>::min();
   int64_t hiddenUntilMs_ = kNotHiding;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws_{nullptr, nullptr};
