@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app/BgListController.h"
 #include "app/MenuDestinations.h"
@@ -20,9 +21,11 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "tests/library/LibraryScreenTestSupport.h"
+#include "tests/support/ScreenPixels.h"
 
 namespace {
 
@@ -243,12 +246,12 @@ TEST_F(LibraryScreenTest, SelectAllInEditModeThenAResizeKeepsTheScreenWhole) {
   EXPECT_EQ(list->view()->bounds().size.width, 480);
   EXPECT_EQ(screen->toolBar()->frame().maxY(), 320);
   // The list is laid out again for the new width, as after a turn: it
-  // stays in edit mode with fresh ticks, and the select button keeps its
-  // picture, so two taps tick all again.
+  // stays in edit mode with fresh ticks, and the select button says so,
+  // so one tap ticks all again.
   EXPECT_TRUE(list->checkMode());
   EXPECT_EQ(list->selectedArray().size(), 12u);
   EXPECT_TRUE(list->getSelectedFilePath().empty());
-  ASSERT_TRUE(driver.tap(screen->btnSelectOrigin()));
+  EXPECT_EQ(screen->btnSelectOrigin()->imageForState(ui::ControlStateNormal), ui::Image::imageNamed("unchecked.png"));
   ASSERT_TRUE(driver.tap(screen->btnSelectOrigin()));
   EXPECT_EQ(list->getSelectedFilePath().size(), 12u);
   keepPicture("library-phone-landscape-edit");
@@ -257,6 +260,62 @@ TEST_F(LibraryScreenTest, SelectAllInEditModeThenAResizeKeepsTheScreenWhole) {
   ASSERT_TRUE(driver.tap(screen->btnBackOrigin()));
   EXPECT_FALSE(list->checkMode());
   EXPECT_TRUE(toolbarShows(screen->btnRefresh()));
+}
+
+TEST_F(LibraryScreenTest, TheSelectButtonShowsWhetherEveryRowIsTickedHoweverTheTicksChanged) {
+  fs::create_directories(home.doc("Vault"));
+  touch("a.mp4");
+  touch("b.mp4");
+  open();
+  ASSERT_TRUE(driver.tap(screen->btnEditOrigin()));
+  auto shownAll = [&] {
+    return screen->btnSelectOrigin()->imageForState(ui::ControlStateNormal) == ui::Image::imageNamed("checked.png");
+  };
+  auto tickedAll = [&] { return list->getSelectedFilePath().size() == 3u; };
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool all;
+  } steps[] = {
+      {"select all", [&] { ASSERT_TRUE(driver.tap(screen->btnSelectOrigin())); }, true},
+      // Locking a folder rescans the list, which clears the ticks.
+      {"lock a folder and rescan",
+       [&] {
+         lock("Vault", "1234");
+         DataHelper::refreshCurrentDirectory();
+       },
+       false},
+      {"select all again", [&] { ASSERT_TRUE(driver.tap(screen->btnSelectOrigin())); }, true},
+      {"untick one row", [&] { tick("a.mp4"); }, false},
+      {"tick it again", [&] { tick("a.mp4"); }, true},
+      {"select none", [&] { ASSERT_TRUE(driver.tap(screen->btnSelectOrigin())); }, false},
+      {"tick every row by hand",
+       [&] {
+         for (const char* name : {"Vault", "a.mp4", "b.mp4"}) tick(name);
+       },
+       true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.act();
+    EXPECT_EQ(tickedAll(), s.all);
+    EXPECT_EQ(shownAll(), s.all);
+    EXPECT_EQ(list->allSelected(), s.all);
+  }
+}
+
+TEST_F(LibraryScreenTest, TheBackgroundRepeatsItsTileLikeTheMenuDoes) {
+  open();
+  cairo_surface_t* s = ui::Renderer::renderToSurface(*screen->view(), 1);
+  ASSERT_TRUE(s);
+  auto green = [&](int x, int y) { return (testsupport::rgbAt(s, {double(x), double(y)}, 1) >> 8) & 0xff; };
+  // The 64-point tile: a lighter diamond centred on a darker square, seen
+  // between the bars of an empty list.
+  const unsigned light = green(32, 160), dark = green(65, 129);
+  EXPECT_LT(dark, light);
+  for (auto [x, y] : {std::pair{96, 224}, {288, 352}, {160, 288}}) EXPECT_EQ(green(x, y), light) << x << "," << y;
+  for (auto [x, y] : {std::pair{129, 257}, {257, 385}, {1, 193}}) EXPECT_EQ(green(x, y), dark) << x << "," << y;
+  cairo_surface_destroy(s);
 }
 
 TEST_F(LibraryScreenTest, EditOnAnEmptyListChangesNothing) {
