@@ -6,6 +6,7 @@
 #include "app/AppHub.h"
 #include "app/BackBarButton.h"
 #include "app/DataHelper.h"
+#include "app/TiledImageView.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Format.h"
 #include "platform/ui/Image.h"
@@ -22,6 +23,8 @@ float position(double value) { return static_cast<float>(std::clamp(value, 0.0, 
 
 SubtitleController::SubtitleController() : ui::ViewController("SubtitleController") {
   SubtitleLabel::registerLayoutClass();
+  // The background picture is a tile, repeated as behind every screen.
+  TiledImageView::registerLayoutClass();
   outlet("navItem", navItem_);
   outlet("customNavBar", customNavBar_);
   outlet("viewBg", viewBg_);

@@ -18,6 +18,7 @@
 #include "library/LibrarySetup.h"
 #include "library/PlaylistPanel.h"
 #include "library/SubtitleFileParent.h"
+#include "player/SubtitleController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -304,18 +305,37 @@ TEST_F(LibraryScreenTest, TheSelectButtonShowsWhetherEveryRowIsTickedHoweverTheT
   }
 }
 
+// The 64-point background tile (a lighter diamond centred on a darker
+// square) repeats behind the library list and the subtitle style page, as
+// it does behind the menu, rather than being stretched into one diamond.
 TEST_F(LibraryScreenTest, TheBackgroundRepeatsItsTileLikeTheMenuDoes) {
+  hub.selectBgByIndex(0);
   open();
-  cairo_surface_t* s = ui::Renderer::renderToSurface(*screen->view(), 1);
-  ASSERT_TRUE(s);
-  auto green = [&](int x, int y) { return (testsupport::rgbAt(s, {double(x), double(y)}, 1) >> 8) & 0xff; };
-  // The 64-point tile: a lighter diamond centred on a darker square, seen
-  // between the bars of an empty list.
-  const unsigned light = green(32, 160), dark = green(65, 129);
-  EXPECT_LT(dark, light);
-  for (auto [x, y] : {std::pair{96, 224}, {288, 352}, {160, 288}}) EXPECT_EQ(green(x, y), light) << x << "," << y;
-  for (auto [x, y] : {std::pair{129, 257}, {257, 385}, {1, 193}}) EXPECT_EQ(green(x, y), dark) << x << "," << y;
-  cairo_surface_destroy(s);
+  auto subtitlePage = std::make_shared<SubtitleController>();
+  subtitlePage->view()->setFrame({0, 0, 320, 480});
+  subtitlePage->view()->layoutIfNeeded();
+  const struct {
+    const char* name;
+    ui::View* view;
+    ui::Point light, dark;  // a tile's centre and a corner, where nothing covers them
+  } screens[] = {
+      {"library list", screen->view().get(), {32, 160}, {1, 129}},
+      {"subtitle style", subtitlePage->view().get(), {32, 332}, {1, 308}},
+  };
+  for (const auto& c : screens) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* s = ui::Renderer::renderToSurface(*c.view, 1);
+    ASSERT_TRUE(s);
+    auto green = [&](ui::Point p, int tiles) {
+      return (testsupport::rgbAt(s, {p.x + 64 * tiles, p.y}, 1) >> 8) & 0xff;
+    };
+    EXPECT_LT(green(c.dark, 0), green(c.light, 0));
+    for (int tiles = 1; tiles <= 4; ++tiles) {
+      EXPECT_EQ(green(c.light, tiles), green(c.light, 0)) << tiles;
+      EXPECT_EQ(green(c.dark, tiles), green(c.dark, 0)) << tiles;
+    }
+    cairo_surface_destroy(s);
+  }
 }
 
 TEST_F(LibraryScreenTest, EditOnAnEmptyListChangesNothing) {
