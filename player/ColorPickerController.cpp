@@ -38,13 +38,6 @@ unsigned scanHex(std::string_view text) {
   return value;
 }
 
-// The program's dark palette: the window's ground, raised boxes, and
-// secondary text.
-const ui::Color kGround = ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1.0);
-const ui::Color kRaised = ui::Color::colorWithRed_green_blue_alpha(0x2c / 255.0, 0x2c / 255.0, 0x2e / 255.0, 1.0);
-const ui::Color kSecondaryText =
-    ui::Color::colorWithRed_green_blue_alpha(0xeb / 255.0, 0xeb / 255.0, 0xf5 / 255.0, 0.6);
-
 int channel(float component) {
   // Single precision, as the colour's own components are.
   const float scaled = component * 255.0f;
@@ -182,13 +175,11 @@ void ColorPickerController::saveButtonPressed() {
 std::shared_ptr<ui::TextField> ColorPickerController::makeNumberField(ui::Rect frame) {
   auto field = std::make_shared<ui::TextField>(frame);
   field->setTextAlignment(ui::TextAlignment::Center);
-  // A raised dark box with white digits, as the rest of the program's fields.
-  field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+  field->setBorderStyle(ui::TextBorderStyle::Line);
   field->setKeyboardType(2);   // numbers and punctuation
   field->setReturnKeyType(9);  // Done
   field->setAutocorrectionType(1);
-  field->setBackgroundColor(kRaised);
-  field->setTextColor(ui::Color::whiteColor());
+  field->setBackgroundColor(ui::Color::whiteColor());
   field->setFont(ui::Font::systemFontOfSize(14));
   field->setDelegate(this);
   return field;
@@ -200,7 +191,7 @@ void ColorPickerController::loadView() {
   const double W = area.width(), H = area.height();
 
   auto root = std::make_shared<RootView>(ui::Rect(0, 0, W, H), this);
-  root->setBackgroundColor(kGround);
+  root->setBackgroundColor(ui::Color::colorWithWhite_alpha(0.9, 1.0));
   root->setAutoresizesSubviews(true);
   root->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
 
@@ -215,7 +206,6 @@ void ColorPickerController::loadView() {
     auto label = std::make_shared<ui::Label>(ui::Rect(10, y, 35, 21));
     label->setText(base::Bundle::main().localizedString(key));
     label->setFont(ui::Font::systemFontOfSize(ui::Font::systemFontSize()));
-    label->setTextColor(kSecondaryText);
     label->setTextAlignment(ui::TextAlignment::Right);
     label->setBackgroundColor(ui::Color::clearColor());
     label->setOpaque(false);

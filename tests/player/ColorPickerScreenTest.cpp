@@ -237,20 +237,6 @@ TEST_F(ColorPickerScreenTest, RendersOnPhoneAndPad) {
     const uint32_t corner = testsupport::rgbAt(surface, at(*picker->hueSaturationView(), 0.005, 0.01), 2);
     EXPECT_GT(corner >> 16, 0x90u);  // red, darkened by brightness 80 %
     EXPECT_LT((corner >> 8) & 0xff, 0x20u);
-    // The page is in the program's dark palette: a dark ground, dark
-    // fields with light digits.
-    auto dark = [](uint32_t c) { return (c >> 16) < 0x40 && ((c >> 8) & 0xff) < 0x40 && (c & 0xff) < 0x40; };
-    EXPECT_TRUE(dark(testsupport::rgbAt(surface, at(*picker->view(), 0.5, 0.99), 2)));
-    EXPECT_TRUE(dark(testsupport::rgbAt(
-        surface, {at(*picker->hueSaturationView(), 0, 0).x, at(*picker->hueSaturationView(), 0, 0).y - 5}, 2)));
-    for (ui::TextField* field : {picker->hueField(), picker->redField(), picker->hexField()}) {
-      EXPECT_TRUE(dark(testsupport::rgbAt(surface, at(*field, 0.5, 0.12), 2)));
-      int light = 0;
-      for (double fx = 0.05; fx < 1; fx += 0.02)
-        for (double fy = 0.2; fy < 0.8; fy += 0.05)
-          light += (testsupport::rgbAt(surface, at(*field, fx, fy), 2) & 0xc0c0c0) == 0xc0c0c0;
-      EXPECT_GT(light, 3) << field->text();
-    }
     testsupport::keepScreenshot(surface, std::string("colorpicker-") + k.name);
     cairo_surface_destroy(surface);
   }
