@@ -261,6 +261,7 @@ void VideoDisplayViewController::startSoftwareEngine(int startMs) {
   noteScreenRefresh();
   PlayRequest request = AppHub::playRequestFor(*mediaItem_);
   request.startMs = startMs;
+  request.playClock = playClock_;
   curDecoder_->codec_init(this, std::move(request));
   // A new play starts with both channels on: a restart keeps the mutes the
   // buttons show.

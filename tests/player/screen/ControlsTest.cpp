@@ -151,6 +151,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The play tick takes the item's position from the picture shown, and
+// stops at the item's end only where that end is known.
+TEST_F(ControlsTest, ThePlayTickFollowsThePictureUpToAKnownEnd) {
+  struct Case {
+    const char* name;
+    int total, position;
+    int64_t displayMs;
+    int expected;
+  };
+  for (const Case& c : {Case{"LengthUnknown", 0, 0, 42000, 42}, Case{"WithinTheLength", 620, 0, 42000, 42},
+                        Case{"AtTheEnd", 20, 20, 25000, 20}}) {
+    auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv), c.position);
+    item->setTotalTime(c.total);
+    screen->setMediaItem(item);
+    shared().isusing_sysplay = 0;
+    shared().need_sw_video = 1;
+    shared().iPlaying = 1;
+    shared().display_pts = c.displayMs;
+    screen->playTimerCheck();
+    EXPECT_EQ(item->currentTime(), c.expected) << c.name;
+  }
+  shared().iPlaying = 3;
+}
+
 TEST_F(ControlsTest, SleepTimerCountsPlayedSecondsOnly) {
   DataHelper::setUseSleep(true);
   DataHelper::setSleepValue(600);

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/audio/AudioQueue.h"
+#include "platform/audio/PlayClockSink.h"
+#include "platform/base/VirtualPlayClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TableView.h"
@@ -13,6 +16,7 @@
 #include "player/SubtitleLabel.h"
 #include "player/SubtitleStyle.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
+#include "tests/support/PlayClockDriver.h"
 
 namespace {
 
@@ -67,21 +71,33 @@ class SubtitleTrackTest : public PlayerScreenFixture {
     shared().iPlaying = 1;
     shared().display_pts = displayMs;
   }
-  // The tick at `displayMs` over a paused play. The paused video worker
-  // keeps writing its state word, so the faked "playing" may be undone
-  // before the tick reads it: then the tick did nothing and runs again.
+  // Plays from now on pace on a virtual clock the test moves: a paused
+  // play's workers then sleep until it does, and write nothing meanwhile.
+  void playOnVirtualClock() {
+    audio::AudioQueue::setDefaultSinkFactory(
+        [this]() -> std::unique_ptr<audio::AudioSink> { return std::make_unique<audio::PlayClockSink>(*playClock); });
+    screen->setPlayClock(playClock);
+  }
+  // Pauses the play on the virtual clock and moves the clock on until its
+  // video worker says so; from then on the workers sleep.
+  bool pauseOnVirtualClock() {
+    hub().avDecoder()->codec_pause();
+    return clockDriver.advanceUntil([&] { return shared().iPlaying == 2; }, std::chrono::seconds(1));
+  }
+  // The tick at `displayMs` over a play paused on the virtual clock, whose
+  // sleeping workers leave the faked state alone.
   void drawPausedAt(int64_t displayMs) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      fakePlayingAt(displayMs);
-      screen->drawSubtitle();
-      if (screen->subtitleLookupTime() == displayMs) break;
-    }
+    fakePlayingAt(displayMs);
+    screen->drawSubtitle();
     shared().iPlaying = 2;
   }
   void TearDown() override {
     shared().iPlaying = 3;
     PlayerScreenFixture::TearDown();
   }
+
+  std::shared_ptr<base::VirtualPlayClock> playClock = std::make_shared<base::VirtualPlayClock>();
+  testsupport::PlayClockDriver clockDriver{*playClock, loop};
 };
 
 class EmbeddedSubtitleTest : public SubtitleTrackTest, public ::testing::WithParamInterface<EmbeddedCase> {};
@@ -89,6 +105,7 @@ class EmbeddedSubtitleTest : public SubtitleTrackTest, public ::testing::WithPar
 TEST_P(EmbeddedSubtitleTest, ShowsEachCueAtItsTime) {
   const EmbeddedCase& c = GetParam();
   DataHelper::setUseIpod(false);
+  playOnVirtualClock();
   auto item = itemFor(testsupport::fixturePath(c.fixture));
   item->setSubtitleIndex(c.subtitleIndex);
   startPlay(item);
@@ -98,8 +115,7 @@ TEST_P(EmbeddedSubtitleTest, ShowsEachCueAtItsTime) {
   // picture's time: the subtitle tick then reads the file's packets through
   // the engine at exactly the times asked, however slow the machine is.
   ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
-  hub().avDecoder()->codec_pause();
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  ASSERT_TRUE(pauseOnVirtualClock());
   for (int64_t t = 0; t <= 2000; t += 25) {
     drawPausedAt(t);
     ASSERT_EQ(screen->subtitleLookupTime(), t);
@@ -134,7 +150,8 @@ TEST_F(SubtitleTrackTest, DelayAndEndShiftTheLookupTime) {
                                    "2\r\n00:00:16,500 --> 00:00:18,000\r\nNear the end\r\n\r\n");
   for (const Case& c :
        {Case{8500, 1.5f, 20, 10000, "At ten"}, Case{8500, 0.0f, 20, 8500, ""}, Case{10500, -1.0f, 20, 9500, ""},
-        Case{19500, 1.0f, 20, 17000, "Near the end"}, Case{500, -2.0f, 20, 0, ""}}) {
+        Case{19500, 1.0f, 20, 17000, "Near the end"}, Case{500, -2.0f, 20, 0, ""},
+        Case{17000, 0.0f, 0, 17000, "Near the end"}}) {  // length unknown: no end to keep clear of
     auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
     item->setTotalTime(c.total);
     item->setSubtitleDelay(c.delay);
@@ -198,6 +215,24 @@ TEST_F(SubtitleTrackTest, LabelTakesTheStyleAndSitsAboveTheVideoBottom) {
   loop.runPending();
   driver->writePNG(home.file("label.png"));  // draws the label
   EXPECT_GT(label.laidOutHeight(), 1.8 * label.font().lineHeight()) << "both lines are drawn, though taller than 38";
+}
+
+// An item stored at its end plays from the start, and so does its sidecar
+// file: the cues before the stored position are kept.
+TEST_F(SubtitleTrackTest, AnItemStoredAtItsEndShowsTheSidecarFromTheStart) {
+  DataHelper::setUseRemember(true);
+  DataHelper::setUseIpod(false);
+  playOnVirtualClock();
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv), 4);  // 4 s long
+  screen->StartPlayvideoUsingTimer(item);
+  screen->setExternalSubtitle(writeSrt("first.srt", "1\r\n00:00:00,500 --> 00:00:02,000\r\nFrom the start\r\n\r\n"));
+  driver->advance(0.5);
+  ASSERT_EQ(item->currentTime(), 0);
+  ASSERT_TRUE(screen->sidecarSubtitles() && screen->sidecarSubtitles()->hasST());
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  ASSERT_TRUE(pauseOnVirtualClock());
+  drawPausedAt(1000);
+  EXPECT_EQ(screen->subtitleText(), "From the start");
 }
 
 // The track index each row of a chooser selects.
