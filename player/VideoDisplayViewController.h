@@ -304,6 +304,8 @@ class VideoDisplayViewController : public ui::ViewController,
   void prepareSubtitlesForPlay();
   void makeTrackChoosers();
   void hideTrackChooser();
+  void fitSubtitlePanel();
+  static std::optional<int> rowOfStream(const std::vector<int>& streams, int streamIndex);
   void restartForTrackChoice();
   void stepSubtitleDelay(float step);
   // The lookup time of the subtitle tick, delay included.
@@ -397,6 +399,7 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<std::vector<std::string>> subtitleArray = std::make_shared<std::vector<std::string>>();
   std::vector<int> trackStreams, subtitleStreams;
   std::shared_ptr<SelectorViewController> selectorViewController_track, selectorViewController_Subtitle;
+  double subtitleTrackViewHeight_ = 0;  // the layout's: the most the list may take
   std::shared_ptr<ui::ViewController> loadFileController;
 
   std::shared_ptr<base::Timer> startTimer_, restartTimer_, playTimer_, hideTimer_, fadeTimer_, seekTimer_;

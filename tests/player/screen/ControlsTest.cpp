@@ -1,11 +1,15 @@
 // The player screen's controls: speed, volume with gain, channels, the
 // sleep timer, the HUD, seeking with the buttons and the slider, and the
 // remote-control events.
+#include <cairo.h>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/ControllerDriver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Renderer.h"
 #include "player/ControlView.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 
 namespace {
@@ -173,6 +177,35 @@ TEST_F(ControlsTest, ThePlayTickFollowsThePictureUpToAKnownEnd) {
     EXPECT_EQ(item->currentTime(), c.expected) << c.name;
   }
   shared().iPlaying = 3;
+}
+
+// The position slider's track pictures are stretched between their round
+// ends: a few points from the end the track is as thick as in the middle.
+TEST_F(ControlsTest, TheSliderTrackIsAsThickNearItsEndsAsInTheMiddle) {
+  ui::Slider& slider = *screen->positionSlider;
+  const int scale = 2;
+  // Rows of the column `x` (points) with ink in them.
+  auto thickness = [&](cairo_surface_t* s, double x) {
+    int rows = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      rows += uitest::pixelAt(s, static_cast<int>(x * scale), y).a > 16;
+    return rows;
+  };
+  const double width = slider.bounds().width();
+  struct Case {
+    const char* track;
+    float value;     // the knob sits at the other end
+    double nearEnd;  // points from the left
+  };
+  for (const Case& c : {Case{"whitebar (to the right of the knob)", 0.0f, width - 4},
+                        Case{"bluebar (to the left of the knob)", 1.0f, 4}}) {
+    slider.setValue(c.value);
+    uitest::SurfacePtr s(ui::Renderer::renderToSurface(slider, scale));
+    ASSERT_TRUE(s);
+    const int middle = thickness(s.get(), width / 2);
+    ASSERT_GT(middle, 0) << c.track;
+    EXPECT_EQ(thickness(s.get(), c.nearEnd), middle) << c.track;
+  }
 }
 
 TEST_F(ControlsTest, SleepTimerCountsPlayedSecondsOnly) {

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "player/SelectorViewController.h"
 #include "player/StHelper.h"
@@ -321,6 +322,67 @@ TEST_F(SubtitleTrackTest, HidingTheControlsHidesTheChoosersAndAPickLeavesNoBox) 
   screen->btnAudioClick();
   EXPECT_TRUE(chooser->view()->isHidden());
   EXPECT_TRUE(screen->selectorView->isHidden());
+}
+
+// The row of the track in use is ticked, in each chooser; a sidecar file
+// in use ticks no subtitle row.
+TEST_F(SubtitleTrackTest, TheChoosersTickTheTrackInUse) {
+  DataHelper::setUseRemember(true);
+  DataHelper::setUseIpod(false);
+  auto ticked = [](SelectorViewController& chooser) {
+    std::vector<int> rows;
+    ui::TableView& table = *chooser.selectorTable();
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
+      if (ui::TableViewCell* cell = table.cellForRowAtIndexPath({0, r});
+          cell && cell->accessoryType() == ui::TableViewCellAccessoryType::Checkmark)
+        rows.push_back(r);
+    return rows;
+  };
+  auto item = itemFor(testsupport::fixturePath(fx::kTwoAudioMkv));
+  startPlay(item);
+  screen->btnAudioClick();
+  auto audio = screen->audioChooser();
+  EXPECT_EQ(ticked(*audio), std::vector<int>{0});
+  audio->tableView_didSelectRowAtIndexPath(audio->selectorTable().get(), ui::IndexPath{0, 1});
+  screen->btnAudioClick();
+  EXPECT_EQ(ticked(*audio), std::vector<int>{1}) << "the track picked last";
+  screen->dismiss();
+  loop.runPending();
+
+  auto subs = itemFor(testsupport::fixturePath(fx::kH264Ac3SubsMkv));
+  subs->setSubtitleIndex(3);  // the second subtitle stream: the row after "None" and the first
+  startPlay(subs);
+  screen->btnSubtitleClick();
+  auto chooser = screen->subtitleChooser();
+  EXPECT_EQ(ticked(*chooser), std::vector<int>{2});
+  chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 0});  // "None"
+  screen->btnSubtitleClick();
+  EXPECT_EQ(ticked(*chooser), std::vector<int>{0}) << "no subtitle: the None row";
+  screen->setExternalSubtitle(writeSrt("picked.srt", "1\r\n00:00:00,000 --> 00:00:09,000\r\nPicked\r\n\r\n"));
+  screen->loadSubtitleFileFinished();
+  screen->btnSubtitleClick();
+  EXPECT_EQ(ticked(*chooser), std::vector<int>{}) << "a picked file is none of the rows";
+}
+
+// The subtitle panel's load button reads as the action it is (white on the
+// accent, not black on grey), and the panel ends where its rows do.
+TEST_F(SubtitleTrackTest, TheSubtitlePanelFitsItsRowsAndItsLoadButtonIsWhiteOnTheAccent) {
+  DataHelper::setUseIpod(false);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264Ac3SubsMkv));
+  startPlay(item);
+  screen->btnSubtitleClick();
+  ui::Button& load = *screen->btnLoadSubtitle;
+  EXPECT_EQ(load.titleForState(ui::ControlStateNormal), "Load Subtitle");
+  EXPECT_EQ(load.titleColorForState(ui::ControlStateNormal), ui::Color::whiteColor());
+  EXPECT_EQ(load.backgroundColor(),
+            ui::Color::colorWithRed_green_blue_alpha(0x0a / 255.0, 0x84 / 255.0, 0xff / 255.0, 1));
+
+  ui::TableView& rows = *screen->subtitleChooser()->selectorTable();
+  ASSERT_EQ(rows.numberOfRowsInSection(0), 3);
+  const ui::Rect lastRow = rows.convertRect_toView(rows.rectForRowAtIndexPath({0, 2}), screen->subtitleView.get());
+  const double below = screen->subtitleView->bounds().height() - lastRow.maxY();
+  EXPECT_GE(below, 0) << "the last row is cut off";
+  EXPECT_LE(below, load.frame().x()) << "empty room below the rows beyond the panel's margin";
 }
 
 struct NoneCase {
