@@ -295,6 +295,22 @@ TEST_F(ControlsTest, RemoteNextStepsAndKeepsTheSystemPlayerPlaying) {
   EXPECT_TRUE(screen->avplayer()->isPlaying());
 }
 
+// The same for the system player: with the length unknown (as a stream's
+// is), its time is the item's position.
+TEST_F(ControlsTest, TheSystemPlayersTickFollowsItWhenTheLengthIsUnknown) {
+  DataHelper::setUseIpod(true);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMp4));  // 2 s
+  startPlay(item);
+  ASSERT_EQ(shared().isusing_sysplay, 1);
+  AVPlayerView& player = *screen->avplayer();
+  ASSERT_TRUE(waitFor([&] { return player.isPlaying(); }));
+  player.setPlaybackRate(0.3f);  // seconds of real time between 1 s and the end
+  ASSERT_TRUE(waitFor([&] { return player.getCurrentPlaybackTimeInSeconds() >= 1.0f; }));
+  item->setTotalTime(0);
+  screen->playTimerCheck();
+  EXPECT_EQ(item->currentTime(), 1);
+}
+
 TEST_F(ControlsTest, StreamsIgnoreSeeking) {
   auto item = itemFor("http://127.0.0.1:9/live");
   item->setSpItem(3);
