@@ -1,34 +1,31 @@
 #include "platform/upnp/ControlPoint.h"
 
 #include <arpa/inet.h>
+#include <glib-unix.h>
+#include <libgupnp/gupnp.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/base/Logger.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/base/UrlText.h"
-#include "platform/upnp/DeviceDescription.h"
 #include "platform/upnp/DeviceUrl.h"
 #include "platform/upnp/HttpExchange.h"
 #include "platform/upnp/PropertySet.h"
-#include "platform/upnp/SsdpMessage.h"
+#include "platform/upnp/ReplyCap.h"
 
 namespace upnp {
 
 namespace {
 
 constexpr base::Logger kLog("upnp/ssdp");
-constexpr char kGroup[] = "239.255.255.250";
-constexpr uint16_t kPort = 1900;
-constexpr size_t kMaxDescription = 256 * 1024;
-constexpr auto kDescriptionTimeout = std::chrono::milliseconds(3000);
-constexpr auto kRetryFailedAfter = std::chrono::seconds(30);
+constexpr char kRootDevices[] = "upnp:rootdevice";
 constexpr auto kSubscribeTimeout = std::chrono::milliseconds(3000);
-constexpr auto kRenewEvery = std::chrono::seconds(60);
+constexpr unsigned kRenewEverySeconds = 60;
 constexpr int kAskedTimeoutSeconds = 1800;
 constexpr base::Logger kEventLog("upnp/gena");
 
@@ -37,7 +34,7 @@ std::string localAddressFacing(const std::string& address) {
   base::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(kPort);
+  to.sin_port = htons(1900);
   if (!fd || inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1 ||
       ::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
     return std::string();
@@ -72,27 +69,38 @@ HttpExchange subscribeRequest(const std::string& url, std::vector<std::string> h
   return request;
 }
 
-base::UniqueFd udpSocket(uint16_t port, bool joinGroup) {
-  base::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd) return fd;
-  const int on = 1;
-  setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (joinGroup) setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(port);
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return base::UniqueFd();
-  if (joinGroup) {
-    ip_mreq group{};
-    inet_pton(AF_INET, kGroup, &group.imr_multiaddr);
-    group.imr_interface.s_addr = htonl(INADDR_ANY);
-    if (setsockopt(fd.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0) return base::UniqueFd();
-  } else {
-    const unsigned char ttl = 2;
-    setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+std::string taken(char* text) {
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+// An announcement or a search answer is only followed when every address
+// it gives (LOCATION, and AL for the few that send one) is plain HTTP on
+// the host that sent it, with no user name or password: otherwise GUPnP
+// would fetch from a third party, or keep a password in a device's
+// address. Runs before GUPnP's own handlers of the message, which it
+// stops.
+void screenMessage(GSSDPClient* client, const char* from, guint, gint, SoupMessageHeaders* headers, gpointer) {
+  for (const char* name : {"Location", "AL"}) {
+    const char* value = soup_message_headers_get_one(headers, name);
+    if (!value) continue;
+    std::string text(value);
+    if (std::strcmp(name, "AL") == 0) {
+      // "<url1><url2>": every one must pass.
+      bool allHere = true;
+      for (size_t open = text.find('<'); open != std::string::npos && allHere; open = text.find('<', open + 1)) {
+        const size_t close = text.find('>', open);
+        allHere = close != std::string::npos && DeviceUrl::isAt(text.substr(open + 1, close - open - 1), from);
+      }
+      if (allHere) continue;
+    } else if (DeviceUrl::isAt(text, from)) {
+      continue;
+    }
+    kLog.info("ignored an address away from its sender %s: %s", from, base::url::withoutCredentials(text).c_str());
+    g_signal_stop_emission_by_name(client, "message-received");
+    return;
   }
-  return fd;
 }
 
 }  // namespace
@@ -103,21 +111,163 @@ ControlPoint& ControlPoint::shared() {
   return *point;
 }
 
-ControlPoint::ControlPoint()
-    : notifyFd_(udpSocket(kPort, true)),
-      searchFd_(udpSocket(0, false)),
-      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  listening_ = notifyFd_.valid();
-  if (!listening_) kLog.warn("cannot listen for announcements on port %u; searching only", kPort);
-  if (!searchFd_) kLog.error("no socket for searches: %s", strerror(errno));
+ControlPoint::ControlPoint() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
   thread_ = std::thread([this] { run(); });
 }
 
 ControlPoint::~ControlPoint() {
-  stopping_ = true;
-  const uint64_t one = 1;
-  if (::write(wakeFd_.get(), &one, sizeof one) < 0) kLog.warn("cannot wake the discovery thread");
+  post([this] { g_main_loop_quit(loop_); });
   if (thread_.joinable()) thread_.join();
+  g_main_loop_unref(loop_);
+  g_main_context_unref(context_);
+}
+
+void ControlPoint::post(std::function<void()> task) {
+  auto* heap = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      context_, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void ControlPoint::run() {
+  g_main_context_push_thread_default(context_);
+  // Contexts for every interface and both IP families; the manager makes
+  // and drops them as networks come and go.
+  manager_ = gupnp_context_manager_create_full(GSSDP_UDA_VERSION_1_0, G_SOCKET_FAMILY_INVALID, 0);
+  g_signal_connect(manager_, "context-unavailable",
+                   G_CALLBACK(+[](GUPnPContextManager*, GUPnPContext* context, gpointer self) {
+                     auto& contexts = static_cast<ControlPoint*>(self)->contexts_;
+                     contexts.erase(std::remove(contexts.begin(), contexts.end(), context), contexts.end());
+                   }),
+                   this);
+  g_signal_connect(manager_, "context-available",
+                   G_CALLBACK(+[](GUPnPContextManager*, GUPnPContext* context, gpointer self) {
+                     static_cast<ControlPoint*>(self)->contextAvailable(context);
+                   }),
+                   this);
+  GSource* events = g_unix_fd_source_new(events_.fd(), G_IO_IN);
+  g_source_set_callback(events,
+                        // A descriptor source calls its callback with the descriptor and
+                        // condition first; GLib's own cast.
+                        G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer self) -> gboolean {
+                          static_cast<ControlPoint*>(self)->serveEvents();
+                          return G_SOURCE_CONTINUE;
+                        }),
+                        this, nullptr);
+  g_source_attach(events, context_);
+  GSource* renewal = g_timeout_source_new_seconds(kRenewEverySeconds);
+  g_source_set_callback(
+      renewal,
+      +[](gpointer self) -> gboolean {
+        static_cast<ControlPoint*>(self)->renewSubscriptions(DeviceDatabase::Clock::now());
+        return G_SOURCE_CONTINUE;
+      },
+      this, nullptr);
+  g_source_attach(renewal, context_);
+
+  g_main_loop_run(loop_);
+
+  g_source_destroy(renewal);
+  g_source_unref(renewal);
+  g_source_destroy(events);
+  g_source_unref(events);
+  for (auto& [udn, proxies] : proxies_)
+    for (auto* proxy : proxies) g_object_unref(proxy);
+  proxies_.clear();
+  g_object_unref(manager_);
+  manager_ = nullptr;
+  g_main_context_pop_thread_default(context_);
+}
+
+void ControlPoint::contextAvailable(GUPnPContext* context) {
+  contexts_.push_back(context);
+  // Connected before the control point exists, so it runs before the
+  // control point's own handler and can stop a message from reaching it.
+  g_signal_connect(context, "message-received", G_CALLBACK(&screenMessage), nullptr);
+  ReplyCap::attach(gupnp_context_get_session(context));
+  {
+    std::lock_guard lock(userAgentMutex_);
+    gssdp_client_set_server_id(GSSDP_CLIENT(context), userAgent_.c_str());
+  }
+  GUPnPControlPoint* point = gupnp_control_point_new(context, kRootDevices);
+  g_signal_connect(point, "device-proxy-available",
+                   G_CALLBACK(+[](GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer self) {
+                     static_cast<ControlPoint*>(self)->deviceAvailable(proxy);
+                   }),
+                   this);
+  g_signal_connect(point, "device-proxy-unavailable",
+                   G_CALLBACK(+[](GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer self) {
+                     static_cast<ControlPoint*>(self)->deviceUnavailable(proxy);
+                   }),
+                   this);
+  gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(point), TRUE);
+  // The manager keeps the control point for as long as its network lasts.
+  gupnp_context_manager_manage_control_point(manager_, point);
+  g_object_unref(point);
+  kLog.debug("searching on %s (%s)", gssdp_client_get_interface(GSSDP_CLIENT(context)),
+             gssdp_client_get_host_ip(GSSDP_CLIENT(context)));
+}
+
+void ControlPoint::deviceAvailable(GUPnPDeviceProxy* proxy) {
+  GUPnPDeviceInfo* info = GUPNP_DEVICE_INFO(proxy);
+  const char* udn = gupnp_device_info_get_udn(info);
+  const char* location = gupnp_device_info_get_location(info);
+  const char* type = gupnp_device_info_get_device_type(info);
+  const auto host = DeviceUrl::hostOf(location ? location : "");
+  if (!udn || !type || !host) return;
+  if (ReplyCap::wasCut(location)) {
+    kLog.info("%s: its description was too long; not taken", udn);
+    return;
+  }
+  auto& known = proxies_[udn];
+  known.push_back(GUPNP_DEVICE_PROXY(g_object_ref(proxy)));
+  if (known.size() > 1) return;  // the same device on another network
+
+  Device device;
+  device.friendlyName = taken(gupnp_device_info_get_friendly_name(info));
+  device.deviceType = type;
+  device.UDN = udn;
+  device.location = location;
+  device.address = *host;
+  GList* services = gupnp_device_info_list_services(info);
+  for (GList* item = services; item; item = item->next) {
+    GUPnPServiceInfo* serviceInfo = GUPNP_SERVICE_INFO(item->data);
+    Service service;
+    const char* serviceType = gupnp_service_info_get_service_type(serviceInfo);
+    service.serviceType = serviceType ? serviceType : "";
+    service.controlURL = taken(gupnp_service_info_get_control_url(serviceInfo));
+    service.eventSubURL = taken(gupnp_service_info_get_event_subscription_url(serviceInfo));
+    service.SCPDURL = taken(gupnp_service_info_get_scpd_url(serviceInfo));
+    // Nothing is ever sent to a service away from the device's own host.
+    if (DeviceUrl::isAt(service.controlURL, device.address) && !service.serviceType.empty()) {
+      if (!DeviceUrl::isAt(service.eventSubURL, device.address)) service.eventSubURL.clear();
+      if (!DeviceUrl::isAt(service.SCPDURL, device.address)) service.SCPDURL.clear();
+      device.services.push_back(std::move(service));
+    }
+  }
+  g_list_free_full(services, g_object_unref);
+  kLog.debug("found %s (%s) at %s", device.friendlyName.c_str(), device.deviceType.c_str(), device.address.c_str());
+  database_.add(std::make_shared<const Device>(std::move(device)), DeviceDatabase::Clock::time_point::max());
+}
+
+void ControlPoint::deviceUnavailable(GUPnPDeviceProxy* proxy) {
+  const char* udn = gupnp_device_info_get_udn(GUPNP_DEVICE_INFO(proxy));
+  auto it = udn ? proxies_.find(udn) : proxies_.end();
+  if (it == proxies_.end()) return;
+  auto& known = it->second;
+  for (auto p = known.begin(); p != known.end(); ++p) {
+    if (*p != proxy) continue;
+    g_object_unref(*p);
+    known.erase(p);
+    break;
+  }
+  if (!known.empty()) return;  // still reached on another network
+  proxies_.erase(it);
+  database_.remove(udn);
 }
 
 void ControlPoint::setUserAgent(const std::string& product, const std::string& os) {
@@ -126,119 +276,33 @@ void ControlPoint::setUserAgent(const std::string& product, const std::string& o
 }
 
 void ControlPoint::search() {
-  std::string text;
-  {
-    std::lock_guard lock(userAgentMutex_);
-    text = SsdpMessage::search(userAgent_);
-  }
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(kPort);
-  inet_pton(AF_INET, kGroup, &to.sin_addr);
-  if (::sendto(searchFd_.get(), text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-    kLog.warn("search not sent: %s", strerror(errno));
-}
-
-void ControlPoint::post(std::function<void()> task) {
-  {
-    std::lock_guard lock(tasksMutex_);
-    tasks_.push_back(std::move(task));
-  }
-  const uint64_t one = 1;
-  if (::write(wakeFd_.get(), &one, sizeof one) < 0) kLog.warn("cannot wake the control point's thread");
-}
-
-void ControlPoint::runTasks() {
-  uint64_t count = 0;
-  if (::read(wakeFd_.get(), &count, sizeof count) < 0 && errno != EAGAIN) kLog.warn("wake-up not read");
-  std::vector<std::function<void()>> tasks;
-  {
-    std::lock_guard lock(tasksMutex_);
-    tasks.swap(tasks_);
-  }
-  for (auto& task : tasks) {
-    if (stopping_) return;
-    task();
-  }
-}
-
-void ControlPoint::run() {
-  while (!stopping_) {
-    pollfd fds[4] = {{wakeFd_.get(), POLLIN, 0},
-                     {searchFd_.get(), POLLIN, 0},
-                     {notifyFd_.get(), POLLIN, 0},
-                     {events_.fd(), POLLIN, 0}};
-    const int ready = ::poll(fds, 4, 1000);
-    if (stopping_) break;
-    if (ready > 0) {
-      if (fds[0].revents & POLLIN) runTasks();
-      if (fds[1].revents & POLLIN) receive(searchFd_.get());
-      if (fds[2].revents & POLLIN) receive(notifyFd_.get());
-      if (fds[3].revents & POLLIN) events_.serve([this](const EventReceiver::Request& r) { return handleNotify(r); });
+  post([this] {
+    if (!manager_) return;
+    {
+      std::lock_guard lock(userAgentMutex_);
+      for (GUPnPContext* context : contexts_) gssdp_client_set_server_id(GSSDP_CLIENT(context), userAgent_.c_str());
     }
-    const auto now = DeviceDatabase::Clock::now();
-    database_.expire(now);
-    if (now >= nextRenewal_) {
-      renewSubscriptions(now);
-      nextRenewal_ = now + kRenewEvery;
-    }
-  }
+    gupnp_context_manager_rescan_control_points(manager_);
+  });
 }
 
-void ControlPoint::receive(int fd) {
-  char buffer[4096];
-  for (int i = 0; i < 64 && !stopping_; ++i) {
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const ssize_t got = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (got <= 0) return;
-    const auto message = SsdpMessage::parse(std::string_view(buffer, static_cast<size_t>(got)));
-    if (!message) continue;
-    char address[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
-    handle(*message, address);
-  }
+GUPnPServiceProxy* ControlPoint::serviceProxy(const Device& device, std::string_view type) {
+  auto it = proxies_.find(device.UDN);
+  if (it == proxies_.end() || it->second.empty() || !device.service(type)) return nullptr;
+  GUPnPServiceInfo* info =
+      gupnp_device_info_get_service(GUPNP_DEVICE_INFO(it->second.front()), std::string(type).c_str());
+  if (!info) return nullptr;
+  // The description's own reading of the address (its URLBase) must agree
+  // with what was checked.
+  char* control = gupnp_service_info_get_control_url(info);
+  const bool here = control && DeviceUrl::isAt(control, device.address);
+  g_free(control);
+  if (!here) g_object_unref(info);
+  return here ? GUPNP_SERVICE_PROXY(info) : nullptr;
 }
 
-void ControlPoint::handle(const SsdpMessage& message, const std::string& from) {
-  const std::string udn = message.udn();
-  if (message.kind == SsdpMessage::Kind::ByeBye) {
-    database_.remove(udn);
-    return;
-  }
-  const auto expires = DeviceDatabase::Clock::now() + std::chrono::seconds(message.maxAge());
-  if (database_.refresh(udn, message.header("location"), expires)) return;
-  describe(message.header("location"), from, message.maxAge());
-}
-
-void ControlPoint::describe(const std::string& location, const std::string& from, int maxAge) {
-  const auto now = DeviceDatabase::Clock::now();
-  if (auto it = failed_.find(location); it != failed_.end()) {
-    if (it->second > now) return;
-    failed_.erase(it);
-  }
-  // A LOCATION is only ever read from the address that sent it: an answer
-  // cannot make us fetch from a third party.
-  if (!DeviceUrl::isAt(location, from)) {
-    kLog.info("ignored a LOCATION away from its sender %s: %s", from.c_str(),
-              base::url::withoutCredentials(location).c_str());
-    failed_[location] = now + kRetryFailedAfter;
-    return;
-  }
-  HttpExchange request;
-  request.url = location;
-  request.timeout = kDescriptionTimeout;
-  request.maxBytes = kMaxDescription;
-  const HttpExchange::Reply reply = request.perform();
-  std::optional<Device> device = reply.ok() ? DeviceDescription::parse(reply.body, location, from) : std::nullopt;
-  if (!device) {
-    kLog.info("no device description at %s: %s", location.c_str(),
-              reply.error.empty() ? "not a description" : reply.error.c_str());
-    failed_[location] = now + kRetryFailedAfter;
-    return;
-  }
-  kLog.debug("found %s (%s) at %s", device->friendlyName.c_str(), device->deviceType.c_str(), from.c_str());
-  database_.add(std::make_shared<const Device>(std::move(*device)), now + std::chrono::seconds(maxAge));
+void ControlPoint::serveEvents() {
+  events_.serve([this](const EventReceiver::Request& r) { return handleNotify(r); });
 }
 
 const Service* ControlPoint::service(const Device& device, std::string_view type) {

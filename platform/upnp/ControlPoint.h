@@ -7,20 +7,28 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "platform/base/UniqueFd.h"
 #include "platform/upnp/DeviceDatabase.h"
 #include "platform/upnp/EventReceiver.h"
 
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GUPnPContextManager GUPnPContextManager;
+typedef struct _GUPnPContext GUPnPContext;
+typedef struct _GUPnPControlPoint GUPnPControlPoint;
+typedef struct _GUPnPDeviceProxy GUPnPDeviceProxy;
+typedef struct _GUPnPServiceProxy GUPnPServiceProxy;
+
 namespace upnp {
 
-struct SsdpMessage;
-
-// Finds UPnP root devices on the local network. Its thread listens for
-// announcements (239.255.255.250:1900) and for answers to its searches,
-// reads each new device's description from the address that answered
-// (nowhere else, capped in size and time) and keeps the device database;
-// the database's observers are called on that thread. The same thread
+// Finds UPnP root devices on the local networks (every interface, IPv4 and
+// IPv6) with the GUPnP control point, on a thread of its own that turns a
+// GLib main context of its own. A device is only described when its
+// LOCATION is on the host that sent the announcement and carries no user
+// name or password; descriptions and answers are read up to a cap; a
+// device seen on several networks is one entry (by UDN). The device
+// database's observers are called on that thread. The same thread
 // receives event notifications (HTTP on a port of its own) and calls the
 // services' observers with each service's lock held. Subscribing and
 // unsubscribing are exchanges with a device, so they too happen on that
@@ -39,11 +47,8 @@ class ControlPoint {
   DeviceDatabase& deviceDatabase() { return database_; }
   // Later searches send USER-AGENT "<os> UPnP/1.1 <product>".
   void setUserAgent(const std::string& product, const std::string& os);
-  // Sends one M-SEARCH for all devices. Any thread.
+  // Searches again for root devices on every network. Any thread.
   void search();
-  // Whether the announcement socket could join the group (another program
-  // may hold port 1900 without sharing it); searches work regardless.
-  bool listening() const { return listening_; }
 
   // The device's service of that type, or null. The first time a service
   // with an event address is asked for, a subscription to it is sent from
@@ -59,14 +64,21 @@ class ControlPoint {
   void renewSubscriptions(DeviceDatabase::Clock::time_point now);
   size_t subscriptionCount() const;
 
+  // Runs `task` on the control point's thread, after the tasks posted
+  // before it. Any thread.
+  void post(std::function<void()> task);
+  // The proxy of the device's service of that type for calling its
+  // actions (the caller owns a reference), or null when the device has gone
+  // or the service's control address is not on the device's host. The
+  // control point's thread only.
+  GUPnPServiceProxy* serviceProxy(const Device& device, std::string_view type);
+
  private:
   void run();
-  // Runs `task` on the thread, after the tasks posted before it.
-  void post(std::function<void()> task);
-  void runTasks();
-  void receive(int fd);
-  void handle(const SsdpMessage& message, const std::string& from);
-  void describe(const std::string& location, const std::string& from, int maxAge);
+  void contextAvailable(GUPnPContext* context);
+  void deviceAvailable(GUPnPDeviceProxy* proxy);
+  void deviceUnavailable(GUPnPDeviceProxy* proxy);
+  void serveEvents();
   void subscribe(const Service& service, const std::string& address);
   void endSubscriptions(const Service& service);
   int handleNotify(const EventReceiver::Request& request);
@@ -80,21 +92,18 @@ class ControlPoint {
   };
 
   DeviceDatabase database_;
-  base::UniqueFd notifyFd_;  // bound to 1900, in the group
-  base::UniqueFd searchFd_;  // sends searches, receives the answers
-  base::UniqueFd wakeFd_;    // eventfd that wakes the thread for its tasks or its end
-  bool listening_ = false;
+  GMainContext* context_ = nullptr;  // the thread's own; set before the thread starts
+  GMainLoop* loop_ = nullptr;
+  GUPnPContextManager* manager_ = nullptr;  // thread-only
+  std::vector<GUPnPContext*> contexts_;     // thread-only; the manager holds them
+  // Thread-only: the proxies of each device by UDN, one per network that
+  // reached it, each holding a reference.
+  std::map<std::string, std::vector<GUPnPDeviceProxy*>> proxies_;
   std::mutex userAgentMutex_;  // guards userAgent_
   std::string userAgent_ = "Linux UPnP/1.1 Petrel/1.0";
-  // Thread-only: locations whose description failed, not tried again until then.
-  std::map<std::string, DeviceDatabase::Clock::time_point> failed_;
   EventReceiver events_;
   mutable std::mutex subscriptionsMutex_;              // guards subscriptions_
   std::map<std::string, Subscription> subscriptions_;  // by SID
-  DeviceDatabase::Clock::time_point nextRenewal_;      // thread-only
-  std::mutex tasksMutex_;                              // guards tasks_
-  std::vector<std::function<void()>> tasks_;
-  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 

@@ -247,21 +247,8 @@ TEST_F(UpnpBrowserTest, AServerThatLeavesIsRemovedAndAClosedListHearsNothing) {
 TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
   UPNP_IN_PRIVATE_NETWORK();
   testsupport::LogCapture log;
-  const auto description = [](const std::string& udn, const std::string& padding) {
-    return "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device><deviceType>" +
-           std::string(upnp::kMediaServerType) + "</deviceType><friendlyName>" + udn + "</friendlyName><UDN>" + udn +
-           "</UDN></device><!--" + padding + "--></root>";
-  };
-  for (const char* name : {"away", "creds", "good"})
-    std::ofstream(media.file(std::string(name) + ".xml")) << description(std::string("uuid:") + name, "");
-  std::ofstream(media.file("huge.xml")) << description("uuid:huge", std::string(300 * 1024, 'x'));
-  testsupport::Subprocess peer(
-      {"python3", "-m", "http.server", "--bind", "0.0.0.0", "--directory", media.path(), "8300"});
-  ASSERT_TRUE(waitFor(
-      [&] {
-        return testsupport::Subprocess::run({"curl", "-sf", "-o", "/dev/null", "http://127.0.0.1:8300/good.xml"}) == 0;
-      },
-      30s));
+  upnptest::StubServer peer("hostile_descriptions.py", {"8300"});
+  ASSERT_TRUE(peer.started()) << peer.error();
 
   upnp::DeviceDatabase& database = upnp::ControlPoint::shared().deviceDatabase();
   base::UniqueFd sender(::socket(AF_INET, SOCK_DGRAM, 0));
@@ -276,24 +263,31 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
   const std::pair<const char*, const char*> announcements[] = {
       {"uuid:away", "http://127.0.0.2:8300/away.xml"},
       {"uuid:huge", "http://127.0.0.1:8300/huge.xml"},
+      {"uuid:chunked", "http://127.0.0.1:8300/chunked.xml"},
+      {"uuid:redirect", "http://127.0.0.1:8300/redirect.xml"},
       {"uuid:creds", "http://viewer:s3cretpw@127.0.0.1:8300/creds.xml"},
       {"uuid:good", "http://127.0.0.1:8300/good.xml"},  // last: once it is in, the others were handled
   };
-  for (const auto& [udn, location] : announcements) {
-    const std::string datagram =
-        std::string("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n") +
-        "LOCATION: " + location + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " + udn +
-        "::upnp:rootdevice\r\n\r\n";
-    ASSERT_GT(
-        ::sendto(sender.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group),
-        0);
-  }
-  ASSERT_TRUE(waitFor([&] { return database.contains("uuid:good"); }, 30s)) << peer.err();
-  for (const char* udn : {"uuid:away", "uuid:huge", "uuid:creds"}) EXPECT_FALSE(database.contains(udn)) << udn;
-  peer.signal(SIGTERM);
-  peer.wait(5s);
-  EXPECT_EQ(peer.err().find("away.xml"), std::string::npos) << "never fetched from elsewhere";
-  EXPECT_EQ(peer.err().find("creds.xml"), std::string::npos) << "never fetched with credentials";
+  // Sent again every half second, as devices repeat their announcements:
+  // the control point may not be listening yet when the first go out.
+  const auto announce = [&] {
+    for (const auto& [udn, location] : announcements) {
+      const std::string datagram =
+          std::string("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n") +
+          "LOCATION: " + location + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " + udn +
+          "::upnp:rootdevice\r\n\r\n";
+      ::sendto(sender.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+    }
+  };
+  const auto resend = loop.scheduleTimer(500ms, true, [&](base::Timer&) { announce(); });
+  announce();
+  ASSERT_TRUE(waitFor([&] { return database.contains("uuid:good"); }, 30s)) << peer.error();
+  resend->invalidate();
+  loop.runFor(500ms);  // a long answer still being read would end by now
+  for (const char* udn : {"uuid:away", "uuid:huge", "uuid:chunked", "uuid:redirect", "uuid:creds"})
+    EXPECT_FALSE(database.contains(udn)) << udn;
+  EXPECT_EQ(peer.error().find("away.xml"), std::string::npos) << "never fetched from elsewhere, nor redirected there";
+  EXPECT_EQ(peer.error().find("creds.xml"), std::string::npos) << "never fetched with credentials";
   for (const auto& line : log.lines()) EXPECT_EQ(line.find("s3cretpw"), std::string::npos) << line;
 }
 
