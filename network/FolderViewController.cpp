@@ -61,8 +61,8 @@ void FolderViewController::viewDidLoad() {
       if (isViewLoaded()) tableView()->reloadData();
     };
     callbacks.onEnd = [this](upnp::ContainerBrowse::Outcome outcome) { browseEnded(outcome); };
-    browse_ = std::make_unique<upnp::ContainerBrowse>(directory->controlURL, m_rootId_, "+dc:title",
-                                                      std::move(callbacks), gBrowseLimits);
+    browse_ =
+        std::make_unique<upnp::ContainerBrowse>(m_device_, m_rootId_, "+dc:title", std::move(callbacks), gBrowseLimits);
   }
 
   view()->setAutoresizesSubviews(true);

@@ -188,6 +188,9 @@ void ControlPoint::contextAvailable(GUPnPContext* context) {
   // Connected before the control point exists, so it runs before the
   // control point's own handler and can stop a message from reaching it.
   g_signal_connect(context, "message-received", G_CALLBACK(&screenMessage), nullptr);
+  // Devices are on the local network: a proxy the environment names is
+  // never theirs.
+  soup_session_set_proxy_resolver(gupnp_context_get_session(context), nullptr);
   ReplyCap::attach(gupnp_context_get_session(context));
   {
     std::lock_guard lock(userAgentMutex_);

@@ -47,7 +47,10 @@ void cut(SoupMessage* message, goffset length, size_t cap) {
   addresses.push_back(addressOf(message));
   if (addresses.size() > kCutKept) addresses.pop_front();
   if (auto* socket = static_cast<GSocket*>(g_object_get_data(G_OBJECT(message), kSocketKey)))
-    g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+    // Closed, not shut down: a shut-down socket still hands over what the
+    // kernel holds for it. A closed GSocket fails every later read without
+    // touching its descriptor again.
+    g_socket_close(socket, nullptr);
 }
 
 // The answers without a length being read on this thread, each with a
@@ -105,8 +108,6 @@ void gotHeaders(SoupMessage* message, gpointer) {
   }
   const goffset length = soup_message_headers_get_content_length(headers);
   if (length >= 0 && static_cast<size_t>(length) <= cap) return;
-  // Nothing of the body is read at all.
-  soup_message_headers_set_content_length(headers, 0);
   cut(message, length, cap);
 }
 

@@ -23,7 +23,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "platform/upnp/ContentDirectory.h"
+#include "platform/upnp/ContainerBrowse.h"
 #include "platform/upnp/ControlPoint.h"
 #include "tests/network/upnp/MiniDlnaServer.h"
 #include "tests/network/upnp/PrivateNetwork.h"
@@ -65,14 +65,22 @@ class UpnpBrowserTest : public playertest::PlayerScreenFixture {
     return media.path();
   }
   // minidlna scans its folder after it starts; the screens browse once.
-  // Ready when its first folder ("Films") lists `entries` entries.
-  static bool contentReady(const upnptest::MiniDlnaServer& server, size_t entries) {
-    const upnp::ContentDirectory directory(server.contentDirectoryUrl(), 2s);
+  // Ready when the server is found and its first folder ("Films") lists
+  // `entries` entries.
+  bool contentReady(const upnptest::MiniDlnaServer& server, size_t entries) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
-      std::vector<std::shared_ptr<upnp::MediaObject>> all;
-      if (directory.browseChildren("64$0", "+dc:title", all) && all.size() >= entries) return true;
-      std::this_thread::sleep_for(100ms);
+      for (const auto& device : upnp::ControlPoint::shared().deviceDatabase().rootDevices()) {
+        if (device->UDN != server.udn()) continue;
+        size_t listed = 0;
+        bool ended = false;
+        upnp::ContainerBrowse browse(device, "64$0", "+dc:title",
+                                     {[&](auto page) { listed += page.size(); }, [&](auto) { ended = true; }},
+                                     {2s, 2s});
+        loop.runUntil([&] { return ended; }, 3s);
+        if (listed >= entries) return true;
+      }
+      loop.runFor(100ms);
     }
     return false;
   }
