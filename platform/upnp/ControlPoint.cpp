@@ -1,20 +1,16 @@
 #include "platform/upnp/ControlPoint.h"
 
-#include <arpa/inet.h>
-#include <glib-unix.h>
 #include <libgupnp/gupnp.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <libsoup/soup.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/base/Logger.h"
-#include "platform/base/UniqueFd.h"
 #include "platform/base/UrlText.h"
 #include "platform/upnp/DeviceUrl.h"
-#include "platform/upnp/HttpExchange.h"
 #include "platform/upnp/PropertySet.h"
 #include "platform/upnp/ReplyCap.h"
 
@@ -24,50 +20,9 @@ namespace {
 
 constexpr base::Logger kLog("upnp/ssdp");
 constexpr char kRootDevices[] = "upnp:rootdevice";
-constexpr auto kSubscribeTimeout = std::chrono::milliseconds(3000);
-constexpr unsigned kRenewEverySeconds = 60;
-constexpr int kAskedTimeoutSeconds = 1800;
 constexpr base::Logger kEventLog("upnp/gena");
-
-// Our address on the interface that reaches `address` (no datagram is sent).
-std::string localAddressFacing(const std::string& address) {
-  base::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(1900);
-  if (!fd || inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1 ||
-      ::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-    return std::string();
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return std::string();
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
-  return text;
-}
-
-// "Second-N" as N; anything else (even "infinite") as what we asked for.
-int timeoutSeconds(const std::string& header) {
-  constexpr std::string_view prefix = "Second-";
-  if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0) return kAskedTimeoutSeconds;
-  int seconds = 0;
-  for (char c : header.substr(prefix.size())) {
-    if (c < '0' || c > '9' || seconds > 86400) return kAskedTimeoutSeconds;
-    seconds = seconds * 10 + (c - '0');
-  }
-  return seconds > 0 ? seconds : kAskedTimeoutSeconds;
-}
-
-HttpExchange subscribeRequest(const std::string& url, std::vector<std::string> headers) {
-  HttpExchange request;
-  request.url = url;
-  request.method = "SUBSCRIBE";
-  request.headers = std::move(headers);
-  request.headers.push_back("TIMEOUT: Second-" + std::to_string(kAskedTimeoutSeconds));
-  request.timeout = kSubscribeTimeout;
-  request.maxBytes = 16 * 1024;
-  return request;
-}
+// An event notification's body; a bigger one is refused.
+constexpr size_t kMaxEvent = 64 * 1024;
 
 std::string taken(char* text) {
   std::string out = text ? text : "";
@@ -149,32 +104,14 @@ void ControlPoint::run() {
                      static_cast<ControlPoint*>(self)->contextAvailable(context);
                    }),
                    this);
-  GSource* events = g_unix_fd_source_new(events_.fd(), G_IO_IN);
-  g_source_set_callback(events,
-                        // A descriptor source calls its callback with the descriptor and
-                        // condition first; GLib's own cast.
-                        G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer self) -> gboolean {
-                          static_cast<ControlPoint*>(self)->serveEvents();
-                          return G_SOURCE_CONTINUE;
-                        }),
-                        this, nullptr);
-  g_source_attach(events, context_);
-  GSource* renewal = g_timeout_source_new_seconds(kRenewEverySeconds);
-  g_source_set_callback(
-      renewal,
-      +[](gpointer self) -> gboolean {
-        static_cast<ControlPoint*>(self)->renewSubscriptions(DeviceDatabase::Clock::now());
-        return G_SOURCE_CONTINUE;
-      },
-      this, nullptr);
-  g_source_attach(renewal, context_);
-
   g_main_loop_run(loop_);
 
-  g_source_destroy(renewal);
-  g_source_unref(renewal);
-  g_source_destroy(events);
-  g_source_unref(events);
+  std::vector<const ServiceEvents*> subscribed;
+  {
+    std::lock_guard lock(subscriptionsMutex_);
+    for (const auto& entry : subscriptions_) subscribed.push_back(entry.first);
+  }
+  for (const auto* events : subscribed) endSubscription(events);
   for (auto& [udn, proxies] : proxies_)
     for (auto* proxy : proxies) g_object_unref(proxy);
   proxies_.clear();
@@ -192,6 +129,9 @@ void ControlPoint::contextAvailable(GUPnPContext* context) {
   // never theirs.
   soup_session_set_proxy_resolver(gupnp_context_get_session(context), nullptr);
   ReplyCap::attach(gupnp_context_get_session(context));
+  g_signal_connect(gupnp_context_get_session(context), "request-queued", G_CALLBACK(&ControlPoint::trackSubscription),
+                   this);
+  g_signal_connect(gupnp_context_get_server(context), "request-read", G_CALLBACK(&ControlPoint::screenNotify), this);
   {
     std::lock_guard lock(userAgentMutex_);
     gssdp_client_set_server_id(GSSDP_CLIENT(context), userAgent_.c_str());
@@ -304,67 +244,71 @@ GUPnPServiceProxy* ControlPoint::serviceProxy(const Device& device, std::string_
   return here ? GUPNP_SERVICE_PROXY(info) : nullptr;
 }
 
-void ControlPoint::serveEvents() {
-  events_.serve([this](const EventReceiver::Request& r) { return handleNotify(r); });
-}
-
 const Service* ControlPoint::service(const Device& device, std::string_view type) {
   const Service* found = device.service(type);
   if (found && !found->eventSubURL.empty() && !found->events->subscribeAsked.exchange(true))
-    post([this, service = *found, address = device.address] { subscribe(service, address); });
+    post([this, service = *found, device] { subscribe(service, device); });
   return found;
 }
 
-void ControlPoint::subscribe(const Service& service, const std::string& address) {
-  const std::string local = localAddressFacing(address);
-  if (local.empty() || events_.port() == 0) {
-    kEventLog.warn("no way for events from %s to reach us", address.c_str());
+void ControlPoint::subscribe(const Service& service, const Device& device) {
+  GUPnPServiceProxy* proxy = serviceProxy(device, service.serviceType);
+  char* events = proxy ? gupnp_service_info_get_event_subscription_url(GUPNP_SERVICE_INFO(proxy)) : nullptr;
+  const bool here = events && DeviceUrl::isAt(events, device.address);
+  g_free(events);
+  if (!here) {
+    kEventLog.info("no events from %s: gone, or its event address is elsewhere", device.friendlyName.c_str());
+    if (proxy) g_object_unref(proxy);
     return;
   }
-  const auto reply = subscribeRequest(service.eventSubURL,
-                                      {"CALLBACK: <http://" + local + ":" + std::to_string(events_.port()) + "/Event>",
-                                       "NT: upnp:event"})
-                         .perform();
-  const auto sid = reply.headers.find("sid");
-  if (!reply.ok() || sid == reply.headers.end() || sid->second.empty()) {
-    kEventLog.info("subscription to %s refused: %s", service.eventSubURL.c_str(),
-                   reply.error.empty() ? std::to_string(reply.status).c_str() : reply.error.c_str());
-    return;
+  auto* listener = new Listener{this, service};
+  gupnp_service_proxy_add_raw_notify(proxy, &ControlPoint::notified, listener,
+                                     [](gpointer data) { delete static_cast<Listener*>(data); });
+  g_signal_connect(proxy, "subscription-lost", G_CALLBACK(&ControlPoint::subscriptionLost), this);
+  {
+    std::lock_guard lock(subscriptionsMutex_);
+    auto& subscription = subscriptions_[service.events.get()];
+    if (subscription.proxy) g_object_unref(subscription.proxy);
+    subscription = Subscription{service, device.address, proxy, listener};
   }
-  Subscription subscription;
-  subscription.service = service;
-  subscription.address = address;
-  subscription.timeoutSeconds = timeoutSeconds(reply.headers.count("timeout") ? reply.headers.at("timeout") : "");
-  subscription.since = DeviceDatabase::Clock::now();
-  subscription.expires = subscription.since + std::chrono::seconds(subscription.timeoutSeconds);
-  std::lock_guard lock(subscriptionsMutex_);
-  subscriptions_[sid->second] = std::move(subscription);
+  // GUPnP sends SUBSCRIBE, renews before the device's time-out runs out and
+  // reports a renewal the device refuses as a lost subscription.
+  gupnp_service_proxy_set_subscribed(proxy, TRUE);
 }
 
 void ControlPoint::unsubscribe(const Service& service) {
   service.events->subscribeAsked = false;
-  post([this, service] { endSubscriptions(service); });
+  post([this, events = service.events] { endSubscription(events.get()); });
 }
 
-void ControlPoint::endSubscriptions(const Service& service) {
-  std::vector<std::string> sids;
+void ControlPoint::endSubscription(const ServiceEvents* events) {
+  GUPnPServiceProxy* proxy = nullptr;
+  Listener* listener = nullptr;
   {
     std::lock_guard lock(subscriptionsMutex_);
-    std::erase_if(subscriptions_, [&](const auto& entry) {
-      if (entry.second.service.events != service.events) return false;
-      sids.push_back(entry.first);
-      return true;
-    });
+    auto it = subscriptions_.find(events);
+    if (it == subscriptions_.end()) return;
+    proxy = it->second.proxy;
+    listener = it->second.listener;
+    subscriptions_.erase(it);
   }
-  for (const auto& sid : sids) {
-    HttpExchange request;
-    request.url = service.eventSubURL;
-    request.method = "UNSUBSCRIBE";
-    request.headers = {"SID: " + sid};
-    request.timeout = kSubscribeTimeout;
-    request.maxBytes = 16 * 1024;
-    if (!request.perform().ok()) kEventLog.debug("%s not unsubscribed; it runs out by itself", sid.c_str());
+  g_signal_handlers_disconnect_by_data(proxy, this);
+  gupnp_service_proxy_remove_raw_notify(proxy, &ControlPoint::notified, listener);
+  // Sends UNSUBSCRIBE.
+  gupnp_service_proxy_set_subscribed(proxy, FALSE);
+  g_object_unref(proxy);
+}
+
+void ControlPoint::subscriptionLost(GUPnPServiceProxy* proxy, GError* error, gpointer self) {
+  auto* point = static_cast<ControlPoint*>(self);
+  const ServiceEvents* lost = nullptr;
+  {
+    std::lock_guard lock(point->subscriptionsMutex_);
+    for (const auto& [events, subscription] : point->subscriptions_)
+      if (subscription.proxy == proxy) lost = events;
   }
+  kEventLog.info("a subscription ended: %s", error ? error->message : "no reason given");
+  if (lost) point->endSubscription(lost);
 }
 
 size_t ControlPoint::subscriptionCount() const {
@@ -372,54 +316,69 @@ size_t ControlPoint::subscriptionCount() const {
   return subscriptions_.size();
 }
 
-void ControlPoint::renewSubscriptions(DeviceDatabase::Clock::time_point now) {
-  std::map<std::string, Subscription> due;
-  {
-    std::lock_guard lock(subscriptionsMutex_);
-    std::erase_if(subscriptions_, [now](const auto& entry) { return entry.second.expires <= now; });
-    for (const auto& [sid, subscription] : subscriptions_)
-      if (now - subscription.since >= std::chrono::seconds(subscription.timeoutSeconds) / 2)
-        due.emplace(sid, subscription);
-  }
-  for (auto& [sid, subscription] : due) {
-    const auto reply = subscribeRequest(subscription.service.eventSubURL, {"SID: " + sid}).perform();
-    std::lock_guard lock(subscriptionsMutex_);
-    auto it = subscriptions_.find(sid);
-    if (it == subscriptions_.end()) continue;
-    if (!reply.ok()) {
-      kEventLog.info("subscription %s not renewed; dropped", sid.c_str());
-      subscriptions_.erase(it);
-      continue;
-    }
-    it->second.timeoutSeconds = timeoutSeconds(reply.headers.count("timeout") ? reply.headers.at("timeout") : "");
-    it->second.since = now;
-    it->second.expires = now + std::chrono::seconds(it->second.timeoutSeconds);
-  }
+void ControlPoint::notified(GUPnPServiceProxy*, const char*, GValue* value, gpointer data) {
+  auto* listener = static_cast<Listener*>(data);
+  auto* doc = static_cast<xmlDoc*>(g_value_get_pointer(value));
+  // Read again as our own property sets are read (LastChange unpacked);
+  // what GUPnP took was checked before it reached GUPnP (screenNotify).
+  xmlChar* text = nullptr;
+  int length = 0;
+  if (doc) xmlDocDumpMemory(doc, &text, &length);
+  const auto changed =
+      text ? PropertySet::parse(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)))
+           : std::nullopt;
+  xmlFree(text);
+  if (changed) listener->service.events->notify(listener->service, *changed);
 }
 
-int ControlPoint::handleNotify(const EventReceiver::Request& request) {
-  if (request.method != "NOTIFY" || request.path != "/Event") return 400;
-  if (request.header("nt") != "upnp:event" || request.header("nts") != "upnp:propchange") return 412;
-  std::optional<Service> service;
-  {
-    std::lock_guard lock(subscriptionsMutex_);
-    auto it = subscriptions_.find(request.header("sid"));
-    // Only the subscribed device may speak for its subscription.
-    if (it != subscriptions_.end() && it->second.address == request.from &&
-        it->second.expires > DeviceDatabase::Clock::now())
-      service = it->second.service;
+void ControlPoint::trackSubscription(SoupSession*, SoupMessage* message, gpointer self) {
+  const char* method = soup_message_get_method(message);
+  const bool subscribe = std::strcmp(method, "SUBSCRIBE") == 0;
+  if (!subscribe && std::strcmp(method, "UNSUBSCRIBE") != 0) return;
+  auto* point = static_cast<ControlPoint*>(self);
+  if (!subscribe) {
+    if (const char* sid = soup_message_headers_get_one(soup_message_get_request_headers(message), "SID"))
+      point->sids_.erase(sid);
+    return;
   }
-  if (!service) {
-    kEventLog.info("event from %s for no subscription of ours", request.from.c_str());
-    return 412;
-  }
-  const auto changed = PropertySet::parse(request.body);
-  if (!changed) {
-    kEventLog.info("unreadable event from %s", request.from.c_str());
-    return 400;
-  }
-  service->events->notify(*service, *changed);
-  return 200;
+  g_signal_connect(message, "got-headers", G_CALLBACK(+[](SoupMessage* answered, gpointer self) {
+                     auto* point = static_cast<ControlPoint*>(self);
+                     const char* asked =
+                         soup_message_headers_get_one(soup_message_get_request_headers(answered), "SID");
+                     const char* sid = soup_message_headers_get_one(soup_message_get_response_headers(answered), "SID");
+                     if (!SOUP_STATUS_IS_SUCCESSFUL(soup_message_get_status(answered)) || !sid) {
+                       if (asked) point->sids_.erase(asked);  // a renewal refused
+                       return;
+                     }
+                     char* uri = g_uri_to_string(soup_message_get_uri(answered));
+                     point->sids_[sid] = uri ? uri : "";
+                     g_free(uri);
+                   }),
+                   self);
+}
+
+void ControlPoint::screenNotify(SoupServer*, SoupServerMessage* message, gpointer self) {
+  if (std::strcmp(soup_server_message_get_method(message), "NOTIFY") != 0) return;
+  auto* point = static_cast<ControlPoint*>(self);
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  const char* from = soup_server_message_get_remote_host(message);
+  const char* nt = soup_message_headers_get_one(headers, "NT");
+  const char* nts = soup_message_headers_get_one(headers, "NTS");
+  const char* sid = soup_message_headers_get_one(headers, "SID");
+  const auto granted = sid ? point->sids_.find(sid) : point->sids_.end();
+  // Only the device that granted the subscription speaks for it.
+  const bool fromDevice = granted != point->sids_.end() && from && DeviceUrl::isAt(granted->second, from);
+  SoupMessageBody* body = soup_server_message_get_request_body(message);
+  guint status = 0;
+  if (!fromDevice || !nt || std::strcmp(nt, "upnp:event") != 0 || !nts || std::strcmp(nts, "upnp:propchange") != 0)
+    status = SOUP_STATUS_PRECONDITION_FAILED;
+  else if (!body || static_cast<size_t>(body->length) > kMaxEvent ||
+           !PropertySet::parse(std::string_view(body->data, static_cast<size_t>(body->length))))
+    status = SOUP_STATUS_BAD_REQUEST;
+  if (status == 0) return;
+  kEventLog.info("event from %s refused (%u)", from ? from : "?", status);
+  // A status set here answers the request: GUPnP never sees it.
+  soup_server_message_set_status(message, status, nullptr);
 }
 
 }  // namespace upnp

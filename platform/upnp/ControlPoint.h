@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/upnp/DeviceDatabase.h"
-#include "platform/upnp/EventReceiver.h"
 
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
@@ -19,6 +18,12 @@ typedef struct _GUPnPContext GUPnPContext;
 typedef struct _GUPnPControlPoint GUPnPControlPoint;
 typedef struct _GUPnPDeviceProxy GUPnPDeviceProxy;
 typedef struct _GUPnPServiceProxy GUPnPServiceProxy;
+typedef struct _GError GError;
+typedef struct _GValue GValue;
+typedef struct _SoupServer SoupServer;
+typedef struct _SoupSession SoupSession;
+typedef struct _SoupMessage SoupMessage;
+typedef struct _SoupServerMessage SoupServerMessage;
 
 namespace upnp {
 
@@ -28,11 +33,13 @@ namespace upnp {
 // LOCATION is on the host that sent the announcement and carries no user
 // name or password; descriptions and answers are read up to a cap; a
 // device seen on several networks is one entry (by UDN). The device
-// database's observers are called on that thread. The same thread
-// receives event notifications (HTTP on a port of its own) and calls the
-// services' observers with each service's lock held. Subscribing and
-// unsubscribing are exchanges with a device, so they too happen on that
-// thread: the caller (the screens, on the main thread) never waits for one.
+// database's observers are called on that thread. The same thread holds
+// the event subscriptions (GUPnP renews them) and calls the services'
+// observers with each service's lock held; a notification is only taken
+// from the host of a device we subscribed to, well-formed and at most
+// 64 KiB. Subscribing and unsubscribing are exchanges with a device, so
+// they too happen on that thread: the caller (the screens, on the main
+// thread) never waits for one.
 class ControlPoint {
  public:
   // The process's control point, started on first use and running until
@@ -58,10 +65,7 @@ class ControlPoint {
   // control point's thread after whatever was asked before; asking for the
   // service again subscribes anew.
   void unsubscribe(const Service& service);
-  uint16_t eventPort() const { return events_.port(); }
-  // Renews the subscriptions past half their time-out and drops expired
-  // or refused ones. The thread calls it every minute.
-  void renewSubscriptions(DeviceDatabase::Clock::time_point now);
+  // The subscriptions held (asked for, or granted and not lost).
   size_t subscriptionCount() const;
 
   // Runs `task` on the control point's thread, after the tasks posted
@@ -78,17 +82,22 @@ class ControlPoint {
   void contextAvailable(GUPnPContext* context);
   void deviceAvailable(GUPnPDeviceProxy* proxy);
   void deviceUnavailable(GUPnPDeviceProxy* proxy);
-  void serveEvents();
-  void subscribe(const Service& service, const std::string& address);
-  void endSubscriptions(const Service& service);
-  int handleNotify(const EventReceiver::Request& request);
+  void subscribe(const Service& service, const Device& device);
+  void endSubscription(const ServiceEvents* events);
+  static void subscriptionLost(GUPnPServiceProxy* proxy, GError* error, void* self);
+  static void notified(GUPnPServiceProxy* proxy, const char* variable, GValue* value, void* listener);
+  static void trackSubscription(SoupSession* session, SoupMessage* message, void* self);
+  static void screenNotify(SoupServer* server, SoupServerMessage* message, void* self);
 
+  struct Listener {
+    ControlPoint* point;
+    Service service;
+  };
   struct Subscription {
     Service service;
-    std::string address;  // the device's, the only sender of its notifications
-    int timeoutSeconds = 0;
-    DeviceDatabase::Clock::time_point since;
-    DeviceDatabase::Clock::time_point expires;
+    std::string address;                 // the device's, the only sender of its notifications
+    GUPnPServiceProxy* proxy = nullptr;  // a reference of ours
+    Listener* listener = nullptr;        // the proxy's; freed when the proxy lets it go
   };
 
   DeviceDatabase database_;
@@ -101,9 +110,11 @@ class ControlPoint {
   std::map<std::string, std::vector<GUPnPDeviceProxy*>> proxies_;
   std::mutex userAgentMutex_;  // guards userAgent_
   std::string userAgent_ = "Linux UPnP/1.1 Petrel/1.0";
-  EventReceiver events_;
-  mutable std::mutex subscriptionsMutex_;              // guards subscriptions_
-  std::map<std::string, Subscription> subscriptions_;  // by SID
+  mutable std::mutex subscriptionsMutex_;  // guards subscriptions_; written on the thread only
+  std::map<const ServiceEvents*, Subscription> subscriptions_;
+  // Thread-only: the SIDs devices granted us, each with the address it was
+  // granted at (whose host alone may send its notifications).
+  std::map<std::string, std::string> sids_;
   std::thread thread_;
 };
 
