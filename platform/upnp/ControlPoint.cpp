@@ -194,7 +194,7 @@ void ControlPoint::deviceAvailable(GUPnPDeviceProxy* proxy) {
   }
   g_list_free_full(services, g_object_unref);
   kLog.debug("found %s (%s) at %s", device.friendlyName.c_str(), device.deviceType.c_str(), device.address.c_str());
-  database_.add(std::make_shared<const Device>(std::move(device)), DeviceDatabase::Clock::time_point::max());
+  database_.add(std::make_shared<const Device>(std::move(device)));
 }
 
 void ControlPoint::deviceUnavailable(GUPnPDeviceProxy* proxy) {

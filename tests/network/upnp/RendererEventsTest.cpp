@@ -22,15 +22,7 @@ class FakeRenderer : public upnptest::StubServer {
       : StubServer("fake_renderer.py", arguments(number, options)), udn_("uuid:renderer-" + std::to_string(number)) {}
 
   // The renderer as the control point found it; null when it was not.
-  std::shared_ptr<const upnp::Device> describe() const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    do {
-      for (const auto& device : upnp::ControlPoint::shared().deviceDatabase().rootDevices())
-        if (device->UDN == udn_) return device;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return nullptr;
-  }
+  std::shared_ptr<const upnp::Device> describe() const { return upnptest::foundDevice(udn_); }
   // Has the renderer send one NOTIFY; answers the status it got (0: none).
   int notify(const std::string& body, const std::vector<std::string>& headers = {}) const {
     std::vector<std::string> argv{"curl", "-s", "-m", "30", "--data-binary", body};

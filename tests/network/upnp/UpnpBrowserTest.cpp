@@ -274,6 +274,7 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
       {"uuid:chunked", "http://127.0.0.1:8300/chunked.xml"},
       {"uuid:redirect", "http://127.0.0.1:8300/redirect.xml"},
       {"uuid:creds", "http://viewer:s3cretpw@127.0.0.1:8300/creds.xml"},
+      {"uuid:services", "http://127.0.0.1:8300/services.xml"},
       {"uuid:good", "http://127.0.0.1:8300/good.xml"},  // last: once it is in, the others were handled
   };
   // Sent again every half second, as devices repeat their announcements:
@@ -297,6 +298,19 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
   EXPECT_EQ(peer.error().find("away.xml"), std::string::npos) << "never fetched from elsewhere, nor redirected there";
   EXPECT_EQ(peer.error().find("creds.xml"), std::string::npos) << "never fetched with credentials";
   for (const auto& line : log.lines()) EXPECT_EQ(line.find("s3cretpw"), std::string::npos) << line;
+
+  // Of a device's services, only those at its own host are kept, and
+  // events are never sent for elsewhere.
+  std::shared_ptr<const upnp::Device> services;
+  for (const auto& device : database.rootDevices())
+    if (device->UDN == "uuid:services") services = device;
+  ASSERT_TRUE(services);
+  ASSERT_EQ(services->services.size(), 1u);
+  const auto* directory = services->service(upnp::kContentDirectoryType);
+  ASSERT_TRUE(directory);
+  EXPECT_EQ(directory->controlURL, "http://127.0.0.1:8300/ctl/cd");
+  EXPECT_EQ(directory->SCPDURL, "http://127.0.0.1:8300/cd.xml");
+  EXPECT_EQ(directory->eventSubURL, "");
 }
 
 // A server that is found at once, sends the first page of a folder and

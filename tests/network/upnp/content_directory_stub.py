@@ -17,12 +17,11 @@ was not escaped makes the request unreadable (answered 400).
 """
 import http.server
 import sys
-import threading
 import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
-from ssdp_announcer import announce
+from ssdp_announcer import serve_and_announce
 
 ADDRESS = sys.argv[1]
 UDN = "uuid:5e0e0000-0000-4000-8000-0000000057b0"
@@ -109,13 +108,5 @@ class Handler(http.server.BaseHTTPRequestHandler):
                          % (escape(didl(items)), len(items), total))
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-
-server = Server((ADDRESS, 0), Handler)
-port = server.server_address[1]
-threading.Thread(target=server.serve_forever, daemon=True).start()
-print(port, flush=True)
-announce(ADDRESS, "http://%s:%d/desc.xml" % (ADDRESS, port), UDN, "urn:schemas-upnp-org:device:MediaServer:1",
-         ["urn:schemas-upnp-org:service:ContentDirectory:1"], LIFETIME)
+serve_and_announce(Handler, ADDRESS, UDN,
+                   "urn:schemas-upnp-org:device:MediaServer:1", ["urn:schemas-upnp-org:service:ContentDirectory:1"], LIFETIME)

@@ -21,11 +21,10 @@ given "--timeout N", it grants subscriptions for N seconds (else 1800).
 import http.client
 import http.server
 import sys
-import threading
 import time
 import urllib.parse
 
-from ssdp_announcer import announce
+from ssdp_announcer import serve_and_announce
 
 ADDRESS = sys.argv[1]
 NUMBER = int(sys.argv[2])
@@ -113,13 +112,5 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(200, str(status))
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-
-server = Server((ADDRESS, 0), Handler)
-port = server.server_address[1]
-threading.Thread(target=server.serve_forever, daemon=True).start()
-print(port, flush=True)
-announce(ADDRESS, "http://%s:%d/desc.xml" % (ADDRESS, port), "uuid:renderer-%d" % NUMBER,
-         "urn:schemas-upnp-org:device:MediaRenderer:1", ["urn:schemas-upnp-org:service:AVTransport:1"], 120)
+serve_and_announce(Handler, ADDRESS, "uuid:renderer-%d" % NUMBER,
+                   "urn:schemas-upnp-org:device:MediaRenderer:1", ["urn:schemas-upnp-org:service:AVTransport:1"], 120)

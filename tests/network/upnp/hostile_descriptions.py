@@ -6,7 +6,10 @@ answers a MediaServer description whose UDN and name are "uuid:NAME",
 except:
 - /huge.xml: 20 MiB of description, its length announced;
 - /chunked.xml: 20 MiB of description, sent in chunks (no length);
-- /redirect.xml: 302 to the same path on 127.0.0.2 (another host).
+- /redirect.xml: 302 to the same path on 127.0.0.2 (another host);
+- /services.xml: a description whose ContentDirectory has its events on
+  another host, beside a service on another host and one whose address
+  carries a password.
 """
 import http.server
 import sys
@@ -15,10 +18,23 @@ PORT = int(sys.argv[1])
 HUGE = 20 * 1024 * 1024
 
 
+SERVICES = (
+    '<serviceList>'
+    '<service><serviceType>urn:schemas-upnp-org:service:ContentDirectory:1</serviceType>'
+    '<serviceId>urn:upnp-org:serviceId:ContentDirectory</serviceId><controlURL>/ctl/cd</controlURL>'
+    '<eventSubURL>http://10.9.9.9/evt</eventSubURL><SCPDURL>cd.xml</SCPDURL></service>'
+    '<service><serviceType>urn:x:elsewhere</serviceType><serviceId>urn:x:a</serviceId>'
+    '<controlURL>http://10.9.9.9/ctl</controlURL><eventSubURL></eventSubURL><SCPDURL>/a.xml</SCPDURL></service>'
+    '<service><serviceType>urn:x:creds</serviceType><serviceId>urn:x:b</serviceId>'
+    '<controlURL>http://u:p@127.0.0.1:%d/ctl</controlURL><eventSubURL></eventSubURL><SCPDURL>/b.xml</SCPDURL>'
+    '</service></serviceList>' % PORT)
+
+
 def description(name, padding=0):
     head = ('<?xml version="1.0"?><root xmlns="urn:schemas-upnp-org:device-1-0"><specVersion><major>1</major>'
             '<minor>0</minor></specVersion><device><deviceType>urn:schemas-upnp-org:device:MediaServer:1'
-            '</deviceType><friendlyName>uuid:%s</friendlyName><UDN>uuid:%s</UDN></device><!--' % (name, name))
+            '</deviceType><friendlyName>uuid:%s</friendlyName><UDN>uuid:%s</UDN>%s</device><!--'
+            % (name, name, SERVICES if name == "services" else ""))
     return head.encode(), b"x" * padding, b"--></root>"
 
 

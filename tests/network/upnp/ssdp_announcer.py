@@ -4,9 +4,15 @@ announce(address, location, udn, device_type, service_types, lifetime):
 sends ssdp:alive from ADDRESS every second for each of the device's kinds
 (root device, UDN, device type, service types) and answers every M-SEARCH
 with all of them, for `lifetime` seconds.
+
+serve_and_announce(handler, address, udn, device_type, service_types,
+lifetime): serves HTTP with `handler` on ADDRESS (a port of its own, printed
+first), its description at /desc.xml, and announces it as above.
 """
+import http.server
 import socket
 import struct
+import threading
 import time
 
 GROUP = ("239.255.255.250", 1900)
@@ -41,3 +47,15 @@ def announce(address, location, udn, device_type, service_types, lifetime):
             continue
         for nt, usn in kinds:
             sender.sendto(("HTTP/1.1 200 OK\r\n%sEXT:\r\nST: %s\r\nUSN: %s\r\n\r\n" % (headers, nt, usn)).encode(), peer)
+
+
+class _Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def serve_and_announce(handler, address, udn, device_type, service_types, lifetime):
+    server = _Server((address, 0), handler)
+    port = server.server_address[1]
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(port, flush=True)
+    announce(address, "http://%s:%d/desc.xml" % (address, port), udn, device_type, service_types, lifetime)
