@@ -131,6 +131,11 @@ void ControlPoint::contextAvailable(GUPnPContext* context) {
   ReplyCap::attach(gupnp_context_get_session(context));
   g_signal_connect(gupnp_context_get_session(context), "request-queued", G_CALLBACK(&ControlPoint::trackSubscription),
                    this);
+  g_signal_connect(gupnp_context_get_server(context), "request-started",
+                   G_CALLBACK(+[](SoupServer*, SoupServerMessage* message, gpointer) {
+                     g_signal_connect(message, "got-headers", G_CALLBACK(&ControlPoint::screenNotifyLength), nullptr);
+                   }),
+                   nullptr);
   g_signal_connect(gupnp_context_get_server(context), "request-read", G_CALLBACK(&ControlPoint::screenNotify), this);
   {
     std::lock_guard lock(userAgentMutex_);
@@ -355,6 +360,35 @@ void ControlPoint::trackSubscription(SoupSession*, SoupMessage* message, gpointe
                      g_free(uri);
                    }),
                    self);
+}
+
+void ControlPoint::screenNotifyLength(SoupServerMessage* message, gpointer) {
+  if (std::strcmp(soup_server_message_get_method(message), "NOTIFY") != 0) return;
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+      static_cast<size_t>(soup_message_headers_get_content_length(headers)) <= kMaxEvent)
+    return;
+  // Answered at its headers, and the connection taken from the server and
+  // closed: a body too long (or of no stated length) is not read at all.
+  // Taken once the server's own handling of the headers has returned.
+  kEventLog.info("event of %lld bytes refused",
+                 static_cast<long long>(soup_message_headers_get_content_length(headers)));
+  GSource* refuse = g_idle_source_new();
+  g_source_set_callback(
+      refuse,
+      +[](gpointer data) -> gboolean {
+        GIOStream* stream = soup_server_message_steal_connection(SOUP_SERVER_MESSAGE(data));
+        if (!stream) return G_SOURCE_REMOVE;
+        static constexpr char kRefused[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        g_output_stream_write_all(g_io_stream_get_output_stream(stream), kRefused, sizeof kRefused - 1, nullptr,
+                                  nullptr, nullptr);
+        g_io_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(message), g_object_unref);
+  g_source_attach(refuse, g_main_context_get_thread_default());
+  g_source_unref(refuse);
 }
 
 void ControlPoint::screenNotify(SoupServer*, SoupServerMessage* message, gpointer self) {

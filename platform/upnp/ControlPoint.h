@@ -87,6 +87,7 @@ class ControlPoint {
   static void subscriptionLost(GUPnPServiceProxy* proxy, GError* error, void* self);
   static void notified(GUPnPServiceProxy* proxy, const char* variable, GValue* value, void* listener);
   static void trackSubscription(SoupSession* session, SoupMessage* message, void* self);
+  static void screenNotifyLength(SoupServerMessage* message, void* unused);
   static void screenNotify(SoupServer* server, SoupServerMessage* message, void* self);
 
   struct Listener {

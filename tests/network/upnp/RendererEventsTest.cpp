@@ -126,6 +126,7 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
        0},
       {"not a property set", "<html>STOPPED</html>", {}, 400, 0},
       {"too large", lastChange(std::string(100 * 1024, 'x')), {}, 400, 0},
+      {"announced far too large", lastChange("STOPPED"), {"X-Claim-Length: 1000000000"}, 400, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

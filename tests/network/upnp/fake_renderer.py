@@ -12,8 +12,10 @@ for two minutes. It serves:
 - UNSUBSCRIBE /evt: ends the current subscription;
 - POST /send: sends one NOTIFY to the last CALLBACK with the request's body
   and the subscription's next SEQ;
-  headers X-Sid (default: the current SID), X-Nt, X-Nts and X-From (the
-  address to send from) shape it. Answers the status the NOTIFY got;
+  headers X-Sid (default: the current SID), X-Nt, X-Nts, X-From (the
+  address to send from) and X-Claim-Length (a Content-Length to announce
+  whatever the body: the rest is never sent) shape it. Answers the status
+  the NOTIFY got (0: none within 5 seconds);
 - GET /state: "subscribes=N renewals=N unsubscribes=N callback=URL".
 Given "--hold-subscribe", it reads every SUBSCRIBE and never answers it;
 given "--timeout N", it grants subscriptions for N seconds (else 1800).
@@ -95,13 +97,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         target = urllib.parse.urlsplit(state["callback"])
         connection = http.client.HTTPConnection(target.hostname, target.port, timeout=20,
                                                 source_address=(self.headers.get("X-From", ADDRESS), 0))
+        headers = {
+            "NT": self.headers.get("X-Nt", "upnp:event"),
+            "NTS": self.headers.get("X-Nts", "upnp:propchange"),
+            "SID": self.headers.get("X-Sid", state["sid"]),
+            "SEQ": str(state["seq"]),
+            "Content-Type": 'text/xml; charset="utf-8"'}
+        claimed = self.headers.get("X-Claim-Length")
         try:
-            connection.request("NOTIFY", target.path, body, {
-                "NT": self.headers.get("X-Nt", "upnp:event"),
-                "NTS": self.headers.get("X-Nts", "upnp:propchange"),
-                "SID": self.headers.get("X-Sid", state["sid"]),
-                "SEQ": str(state["seq"]),
-                "Content-Type": 'text/xml; charset="utf-8"'})
+            if claimed:
+                connection.timeout = 5
+                connection.putrequest("NOTIFY", target.path, skip_accept_encoding=True)
+                for name, value in list(headers.items()) + [("Content-Length", claimed)]:
+                    connection.putheader(name, value)
+                connection.endheaders(body)
+            else:
+                connection.request("NOTIFY", target.path, body, headers)
             status = connection.getresponse().status
             state["seq"] += 1
         except OSError as error:
