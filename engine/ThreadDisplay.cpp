@@ -49,7 +49,7 @@ ThreadDisplay::~ThreadDisplay() { Thread_Display_Stop(); }
 void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
   avlib_ = lib;
   ishared_ = lib->get_shareinfo();
-  status_ = kPaused;
+  status_.set(WorkerStatus::kPaused);
   pace_ = clock_.enlist();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
@@ -59,23 +59,20 @@ void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
 }
 
 void ThreadDisplay::Thread_Display_Start() {
-  std::lock_guard lock(mutex_);
-  if (status_ != kStopped) status_ = kRunning;
+  std::lock_guard lock(status_.mutex());
+  status_.setUnlessStopped(WorkerStatus::kRunning);
   lastDrawEndUs_ = -1;
 }
 
 void ThreadDisplay::Thread_Display_Pause() {
-  std::lock_guard lock(mutex_);
-  if (status_ != kStopped) status_ = kPaused;
+  std::lock_guard lock(status_.mutex());
+  status_.setUnlessStopped(WorkerStatus::kPaused);
   std::lock_guard sync(ishared_->Sync_Value_Lock);
   ishared_->VideoStartPlay = 0;
 }
 
 void ThreadDisplay::Thread_Display_Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    status_ = kStopped;
-  }
+  status_.stop();
   if (threadid_.joinable()) threadid_.join();
 }
 
@@ -83,19 +80,15 @@ void ThreadDisplay::Thread_Display_Loop() {
   pthread_setname_np(pthread_self(), "petrel-display");
   ishared_->lastflashtime = 0;
   ishared_->lastflashpts = -1;
-  const auto stopped = [this] { return status_ == kStopped; };
+  const auto stopped = [this] { return status_.stopped(); };
   for (;;) {
-    if (status_ == kPaused) {
+    if (status_.paused()) {
       pace_.sleepFor(kPausedPoll, stopped);
       continue;
     }
-    std::chrono::microseconds rest{0};
-    {
-      std::lock_guard lock(mutex_);
-      if (status_ == kStopped) return;
-      if (status_ == kRunning) rest = displayPass();
-    }
-    if (rest.count() > 0) pace_.sleepFor(rest, stopped);
+    const auto rest = status_.passIfRunning([this] { return displayPass(); });
+    if (status_.stopped()) return;
+    if (rest && rest->count() > 0) pace_.sleepFor(*rest, stopped);
   }
 }
 

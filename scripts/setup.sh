@@ -35,6 +35,8 @@ packages=(
   libxtst-dev
   # the slanted faces italic subtitles are drawn in
   fonts-dejavu-extra
+  # colour emoji in file names, last in the text's font chain
+  fonts-noto-color-emoji
   # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
   python3 openssl
   # real peers of the upload server tests: curl, Chromium for the upload page, an
@@ -52,6 +54,8 @@ packages=(
   nginx libnginx-mod-http-dav-ext libexif-dev libgdk-pixbuf-2.0-dev imagemagick libimage-exiftool-perl
   # the stream page's web engine (WPE WebKit) and its shared-memory back end
   libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev
+  # the UPnP AV control point (GUPnP, with its AV helpers)
+  libgupnp-1.6-dev libgupnp-av-1.0-dev
   # UPnP media server peer of the UPnP browser tests (run in a private network namespace)
   minidlna
 )

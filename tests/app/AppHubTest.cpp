@@ -9,7 +9,6 @@
 #include "shell/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
-#include "engine/HeadlessParent.h"
 #include "library/MediaFactory.h"
 #include "player/PlayRequests.h"
 #include "library/MediaItem.h"
@@ -24,6 +23,7 @@
 #include "render/EAGLViewHost.h"
 #include "tests/app/TestHome.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/engine/HeadlessParent.h"
 
 namespace {
 
