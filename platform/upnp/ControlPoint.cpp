@@ -373,10 +373,20 @@ void ControlPoint::screenNotifyLength(SoupServerMessage* message, gpointer) {
   // Taken once the server's own handling of the headers has returned.
   kEventLog.info("event of %lld bytes refused",
                  static_cast<long long>(soup_message_headers_get_content_length(headers)));
+  // The client may hang up, or the server finish the message, before the
+  // idle source runs; the message then has no connection left to take, and
+  // taking it would read freed state. Both happen on this thread, so a mark
+  // set by their signals is all the idle callback needs to look at.
+  static constexpr char kGone[] = "petrel-connection-gone";
+  const auto markGone =
+      +[](SoupServerMessage* gone, gpointer) { g_object_set_data(G_OBJECT(gone), kGone, GINT_TO_POINTER(1)); };
+  g_signal_connect(message, "disconnected", G_CALLBACK(markGone), nullptr);
+  g_signal_connect(message, "finished", G_CALLBACK(markGone), nullptr);
   GSource* refuse = g_idle_source_new();
   g_source_set_callback(
       refuse,
       +[](gpointer data) -> gboolean {
+        if (g_object_get_data(G_OBJECT(data), kGone)) return G_SOURCE_REMOVE;
         GIOStream* stream = soup_server_message_steal_connection(SOUP_SERVER_MESSAGE(data));
         if (!stream) return G_SOURCE_REMOVE;
         static constexpr char kRefused[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";

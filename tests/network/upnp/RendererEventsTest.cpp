@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -45,6 +46,19 @@ class FakeRenderer : public upnptest::StubServer {
     while (std::chrono::steady_clock::now() < end) {
       if (state().find(text) != std::string::npos && upnp::ControlPoint::shared().subscriptionCount() == subscriptions)
         return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Waits until the renderer has counted at least `least` of `what` (for
+  // example "renewals"): renewals go on every half period, so by the time
+  // the state is read there may be more than one.
+  bool counts(const std::string& what, int least, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string now = state();
+      const auto at = now.find(what + "=");
+      if (at != std::string::npos && std::atoi(now.c_str() + at + what.size() + 1) >= least) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -167,7 +181,8 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
 
   // The second grants two seconds: the subscription is renewed before
   // they run out, and events keep coming.
-  ASSERT_TRUE(second.reaches("renewals=1", 1, std::chrono::seconds(5))) << second.state();
+  ASSERT_TRUE(second.counts("renewals", 1, std::chrono::seconds(5))) << second.state();
+  ASSERT_EQ(upnp::ControlPoint::shared().subscriptionCount(), 1u);
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
   EXPECT_EQ(playBack.pos(), 0) << "the playlist ran out, so it starts again";
 }
