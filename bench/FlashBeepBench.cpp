@@ -4,7 +4,8 @@
 // and each picture drawn logged with its time and brightness. Each beep
 // found in the WAV is matched to the first white picture drawn near it, and
 // the bench reports the offsets (picture drawn minus beep heard) over all
-// the flashes of its plays.
+// the flashes of its plays, and how the plays opened: the latest first
+// picture, and the longest time without a new picture in the first second.
 // Arguments: the speed in tenths (10: 1x, 20: 2x), the plays pooled.
 // Decoding threads: PETREL_BENCH_THREADS. The WAV files stay in
 // PETREL_FLASH_WAV_DIR when it is set (else a temporary folder, removed),
@@ -153,6 +154,10 @@ struct FlashResult {
   std::string log;                // a line a beep: its play, its time heard, the flash's offset or "not shown"
   std::vector<double> offsetsMs;  // picture drawn minus beep heard
   int beeps = 0, flashesNotShown = 0, flashesAtOtherTimes = 0;
+  // The opening: the latest first picture of the plays (ms of media), and
+  // the longest time between two pictures drawn in their first second (ms).
+  int64_t firstPtsMax = 0;
+  double openingGapMaxMs = 0;
 };
 
 // One play at `speed`, its beeps matched to the flashes drawn.
@@ -174,6 +179,9 @@ void playOnce(const std::string& media, float speed, const std::string& wav, Fla
 
   const int channels = timeline->bytesPerFrame / 2;
   const auto& shown = parent.shown();
+  if (!shown.empty()) result.firstPtsMax = std::max(result.firstPtsMax, shown.front().pts);
+  for (size_t i = 1; i < shown.size() && shown[i].pts < 1000; ++i)
+    result.openingGapMaxMs = std::max(result.openingGapMaxMs, double(shown[i].atUs - shown[i - 1].atUs) / 1000.0);
   for (const uint64_t frame : beepOnsets(wav, channels)) {
     const int64_t heardUs = timeline->heardAtUs(frame * uint64_t(timeline->bytesPerFrame));
     if (heardUs < 0) continue;
@@ -231,6 +239,8 @@ void BM_FlashAndBeep(benchmark::State& state) {
     state.counters["flashes_matched"] = double(result.offsetsMs.size());
     state.counters["flashes_not_shown"] = result.flashesNotShown;
     state.counters["flashes_at_other_times"] = result.flashesAtOtherTimes;
+    state.counters["first_pts_max"] = double(result.firstPtsMax);
+    state.counters["opening_gap_max_ms"] = result.openingGapMaxMs;
     state.counters["av_p50_ms"] = pct(absMs, 0.50);
     state.counters["av_p95_ms"] = pct(absMs, 0.95);
     state.counters["av_max_ms"] = pct(absMs, 1.0);
