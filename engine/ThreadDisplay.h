@@ -88,5 +88,8 @@ class ThreadDisplay {
   int64_t oversleepUs_ = 0;
   double pictureMs_ = 40;
   std::atomic<int32_t> status_{kPaused};
+  // Pauses and starts so far: counted under mutex_, watched by the
+  // thread's wait for a picture, which one ends.
+  std::atomic<int64_t> controls_{0};
   std::thread threadid_;
 };
