@@ -12,10 +12,10 @@
 #include "app/DataHelper.h"
 #include "bench/BenchMedia.h"
 #include "engine/AvDecoderLib.h"
-#include "engine/HeadlessParent.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
 #include "platform/base/Clock.h"
+#include "tests/support/engine/HeadlessParent.h"
 
 namespace benchplay {
 

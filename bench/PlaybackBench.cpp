@@ -26,11 +26,11 @@ extern "C" {
 #include "bench/BenchMedia.h"
 #include "bench/HeadlessPlay.h"
 #include "engine/AvDecoderLib.h"
-#include "engine/HeadlessParent.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "tests/support/engine/HeadlessParent.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "engine/AvDecoderLib.h"
-#include "engine/HeadlessParent.h"
 #include "engine/PlayRequest.h"
 #include "engine/TAVDecoderContext.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "tests/support/engine/HeadlessParent.h"
 
 namespace {
 

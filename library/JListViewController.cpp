@@ -1,5 +1,6 @@
 #include "library/JListViewController.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -44,7 +45,18 @@ void JListViewController::viewDidLoad() {
   ui::TableViewController::viewDidLoad();
 }
 
-void JListViewController::populateSelectedArray() { selectedArray_.assign(listItems().size(), false); }
+void JListViewController::populateSelectedArray() {
+  selectedArray_.assign(listItems().size(), false);
+  // With every tick gone, "all selected" would be a lie.
+  noteSelection();
+}
+
+void JListViewController::noteSelection() {
+  const bool all = !selectedArray_.empty() &&
+                   std::all_of(selectedArray_.begin(), selectedArray_.end(), [](bool ticked) { return ticked; });
+  allSelected_ = all;
+  selectionChanged();
+}
 
 void JListViewController::reloadData() {
   populateSelectedArray();
@@ -58,7 +70,7 @@ void JListViewController::setEditMode(bool on) {
 
 void JListViewController::selectAll(bool all) {
   selectedArray_.assign(listItems().size(), all);
-  allSelected_ = all;
+  noteSelection();
   if (isViewLoaded()) tableView()->reloadData();
 }
 
@@ -144,6 +156,7 @@ void JListViewController::tableView_didSelectRowAtIndexPath(ui::TableView* table
     return;
   }
   if (row < static_cast<int>(selectedArray_.size())) selectedArray_[row] = !selectedArray_[row];
+  noteSelection();
   tableView->reloadData();
 }
 

@@ -35,6 +35,8 @@ class JListViewController : public ui::TableViewController {
   void setCellHeight(int height) { cellHeight_ = height; }
   bool checkMode() const { return checkMode_; }
   void setCheckMode(bool on) { checkMode_ = on; }
+  // True while every row (of at least one) is ticked, however the ticks
+  // came: select all, taps, or a reload that cleared them.
   bool allSelected() const { return allSelected_; }
   void setAllSelected(bool all) { allSelected_ = all; }
   const std::vector<bool>& selectedArray() const { return selectedArray_; }
@@ -64,6 +66,8 @@ class JListViewController : public ui::TableViewController {
                                                                      ui::IndexPath indexPath) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView* tableView, ui::IndexPath indexPath) override;
 
+  // The ticks changed (allSelected() may have too).
+  virtual void selectionChanged() {}
   // A tap outside check mode.
   virtual void listDidSelectAtIndex(int row) { (void)row; }
   // A row's detail button (it carries the row number as its title for the
@@ -81,6 +85,8 @@ class JListViewController : public ui::TableViewController {
   void takeOutSwipedRow(ui::TableView* tableView, ui::IndexPath indexPath);
 
  private:
+  // allSelected from the ticks, then selectionChanged.
+  void noteSelection();
   int cellHeight_ = 0;
   ItemList ownItems_;
   ItemList* listItems_ = &ownItems_;

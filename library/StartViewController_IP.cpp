@@ -7,6 +7,7 @@
 #include "app/BarIconButton.h"
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
+#include "app/TiledImageView.h"
 #include "library/LibraryScreens.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
@@ -224,9 +225,10 @@ void StartViewController_IP::viewDidLoad() {
     customNavBar_->setBackgroundImage_forBarMetrics(ui::Image::imageNamed("topbar.png"), ui::BarMetrics::Default);
   if (contentView_) contentView_->setBackgroundColor(ui::Color::clearColor());
   root.setBackgroundColor(ui::Color::clearColor());
-  background_ = std::make_shared<ui::ImageView>(ui::Image::imageNamed("Background0.png"));
-  background_->setFrame(root.bounds());
-  background_->setContentMode(ui::ViewContentMode::ScaleToFill);
+  // Repeated at its own size, as behind the menu: stretched, the small
+  // tile would become one big blurred diamond.
+  background_ = std::make_shared<TiledImageView>(root.bounds());
+  background_->setImage(ui::Image::imageNamed("Background0.png"));
   background_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
   root.insertSubview_atIndex(background_, 0);
 
@@ -661,10 +663,13 @@ void StartViewController_IP::setEditingToolbar(bool editing) {
 void StartViewController_IP::btnSelectClick(ui::Control*) {
   VideoListViewController_IP* list = videoListViewController_.get();
   if (!list) return;
-  const bool all = !list->allSelected();
-  list->selectAll(all);
-  btnSelectOrigin_->setImage_forState(ui::Image::imageNamed(all ? "checked.png" : "unchecked.png"),
-                                      ui::ControlStateNormal);
+  list->selectAll(!list->allSelected());  // the button follows through listSelectionChanged
+}
+
+void StartViewController_IP::listSelectionChanged(bool all) {
+  if (btnSelectOrigin_)
+    btnSelectOrigin_->setImage_forState(ui::Image::imageNamed(all ? "checked.png" : "unchecked.png"),
+                                        ui::ControlStateNormal);
 }
 
 void StartViewController_IP::btnMoveClick(ui::Control*) {

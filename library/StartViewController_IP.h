@@ -72,6 +72,7 @@ class StartViewController_IP : public ui::ViewController,
   void startPlayMedia(const std::shared_ptr<MediaItem>& item) override;
   void playEnded(bool finished) override;
   void showDetailForItem(const std::shared_ptr<MediaItem>& item) override;
+  void listSelectionChanged(bool all) override;
   void updateMediaItem(const std::shared_ptr<MediaItem>& item) override;
   void moveFinished() override;
   void updateBackBtnText(const std::string& text) override;

@@ -15,4 +15,6 @@ class VideoListParent {
   virtual void stopLoading() = 0;
   // The details screen for an entry.
   virtual void showDetailForItem(const std::shared_ptr<MediaItem>& item) = 0;
+  // The ticks of check mode changed; `all` is whether every row is ticked.
+  virtual void listSelectionChanged(bool all) { (void)all; }
 };

@@ -113,6 +113,10 @@ void VideoListViewController_IP::scrollToLastIndex() {
                                                                 false);
 }
 
+void VideoListViewController_IP::selectionChanged() {
+  if (parentDel_) parentDel_->listSelectionChanged(allSelected());
+}
+
 bool VideoListViewController_IP::isPlayable(int row) const {
   const auto& items = const_cast<VideoListViewController_IP*>(this)->listItems();
   if (row < 0 || row >= static_cast<int>(items.size())) return false;

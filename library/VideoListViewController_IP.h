@@ -43,6 +43,7 @@ class VideoListViewController_IP : public JListViewController,
   // Rescans dir (the library root for nullopt) into the rows.
   void reloadMediaDataWithDirectory(const std::optional<std::string>& dir);
   void listDidSelectAtIndex(int row) override;
+  void selectionChanged() override;
   void scrollToLastIndex();
   // Plays the next file after curPlayIndex, wrapping to the top once.
   void playNextVideo();

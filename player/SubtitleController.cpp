@@ -6,7 +6,9 @@
 #include "app/AppHub.h"
 #include "app/BackBarButton.h"
 #include "app/DataHelper.h"
+#include "app/TiledImageView.h"
 #include "platform/base/Bundle.h"
+#include "platform/base/Format.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StringDrawing.h"
@@ -21,6 +23,8 @@ float position(double value) { return static_cast<float>(std::clamp(value, 0.0, 
 
 SubtitleController::SubtitleController() : ui::ViewController("SubtitleController") {
   SubtitleLabel::registerLayoutClass();
+  // The background picture is a tile, repeated as behind every screen.
+  TiledImageView::registerLayoutClass();
   outlet("navItem", navItem_);
   outlet("customNavBar", customNavBar_);
   outlet("viewBg", viewBg_);
@@ -32,6 +36,10 @@ SubtitleController::SubtitleController() : ui::ViewController("SubtitleControlle
   outlet("slPosition", slPosition_);
   outlet("slShadow", slShadow_);
   outlet("slBorder", slBorder_);
+  outlet("lbSizeValue", lbSizeValue_);
+  outlet("lbPositionValue", lbPositionValue_);
+  outlet("lbShadowValue", lbShadowValue_);
+  outlet("lbBorderValue", lbBorderValue_);
   outlet("btnFontColor", btnFontColor_);
   outlet("btnShadowColor", btnShadowColor_);
   outlet("btnBorderColor", btnBorderColor_);
@@ -82,6 +90,7 @@ void SubtitleController::viewDidLoad() {
   if (slPosition_) slPosition_->setValue(valueFromFontOffset(fontOffset_));
   if (slShadow_) slShadow_->setValue(valueFromTenths(shadowRadius_));
   if (slBorder_) slBorder_->setValue(valueFromTenths(borderSize_));
+  updateValueLabels();
 
   colorPickerController_ = ColorPickerController::initWithColor_andTitle(ui::Color::redColor(), "Color Picker");
   colorPickerController_->setDelegate(this);
@@ -162,7 +171,18 @@ void SubtitleController::sliderValueChanged(ui::Control* sender) {
   } else {
     return;
   }
+  updateValueLabels();
   updateContentLabel();
+}
+
+void SubtitleController::updateValueLabels() {
+  const std::pair<ui::Label*, int> values[] = {{lbSizeValue_.get(), fontSize_},
+                                               {lbPositionValue_.get(), fontOffset_},
+                                               {lbShadowValue_.get(), shadowRadius_},
+                                               {lbBorderValue_.get(), borderSize_}};
+  for (auto [label, value] : values) {
+    if (label) label->setText(base::stringWithFormat("%d pt", value));
+  }
 }
 
 void SubtitleController::updateSliderStyle(ui::Slider& slider) {

@@ -43,6 +43,8 @@ class SubtitleController : public ui::ViewController, public ColorPickerDelegate
   void updateSliderStyle(ui::Slider& slider);
   void updateColorBlockStyle(ui::Button& button);
   void updateContentLabel();
+  // Each slider's setting beside it, in points ("18 pt").
+  void updateValueLabels();
   // Kept for callers of the old interface; it does nothing.
   void setContentStyle_withText(const void*, const void*) {}
 
@@ -72,6 +74,10 @@ class SubtitleController : public ui::ViewController, public ColorPickerDelegate
   const std::shared_ptr<ui::Slider>& slPosition() const { return slPosition_; }
   const std::shared_ptr<ui::Slider>& slShadow() const { return slShadow_; }
   const std::shared_ptr<ui::Slider>& slBorder() const { return slBorder_; }
+  const std::shared_ptr<ui::Label>& lbSizeValue() const { return lbSizeValue_; }
+  const std::shared_ptr<ui::Label>& lbPositionValue() const { return lbPositionValue_; }
+  const std::shared_ptr<ui::Label>& lbShadowValue() const { return lbShadowValue_; }
+  const std::shared_ptr<ui::Label>& lbBorderValue() const { return lbBorderValue_; }
   const std::shared_ptr<ui::Button>& btnFontColor() const { return btnFontColor_; }
   const std::shared_ptr<ui::Button>& btnShadowColor() const { return btnShadowColor_; }
   const std::shared_ptr<ui::Button>& btnBorderColor() const { return btnBorderColor_; }
@@ -90,6 +96,7 @@ class SubtitleController : public ui::ViewController, public ColorPickerDelegate
   std::shared_ptr<ui::ImageView> viewBg_;
   std::shared_ptr<ui::Label> lbSize_, lbPosition_, lbShadow_, lbBorder_;
   std::shared_ptr<ui::Slider> slSize_, slPosition_, slShadow_, slBorder_;
+  std::shared_ptr<ui::Label> lbSizeValue_, lbPositionValue_, lbShadowValue_, lbBorderValue_;
   std::shared_ptr<ui::Button> btnFontColor_, btnShadowColor_, btnBorderColor_;
   std::shared_ptr<SubtitleLabel> lbContent_;
   int fontSize_ = 0, fontOffset_ = 0, shadowRadius_ = 0, borderSize_ = 0;

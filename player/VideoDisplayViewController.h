@@ -58,6 +58,12 @@ struct TAVDecoderShared;
 // Engine reports of a play the screen itself stopped (a restart, Done)
 // never arrive: the core drops the reports of every play but the one
 // running.
+//
+// Sources by concern: VideoDisplayViewController.cpp (view life, controls,
+// engine callbacks, the play tick), _Play.cpp (starting a play on its path,
+// stopping and ending it), _Seeking.cpp, _Subtitles.cpp (subtitles and
+// track choice), _Streams.cpp (streams, favourites, sharing, now-playing
+// and TV-out).
 class VideoDisplayViewController : public ui::ViewController,
                                    public PlayerScreenHooks,
                                    public AvDecoderParent,

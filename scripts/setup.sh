@@ -35,6 +35,8 @@ packages=(
   libxtst-dev
   # the slanted faces italic subtitles are drawn in
   fonts-dejavu-extra
+  # colour emoji in file names, last in the text's font chain
+  fonts-noto-color-emoji
   # peers the tests run: python3 (http.server, plistlib), openssl (a test certificate)
   python3 openssl
   # real peers of the upload server tests: curl, Chromium for the upload page, an

@@ -2,7 +2,9 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sodium.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -89,49 +91,20 @@ std::optional<Date> dateFrom(std::string_view text) {
   return Date::fromUnixSeconds(unix);
 }
 
-// Standard base64; whitespace anywhere is ignored, padding is optional.
+// Standard base64; whitespace anywhere is ignored, padding is optional
+// (writers wrap <data> in lines, some leave the padding out). After the
+// first '=' only padding and whitespace may follow.
 std::optional<Value::Data> base64From(std::string_view text) {
-  Value::Data out;
-  out.reserve(text.size() / 4 * 3);
-  std::uint32_t bits = 0;
-  int count = 0;
-  bool padded = false;
-  for (char c : text) {
-    int sextet = -1;
-    if (c >= 'A' && c <= 'Z')
-      sextet = c - 'A';
-    else if (c >= 'a' && c <= 'z')
-      sextet = c - 'a' + 26;
-    else if (c >= '0' && c <= '9')
-      sextet = c - '0' + 52;
-    else if (c == '+')
-      sextet = 62;
-    else if (c == '/')
-      sextet = 63;
-    else if (isXmlSpace(c))
-      continue;
-    else if (c == '=') {
-      padded = true;
-      continue;
-    } else {
-      return std::nullopt;
-    }
-    if (padded) return std::nullopt;  // data after the padding
-    bits = bits << 6 | static_cast<std::uint32_t>(sextet);
-    if (++count == 4) {
-      out.push_back(static_cast<std::uint8_t>(bits >> 16));
-      out.push_back(static_cast<std::uint8_t>(bits >> 8));
-      out.push_back(static_cast<std::uint8_t>(bits));
-      bits = 0;
-      count = 0;
-    }
-  }
-  if (count == 1) return std::nullopt;
-  if (count == 2) out.push_back(static_cast<std::uint8_t>(bits >> 4));
-  if (count == 3) {
-    out.push_back(static_cast<std::uint8_t>(bits >> 10));
-    out.push_back(static_cast<std::uint8_t>(bits >> 2));
-  }
+  const size_t padding = std::min(text.find('='), text.size());
+  for (char c : text.substr(padding))
+    if (c != '=' && !isXmlSpace(c)) return std::nullopt;
+  const std::string_view digits = text.substr(0, padding);
+  Value::Data out(digits.size() / 4 * 3 + 3);
+  size_t length = 0;
+  if (sodium_base642bin(out.data(), out.size(), digits.data(), digits.size(), " \t\r\n", &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0)
+    return std::nullopt;
+  out.resize(length);
   return out;
 }
 

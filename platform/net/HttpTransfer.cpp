@@ -15,6 +15,7 @@ HttpTransfer::HttpTransfer(UrlSession& session, Callbacks callbacks)
 HttpTransfer::~HttpTransfer() {
   if (easy_) curl_easy_cleanup(easy_);
   curl_slist_free_all(headerList_);
+  curl_mime_free(form_);  // after the handle that used it
 }
 
 void HttpTransfer::cancel() {

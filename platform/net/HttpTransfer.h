@@ -10,6 +10,7 @@
 
 typedef void CURL;
 struct curl_slist;
+struct curl_mime;
 
 namespace net {
 
@@ -22,6 +23,15 @@ struct UrlRequest {
   std::string method = "GET";
   std::vector<std::string> headers;  // "Name: value"
   std::string body;
+  // One field of a multipart/form-data body; a file when it has a file name.
+  struct FormPart {
+    std::string name;
+    std::string data;
+    std::string fileName;
+    std::string type;  // e.g. "image/png"; empty: libcurl's choice
+  };
+  // When given, the body sent (as a POST) instead of `body`.
+  std::vector<FormPart> form;
   // The longest wait for a connection. Idle gaps during a transfer are the
   // caller's own watchdog's business.
   std::chrono::milliseconds connectTimeout{15000};
@@ -74,6 +84,7 @@ class HttpTransfer {
   Callbacks callbacks_;
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
+  curl_mime* form_ = nullptr;
   std::string body_;
   uint64_t maxReplyBytes_ = 0;
   uint64_t received_ = 0;  // body bytes of the current response

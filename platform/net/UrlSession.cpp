@@ -22,6 +22,23 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// libcurl copies each part's bytes: the request may go once this returns.
+curl_mime* formFrom(CURL* easy, const std::vector<UrlRequest::FormPart>& parts) {
+  curl_mime* form = curl_mime_init(easy);
+  for (const auto& p : parts) {
+    curl_mimepart* part = form ? curl_mime_addpart(form) : nullptr;
+    if (!part || curl_mime_name(part, p.name.c_str()) != CURLE_OK ||
+        curl_mime_data(part, p.data.data(), p.data.size()) != CURLE_OK ||
+        (!p.fileName.empty() && curl_mime_filename(part, p.fileName.c_str()) != CURLE_OK) ||
+        (!p.type.empty() && curl_mime_type(part, p.type.c_str()) != CURLE_OK)) {
+      curl_mime_free(form);
+      kLog.error("cannot build a form of %zu parts", parts.size());
+      return nullptr;
+    }
+  }
+  return form;
+}
+
 }  // namespace
 
 UrlSession::UrlSession(base::RunLoop& loop) : loop_(loop) {
@@ -89,7 +106,10 @@ std::shared_ptr<HttpTransfer> UrlSession::start(const UrlRequest& request, HttpT
   } else if (request.method != "GET") {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  if (request.method != "GET" || !request.body.empty()) {
+  if (!request.form.empty()) {
+    if (!(transfer->form_ = formFrom(easy, request.form))) return nullptr;
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer->form_);
+  } else if (request.method != "GET" || !request.body.empty()) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body_.c_str());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body_.size()));
   }

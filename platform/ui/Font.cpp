@@ -14,7 +14,7 @@ namespace {
 
 const base::Logger log("ui/font");
 
-constexpr const char* kSystemFamily = "DejaVu Sans, WenQuanYi Micro Hei";
+constexpr const char* kSystemFamily = "DejaVu Sans, WenQuanYi Micro Hei, Noto Color Emoji";
 
 const char* const kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -27,6 +27,40 @@ const char* const kObliqueFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
 };
+
+// Colour emoji, last in the chain: a name like "Beach 🎬" shows its picture
+// instead of an empty box. It adds glyphs only, so text without emoji lays
+// out as before.
+constexpr const char* kEmojiFontFile = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+// The emoji font holds bitmaps of one fixed size (109 px). Unscaled they
+// come out at that size, and the line grows to hold them: a 17-point name
+// would be 128 points tall, drawn mostly outside its label. This rule
+// scales any font without outlines from its own pixel size to the one
+// asked for, so an emoji is as tall as the text around it.
+constexpr const char* kScaleBitmapFontsRule = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <test name="outline" compare="eq"><bool>false</bool></test>
+    <edit name="pixelsizefixupfactor" mode="assign">
+      <divide><name target="pattern">pixelsize</name><name target="font">pixelsize</name></divide>
+    </edit>
+  </match>
+  <match target="font">
+    <test name="outline" compare="eq"><bool>false</bool></test>
+    <edit name="matrix" mode="assign">
+      <times>
+        <name>matrix</name>
+        <matrix>
+          <name>pixelsizefixupfactor</name><double>0</double>
+          <double>0</double><name>pixelsizefixupfactor</name>
+        </matrix>
+      </times>
+    </edit>
+  </match>
+</fontconfig>
+)";
 
 // A font map that sees only the fonts above, so no other font on the
 // machine can change how text lays out. When they are missing the
@@ -43,6 +77,10 @@ PangoFontMap* fontMap() {
       }
     }
     for (const char* file : kObliqueFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+    if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kEmojiFontFile)))
+      log.warn("font %s is missing: emoji show as empty boxes", kEmojiFontFile);
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kScaleBitmapFontsRule), FcTrue))
+      log.warn("the rule scaling bitmap fonts did not load: emoji may be drawn at their own size");
     if (all && m && PANGO_IS_FC_FONT_MAP(m)) {
       pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);
     }

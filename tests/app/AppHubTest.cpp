@@ -9,7 +9,6 @@
 #include "app/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
-#include "engine/HeadlessParent.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
 #include "platform/base/Clock.h"
@@ -23,6 +22,7 @@
 #include "render/EAGLViewHost.h"
 #include "tests/app/TestHome.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/engine/HeadlessParent.h"
 
 namespace {
 

@@ -165,12 +165,14 @@ TEST_F(ListCellTest, CheckModeTicksRowsInsteadOfOpeningThem) {
   ASSERT_TRUE(tapRow(locked));
   EXPECT_TRUE(list->hasSelectedPrivateFolder());
 
-  // selectAll ticks every row; a resize clears them all.
+  // selectAll ticks every row; a resize clears them all, and with them
+  // the list's "all selected".
   list->selectAll(true);
   EXPECT_EQ(list->getSelectedMediaItem().size(), rowNames().size());
+  EXPECT_TRUE(list->allSelected());
   list->adjustFrameSize(480, 300);
   EXPECT_TRUE(list->getSelectedMediaItem().empty());
-  EXPECT_TRUE(list->allSelected());
+  EXPECT_FALSE(list->allSelected());
   EXPECT_EQ(list->selectedArray().size(), rowNames().size());
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app/BgListController.h"
 #include "app/MenuDestinations.h"
@@ -17,12 +18,15 @@
 #include "library/LibrarySetup.h"
 #include "library/PlaylistPanel.h"
 #include "library/SubtitleFileParent.h"
+#include "player/SubtitleController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "tests/library/LibraryScreenTestSupport.h"
+#include "tests/support/ScreenPixels.h"
 
 namespace {
 
@@ -243,12 +247,12 @@ TEST_F(LibraryScreenTest, SelectAllInEditModeThenAResizeKeepsTheScreenWhole) {
   EXPECT_EQ(list->view()->bounds().size.width, 480);
   EXPECT_EQ(screen->toolBar()->frame().maxY(), 320);
   // The list is laid out again for the new width, as after a turn: it
-  // stays in edit mode with fresh ticks, and the select button keeps its
-  // picture, so two taps tick all again.
+  // stays in edit mode with fresh ticks, and the select button says so,
+  // so one tap ticks all again.
   EXPECT_TRUE(list->checkMode());
   EXPECT_EQ(list->selectedArray().size(), 12u);
   EXPECT_TRUE(list->getSelectedFilePath().empty());
-  ASSERT_TRUE(driver.tap(screen->btnSelectOrigin()));
+  EXPECT_EQ(screen->btnSelectOrigin()->imageForState(ui::ControlStateNormal), ui::Image::imageNamed("unchecked.png"));
   ASSERT_TRUE(driver.tap(screen->btnSelectOrigin()));
   EXPECT_EQ(list->getSelectedFilePath().size(), 12u);
   keepPicture("library-phone-landscape-edit");
@@ -257,6 +261,81 @@ TEST_F(LibraryScreenTest, SelectAllInEditModeThenAResizeKeepsTheScreenWhole) {
   ASSERT_TRUE(driver.tap(screen->btnBackOrigin()));
   EXPECT_FALSE(list->checkMode());
   EXPECT_TRUE(toolbarShows(screen->btnRefresh()));
+}
+
+TEST_F(LibraryScreenTest, TheSelectButtonShowsWhetherEveryRowIsTickedHoweverTheTicksChanged) {
+  fs::create_directories(home.doc("Vault"));
+  touch("a.mp4");
+  touch("b.mp4");
+  open();
+  ASSERT_TRUE(driver.tap(screen->btnEditOrigin()));
+  auto shownAll = [&] {
+    return screen->btnSelectOrigin()->imageForState(ui::ControlStateNormal) == ui::Image::imageNamed("checked.png");
+  };
+  auto tickedAll = [&] { return list->getSelectedFilePath().size() == 3u; };
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool all;
+  } steps[] = {
+      {"select all", [&] { ASSERT_TRUE(driver.tap(screen->btnSelectOrigin())); }, true},
+      // Locking a folder rescans the list, which clears the ticks.
+      {"lock a folder and rescan",
+       [&] {
+         lock("Vault", "1234");
+         DataHelper::refreshCurrentDirectory();
+       },
+       false},
+      {"select all again", [&] { ASSERT_TRUE(driver.tap(screen->btnSelectOrigin())); }, true},
+      {"untick one row", [&] { tick("a.mp4"); }, false},
+      {"tick it again", [&] { tick("a.mp4"); }, true},
+      {"select none", [&] { ASSERT_TRUE(driver.tap(screen->btnSelectOrigin())); }, false},
+      {"tick every row by hand",
+       [&] {
+         for (const char* name : {"Vault", "a.mp4", "b.mp4"}) tick(name);
+       },
+       true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.act();
+    EXPECT_EQ(tickedAll(), s.all);
+    EXPECT_EQ(shownAll(), s.all);
+    EXPECT_EQ(list->allSelected(), s.all);
+  }
+}
+
+// The 64-point background tile (a lighter diamond centred on a darker
+// square) repeats behind the library list and the subtitle style page, as
+// it does behind the menu, rather than being stretched into one diamond.
+TEST_F(LibraryScreenTest, TheBackgroundRepeatsItsTileLikeTheMenuDoes) {
+  hub.selectBgByIndex(0);
+  open();
+  auto subtitlePage = std::make_shared<SubtitleController>();
+  subtitlePage->view()->setFrame({0, 0, 320, 480});
+  subtitlePage->view()->layoutIfNeeded();
+  const struct {
+    const char* name;
+    ui::View* view;
+    ui::Point light, dark;  // a tile's centre and a corner, where nothing covers them
+  } screens[] = {
+      {"library list", screen->view().get(), {32, 160}, {1, 129}},
+      {"subtitle style", subtitlePage->view().get(), {32, 332}, {1, 308}},
+  };
+  for (const auto& c : screens) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* s = ui::Renderer::renderToSurface(*c.view, 1);
+    ASSERT_TRUE(s);
+    auto green = [&](ui::Point p, int tiles) {
+      return (testsupport::rgbAt(s, {p.x + 64 * tiles, p.y}, 1) >> 8) & 0xff;
+    };
+    EXPECT_LT(green(c.dark, 0), green(c.light, 0));
+    for (int tiles = 1; tiles <= 4; ++tiles) {
+      EXPECT_EQ(green(c.light, tiles), green(c.light, 0)) << tiles;
+      EXPECT_EQ(green(c.dark, tiles), green(c.dark, 0)) << tiles;
+    }
+    cairo_surface_destroy(s);
+  }
 }
 
 TEST_F(LibraryScreenTest, EditOnAnEmptyListChangesNothing) {

@@ -109,9 +109,17 @@ TEST_F(WebDavPlayTest, ProtectedFilePlaysToItsEndWithTheCredentialOutOfBand) {
 }
 
 TEST(HttpAuthorizationTest, BasicHeaderIsStandardBase64OfUserColonPassword) {
+  // Every padding length, the standard alphabet's last two (not the URL-safe
+  // ones), and a NUL taken as a byte like any other.
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
-      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xde\xad\xbe\xef\x01", "3q2+7wE="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"\xde\xad\xbe\xef\x01", "3q2+7wE="},
+      {"\xfb\xff\xbf", "+/+/"},
+      {std::string("a\0b", 3), "YQBi"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(net::base64Encode(bytes), text);
   EXPECT_EQ(net::basicAuthorizationHeader("Aladdin", "open sesame"),

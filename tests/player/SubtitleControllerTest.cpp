@@ -141,6 +141,46 @@ TEST_F(SubtitleScreenTest, SlidersStoreTheirSettingsAtOnce) {
   EXPECT_EQ(screen->fontSize(), DataHelper::getFontSize());
 }
 
+TEST_F(SubtitleScreenTest, EachSliderShowsItsSettingInPointsAndKeepsItLiveWhileDragged) {
+  for (const testsupport::DeviceScreen& k : testsupport::kDeviceScreens) {
+    SCOPED_TRACE(k.name);
+    base::Device::current().setKind(k.kind);
+    DataHelper::setFontSize(18);
+    DataHelper::setFontOffset(20);
+    DataHelper::setShadowRadius(2);
+    DataHelper::setBorderSize(2);
+    show(k.frame);
+    const struct {
+      ui::Slider* slider;
+      ui::Label* value;
+      const char* opened;
+      int (*setting)();
+    } cases[] = {
+        {screen->slSize().get(), screen->lbSizeValue().get(), "18 pt", &DataHelper::getFontSize},
+        {screen->slPosition().get(), screen->lbPositionValue().get(), "20 pt", &DataHelper::getFontOffset},
+        {screen->slShadow().get(), screen->lbShadowValue().get(), "2 pt", &DataHelper::getShadowRadius},
+        {screen->slBorder().get(), screen->lbBorderValue().get(), "2 pt", &DataHelper::getBorderSize},
+    };
+    for (const auto& c : cases) {
+      ASSERT_TRUE(c.slider && c.value);
+      EXPECT_EQ(c.value->text(), c.opened);
+      EXPECT_FALSE(c.value->isHidden());
+      // What the label says at every step of a drag, just after the
+      // screen has stored that step's setting.
+      std::vector<std::pair<std::string, std::string>> seen;
+      c.slider->addTarget_action_forControlEvents(
+          this,
+          [&](ui::Control*, ui::Event*) { seen.emplace_back(c.value->text(), std::to_string(c.setting()) + " pt"); },
+          ui::ControlEventValueChanged);
+      dragSlider(*c.slider, 1.0f);
+      dragSlider(*c.slider, 0.3f);
+      EXPECT_GT(seen.size(), 5u);
+      for (const auto& [shown, stored] : seen) EXPECT_EQ(shown, stored);
+      c.slider->removeTarget_forControlEvents(this, ui::ControlEventValueChanged);
+    }
+  }
+}
+
 TEST_F(SubtitleScreenTest, PreviewSitsFontOffsetAboveTheBottom) {
   show();
   dragSlider(*screen->slPosition(), 0.0f);

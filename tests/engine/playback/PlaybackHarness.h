@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/AvDecoderLib.h"
-#include "engine/HeadlessParent.h"
 #include "engine/MediaPreview.h"
 #include "engine/PlayRequest.h"
 #include "platform/audio/AudioSink.h"
@@ -18,6 +17,7 @@
 #include "platform/base/VirtualPlayClock.h"
 #include "tests/support/PlayClockDriver.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/engine/HeadlessParent.h"
 
 namespace playtest {
 

@@ -228,6 +228,34 @@ TEST(PropertyList, ReadsXmlMarkupAndRefusesEntitiesFromOutside) {
   }
 }
 
+// <data> is standard base64 as writers lay it out: wrapped in lines and
+// indented, with or without its padding.
+TEST(PropertyList, DataIsStandardBase64InAnyLayout) {
+  const struct {
+    const char* name;
+    std::string base64;
+    std::optional<Value::Data> expected;
+  } cases[] = {
+      {"empty", "", Value::Data{}},
+      {"padded", "AAEC/w==", Value::Data{0, 1, 2, 0xff}},
+      {"padding left out", "AAEC/w", Value::Data{0, 1, 2, 0xff}},
+      {"one pad of two left out", "AAEC/w=", Value::Data{0, 1, 2, 0xff}},
+      {"wrapped and indented lines", "\n\tAAEC\r\n\t/+7/\n\tAA==\n", Value::Data{0, 1, 2, 0xff, 0xee, 0xff, 0}},
+      {"whitespace inside the padding", "AA= \n=", Value::Data{0}},
+      {"only padding", "==", Value::Data{}},
+      {"URL-safe alphabet", "AA-_", std::nullopt},
+      {"character outside the alphabet", "AA.A", std::nullopt},
+      {"data after the padding", "AA==AAAA", std::nullopt},
+      {"a lone last character", "AAAAB", std::nullopt},
+      {"bits left over in the last character", "AB==", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto parsed = PropertyList::parse("<plist><data>" + c.base64 + "</data></plist>", &error);
+    EXPECT_EQ(parsed, c.expected ? std::optional<Value>(Value(*c.expected)) : std::nullopt) << c.name << ": " << error;
+  }
+}
+
 // Strings are bytes (a file name need not be UTF-8, a title may hold control
 // characters): whatever the writer puts in a file reads back the same.
 TEST(PropertyList, StringsOfAnyBytesRoundTripThroughXml) {

@@ -1,6 +1,7 @@
 #include "platform/ui/Font.h"
 
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 
 #include <cmath>
 
@@ -38,6 +39,26 @@ TEST(Font, ChineseTextIsMeasuredWithTheFallbackFont) {
   // Each ideograph is one em wide in WenQuanYi Micro Hei.
   const Size s = sizeWithFont("文件夹", Font::systemFontOfSize(20));
   EXPECT_NEAR(s.width, 60, 2);
+}
+
+TEST(Font, EveryCharacterOfANameHasAGlyphAndEmojiKeepTheLineHeight) {
+  // Latin, CJK and emoji (a film named with a clapper board): none is drawn
+  // as the empty box of a missing glyph, and an emoji, whose font holds
+  // big fixed-size bitmaps, is scaled to the text: the line is as tall as
+  // one without it.
+  const Font font = Font::systemFontOfSize(17);
+  const double plain = sizeWithFont("Beach day", font).height;
+  for (const char* name : {"Beach day", "海边的一天", "Beach day \U0001F3AC", "\U0001F600 party \U0001F389"}) {
+    SCOPED_TRACE(name);
+    PangoLayout* layout = pango_layout_new(Font::measuringContext());
+    PangoFontDescription* desc = font.newDescription();
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, name, -1);
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+    pango_font_description_free(desc);
+    g_object_unref(layout);
+    EXPECT_NEAR(sizeWithFont(name, font).height, plain, 2);
+  }
 }
 
 TEST(Font, ConstrainedSizeWrapsAndKeepsWholeLines) {

@@ -23,6 +23,8 @@
 #include "platform/ui/AutoRotator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -585,5 +587,50 @@ TEST_F(RealXWindow, DrawsOnlyWhatChangedAndKeepsTheRest) {
   EXPECT_TRUE(is(pixel(5, 5), 0, 0, 255)) << "an exposed window is drawn whole";
   host.reset();
 }
+
+// A name with an emoji in the window: its letters are drawn, and the
+// emoji is drawn in colour at the size of the text, inside the label's
+// line, at both scales (a window of its own for each).
+class EmojiInXWindow : public RealXWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EmojiInXWindow, ANameWithAnEmojiDrawsItsTextAndTheEmojiInsideItsLine) {
+  const int scale = GetParam();
+  openHost({200, 40}, scale);
+  host->window().setBackgroundColor(Color::colorWithRed_green_blue_alpha(0, 0, 0, 1));
+  const Rect line(10, 10, 180, 21);
+  auto label = std::make_shared<Label>(line);
+  label->setFont(Font::systemFontOfSize(17));
+  label->setTextColor(Color::whiteColor());
+  label->setBackgroundColor(Color::clearColor());
+  label->setText("Clip \U0001F3AC\U0001F34E day");  // clapper board, red apple
+  host->window().addSubview(label);
+  runFor(std::chrono::milliseconds(150));
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(host->capture(px, w, h));
+  int letters = 0, red = 0, outside = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Pixel p = at(px, w, x, y);
+      if (p.r + p.g + p.b == 0) continue;
+      if (!line.contains({(x + 0.5) / scale, (y + 0.5) / scale})) {
+        ++outside;
+      } else if (p.r > 200 && p.g > 200 && p.b > 200 && x < (line.x() + 30) * scale) {
+        ++letters;  // "Clip" in white
+      } else if (p.r > 150 && p.g < 90 && p.b < 90) {
+        ++red;  // the apple
+      }
+    }
+  }
+  EXPECT_EQ(outside, 0) << "nothing is drawn outside the line";
+  EXPECT_GT(letters, 8 * scale * scale) << "the name's letters are drawn";
+  // A 17-point apple covers some 100 square points, most of them red; a
+  // missing glyph's box has none.
+  EXPECT_GT(red, 30 * scale * scale) << "the emoji is drawn in colour";
+  EXPECT_LT(red, 17 * 17 * scale * scale) << "and no larger than the text";
+  host.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, EmojiInXWindow, ::testing::Values(1, 2));
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/HeadlessParent.h"
+#include "tests/support/engine/HeadlessParent.h"
 
 #include "engine/AvDecoderLib.h"
 #include "engine/FrameSlots.h"
