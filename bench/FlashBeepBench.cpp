@@ -31,7 +31,7 @@
 #include "bench/BenchMedia.h"
 #include "bench/HeadlessPlay.h"
 #include "engine/AvDecoderLib.h"
-#include "engine/HeadlessParent.h"
+#include "tests/support/engine/HeadlessParent.h"
 #include "engine/TAVDecoderShared.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
