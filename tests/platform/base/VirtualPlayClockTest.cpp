@@ -135,12 +135,13 @@ TEST(RealPlayClock, IsTheMonotonicClockAndSleepsForReal) {
 TEST(RealPlayClock, AWakeEndsTheSleepsWhoseCancelNowHolds) {
   PlayClock& clock = PlayClock::real();
   std::atomic<bool> stop{false};
-  std::atomic<int64_t> cancelledSleptUs{-1}, keptSleptUs{-1};
+  std::atomic<int64_t> cancelledSleptUs{-1}, cancelledEndUs{-1}, keptSleptUs{-1};
   std::thread cancelled([&] {
     PlayClock::Worker w = clock.enlist();
     const int64_t before = clock.nowUs();
     w.sleepFor(20s, [&] { return stop.load(); });
-    cancelledSleptUs = clock.nowUs() - before;
+    cancelledEndUs = clock.nowUs();
+    cancelledSleptUs = cancelledEndUs - before;
   });
   std::thread kept([&] {
     PlayClock::Worker w = clock.enlist();
@@ -149,12 +150,13 @@ TEST(RealPlayClock, AWakeEndsTheSleepsWhoseCancelNowHolds) {
     keptSleptUs = clock.nowUs() - before;
   });
   std::this_thread::sleep_for(50ms);
+  const int64_t wokenAtUs = clock.nowUs();
   stop = true;
   clock.wakeSleepers();
   cancelled.join();
   kept.join();
   EXPECT_LT(cancelledSleptUs.load(), 10'000'000) << "the wake did not end the sleep";
-  EXPECT_GE(cancelledSleptUs.load(), 50'000);
+  EXPECT_GE(cancelledEndUs.load(), wokenAtUs) << "the sleep ended before its cancel held";
   EXPECT_GE(keptSleptUs.load(), 300'000) << "a sleep whose cancel is false ended early";
 }
 
