@@ -44,11 +44,14 @@ void CustomHeader::layoutSubviews() {
 void CustomHeader::drawRect(const ui::Rect&) {
   cairo_t* cr = ui::GraphicsContext::current()->cairo();
   cairo_set_source_rgb(cr, 50 / 255.0, 50 / 255.0, 50 / 255.0);
-  fillRect(cr, _paperRect);
+  if (_paperRect.height() > 0) fillRect(cr, _paperRect);
   // A soft shadow 2 points below the box: grey 0.2 at half opacity spread
-  // over about 3 points.
+  // over about 3 points, as opaque as the box is (a see-through box casts
+  // none).
+  double r = 0, g = 0, b = 0, boxAlpha = 1;
+  if (!_lightColor.getRed_green_blue_alpha(&r, &g, &b, &boxAlpha)) boxAlpha = 1;
   for (int i = 3; i >= 1; --i) {
-    cairo_set_source_rgba(cr, 0.2, 0.2, 0.2, 0.5 / 3);
+    cairo_set_source_rgba(cr, 0.2, 0.2, 0.2, 0.5 / 3 * boxAlpha);
     fillRect(cr, ui::Rect(_coloredBoxRect.x() - i, _coloredBoxRect.y() + 2 - i, _coloredBoxRect.width() + 2 * i,
                           _coloredBoxRect.height() + 2 * i));
   }

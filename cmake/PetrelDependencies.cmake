@@ -21,6 +21,9 @@ pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
+# The UPnP AV control point: discovery, descriptions, actions and events
+# (GUPnP) and DIDL-Lite (GUPnP-AV).
+pkg_check_modules(GUPNP REQUIRED IMPORTED_TARGET gupnp-1.6 gupnp-av-1.0)
 find_package(nlohmann_json REQUIRED)
 
 # libsonic ships no pkg-config file.

@@ -117,6 +117,7 @@ void AvDecoderLib::codec_init(AvDecoderParent* parent, PlayRequest request) {
   if (item.videoValid && parent != nullptr) parent->setIdleTimerDisabled(true);
   sh.iPlaying = 3;
   sh.iPlayedToEnd = 0;
+  sh.iRealDuration = 0;
   sh.need_start_queue = 0;
   sh.audio_lr_channel = 0;
   sh.fvolume = 0.0f;

@@ -15,7 +15,7 @@ void queue_fill(PacketQueue* q, int32_t* count, int32_t* bytes) {
   *bytes = 0;
   if (!q->mutex) return;
   std::lock_guard lock(*q->mutex);
-  *count = q->nb_packets;
+  *count = q->count;
   *bytes = q->size;
 }
 
@@ -54,7 +54,8 @@ int read_and_route_packet(TAVDecoderShared* shared) {
   const TVideoProperties& vp = shared->iVideoProperties;
   const int index = (*pkt)->stream_index;
   if (vp.iHasAudio && index == ctx->audio_index) {
-    if (avdecoder_packet_dup(pkt) < 0)
+    const int64_t skipTo = shared->iSkipToMs.load();
+    if ((skipTo != 0 && audio_packet_end_ms(ctx, pkt) <= skipTo) || avdecoder_packet_dup(pkt) < 0)
       avdecoder_packet_free(pkt);
     else
       put_or_free(&shared->iAudioPktQueue, pkt);

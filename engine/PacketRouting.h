@@ -20,6 +20,7 @@ bool packet_queues_full(TAVDecoderShared* shared);
 // Reads one packet from the open input under the read lock and routes it
 // to the queue of its kind: packets of the chosen audio (when audio plays)
 // and video (when video plays) streams are made to own their data; those of
-// the chosen subtitle stream are queued as read; any other is freed.
+// the chosen subtitle stream are queued as read; any other is freed, as
+// is an audio packet that ends before the start's `iSkipToMs`.
 // Returns 0, or the negative read result, after which `iEof` is set.
 int read_and_route_packet(TAVDecoderShared* shared);

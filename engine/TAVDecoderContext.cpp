@@ -526,8 +526,17 @@ int avdecoder_seek_ms(TAVDecoderContext* ctx, uint32_t ms) {
   AVFormatContext* ic = ctx->format_ctx.get();
   const int64_t target = avdecoder_seek_target_us(ic->start_time, ic->duration, ms);
   ctx->ts_continuity.reset();
-  return avformat_seek_file(ic, -1, std::numeric_limits<int64_t>::min(), target, std::numeric_limits<int64_t>::max(),
-                            0);
+  // Nothing past the target first; a target before the first key frame
+  // has none there, and the nearest place will do.
+  const int64_t least = std::numeric_limits<int64_t>::min();
+  if (avformat_seek_file(ic, -1, least, target, target, 0) >= 0) return 0;
+  return avformat_seek_file(ic, -1, least, target, std::numeric_limits<int64_t>::max(), 0);
+}
+
+int avdecoder_seek_byte(TAVDecoderContext* ctx, int64_t pos) {
+  if (ctx == nullptr) return -1;
+  ctx->ts_continuity.reset();
+  return avformat_seek_file(ctx->format_ctx.get(), -1, pos, pos, pos, AVSEEK_FLAG_BYTE);
 }
 
 void avdecoder_flush(TAVDecoderContext* ctx) {

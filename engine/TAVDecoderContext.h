@@ -125,8 +125,12 @@ bool avdecoder_probe_first_frames(TAVDecoderContext* ctx, yuv2rgb* yuv, bool* go
 // The microsecond target of a seek to `ms`: kept strictly inside the media
 // (start + 1 .. start + duration - 1); no upper bound without a duration.
 int64_t avdecoder_seek_target_us(int64_t start_time, int64_t duration, uint32_t ms);
-// Seeks the input; avformat_seek_file's result, -1 without a context.
+// Seeks the input to the last key frame at or before `ms` as far as the
+// demuxer knows them, else anywhere near; avformat_seek_file's result, -1
+// without a context.
 int avdecoder_seek_ms(TAVDecoderContext* ctx, uint32_t ms);
+// Seeks the input to byte `pos` (a packet's position); 0 or a negative error.
+int avdecoder_seek_byte(TAVDecoderContext* ctx, int64_t pos);
 
 // Drops everything the video and audio decoders hold.
 void avdecoder_flush(TAVDecoderContext* ctx);

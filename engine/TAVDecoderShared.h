@@ -116,54 +116,18 @@ uint8_t* pcm_ring_base(uint8_t* buffer);
 
 // The record through which the engine's threads, the player screen and the
 // video view share the state of a play. It is never copied: a thread on the
-// outside reads the few fields it needs, as said below.
+// outside reads the few fields it needs, as its heading below says.
 //
-// Who writes what, and how the others read it. The threads are the main
-// thread, the video worker (V), the display worker (D), the audio worker (A)
-// and the audio output's callback (C). "Before the workers" means written
-// before the thread that reads it is made (or while it waits for the main
-// thread), which publishes the value; such fields do not change while the
-// readers run.
-//
-// - Set up for a play by the main thread (probe, codec_init) before V
-//   exists: need_sw_*, want_*, iPcmBufBase, filename, http_headers, livestream,
-//   needtrancode. Read-only while the play runs.
-// - Set by the main thread at any time, read by the workers: the settings
-//   isusing_sysplay, audio_lr_channel, fvolume (SharedField; C also writes
-//   the capped fvolume back).
-// - Written by V while it opens, before D and A exist and before it counts
-//   as opened (ThreadVideo::opened(), an atomic the main thread checks):
-//   iVideoProperties, yuvnum, hasvtb, iosversion, widthmod8, heightmod2,
-//   iMaxVideoPacketNum, iMaxAudioPacketNum. Read-only afterwards, by all.
-//   sharedyuv is set by the main thread while V waits for it.
-// - halve_pictures: set by the view that shows the pictures (main thread)
-//   while it shows them at half their size or less, read by V for each
-//   picture it puts in a slot (SharedField).
-// - Only accessed by V: yuv_2_rgb, nearkeyts, needfirstframekey.
-// - Only accessed by D: lastflashtime, lastflashpts.
-// - Only accessed by A: s, bitsPerChannel, real_channel, pcm_num_unit,
-//   iAudioPkt, iPktDecodedPcm, pktdatasave, sstream, sonicbufbase,
-//   sonicbufsize (V touches iAudioPkt only when A is paused or gone).
-// - The frame-slot ring: decode_videobuf_index written by V only,
-//   render_videobuf_index by D only (SharedField); display_pts by D, read by
-//   the main thread (SharedField).
-// - The PCM ring: iPcmDecodePos and iPcmLastPos written by A, iPcmRenderPos,
-//   iCurPcmBuf, iAudioRefPts, iFirst_Audio_Pcm and shifhtvalue by C
-//   (SharedField). iNeedNextAudioPacket belongs to A.
-// - The starts and stops of V's control operations (under V's mutex, with D
-//   and A paused or stopped) reset the rings, positions and counts above.
-// - Sync_Value_Lock guards AvSyncTime, AvSyncPts, VideoStartPlay and
-//   AudioStartPlay together (V, D, A, C); C counts AudioPktDecodedNum under
-//   it, A's start clears it (SharedField).
-// - Each queue is guarded by its own mutex, which lives as long as the
-//   record; ffmpeg_read_lock is held around each packet read (V, A and the
-//   main thread's subtitle read).
-// - State words any thread may read (SharedField): iPlaying (V, and the
-//   main thread before V exists), fspeed (V), seektime (V's start), iEof
-//   (whoever reads a packet; the start clears it), iPlayedToEnd (V once the
-//   last picture and sound are out, the main thread for the system
-//   player's end; the start clears it), quit_outside (the main thread's
-//   stop and V), stopsonic (A).
+// The fields are grouped by who writes them; each heading says which
+// thread writes the group and how the others read it. The threads are the
+// main thread, the video worker (V), the display worker (D), the audio
+// worker (A) and the audio output's callback (C). "Before the workers"
+// means written before the thread that reads it is made (or while it waits
+// for the main thread), which publishes the value; such fields do not
+// change while the readers run. A SharedField is an atomic: any thread
+// reads it at any time. The starts and stops of V's control operations
+// (under V's mutex, with D and A paused or stopped) reset the rings,
+// positions and counts whatever their owner.
 struct TAVDecoderShared {
   // The queues get their mutexes here, for the record's whole life.
   TAVDecoderShared();
@@ -172,79 +136,128 @@ struct TAVDecoderShared {
   // stay, the queues are flushed. Only while no worker runs.
   void reset();
 
-  TVideoProperties iVideoProperties;
-  yuv2rgb yuv_2_rgb;
-  sample s;
-  int32_t yuvnum = 0;  // frame slots: 4
-  YUV_frame_info* sharedyuv = nullptr;
-  int32_t hasvtb = 0;
-  float iosversion = 0;
-  SharedField<int64_t> display_pts;  // time of the frame most recently drawn
-  int32_t needtrancode = 0;
-  SharedField<int32_t> isusing_sysplay;
+  // --- Set up for a play by the main thread (probe, codec_init) before V
+  // exists; read-only while the play runs.
   int32_t need_sw_video = 0;
   int32_t need_sw_audio = 0;
   int32_t need_sw_subtitle = 0;
   int32_t want_videonum = 0;
   int32_t want_audionum = 0;
   int32_t want_subtitlenum = 0;
+  uint8_t* iPcmBufBase = nullptr;
+  std::string filename;
+  std::string http_headers;  // sent with filename's requests (a credential): never logged
+  int32_t livestream = 0;
+  int32_t needtrancode = 0;
+  int32_t is_rmvb = 0;
+  int32_t need_start_queue = 0;
+
+  // --- Settings the main thread sets at any time; the workers read them
+  // (SharedField).
+  SharedField<int32_t> isusing_sysplay;
   SharedField<int32_t> audio_lr_channel;  // 0 normal, 1 left, 2 right, 3 silence
+  SharedField<float> fvolume;             // C also writes the capped value back
+  // Set by the view that shows the pictures while it shows them at half
+  // their size or less; read by V for each picture it puts in a slot.
+  SharedField<int32_t> halve_pictures;
+
+  // --- Written by V while it opens, before D and A exist and before it
+  // counts as opened (ThreadVideo::opened(), an atomic the main thread
+  // checks); read-only afterwards, by all. sharedyuv is set by the main
+  // thread while V waits for it.
+  TVideoProperties iVideoProperties;
+  int32_t yuvnum = 0;  // frame slots: 4
+  YUV_frame_info* sharedyuv = nullptr;
+  int32_t hasvtb = 0;
+  float iosversion = 0;
+  int32_t widthmod8 = 0;
+  int32_t heightmod2 = 0;
+  int32_t iMaxVideoPacketNum = 0;
+  int32_t iMaxAudioPacketNum = 0;
+
+  // --- Only accessed by V.
+  yuv2rgb yuv_2_rgb;
+  int64_t nearkeyts = 0;  // ms of the next queued video key frame
+  int32_t needfirstframekey = 0;
+
+  // --- Only accessed by D.
+  int64_t lastflashtime = 0;
+  int64_t lastflashpts = 0;
+
+  // --- Only accessed by A (V touches iAudioPkt only when A is paused or
+  // gone; A's init, on V's thread before A exists, sets the formats).
+  sample s;
   int32_t bitsPerChannel = 0;
   int32_t real_channel = 0;
   int32_t pcm_num_unit = 0;
-  SharedField<float> fvolume;
-  SharedField<float> fspeed;
-  SharedField<int32_t> shifhtvalue;
-  SharedField<int32_t> iPlaying;  // 1 running, 2 paused, 3 stopped
-  int32_t need_start_queue = 0;
-  int32_t widthmod8 = 0;
-  int32_t heightmod2 = 0;
-  SharedField<int32_t> halve_pictures;
-  int32_t is_rmvb = 0;
-  int32_t iMaxVideoPacketNum = 0;
-  int32_t iMaxAudioPacketNum = 0;
-  uint8_t* iPcmBufBase = nullptr;
-  SharedField<uint32_t> iPcmDecodePos;
-  SharedField<uint32_t> iPcmRenderPos;
-  SharedField<uint32_t> iPcmLastPos;
-  SharedField<TPcmEntry*> iCurPcmBuf;
-  TPcmEntryQueue iPcmQueue;
-  SharedField<int32_t> decode_videobuf_index;  // slots filled since the last start
-  SharedField<int32_t> render_videobuf_index;  // slots shown since the last start
-  int64_t lastflashtime = 0;
-  int64_t lastflashpts = 0;
-  RecordMutex ffmpeg_read_lock;  // held around each packet read
-  PacketQueue iAudioPktQueue;
-  PacketQueue iVideoPktQueue;
-  PacketQueue iSubTitlePktQueue;
-  int64_t nearkeyts = 0;  // ms of the next queued video key frame
-  int32_t needfirstframekey = 0;
-  SharedField<int32_t> seektime;
-  std::string filename;
-  std::string http_headers;  // sent with filename's requests (a credential): never logged
-  SharedField<int32_t> stopsonic;
-  void* sstream = nullptr;
-  uint8_t* sonicbufbase = nullptr;
-  int32_t sonicbufsize = 0;
-  RecordMutex Sync_Value_Lock;  // guards the clock anchors below
-  uint64_t AvSyncTime = 0;
-  int64_t AvSyncPts = 0;
-  SharedField<int32_t> VideoStartPlay;
-  SharedField<int32_t> AudioStartPlay;
-  SharedField<int64_t> iAudioRefPts;  // the audio clock
-  SharedField<int32_t> iFirst_Audio_Pcm;
-  SharedField<int32_t> AudioPktDecodedNum;
   DecoderPacket* iAudioPkt = nullptr;
   SharedField<int32_t> iNeedNextAudioPacket;
   int32_t iPktDecodedPcm = 0;
   uint8_t* pktdatasave = nullptr;
-  SharedField<int32_t> quit_outside;
-  SharedField<int32_t> iEof;  // the demuxer reached the end of the input
+  void* sstream = nullptr;
+  uint8_t* sonicbufbase = nullptr;
+  int32_t sonicbufsize = 0;
+
+  // --- The frame-slot ring (SharedField): each count has one writer; the
+  // slots' contents are published by the count that follows them.
+  SharedField<int32_t> decode_videobuf_index;  // slots filled since the last start: V
+  SharedField<int32_t> render_videobuf_index;  // slots shown since the last start: D
+  SharedField<int64_t> display_pts;            // time of the frame most recently drawn: D, read by the main thread
+
+  // --- The PCM ring (SharedField): A decodes into it, C plays from it.
+  SharedField<uint32_t> iPcmDecodePos;    // A
+  SharedField<uint32_t> iPcmLastPos;      // A
+  SharedField<uint32_t> iPcmRenderPos;    // C
+  SharedField<TPcmEntry*> iCurPcmBuf;     // C
+  SharedField<int64_t> iAudioRefPts;      // the audio clock: C
+  SharedField<int32_t> iFirst_Audio_Pcm;  // C
+  SharedField<int32_t> shifhtvalue;       // C
+
+  // --- The clock anchors, guarded together by Sync_Value_Lock (V, D, A and
+  // C take it); the two start flags are also read without it.
+  RecordMutex Sync_Value_Lock;
+  uint64_t AvSyncTime = 0;
+  int64_t AvSyncPts = 0;
+  SharedField<int32_t> VideoStartPlay;
+  SharedField<int32_t> AudioStartPlay;
+  // Counted by C under the lock; A's start clears it.
+  SharedField<int32_t> AudioPktDecodedNum;
+
+  // --- The queues, each guarded by its own mutex, which lives as long as
+  // the record. ffmpeg_read_lock is held around each packet read (V, A and
+  // the main thread's subtitle read). Packets are put by whoever reads
+  // them and taken by V (video), A (audio) and the main thread
+  // (subtitles); PCM entries are put by A and taken by C.
+  RecordMutex ffmpeg_read_lock;
+  PacketQueue iAudioPktQueue;
+  PacketQueue iVideoPktQueue;
+  PacketQueue iSubTitlePktQueue;
+  TPcmEntryQueue iPcmQueue;
+
+  // --- State words any thread may read (SharedField), each with the
+  // writers named.
+  SharedField<int32_t> iPlaying;  // 1 running, 2 paused, 3 stopped: V, and the main thread before V exists
+  SharedField<float> fspeed;      // V
+  SharedField<int32_t> seektime;  // V's start
+  // The demuxer reached the end of the input: whoever reads a packet; the
+  // start clears it.
+  SharedField<int32_t> iEof;
+  // The start's target when its key frame lies far before it, before
+  // which the sound read is dropped; 0 otherwise. V's start, before the
+  // workers run again; read by every packet reader.
+  SharedField<int64_t> iSkipToMs;
   // The play has ended by itself: its last picture (without pictures, its
   // last sound) has been presented. The demuxer's end comes up to a few
-  // seconds sooner: what it read is still queued then.
+  // seconds sooner: what it read is still queued then. V, once the last
+  // picture and sound are out; the main thread for the system player's
+  // end; the start clears it.
   SharedField<int32_t> iPlayedToEnd;
-  int32_t livestream = 0;
+  // Set with iPlayedToEnd when the input ended well before the duration
+  // its container declares (a cut file): how long the play really was, ms
+  // from the start; 0 otherwise. V; the start clears it.
+  SharedField<uint32_t> iRealDuration;
+  SharedField<int32_t> quit_outside;  // the main thread's stop, and V
+  SharedField<int32_t> stopsonic;     // A's init and stop
 
  private:
   TAVDecoderShared& operator=(const TAVDecoderShared&) = default;

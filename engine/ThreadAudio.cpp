@@ -77,7 +77,7 @@ bool ThreadAudio::Thread_Audio_Init(AvDecoderLib* lib) {
   session.setActive(true);
 
   sh->stopsonic = 0;
-  status_ = kStopped;
+  status_.set(WorkerStatus::kStopped);
   channels_ = sh->iVideoProperties.iDecodeChannels == 1 ? 1 : 2;
   audio::StreamFormat format;
   format.sampleRate = static_cast<int>(sh->iVideoProperties.iSampleRate);
@@ -100,7 +100,7 @@ bool ThreadAudio::Thread_Audio_Init(AvDecoderLib* lib) {
   sh->iFirst_Audio_Pcm = 1;
   // Created paused: the video worker's start resets the PCM state and then
   // starts this worker, so a start never races state left from before.
-  status_ = kPaused;
+  status_.set(WorkerStatus::kPaused);
   pace_ = clock_.enlist();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
@@ -124,16 +124,15 @@ void ThreadAudio::prime() {
 
 void ThreadAudio::Thread_Audio_Start() {
   if (!playQueue_) return;
-  std::lock_guard lock(mutex_);
-  if (status_ == kStopped) return;
-  status_ = kPaused;
+  std::lock_guard lock(status_.mutex());
+  if (!status_.setUnlessStopped(WorkerStatus::kPaused)) return;
   dropClockAnchor(ishared_);
   startWaitSinceMs_ = -1;
   ishared_->iFirst_Audio_Pcm = 1;
   ishared_->AudioPktDecodedNum = 0;
   if (needsPrime_) prime();
   playQueue_->start();
-  status_ = kRunning;
+  status_.set(WorkerStatus::kRunning);
 }
 
 int64_t ThreadAudio::sinceStartWaitMs() {
@@ -176,7 +175,7 @@ void ThreadAudio::enqueueSilence(audio::AudioQueue& queue, audio::AudioQueueBuff
 }
 
 void ThreadAudio::resetPcmState() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(status_.mutex());
   releaseAudioPacket();
   carry_ = nullptr;
   carryBytes_ = 0;
@@ -198,9 +197,8 @@ void ThreadAudio::resetPcmState() {
 
 void ThreadAudio::Thread_Audio_Pause() {
   if (!playQueue_) return;
-  std::lock_guard lock(mutex_);
-  if (status_ == kStopped) return;
-  status_ = kPaused;
+  std::lock_guard lock(status_.mutex());
+  if (!status_.setUnlessStopped(WorkerStatus::kPaused)) return;
   dropClockAnchor(ishared_);
   // On the controlling thread, under the lock: a settle, not pacing, so it
   // stays real on any clock.
@@ -210,9 +208,8 @@ void ThreadAudio::Thread_Audio_Pause() {
 
 void ThreadAudio::Thread_Audio_Flush() {
   if (!playQueue_) return;
-  std::lock_guard lock(mutex_);
-  if (status_ == kStopped) return;
-  status_ = kPaused;
+  std::lock_guard lock(status_.mutex());
+  if (!status_.setUnlessStopped(WorkerStatus::kPaused)) return;
   dropClockAnchor(ishared_);
   // Stopping drops the buffers still queued (flushing linear PCM would
   // keep them); they are primed afresh on the next start.
@@ -224,10 +221,7 @@ void ThreadAudio::Thread_Audio_ChangeRate(float speed) { ishared_->fspeed = spee
 
 void ThreadAudio::Thread_Audio_Stop() {
   if (!playQueue_ && !threadid_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    status_ = kStopped;
-  }
+  status_.stop();
   if (ishared_ != nullptr) ishared_->stopsonic = 1;
   if (playQueue_) {
     playQueue_->stop();
@@ -240,7 +234,7 @@ void ThreadAudio::Thread_Audio_Stop() {
     routeListener_ = 0;
   }
   self_.reset();
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(status_.mutex());
   releaseAudioPacket();
 }
 
@@ -267,14 +261,14 @@ void ThreadAudio::Thread_Audio_Loop() {
       sonicCreateStream(static_cast<int>(sh->iVideoProperties.iSampleRate), channels_), sonicDestroyStream);
   std::vector<uint8_t> sonicBuf(kSonicBufferBytes);
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(status_.mutex());
     sh->sstream = sonic.get();
     sh->sonicbufbase = sonicBuf.data();
     sh->sonicbufsize = static_cast<int32_t>(kSonicBufferBytes);
   }
-  const auto stopped = [this] { return status_ == kStopped; };
+  const auto stopped = [this] { return status_.stopped(); };
   for (;;) {
-    if (status_ == kPaused) {
+    if (status_.paused()) {
       pace_.sleepFor(kPausedPoll, stopped);
       continue;
     }
@@ -282,18 +276,15 @@ void ThreadAudio::Thread_Audio_Loop() {
     // thread waits for one decode step at most.
     pace_.sleepFor(sh->iEof ? kRoundPauseAtEof : kRoundPause, stopped);
     spendRoundCost();
-    bool idle = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (status_ == kStopped) break;
-      if (status_ != kRunning) continue;
+    const auto idle = status_.passIfRunning([&] {
       // With half a second or more waiting to be played there is no hurry
       // for the next round either.
-      idle = !audio_decode_step() || int64_t(pcm_queue_count(&sh->iPcmQueue)) * kPcmEntryBytes > bytesPerSecond_ / 2;
-    }
-    if (idle) pace_.sleepFor(kNoRoomPause, stopped);
+      return !audio_decode_step() || int64_t(pcm_queue_count(&sh->iPcmQueue)) * kPcmEntryBytes > bytesPerSecond_ / 2;
+    });
+    if (status_.stopped()) break;
+    if (idle.value_or(false)) pace_.sleepFor(kNoRoomPause, stopped);
   }
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(status_.mutex());
   sh->sstream = nullptr;
   sh->sonicbufbase = nullptr;
   sh->sonicbufsize = 0;
@@ -302,7 +293,7 @@ void ThreadAudio::Thread_Audio_Loop() {
 void ThreadAudio::spendRoundCost() {
   if (!roundCost_) return;
   const std::chrono::microseconds cost = roundCost_(roundsCosted_++);
-  if (cost.count() > 0) pace_.sleepFor(cost, [this] { return status_ == kStopped; });
+  if (cost.count() > 0) pace_.sleepFor(cost, [this] { return status_.stopped(); });
 }
 
 DecoderPacket* ThreadAudio::audio_packet_fetch() {

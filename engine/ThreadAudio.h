@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/WorkerStatus.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/base/PlayClock.h"
@@ -27,8 +27,6 @@ struct TAVDecoderShared;
 // the moment the sound is heard.
 class ThreadAudio {
  public:
-  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
-
   // Buffers of the audio queue.
   static constexpr int kQueueBuffers = 3;
   static constexpr uint32_t kQueueBufferBytes = 16384;
@@ -148,8 +146,7 @@ class ThreadAudio {
   int64_t roundsCosted_ = 0;  // the worker's own
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
-  std::mutex mutex_;
-  std::atomic<int32_t> status_{kStopped};
+  WorkerStatus status_{WorkerStatus::kStopped};
   std::thread threadid_;
   std::unique_ptr<audio::AudioQueue> playQueue_;
   audio::AudioQueueBuffer* playQueueBuffers_[kQueueBuffers] = {};
@@ -188,7 +185,7 @@ class ThreadAudio {
   // whole buffers of silence.
   static constexpr int64_t kStartLeadMs = 200;
 
-  // Worker state, under mutex_.
+  // Worker state, under status_'s mutex.
   std::vector<uint8_t> decodeBuf_;  // one decoded frame as 16-bit PCM; grows with the frames
   const uint8_t* carry_ = nullptr;  // PCM not yet in the ring: decodeBuf_ or the sonic buffer
   uint32_t carryBytes_ = 0;

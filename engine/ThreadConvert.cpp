@@ -14,7 +14,7 @@ void ThreadConvert::Thread_Convert_Init(AvDecoderLib* lib) {
   clock_ = lib ? lib->playRequest().playClock : nullptr;
   base::PlayClock& clock = clock_ ? *clock_ : base::PlayClock::real();
   // The loop pauses before its first pass; until then a stop still ends it.
-  status_ = kPaused;
+  status_.set(WorkerStatus::kPaused);
   pace_ = clock.enlist();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
@@ -23,39 +23,37 @@ void ThreadConvert::Thread_Convert_Init(AvDecoderLib* lib) {
   });
 }
 
-void ThreadConvert::setStatus(int32_t status) {
-  std::lock_guard lock(mutex_);
-  status_ = status;
+void ThreadConvert::Thread_Convert_Start() {
+  std::lock_guard lock(status_.mutex());
+  status_.set(WorkerStatus::kRunning);
 }
 
-void ThreadConvert::Thread_Convert_Start() { setStatus(kRunning); }
-void ThreadConvert::Thread_Convert_Pause() { setStatus(kPaused); }
+void ThreadConvert::Thread_Convert_Pause() {
+  std::lock_guard lock(status_.mutex());
+  status_.set(WorkerStatus::kPaused);
+}
 
 void ThreadConvert::Thread_Convert_Stop() {
   if (!threadid_.joinable()) return;
-  setStatus(kStopped);
+  status_.stop();
   threadid_.join();
 }
 
 void ThreadConvert::Thread_Convert_Loop() {
-  const auto stopped = [this] { return status_.load() == kStopped; };
+  const auto stopped = [this] { return status_.stopped(); };
   for (;;) {
     pace_.sleepFor(std::chrono::milliseconds(15), stopped);
-    if (status_.load() == kPaused) {
+    if (status_.paused()) {
       ++pausedTurns_;
       continue;
     }
-    bool starved = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (status_.load() == kStopped) return;
-      if (status_.load() == kRunning) {
-        ++passes_;
-        starved = ishared_ && ishared_->decode_videobuf_index - ishared_->render_videobuf_index < 1;
-      }
-    }
+    const auto starved = status_.passIfRunning([this] {
+      ++passes_;
+      return ishared_ && ishared_->decode_videobuf_index - ishared_->render_videobuf_index < 1;
+    });
+    if (status_.stopped()) return;
     // No decoded picture ahead of the display: give the decoder a moment,
     // outside the lock, so a control never waits it out.
-    if (starved) pace_.sleepFor(std::chrono::milliseconds(1), stopped);
+    if (starved.value_or(false)) pace_.sleepFor(std::chrono::milliseconds(1), stopped);
   }
 }

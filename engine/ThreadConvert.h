@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "engine/WorkerStatus.h"
 #include "platform/base/PlayClock.h"
 
 class AvDecoderLib;
@@ -17,8 +17,6 @@ struct TAVDecoderShared;
 // its own. The controls run on the controlling thread, the loop on its own.
 class ThreadConvert {
  public:
-  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
-
   ThreadConvert() = default;
   ~ThreadConvert();
   ThreadConvert(const ThreadConvert&) = delete;
@@ -39,7 +37,6 @@ class ThreadConvert {
 
  private:
   void Thread_Convert_Loop();
-  void setStatus(int32_t status);
 
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
@@ -48,10 +45,7 @@ class ThreadConvert {
   std::shared_ptr<base::PlayClock> clock_;
   base::PlayClock::Worker pace_;
   std::thread threadid_;
-  // Guards a whole pass of the loop and every control; status_ is written
-  // under it and also read by the loop's check for a pause outside it.
-  std::mutex mutex_;
-  std::atomic<int32_t> status_{kStopped};
+  WorkerStatus status_{WorkerStatus::kStopped};
   std::atomic<uint64_t> passes_{0};
   std::atomic<uint64_t> pausedTurns_{0};
 };

@@ -52,7 +52,7 @@ ThreadDisplay::~ThreadDisplay() { Thread_Display_Stop(); }
 void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
   avlib_ = lib;
   ishared_ = lib->get_shareinfo();
-  status_ = kPaused;
+  status_.set(WorkerStatus::kPaused);
   pace_ = clock_.enlist();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
@@ -63,8 +63,8 @@ void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
 
 void ThreadDisplay::Thread_Display_Start() {
   {
-    std::lock_guard lock(mutex_);
-    if (status_ != kStopped) status_ = kRunning;
+    std::lock_guard lock(status_.mutex());
+    status_.setUnlessStopped(WorkerStatus::kRunning);
     lastDrawEndUs_ = -1;
     ++controls_;
   }
@@ -73,8 +73,8 @@ void ThreadDisplay::Thread_Display_Start() {
 
 void ThreadDisplay::Thread_Display_Pause() {
   {
-    std::lock_guard lock(mutex_);
-    if (status_ != kStopped) status_ = kPaused;
+    std::lock_guard lock(status_.mutex());
+    status_.setUnlessStopped(WorkerStatus::kPaused);
     ++controls_;
     std::lock_guard sync(ishared_->Sync_Value_Lock);
     ishared_->VideoStartPlay = 0;
@@ -83,10 +83,7 @@ void ThreadDisplay::Thread_Display_Pause() {
 }
 
 void ThreadDisplay::Thread_Display_Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    status_ = kStopped;
-  }
+  status_.stop();
   clock_.wakeSleepers();
   if (threadid_.joinable()) threadid_.join();
 }
@@ -96,21 +93,19 @@ void ThreadDisplay::Thread_Display_Loop() {
   ishared_->lastflashtime = 0;
   ishared_->lastflashpts = -1;
   for (;;) {
-    if (status_ == kPaused) {
-      pace_.sleepFor(kPausedPoll, [this] { return status_ != kPaused; });
+    if (status_.paused()) {
+      pace_.sleepFor(kPausedPoll, [this] { return !status_.paused(); });
       continue;
     }
-    std::chrono::microseconds rest{0};
     int64_t controls = 0;
-    {
-      std::lock_guard lock(mutex_);
-      if (status_ == kStopped) return;
-      if (status_ == kRunning) rest = displayPass();
+    const auto rest = status_.passIfRunning([this, &controls] {
       controls = controls_;
-    }
+      return displayPass();
+    });
+    if (status_.stopped()) return;
     // A pause, a start (a seek) or a stop meanwhile ends the wait.
-    if (rest.count() > 0)
-      pace_.sleepFor(rest, [this, controls] { return controls_ != controls || status_ == kStopped; });
+    if (rest && rest->count() > 0)
+      pace_.sleepFor(*rest, [this, controls] { return controls_ != controls || status_.stopped(); });
   }
 }
 

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
+#include "engine/WorkerStatus.h"
 #include "platform/base/PlayClock.h"
 
 class AvDecoderLib;
@@ -23,8 +23,6 @@ struct TAVDecoderShared;
 // Paced on the play's clock: its sleeps end early only on a stop.
 class ThreadDisplay {
  public:
-  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
-
   // Paced on `clock`, which outlives the worker.
   explicit ThreadDisplay(base::PlayClock& clock = base::PlayClock::real()) : clock_(clock) {}
   ~ThreadDisplay();
@@ -73,23 +71,23 @@ class ThreadDisplay {
   base::PlayClock::Worker pace_;
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
-  std::mutex mutex_;
   // When the picture began waiting for the sound's anchor (0: not waiting).
   // Display thread only.
   int64_t anchorWaitSinceMs_ = 0;
   // How long the last draw took (on the play's clock), and the media time
   // between two pictures. Display thread only.
   int64_t drawLeadUs_ = 0;
-  // When the last draw ended (-1: none since the start); under mutex_.
+  // When the last draw ended (-1: none since the start); under status_'s
+  // mutex.
   int64_t lastDrawEndUs_ = -1;
   // When the wait for a picture should end (0: not waiting for one), and
   // how late such waits end, on average.
   int64_t wakeAtUs_ = 0;
   int64_t oversleepUs_ = 0;
   double pictureMs_ = 40;
-  std::atomic<int32_t> status_{kPaused};
-  // Pauses and starts so far: counted under mutex_, watched by the
-  // thread's wait for a picture, which one ends.
+  WorkerStatus status_{WorkerStatus::kPaused};
+  // Pauses and starts so far: counted under the status word's mutex,
+  // watched by the thread's wait for a picture, which one ends.
   std::atomic<int64_t> controls_{0};
   std::thread threadid_;
 };

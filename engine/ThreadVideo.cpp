@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/AvClock.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/AvDecoderParent.h"
+#include "engine/KeyFrameSeek.h"
 #include "engine/MainThreadCall.h"
 #include "engine/NeonHelpers.h"
 #include "engine/PacketQueue.h"
@@ -37,6 +38,15 @@ constexpr auto kAfterFetch = std::chrono::microseconds(50);
 constexpr auto kAudioOnlyPoll = std::chrono::milliseconds(10);
 // How long the end of the input waits for the last pictures and sound.
 constexpr int64_t kPlayOutLimitMs = 3000;
+// An input whose last picture or sound comes more than this before the
+// duration its container declares ended early (it was cut): its length is
+// what was played.
+constexpr int64_t kEarlyEndMs = 1000;
+// A start shows from the key frame before its target when that is at most
+// this much earlier, as a seek always has; from one further back it would
+// replay a long stretch, so the pictures up to the target are decoded
+// unseen and the sound before it is dropped.
+constexpr int64_t kMostReplayedMs = 1000;
 // Late-picture margins, in time on the monotonic clock (media time runs on
 // `speed` times as fast): B pictures are skipped under 25 ms of lead,
 // deblocking under 50 ms.
@@ -89,7 +99,7 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   clock_ = request_.playClock ? request_.playClock.get() : &base::PlayClock::real();
   ishared_->quit_outside = 0;
   inloop_ = 0;
-  status_ = kStopped;
+  status_.set(WorkerStatus::kStopped);
   pace_ = clock_->enlist();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
@@ -215,30 +225,26 @@ void ThreadVideo::Thread_Video_Loop() {
   }
   if (ready) {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(status_.mutex());
       startAt(ishared_->seektime);
     }
     // Only now may the main thread start again or read subtitles: the
     // first start has set every queue and position up.
     opened_ = true;
     if (!stopRequested()) {
-      status_ = kRunning;
+      status_.set(WorkerStatus::kRunning);
       inloop_ = 1;
     }
-    while (status_ != kStopped && !stopRequested()) {
-      if (status_ == kPaused) {
+    while (!status_.stopped() && !stopRequested()) {
+      if (status_.paused()) {
         ishared_->iPlaying = 2;
         pace_.sleepFor(kPausedPoll, [this] { return stopRequested(); });
         continue;
       }
-      PassResult pass;
-      {
-        std::lock_guard lock(mutex_);
-        if (status_ != kRunning) continue;
-        pass = videoPass();
-      }
-      if (!pass.goOn) break;
-      if (pass.rest.count() > 0) pace_.sleepFor(pass.rest, [this] { return stopRequested(); });
+      const auto pass = status_.passIfRunning([this] { return videoPass(); });
+      if (!pass) continue;
+      if (!pass->goOn) break;
+      if (pass->rest.count() > 0) pace_.sleepFor(pass->rest, [this] { return stopRequested(); });
     }
   }
   ishared_->iPlaying = 3;
@@ -308,6 +314,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     }
     if (sh->iEof && (!vp.iHasVideo || drained_) && outputDone()) {
       sh->quit_outside = 0;
+      noteEarlyEnd();
       sh->iPlayedToEnd = 1;
       return {false, {}};
     }
@@ -348,7 +355,7 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     // after a seek the sound can lag the pictures already queued, and an
     // older time would draw this one after them, out of order.
     const int64_t heard = sh->iAudioRefPts.load();
-    if (sh->yuv_2_rgb.got_yuvframe && heard > lastPictureMs_) {
+    if (sh->yuv_2_rgb.got_yuvframe && heard > lastPictureMs_ && !hidden(lastPictureMs_)) {
       lastPictureMs_ = heard;
       handOn(heard);
     }
@@ -358,6 +365,17 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
   decodePacket(pkt);
   inloop_ = 1;
   return {};
+}
+
+void ThreadVideo::noteEarlyEnd() {
+  TAVDecoderShared* sh = ishared_;
+  const TVideoProperties& vp = sh->iVideoProperties;
+  if (vp.iDuration == 0 || isStream_) return;
+  int64_t reached = 0;
+  if (vp.iHasVideo && dthread_) reached = sh->display_pts;
+  if (athread_) reached = std::max(reached, sh->iAudioRefPts.load());
+  const int64_t played = reached - vp.iStartTime;
+  if (played > 0 && played + kEarlyEndMs < vp.iDuration) sh->iRealDuration = static_cast<uint32_t>(played);
 }
 
 bool ThreadVideo::drainDecoder() {
@@ -370,7 +388,7 @@ bool ThreadVideo::drainDecoder() {
   int64_t ms = lastPictureMs_;
   if (raw != AV_NOPTS_VALUE) avdecoder_pts_to_ms(ctx, raw, &ms, kAVDecoderVideo);
   lastPictureMs_ = ms;
-  handOn(ms);
+  if (!hidden(ms)) handOn(ms);
   return true;
 }
 
@@ -424,7 +442,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     const int64_t duration = ms - lastPictureMs_;
     lastPictureMs_ = ms;
     // Whether it is late is known only now: decoding takes time.
-    if (!(clockRuns() && tooLate(ms, duration))) handOn(ms);
+    if (!hidden(ms) && !(clockRuns() && tooLate(ms, duration))) handOn(ms);
   }
   avdecoder_packet_free(pkt);
 }
@@ -441,6 +459,12 @@ double ThreadVideo::mediaMs(double ms) const { return ms * av_clock_rate(ishared
 std::chrono::microseconds ThreadVideo::atSpeed(std::chrono::microseconds wait) const {
   const auto us = static_cast<int64_t>(static_cast<double>(wait.count()) / av_clock_rate(ishared_));
   return std::chrono::microseconds(std::max<int64_t>(us, 1000));
+}
+
+bool ThreadVideo::hidden(int64_t ms) {
+  if (ms < hiddenUntilMs_) return true;
+  hiddenUntilMs_ = kNotHiding;  // the target is reached: every picture counts again
+  return false;
 }
 
 bool ThreadVideo::clockRuns() const {
@@ -519,7 +543,7 @@ void ThreadVideo::Copy_YUV_ToBuf(uint32_t ms) {
 }
 
 void ThreadVideo::Thread_Video_Start(int32_t ms) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(status_.mutex());
   if (!opened_) return;  // not open yet: the loop starts itself once it is
   startAt(ms);
 }
@@ -527,7 +551,7 @@ void ThreadVideo::Thread_Video_Start(int32_t ms) {
 void ThreadVideo::startAt(int32_t ms) {
   TAVDecoderShared* sh = ishared_;
   TVideoProperties& vp = sh->iVideoProperties;
-  status_ = kPaused;
+  status_.set(WorkerStatus::kPaused);
   if (!vp.iHasAudio && !vp.iHasVideo && !vp.iHasSubTitle) return;
   // Quiet the other workers first: what follows resets state they use.
   if (dthread_) dthread_->Thread_Display_Pause();
@@ -536,16 +560,14 @@ void ThreadVideo::startAt(int32_t ms) {
   sh->seektime = ms;
   sh->display_pts = ms;
   sh->needfirstframekey = 0;
+  bool seek = false;
   if (vp.iDuration != 0 && !isStream_) {
     if (static_cast<uint32_t>(sh->seektime) > vp.iDuration) sh->seektime = static_cast<int32_t>(vp.iDuration) - 100;
     // A fresh open from the start is there already. A seek would not
     // help, and in MPEG-TS it lands just after the first key frame, so
     // the pictures up to the next one (all of them, with one key frame)
     // would be lost.
-    if (opened_ || sh->seektime > 0) {
-      std::lock_guard read(sh->ffmpeg_read_lock);
-      avdecoder_seek_ms(vp.AVDecoderHnd, static_cast<uint32_t>(std::max<int32_t>(sh->seektime, 0)));
-    }
+    seek = opened_ || sh->seektime > 0;
     sh->needfirstframekey = 1;
   }
   avdecoder_flush(vp.AVDecoderHnd);
@@ -577,15 +599,28 @@ void ThreadVideo::startAt(int32_t ms) {
   pcm_queue_flush(&sh->iPcmQueue);
   sh->iEof = 0;
   sh->iPlayedToEnd = 0;
+  sh->iRealDuration = 0;
+  hiddenUntilMs_ = kNotHiding;
+  sh->iSkipToMs = 0;
+  // After everything is emptied: the seek queues what it reads.
+  if (seek) seekTo(sh->seektime);
   if (vp.iHasVideo && dthread_) dthread_->Thread_Display_Start();
   if (vp.iHasAudio && athread_) athread_->Thread_Audio_Start();
-  status_ = kRunning;
+  status_.set(WorkerStatus::kRunning);
+}
+
+void ThreadVideo::seekTo(int32_t ms) {
+  TAVDecoderShared* sh = ishared_;
+  const int64_t key = seek_to_key_frame(sh, ms);
+  if (key < 0 || ms - key <= kMostReplayedMs) return;
+  hiddenUntilMs_ = ms;
+  sh->iSkipToMs = ms;
+  audio_queue_drop_before(sh, ms);
 }
 
 void ThreadVideo::Thread_Video_Pause() {
-  std::lock_guard lock(mutex_);
-  if (status_ == kStopped) return;
-  status_ = kPaused;
+  std::lock_guard lock(status_.mutex());
+  if (!status_.setUnlessStopped(WorkerStatus::kPaused)) return;
   {
     std::lock_guard sync(ishared_->Sync_Value_Lock);
     ishared_->VideoStartPlay = 0;
@@ -595,9 +630,8 @@ void ThreadVideo::Thread_Video_Pause() {
 }
 
 void ThreadVideo::Thread_Video_Continue() {
-  std::lock_guard lock(mutex_);
-  if (status_ == kStopped) return;
-  status_ = kPaused;
+  std::lock_guard lock(status_.mutex());
+  if (!status_.setUnlessStopped(WorkerStatus::kPaused)) return;
   if (dthread_) {
     {
       std::lock_guard sync(ishared_->Sync_Value_Lock);
@@ -606,13 +640,13 @@ void ThreadVideo::Thread_Video_Continue() {
     dthread_->Thread_Display_Start();
   }
   if (athread_) athread_->Thread_Audio_Start();
-  status_ = kRunning;
+  status_.set(WorkerStatus::kRunning);
 }
 
 void ThreadVideo::Thread_Video_Flush() {
-  if (status_ == kStopped) return;
-  std::lock_guard lock(mutex_);
-  status_ = kPaused;
+  if (status_.stopped()) return;
+  std::lock_guard lock(status_.mutex());
+  status_.set(WorkerStatus::kPaused);
   if (dthread_) dthread_->Thread_Display_Pause();
   if (athread_) athread_->Thread_Audio_Flush();
   TAVDecoderShared* sh = ishared_;
@@ -630,7 +664,7 @@ void ThreadVideo::Thread_Video_Stop() {
   // Announced before any lock is taken, so a pass, a blocking read, an open
   // or a wait for the main thread in progress ends.
   abort_->store(1);
-  status_ = kStopped;
+  status_.announceStop();
   ishared_->quit_outside = 1;
   // An open still waiting on its input ends once the library looks at the
   // abort, up to a tenth of a second later: not waited for, it ends alone.
@@ -639,7 +673,7 @@ void ThreadVideo::Thread_Video_Stop() {
   if (!leftOpen && threadid_.joinable()) threadid_.join();
 
   TAVDecoderShared* sh = ishared_;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(status_.mutex());
   if (parent_ != nullptr) parent_->setIdleTimerDisabled(false);
   if (dthread_) {
     dthread_->Thread_Display_Stop();

@@ -3,12 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "engine/PlayRequest.h"
+#include "engine/WorkerStatus.h"
 #include "platform/base/PlayClock.h"
 
 struct SwsContext;
@@ -26,7 +27,6 @@ struct TAVDecoderShared;
 // thread and drive the other two workers.
 class ThreadVideo {
  public:
-  enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
   static constexpr int32_t kFrameSlots = 4;
 
   ThreadVideo();
@@ -63,8 +63,14 @@ class ThreadVideo {
 
  private:
   void Thread_Video_Loop();
-  // The start itself, under `mutex_`.
+  // The start itself, under status_'s mutex.
   void startAt(int32_t ms);
+  // Its seek: the video starts with the last key frame before `ms`; from
+  // one far before it the start decodes forward to `ms` unseen.
+  void seekTo(int32_t ms);
+  // The picture at `ms` is decoded on the way to the start's target, not
+  // shown; the first one that is not ends the hiding.
+  bool hidden(int64_t ms);
   bool openMedia();
   // What a pass answers: whether to go on (no once the input is exhausted
   // and everything was shown), and how long to rest after it, outside the
@@ -79,6 +85,9 @@ class ThreadVideo {
   // The extra time request_.decodeCost gives the picture just decoded.
   void spendDecodeCost();
   bool drainDecoder();
+  // At the end of the input: records how long the play really was when
+  // that falls well short of the declared duration.
+  void noteEarlyEnd();
   bool outputDone();
   void reportEnd(bool failedOpen);
   bool stopRequested() const;
@@ -119,8 +128,7 @@ class ThreadVideo {
   std::string httpHeaders_;  // a credential: never logged
   int32_t wantVideo_ = -1, wantAudio_ = -1, wantSubtitle_ = -1;
   bool stopped_ = false;  // main thread
-  std::mutex mutex_;
-  std::atomic<int32_t> status_{kStopped};
+  WorkerStatus status_{WorkerStatus::kStopped};
   std::atomic<bool> opened_{false};
   std::atomic<bool> finished_{false};
   std::atomic<int32_t> inloop_{0};
@@ -137,5 +145,9 @@ class ThreadVideo {
   // When the last picture was handed to the display (the play's clock, ms;
   // -1: none since the start).
   int64_t lastHandedMs_ = -1;
+  // Pictures before this time (ms) are not shown: set by a start (under
+  // status_'s mutex), read and ended by this thread's passes.
+  static constexpr int64_t kNotHiding = std::numeric_limits<int64_t>::min();
+  int64_t hiddenUntilMs_ = kNotHiding;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws_{nullptr, nullptr};
 };

@@ -1,5 +1,6 @@
 #include "network/FolderViewController.h"
 
+#include "app/BackBarButton.h"
 #include "app/DataHelper.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -59,19 +61,23 @@ void FolderViewController::viewDidLoad() {
       if (isViewLoaded()) tableView()->reloadData();
     };
     callbacks.onEnd = [this](upnp::ContainerBrowse::Outcome outcome) { browseEnded(outcome); };
-    browse_ = std::make_unique<upnp::ContainerBrowse>(directory->controlURL, m_rootId_, "+dc:title",
-                                                      std::move(callbacks), gBrowseLimits);
+    browse_ =
+        std::make_unique<upnp::ContainerBrowse>(m_device_, m_rootId_, "+dc:title", std::move(callbacks), gBrowseLimits);
   }
 
   view()->setAutoresizesSubviews(true);
   auto* navigation = navigationController();
   if (navigation) navigation->setToolbarHidden(true);
-  tableView()->setBackgroundColor(
-      ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
+  setUpnpListBackground(tableView());
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   titleLabel_ = makeUpnpTitleLabel(navigation ? navigation->view()->frame().size.width : view()->frame().size.width);
   setToolbarItems({upnpToolbarItem(titleLabel_)});
   setTitle(m_title_);
+  // The back button of the program's other screens, not the bar's own.
+  backBtn_ = makeBackBarButton(85, [this](ui::Control*) {
+    if (auto* stack = navigationController()) stack->popViewControllerAnimated(true);
+  });
+  navigationItem()->setLeftBarButtonItem(backBtn_);
   tableView()->reloadData();
 }
 

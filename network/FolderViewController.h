@@ -11,8 +11,9 @@
 #include "platform/upnp/MediaObject.h"
 
 namespace ui {
+class BarButtonItem;
 class Label;
-}
+}  // namespace ui
 class VideoDisplayViewController;
 
 // One folder of a media server: its folders push a further folder screen,
@@ -62,6 +63,7 @@ class FolderViewController : public ui::TableViewController, public VideoDisplay
   std::shared_ptr<const upnp::Device> m_device_;  // shared: the server may leave the list meanwhile
   std::vector<std::shared_ptr<upnp::MediaObject>> m_playList_;
   std::shared_ptr<ui::Label> titleLabel_;
+  std::shared_ptr<ui::BarButtonItem> backBtn_;
   std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
   std::unique_ptr<upnp::ContainerBrowse> browse_;  // main thread; its callbacks end with it
 };

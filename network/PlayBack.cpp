@@ -1,5 +1,7 @@
 #include "network/PlayBack.h"
 
+#include <utility>
+
 #include "platform/base/Logger.h"
 #include "platform/upnp/ControlPoint.h"
 

@@ -31,8 +31,7 @@ RootViewController::~RootViewController() {
 
 void RootViewController::viewDidLoad() {
   ui::TableViewController::viewDidLoad();
-  tableView()->setBackgroundColor(
-      ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
+  setUpnpListBackground(tableView());
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   self_ = weak_from_this();
   controlPoint_ = &upnp::ControlPoint::shared();

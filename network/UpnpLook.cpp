@@ -1,5 +1,8 @@
 #include "network/UpnpLook.h"
 
+#include "app/AppConfig.h"
+#include "app/AppHub.h"
+
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -38,6 +41,19 @@ std::shared_ptr<ui::TableViewCell> makeUpnpCell(ui::TableView* tableView, const 
   cell->setAccessoryType(opensFurther ? ui::TableViewCellAccessoryType::DisclosureIndicator
                                       : ui::TableViewCellAccessoryType::None);
   return cell;
+}
+
+void setUpnpListBackground(ui::TableView* tableView) {
+  AppHub* hub = AppConfig::getCurrentInstance();
+  tableView->setBackgroundColor(
+      hub && hub->appBg() ? ui::Color::colorWithPatternImage(hub->appBg())
+                          : ui::Color::colorWithRed_green_blue_alpha(0x1c / 255.0, 0x1c / 255.0, 0x1e / 255.0, 1));
+}
+
+void setUpnpBarLook(ui::NavigationController* navigation) {
+  if (!navigation) return;
+  navigation->navigationBar()->setBackgroundImage_forBarMetrics(ui::Image::imageNamed("topbar.png"),
+                                                                ui::BarMetrics::Default);
 }
 
 void keepUpnpBarHeight(ui::NavigationController* navigation) {

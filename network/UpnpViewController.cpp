@@ -3,6 +3,7 @@
 #include "app/AppConfig.h"
 #include "app/AppHub.h"
 #include "network/RootViewController.h"
+#include "network/UpnpLook.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
@@ -24,6 +25,7 @@ void UpnpViewController::viewDidLoad() {
   rootController_->setParentController(this);
   navController_ = ui::NavigationController::initWithRootViewController(rootController_);
   navController_->navigationBar()->setBarStyle(ui::BarStyle::BlackTranslucent);
+  setUpnpBarLook(navController_.get());
   ui::ViewController::viewDidLoad();
 }
 

@@ -1,18 +1,9 @@
 #include "player/SelectorViewController.h"
 
+#include "app/CustomHeader.h"
 #include "platform/base/Bundle.h"
 #include "platform/ui/Color.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
-
-namespace {
-
-// The header shows the title as a bold white line, centred in a 40-point
-// box 5 points down, over no fill of its own.
-constexpr double kHeaderBoxTop = 5;
-constexpr double kHeaderTitleSize = 20;
-
-}  // namespace
 
 SelectorViewController::SelectorViewController()
     : ui::ViewController("SelectorViewController"),
@@ -68,6 +59,10 @@ std::shared_ptr<ui::TableViewCell> SelectorViewController::tableView_cellForRowA
     cell->setBackgroundColor(ui::Color::colorWithWhite_alpha(0.5, 0.5));
   }
   cell->textLabel()->setText(textForRow(indexPath.row));
+  const bool none = useNoneOption_ && indexPath.row == 0;
+  const int index = none ? -1 : arrayIndexForRow(indexPath.row);
+  const bool chosen = chosenIndex_ && (none || index >= 0) && *chosenIndex_ == index;
+  cell->setAccessoryType(chosen ? ui::TableViewCellAccessoryType::Checkmark : ui::TableViewCellAccessoryType::None);
   return cell;
 }
 
@@ -93,19 +88,15 @@ double SelectorViewController::tableView_heightForRowAtIndexPath(ui::TableView*,
 
 double SelectorViewController::tableView_heightForHeaderInSection(ui::TableView*, int) { return kHeaderHeight; }
 
+// The drawn section header with both its colours see-through: the title
+// alone over the picture.
 std::shared_ptr<ui::View> SelectorViewController::tableView_viewForHeaderInSection(ui::TableView* tableView, int) {
-  const double width = tableView->bounds().width();
-  auto header = std::make_shared<ui::View>(ui::Rect(0, 0, width, kHeaderHeight));
-  header->setBackgroundColor(ui::Color::clearColor());
-  header->setOpaque(false);
-  auto title = std::make_shared<ui::Label>(ui::Rect(0, kHeaderBoxTop, width, kHeaderHeight));
-  title->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth);
-  title->setBackgroundColor(ui::Color::clearColor());
-  title->setOpaque(false);
-  title->setTextAlignment(ui::TextAlignment::Center);
-  title->setFont(ui::Font::boldSystemFontOfSize(kHeaderTitleSize));
-  title->setTextColor(ui::Color::whiteColor());
-  title->setText(selectorTitle_ ? *selectorTitle_ : std::string());  // a copy: later edits show at the next reload
-  header->addSubview(title);
+  auto header = std::make_shared<CustomHeader>();
+  header->setFrame(ui::Rect(0, 0, tableView->bounds().width(), kHeaderHeight));
+  header->titleLabel()->setText(selectorTitle_ ? *selectorTitle_
+                                               : std::string());  // a copy: later edits show at the next reload
+  header->titleLabel()->setTextColor(ui::Color::whiteColor());
+  header->setLightColor(ui::Color::colorWithRed_green_blue_alpha(200 / 255.0, 200 / 255.0, 200 / 255.0, 0));
+  header->setDarkColor(ui::Color::colorWithRed_green_blue_alpha(128 / 255.0, 128 / 255.0, 128 / 255.0, 0));
   return header;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ class SelectorViewController : public ui::ViewController, public ui::TableViewDa
   void setUseNoneOption(bool use) { useNoneOption_ = use; }
   bool isSubtitle() const { return _isSubtitle; }
   void setIsSubtitle(bool subtitle) { _isSubtitle = subtitle; }
+  // The entry in use, ticked: its position in selectorArray, -1 for the
+  // "None" row; nullopt ticks nothing. Shows at the next reloadSelectorList.
+  const std::optional<int>& chosenIndex() const { return chosenIndex_; }
+  void setChosenIndex(std::optional<int> index) { chosenIndex_ = index; }
 
   const std::shared_ptr<ui::TableView>& selectorTable() const { return selectorTable_; }
 
@@ -72,4 +77,5 @@ class SelectorViewController : public ui::ViewController, public ui::TableViewDa
   std::shared_ptr<std::string> selectorTitle_;
   bool useNoneOption_ = false;
   bool _isSubtitle = false;
+  std::optional<int> chosenIndex_;
 };

@@ -197,10 +197,16 @@ void VideoDisplayViewController::viewDidLoad() {
 }
 
 void VideoDisplayViewController::styleSliders() {
-  auto style = [](const std::shared_ptr<ui::Slider>& slider) {
+  // The track pictures keep their rounded ends: only the 5 points inside
+  // each end are stretched.
+  auto track = [](const char* name) {
+    auto image = picture(name);
+    return image ? image->stretchableImageWithLeftCapWidth_topCapHeight(5, 5) : image;
+  };
+  auto style = [&track](const std::shared_ptr<ui::Slider>& slider) {
     if (!slider) return;
-    slider->setMinimumTrackImage_forState(picture("bluebar.png"), ui::ControlStateNormal);
-    slider->setMaximumTrackImage_forState(picture("whitebar.png"), ui::ControlStateNormal);
+    slider->setMinimumTrackImage_forState(track("bluebar.png"), ui::ControlStateNormal);
+    slider->setMaximumTrackImage_forState(track("whitebar.png"), ui::ControlStateNormal);
     slider->setThumbImage_forState(picture("knob.png"), ui::ControlStateNormal);
     slider->setMinimumValue(0.0f);
     slider->setMaximumValue(1.0f);

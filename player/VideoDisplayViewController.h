@@ -22,8 +22,9 @@
 #include "render/EAGLView.h"
 
 namespace base {
+class PlayClock;
 class Timer;
-}
+}  // namespace base
 namespace ui {
 class ActivityIndicatorView;
 class BarButtonItem;
@@ -90,6 +91,9 @@ class VideoDisplayViewController : public ui::ViewController,
   // copy through the AvDecoderParent override.
   const std::shared_ptr<MediaItem>& currentItem() const { return mediaItem_; }
   void setMediaItem(std::shared_ptr<MediaItem> item);
+  // The clock the engine paces the plays started from now on; null (the
+  // default) for the real one. Tests hand a virtual clock they move.
+  void setPlayClock(std::shared_ptr<base::PlayClock> clock) { playClock_ = std::move(clock); }
 
   // --- View life.
   void viewDidLoad() override;
@@ -300,6 +304,8 @@ class VideoDisplayViewController : public ui::ViewController,
   void prepareSubtitlesForPlay();
   void makeTrackChoosers();
   void hideTrackChooser();
+  void fitSubtitlePanel();
+  static std::optional<int> rowOfStream(const std::vector<int>& streams, int streamIndex);
   void restartForTrackChoice();
   void stepSubtitleDelay(float step);
   // The lookup time of the subtitle tick, delay included.
@@ -354,6 +360,7 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<AVPlayerView> avplayer_;
   std::shared_ptr<ui::AlertView> confirmAlert_;
   std::unique_ptr<StHelper> sh_;  // the sidecar subtitles of the play
+  std::shared_ptr<base::PlayClock> playClock_;
 
   // Written by the main thread, read by the engine's workers.
   std::atomic<float> playSpeed_{1.0f};
@@ -392,6 +399,7 @@ class VideoDisplayViewController : public ui::ViewController,
   std::shared_ptr<std::vector<std::string>> subtitleArray = std::make_shared<std::vector<std::string>>();
   std::vector<int> trackStreams, subtitleStreams;
   std::shared_ptr<SelectorViewController> selectorViewController_track, selectorViewController_Subtitle;
+  double subtitleTrackViewHeight_ = 0;  // the layout's: the most the list may take
   std::shared_ptr<ui::ViewController> loadFileController;
 
   std::shared_ptr<base::Timer> startTimer_, restartTimer_, playTimer_, hideTimer_, fadeTimer_, seekTimer_;

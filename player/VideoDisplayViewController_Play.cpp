@@ -45,6 +45,8 @@ constexpr auto kSoundStartLimit = std::chrono::seconds(10);
 // start: the picture is moved on to where the sound is.
 constexpr int64_t kSoundStartSlackMs = 20;
 
+const ui::Color kAccent = ui::Color::colorWithRed_green_blue_alpha(0x0a / 255.0, 0x84 / 255.0, 0xff / 255.0, 1);
+
 }  // namespace
 
 // ------------------------------------------------------------ starting a play
@@ -129,9 +131,11 @@ void VideoDisplayViewController::styleButtons() {
   setHidden(btnShare, true);
   setHidden(btnFav, true);
   if (btnLoadSubtitle) {
-    btnLoadSubtitle->setTitleColor_forState(ui::Color::blackColor(), ui::ControlStateNormal);
-    btnLoadSubtitle->setBackgroundColor(ui::Color::colorWithWhite_alpha(0.6, 1.0));
-    btnLoadSubtitle->layer().setCornerRadius(3.0);
+    // The panel's one action, in the accent with white text.
+    btnLoadSubtitle->setTitleColor_forState(ui::Color::whiteColor(), ui::ControlStateNormal);
+    btnLoadSubtitle->setTitleColor_forState(ui::Color::colorWithWhite_alpha(1.0, 0.6), ui::ControlStateHighlighted);
+    btnLoadSubtitle->setBackgroundColor(kAccent);
+    btnLoadSubtitle->layer().setCornerRadius(8.0);
     btnLoadSubtitle->setTitle_forState(L("TxtLoadSubtitle"), ui::ControlStateNormal);
   }
 }
@@ -261,6 +265,7 @@ void VideoDisplayViewController::startSoftwareEngine(int startMs) {
   noteScreenRefresh();
   PlayRequest request = AppHub::playRequestFor(*mediaItem_);
   request.startMs = startMs;
+  request.playClock = playClock_;
   curDecoder_->codec_init(this, std::move(request));
   // A new play starts with both channels on: a restart keeps the mutes the
   // buttons show.
@@ -489,7 +494,13 @@ void VideoDisplayViewController::stopPlayVideoByDismissing() {
 void VideoDisplayViewController::dismiss() { stopPlayVideoByDismissing(); }
 
 void VideoDisplayViewController::StopPlayAndSwitchView() {
-  if (ishared_ != nullptr && ishared_->iPlayedToEnd && mediaItem_) mediaItem_->setCurrentTime(0);
+  if (ishared_ != nullptr && ishared_->iPlayedToEnd && mediaItem_) {
+    mediaItem_->setCurrentTime(0);
+    // A cut file ended well before the length its container declared:
+    // its length is what was played, so its record says it was played whole.
+    if (const uint32_t realMs = ishared_->iRealDuration; realMs > 0)
+      mediaItem_->setTotalTime(std::max(1, static_cast<int>((realMs + 500) / 1000)));
+  }
   endPlayback();
 }
 

@@ -150,7 +150,9 @@ void VideoDisplayViewController::startStreamPlayer(bool systemPlayer) {
     sh.need_sw_video = sh.need_sw_audio = sh.need_sw_subtitle = 1;
     curDecoder_->setVideoParent(this);
     noteScreenRefresh();
-    curDecoder_->codec_init(this, AppHub::playRequestFor(item));
+    PlayRequest request = AppHub::playRequestFor(item);
+    request.playClock = playClock_;
+    curDecoder_->codec_init(this, std::move(request));
     curVolume_ = systemVolume();
     curDecoder_->setVolume(std::max(curVolume_, 1.0f));
     setHidden(eview_, false);

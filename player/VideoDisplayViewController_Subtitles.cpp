@@ -221,6 +221,7 @@ void VideoDisplayViewController::showTrackList() {
     return;
   }
   list->setHidden(false);
+  selectorViewController_track->setChosenIndex(rowOfStream(trackStreams, mediaItem_ ? mediaItem_->audioIndex() : -1));
   selectorViewController_track->reloadSelectorList();
   if (selectorView) {
     selectorView->setUserInteractionEnabled(true);
@@ -252,8 +253,34 @@ void VideoDisplayViewController::btnSubtitleClick() {
     lbSubtitleDelay->setBackgroundColor(ui::Color());
   }
   showSubtitleList();
+  fitSubtitlePanel();
   if (selectorViewController_Subtitle && subtitleTrackView)
     selectorViewController_Subtitle->view()->setFrame(ui::Rect(ui::Point{0, 0}, subtitleTrackView->bounds().size));
+}
+
+// The panel ends below what it shows: the chooser's header and rows when
+// there are tracks, else the load button. Its middle stays where it was.
+void VideoDisplayViewController::fitSubtitlePanel() {
+  if (!subtitleView || !subtitleTrackView || !btnLoadSubtitle) return;
+  if (subtitleTrackViewHeight_ <= 0) subtitleTrackViewHeight_ = subtitleTrackView->frame().height();
+  const ui::Rect list = subtitleTrackView->frame();
+  const int rows = static_cast<int>(subtitleArray->size()) + 1;  // and "None"
+  const double listHeight = std::min(subtitleTrackViewHeight_,
+                                     SelectorViewController::kHeaderHeight + SelectorViewController::kRowHeight * rows);
+  subtitleTrackView->setFrame(ui::Rect(list.x(), list.y(), list.width(), listHeight));
+  const double margin = btnLoadSubtitle->frame().x();
+  const double bottom = subtitleArray->empty() ? btnLoadSubtitle->frame().maxY() : list.y() + listHeight;
+  const ui::Rect panel = subtitleView->frame();
+  const double height = bottom + margin;
+  subtitleView->setFrame(ui::Rect(panel.x(), panel.midY() - height / 2, panel.width(), height));
+}
+
+// The chooser row of `streamIndex` among `streams`; nullopt when it is
+// none of them.
+std::optional<int> VideoDisplayViewController::rowOfStream(const std::vector<int>& streams, int streamIndex) {
+  const auto it = std::find(streams.begin(), streams.end(), streamIndex);
+  if (it == streams.end()) return std::nullopt;
+  return static_cast<int>(it - streams.begin());
 }
 
 void VideoDisplayViewController::showSubtitleList() {
@@ -262,6 +289,14 @@ void VideoDisplayViewController::showSubtitleList() {
   const bool any = !subtitleArray->empty();
   setHidden(selectorViewController_Subtitle->view(), !any);
   if (!any) return;
+  // A sidecar file shows instead of any track; "None" is the choice of no
+  // subtitle.
+  std::optional<int> chosen;
+  const bool sidecar = externalSubtitle || (sh_ && sh_->hasST());
+  if (mediaItem_ && !sidecar)
+    chosen = mediaItem_->subtitleIndex() < 0 ? std::optional<int>(-1)
+                                             : rowOfStream(subtitleStreams, mediaItem_->subtitleIndex());
+  selectorViewController_Subtitle->setChosenIndex(chosen);
   selectorViewController_Subtitle->reloadSelectorList();
   showbView(false);
 }

@@ -44,9 +44,13 @@
 #                         2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo
 #   cut_1_percent.mkv     the first 1% of a 4 s H.264 + AAC Matroska file: its
 #                         headers promise 4 s of video and sound, no frame is whole
+#   cut_half.mkv          the first half of that same file: about 2 s of it
+#                         plays, its headers promise 4 s
 #   one_key_720p.ts       MPEG-TS H.264 1280x720 + AAC, 25 fps, 1 s, one key
 #                         frame (the first)
 #   key_every_12_720p.ts  the same with a key frame every 12 frames (480 ms)
+#   one_key_6s.ts         MPEG-TS H.264 160x120 with B-frames + AAC, 25 fps, 6 s,
+#                         one key frame (the first)
 #   joined_reset.ts       two 2 s MPEG-TS recordings (H.264 320x240 25 fps +
 #                         AAC 440 Hz) joined end to end: the clock starts
 #                         again at the join
@@ -300,7 +304,8 @@ make_cut_mkv() {
     "${x264_with_bframes[@]}" -c:a aac -b:a 96k \
     -threads 2 -map_metadata -1 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "$work/whole.mkv"
   head -c $(($(stat -c %s "$work/whole.mkv") / 100)) "$work/whole.mkv" >"$work/cut_1_percent.mkv"
-  publish cut_1_percent.mkv
+  head -c $(($(stat -c %s "$work/whole.mkv") / 2)) "$work/whole.mkv" >"$work/cut_half.mkv"
+  publish cut_1_percent.mkv cut_half.mkv
 }
 
 make_720p_ts() {
@@ -312,6 +317,12 @@ make_720p_ts() {
       -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g "$gop" -keyint_min "$gop" -sc_threshold 0 \
       -c:a aac -b:a 96k
   done
+}
+
+make_one_key_ts() {
+  encode one_key_6s.ts \
+    -f lavfi -i "$(video 160x120 25 6)" -f lavfi -i "$(tone 440 48000 6)" \
+    "${x264_with_bframes[@]}" -g 1000 -keyint_min 1000 -sc_threshold 0 -c:a aac -b:a 64k
 }
 
 make_joined_ts() {
@@ -362,6 +373,7 @@ make_h264_dense_keys_mp4
 make_rate_change_ts
 make_cut_mkv
 make_720p_ts
+make_one_key_ts
 make_joined_ts
 make_two_audio_mkv
 make_clip_30s_mkv

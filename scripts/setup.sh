@@ -54,6 +54,8 @@ packages=(
   nginx libnginx-mod-http-dav-ext libexif-dev libgdk-pixbuf-2.0-dev imagemagick libimage-exiftool-perl
   # the stream page's web engine (WPE WebKit) and its shared-memory back end
   libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev
+  # the UPnP AV control point (GUPnP, with its AV helpers)
+  libgupnp-1.6-dev libgupnp-av-1.0-dev
   # UPnP media server peer of the UPnP browser tests (run in a private network namespace)
   minidlna
 )

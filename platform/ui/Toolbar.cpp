@@ -84,22 +84,27 @@ void Toolbar::layoutSubviews() {
 void Toolbar::drawRect(const Rect&) {
   cairo_t* cr = GraphicsContext::current()->cairo();
   const Rect b = bounds();
-  double r = 0.16, g = 0.18, bl = 0.22;
+  double r = 0.16, g = 0.18, bl = 0.22, a = 1;
   if (tint_) {
-    double a;
-    if (!tint_->getRed_green_blue_alpha(&r, &g, &bl, &a)) r = g = bl = 0.1;
+    if (!tint_->getRed_green_blue_alpha(&r, &g, &bl, &a)) {
+      r = g = bl = 0.1;
+      a = 1;
+    }
   } else if (barStyle_ != BarStyle::Default) {
     r = g = bl = 0.08;
   }
+  // A see-through tint draws a see-through bar: a clear one only its items.
+  if (a <= 0) return;
   cairo_pattern_t* p = cairo_pattern_create_linear(0, b.y(), 0, b.maxY());
-  cairo_pattern_add_color_stop_rgb(p, 0, std::min(1.0, r + 0.08), std::min(1.0, g + 0.08), std::min(1.0, bl + 0.08));
-  cairo_pattern_add_color_stop_rgb(p, 1, r, g, bl);
+  cairo_pattern_add_color_stop_rgba(p, 0, std::min(1.0, r + 0.08), std::min(1.0, g + 0.08), std::min(1.0, bl + 0.08),
+                                    a);
+  cairo_pattern_add_color_stop_rgba(p, 1, r, g, bl, a);
   cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
   cairo_set_source(cr, p);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
   cairo_rectangle(cr, b.x(), b.y(), b.width(), 0.5);
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.15);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.15 * a);
   cairo_fill(cr);
 }
 

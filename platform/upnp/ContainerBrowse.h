@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/upnp/Device.h"
 #include "platform/upnp/MediaObject.h"
 
 namespace base {
 class Timer;
 }
-namespace net {
-class HttpTransfer;
-}
 
 namespace upnp {
 
 // Lists a container's children without ever blocking the main loop: Browse
-// pages go out one after another on the main loop's URL session, each page
-// is handed over as it arrives, and the whole listing ends by a deadline
-// however slowly (or never) the server answers. Main thread only; no
-// callback runs after the object is destroyed.
+// pages go out one after another as actions of the server's
+// ContentDirectory, from the control point's thread (which also reads each
+// answer's DIDL-Lite), each page is handed over on the main thread as it
+// arrives, and the whole listing ends by a deadline however slowly (or
+// never) the server answers. Main thread only; no callback runs after the
+// object is destroyed.
 class ContainerBrowse {
  public:
   enum class Outcome {
@@ -39,10 +39,11 @@ class ContainerBrowse {
   };
 
   // Sends the first page's request at once.
-  ContainerBrowse(std::string controlURL, std::string ObjectID, std::string SortCriteria, Callbacks callbacks,
-                  Limits limits);
-  ContainerBrowse(std::string controlURL, std::string ObjectID, std::string SortCriteria, Callbacks callbacks)
-      : ContainerBrowse(std::move(controlURL), std::move(ObjectID), std::move(SortCriteria), std::move(callbacks),
+  ContainerBrowse(std::shared_ptr<const Device> server, std::string ObjectID, std::string SortCriteria,
+                  Callbacks callbacks, Limits limits);
+  ContainerBrowse(std::shared_ptr<const Device> server, std::string ObjectID, std::string SortCriteria,
+                  Callbacks callbacks)
+      : ContainerBrowse(std::move(server), std::move(ObjectID), std::move(SortCriteria), std::move(callbacks),
                         Limits()) {}
   ~ContainerBrowse();
   ContainerBrowse(const ContainerBrowse&) = delete;
@@ -51,14 +52,23 @@ class ContainerBrowse {
   bool finished() const { return finished_; }
   size_t received() const { return received_; }
 
+  // One page as the control point's thread read it.
+  struct Page {
+    bool ok = false;  // a Browse answer with a DIDL-Lite listing
+    std::vector<std::shared_ptr<MediaObject>> objects;
+    long long returned = -1;  // NumberReturned; -1 when unreadable
+    long long total = -1;     // TotalMatches; -1 when unreadable
+  };
+
  private:
   using Clock = std::chrono::steady_clock;
+  class Request;
   void requestPage();
-  void pageArrived(const std::string& body, long status);
+  void pageArrived(Page page);
   void end(Outcome outcome);
   void stopWaiting();
 
-  std::string controlURL_;
+  std::shared_ptr<const Device> server_;
   std::string ObjectID_;
   std::string SortCriteria_;
   Callbacks callbacks_;
@@ -68,9 +78,10 @@ class ContainerBrowse {
   int pages_ = 0;
   size_t received_ = 0;
   bool finished_ = false;
-  std::string body_;  // the page being read
-  bool tooLarge_ = false;
-  std::shared_ptr<net::HttpTransfer> transfer_;
+  // Points at this object until it is destroyed; what the control point's
+  // thread hands back checks it on the main thread.
+  std::shared_ptr<ContainerBrowse*> self_;
+  std::shared_ptr<Request> request_;       // the page out now
   std::shared_ptr<base::Timer> watchdog_;  // the page's time, cut to what is left of the deadline
 };
 

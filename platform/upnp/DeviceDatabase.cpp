@@ -47,27 +47,17 @@ void DeviceDatabase::change(Change&& apply) {
   for (auto* observer : observers_) observer->rootDevicesDidChange(after);
 }
 
-void DeviceDatabase::add(std::shared_ptr<const Device> device, Clock::time_point expires) {
+void DeviceDatabase::add(std::shared_ptr<const Device> device) {
   if (!device) return;
   change([&] {
     for (auto& entry : entries_) {
       if (entry.device->UDN == device->UDN) {
-        entry = Entry{std::move(device), expires};
+        entry = Entry{std::move(device)};
         return;
       }
     }
-    entries_.push_back(Entry{std::move(device), expires});
+    entries_.push_back(Entry{std::move(device)});
   });
-}
-
-bool DeviceDatabase::refresh(const std::string& udn, const std::string& location, Clock::time_point expires) {
-  std::lock_guard lock(mutex_);
-  for (auto& entry : entries_) {
-    if (entry.device->UDN != udn && (location.empty() || entry.device->location != location)) continue;
-    entry.expires = std::max(entry.expires, expires);
-    return true;
-  }
-  return false;
 }
 
 void DeviceDatabase::remove(const std::string& udn) {
@@ -76,17 +66,6 @@ void DeviceDatabase::remove(const std::string& udn) {
     entries_.erase(
         std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.device->UDN == udn; }),
         entries_.end());
-  });
-}
-
-void DeviceDatabase::expire(Clock::time_point now) {
-  {
-    std::lock_guard lock(mutex_);
-    if (std::none_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.expires <= now; })) return;
-  }
-  change([&] {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.expires <= now; }),
-                   entries_.end());
   });
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,8 +16,6 @@ namespace upnp {
 // holds it.
 class DeviceDatabase {
  public:
-  using Clock = std::chrono::steady_clock;
-
   std::vector<std::shared_ptr<const Device>> rootDevices() const;
   size_t count() const;
   bool contains(const std::string& udn) const;
@@ -29,19 +26,14 @@ class DeviceDatabase {
   void removeObserver(DeviceDatabaseObserver* observer);
 
   // A device found: added at the end, or put in place of the one with its
-  // UDN. Either way it lives until `expires`.
-  void add(std::shared_ptr<const Device> device, Clock::time_point expires);
-  // An announcement of a known device, by its UDN or its description's
-  // address (embedded devices announce their own UDN); false when unknown.
-  bool refresh(const std::string& udn, const std::string& location, Clock::time_point expires);
+  // UDN.
+  void add(std::shared_ptr<const Device> device);
+  // A device gone (said goodbye, or its announcements ran out).
   void remove(const std::string& udn);
-  // Drops the devices whose announcements have run out by `now`.
-  void expire(Clock::time_point now);
 
  private:
   struct Entry {
     std::shared_ptr<const Device> device;
-    Clock::time_point expires;
   };
   template <class Change>
   void change(Change&& apply);

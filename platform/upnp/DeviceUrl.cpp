@@ -1,48 +1,66 @@
 #include "platform/upnp/DeviceUrl.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace upnp {
 
 namespace {
 
-constexpr std::string_view kHttp = "http://";
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
 
-bool startsWithHttp(std::string_view url) {
-  return url.size() >= kHttp.size() && std::equal(kHttp.begin(), kHttp.end(), url.begin(), [](char a, char b) {
-           return a == std::tolower(static_cast<unsigned char>(b));
-         });
+// A part of the address, or nullopt when it has none.
+std::optional<std::string> part(CURLU* url, CURLUPart which) {
+  char* text = nullptr;
+  if (curl_url_get(url, which, &text, 0) != CURLUE_OK || !text) return std::nullopt;
+  std::string out(text);
+  curl_free(text);
+  return out;
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
 }
 
 }  // namespace
 
 std::optional<std::string> DeviceUrl::hostOf(std::string_view url) {
-  if (!startsWithHttp(url)) return std::nullopt;
-  const std::string_view rest = url.substr(kHttp.size());
-  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (authority.empty() || authority.find('@') != std::string_view::npos) return std::nullopt;
-  if (authority.find_first_of(" \t\r\n\\") != std::string_view::npos) return std::nullopt;
-  if (authority.front() == '[') return std::nullopt;  // discovery is IPv4 only
-  return std::string(authority.substr(0, authority.find(':')));
+  // Blanks and backslashes are never part of a device's address; the URL
+  // parser would read some of them its own way.
+  if (url.empty() || url.find_first_of(" \t\r\n\\") != std::string_view::npos) return std::nullopt;
+  Url parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  if (lowered(part(parsed.get(), CURLUPART_SCHEME).value_or("")) != "http") return std::nullopt;
+  if (part(parsed.get(), CURLUPART_USER) || part(parsed.get(), CURLUPART_PASSWORD)) return std::nullopt;
+  std::string host = part(parsed.get(), CURLUPART_HOST).value_or("");
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty()) return std::nullopt;
+  return lowered(host);
 }
 
 bool DeviceUrl::isAt(std::string_view url, std::string_view address) {
+  // An IPv6 sender may come with its interface ("fe80::1%2"); the address
+  // in a URL carries its zone apart.
+  address = address.substr(0, address.find('%'));
   const auto host = hostOf(url);
-  return host && !address.empty() && *host == address;
+  return host && !address.empty() && *host == lowered(std::string(address));
 }
 
 std::string DeviceUrl::resolve(std::string_view base, std::string_view ref) {
-  if (ref.find("://") != std::string_view::npos) return std::string(ref);
-  if (!startsWithHttp(base)) return std::string();
-  const size_t authorityEnd = std::min(base.find_first_of("/?#", kHttp.size()), base.size());
-  const std::string_view origin = base.substr(0, authorityEnd);
-  if (!ref.empty() && ref.front() == '/') return std::string(origin) + std::string(ref);
-  std::string_view path = base.substr(authorityEnd);
-  path = path.substr(0, path.find_first_of("?#"));
-  const auto slash = path.rfind('/');
-  const std::string_view folder = slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash + 1);
-  return std::string(origin) + std::string(folder) + std::string(ref);
+  Url parsed(curl_url());
+  if (!parsed || !hostOf(base) ||
+      curl_url_set(parsed.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK ||
+      curl_url_set(parsed.get(), CURLUPART_URL, std::string(ref).c_str(), 0) != CURLUE_OK)
+    return std::string();
+  return part(parsed.get(), CURLUPART_URL).value_or("");
 }
 
 }  // namespace upnp

@@ -12,7 +12,8 @@ namespace upnp {
 // the device that answered.
 class DeviceUrl {
  public:
-  // The host part ("192.168.1.4" of "http://192.168.1.4:8200/x"); nullopt
+  // The host part in lower case ("192.168.1.4" of "http://192.168.1.4:8200/x",
+  // "fe80::1" of "http://[fe80::1]/x"); nullopt
   // for anything that is not such an address.
   static std::optional<std::string> hostOf(std::string_view url);
   // Whether `url` is such an address and its host is exactly `address`.

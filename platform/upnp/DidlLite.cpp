@@ -1,5 +1,8 @@
 #include "platform/upnp/DidlLite.h"
 
+#include <libgupnp-av/gupnp-av.h>
+#include <libxml/xmlerror.h>
+
 #include <charconv>
 #include <string>
 
@@ -38,22 +41,54 @@ std::string unescapedOnce(std::string_view text) {
   return out;
 }
 
-MediaResource resourceOf(const xmlNode* res) {
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+MediaResource resourceOf(GUPnPDIDLLiteResource* res) {
   MediaResource resource;
-  resource.uri = elementText(res);
+  const char* uri = gupnp_didl_lite_resource_get_uri(res);
   // Addresses come with surrounding blanks from some servers.
-  const auto first = resource.uri.find_first_not_of(" \t\r\n");
-  resource.uri = first == std::string::npos
-                     ? std::string()
-                     : resource.uri.substr(first, resource.uri.find_last_not_of(" \t\r\n") - first + 1);
-  resource.protocolInfo = attribute(res, "protocolInfo");
-  resource.duration = attribute(res, "duration");
-  resource.bitrate = numberOr(attribute(res, "bitrate"), -1);
-  resource.size = numberOr(attribute(res, "size"), -1);
-  resource.audioChannels = static_cast<int>(numberOr(attribute(res, "nrAudioChannels"), -1));
+  resource.uri = trimmed(uri ? uri : "");
+  // The attributes as the server wrote them: the library's own readings
+  // take a malformed number or duration for something else.
+  const xmlNode* node = gupnp_didl_lite_resource_get_xml_node(res);
+  resource.protocolInfo = attribute(node, "protocolInfo");
+  resource.duration = attribute(node, "duration");
+  resource.bitrate = numberOr(attribute(node, "bitrate"), -1);
+  resource.size = numberOr(attribute(node, "size"), -1);
+  resource.audioChannels = static_cast<int>(numberOr(attribute(node, "nrAudioChannels"), -1));
   resource.durationSeconds = MediaResource::secondsOf(resource.duration);
   return resource;
 }
+
+struct Collected {
+  bool itemsOnly;
+  std::vector<std::shared_ptr<MediaObject>> objects;
+};
+
+void objectAvailable(GUPnPDIDLLiteParser*, GUPnPDIDLLiteObject* didl, gpointer data) {
+  auto* collected = static_cast<Collected*>(data);
+  const bool container = GUPNP_IS_DIDL_LITE_CONTAINER(didl);
+  if (container && collected->itemsOnly) return;
+  auto object = std::make_shared<MediaObject>();
+  object->isContainer = container;
+  const char* id = gupnp_didl_lite_object_get_id(didl);
+  const char* title = gupnp_didl_lite_object_get_title(didl);
+  object->objectId = id ? id : "";
+  object->title = title ? title : "";
+  if (!container) {
+    GList* resources = gupnp_didl_lite_object_get_resources(didl);
+    for (GList* item = resources; item; item = item->next)
+      object->resources.push_back(resourceOf(GUPNP_DIDL_LITE_RESOURCE(item->data)));
+    g_list_free_full(resources, g_object_unref);
+    if (!object->resources.empty()) object->uri = object->resources.back().uri;
+  }
+  collected->objects.push_back(std::move(object));
+}
+
+void quiet(void*, const char*, ...) {}
 
 }  // namespace
 
@@ -62,30 +97,35 @@ bool DidlLite::parse(std::string_view bytes, bool itemsOnly, std::vector<std::sh
   const auto start = bytes.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return false;
   bytes.remove_prefix(start);
-  std::string unescaped;
-  if (bytes.substr(0, 4) == "&lt;") {
-    unescaped = unescapedOnce(bytes);
-    bytes = unescaped;
+  std::string text = bytes.substr(0, 4) == "&lt;" ? unescapedOnce(bytes) : std::string(bytes);
+  // The text came inside a SOAP answer, already decoded: a declaration
+  // naming another encoding is wrong, so it goes.
+  if (text.compare(0, 5, "<?xml") == 0) {
+    const auto end = text.find("?>");
+    if (end == std::string::npos) return false;
+    text.erase(0, end + 2);
   }
-  XmlDoc doc = parseXml(bytes);
+  // The library's parser mends what it can (a document cut short gives
+  // what came); a listing is only taken whole, well-formed and without a
+  // DOCTYPE, which the strict reading checks first.
+  XmlDoc doc = parseXml(text);
   const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!root || localName(root) != "DIDL-Lite") return false;
-  for (const xmlNode* node = root->children; node; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    const std::string_view kind = localName(node);
-    if (kind != "item" && (kind != "container" || itemsOnly)) continue;
-    auto object = std::make_shared<MediaObject>();
-    object->isContainer = kind == "container";
-    object->objectId = attribute(node, "id");
-    object->title = childText(node, "title");
-    if (!object->isContainer) {
-      for (const xmlNode* child = node->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && localName(child) == "res")
-          object->resources.push_back(resourceOf(child));
-      if (!object->resources.empty()) object->uri = object->resources.back().uri;
-    }
-    objects.push_back(std::move(object));
-  }
+  doc.reset();
+
+  Collected collected{itemsOnly, {}};
+  GUPnPDIDLLiteParser* parser = gupnp_didl_lite_parser_new();
+  g_signal_connect(parser, "object-available", G_CALLBACK(&objectAvailable), &collected);
+  // The mending parser reports every slip of a server (undeclared
+  // prefixes) on stderr otherwise.
+  xmlSetGenericErrorFunc(nullptr, &quiet);
+  GError* error = nullptr;
+  const bool parsed = gupnp_didl_lite_parser_parse_didl(parser, text.c_str(), &error);
+  xmlSetGenericErrorFunc(nullptr, nullptr);
+  g_clear_error(&error);
+  g_object_unref(parser);
+  if (!parsed) return false;
+  for (auto& object : collected.objects) objects.push_back(std::move(object));
   return true;
 }
 

@@ -8,7 +8,7 @@
 
 namespace upnp {
 
-// Reads a DIDL-Lite document as servers send it: with or without an XML
+// Reads a DIDL-Lite document as servers send it, with GUPnP-AV's parser: with or without an XML
 // declaration, with stray leading blanks or a byte-order mark, escaped a
 // second time, with prefixes it never declared and dates or durations in
 // any shape. Appends one object per `container` and `item` element in

@@ -63,17 +63,17 @@ TEST(ThreadConvertTest, StatusProtocol) {
   AvDecoderLib core;
   ThreadConvert worker;
   worker.Thread_Convert_Init(&core);
-  EXPECT_EQ(worker.status(), ThreadConvert::kPaused);
+  EXPECT_EQ(worker.status(), WorkerStatus::kPaused);
   // Three turns of the loop while paused, and not one pass among them.
   EXPECT_TRUE(testsupport::Deadline(10s).waitFor([&] { return worker.pausedTurns() >= 3; }));
   EXPECT_EQ(worker.runningPasses(), 0u) << "a paused worker makes no passes";
   worker.Thread_Convert_Start();
-  EXPECT_EQ(worker.status(), ThreadConvert::kRunning);
+  EXPECT_EQ(worker.status(), WorkerStatus::kRunning);
   EXPECT_TRUE(testsupport::Deadline(10s).waitFor([&] { return worker.runningPasses() >= 3; }));
   worker.Thread_Convert_Pause();
-  EXPECT_EQ(worker.status(), ThreadConvert::kPaused);
+  EXPECT_EQ(worker.status(), WorkerStatus::kPaused);
   worker.Thread_Convert_Stop();  // returns once the thread has ended
-  EXPECT_EQ(worker.status(), ThreadConvert::kStopped);
+  EXPECT_EQ(worker.status(), WorkerStatus::kStopped);
   worker.Thread_Convert_Stop();  // a second stop is harmless
 }
 

@@ -57,8 +57,8 @@ TEST(PacketQueue, KeepsOrderCountAndSize) {
   EXPECT_EQ(second, b);
   EXPECT_EQ(packet_queue_count(&q), 0);
   EXPECT_EQ(q.size, 0);
-  EXPECT_EQ(q.first_pkt, nullptr);
-  EXPECT_EQ(q.last_pkt, nullptr);
+  EXPECT_EQ(q.first, nullptr);
+  EXPECT_EQ(q.last, nullptr);
   avdecoder_packet_free(first);
   avdecoder_packet_free(second);
 }
@@ -99,7 +99,7 @@ TEST(PacketQueue, ResetFlushesAndKeepsTheSameMutex) {
   const std::mutex* lock = q.mutex.get();
   q = PacketQueue{};
   EXPECT_EQ(q.mutex.get(), lock) << "a thread inside an operation keeps a valid lock";
-  EXPECT_EQ(q.first_pkt, nullptr);
+  EXPECT_EQ(q.first, nullptr);
   EXPECT_EQ(packet_queue_count(&q), 0);
   EXPECT_EQ(q.size, 0);
   EXPECT_EQ(packet_queue_put(&q, make_packet(40, 3)), 0);

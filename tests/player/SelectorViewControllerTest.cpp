@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/CustomHeader.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Label.h"
@@ -199,6 +201,52 @@ TEST_F(SelectorTest, RowsAreHalfWhiteGlassWithWhiteTextOverThePicture) {
   int brightest = 0;
   for (int x = int(row.minX()); x < int(row.maxX()); ++x) brightest = std::max(brightest, pixel(s, x, int(row.midY())));
   EXPECT_GT(brightest, 240);
+  cairo_surface_destroy(s);
+}
+
+// The entry in use is ticked, and only it; the "None" row stands for no
+// track, and an entry no longer in the list ticks nothing.
+TEST_F(SelectorTest, TheEntryInUseIsTickedAndNoOther) {
+  struct Case {
+    const char* name;
+    bool useNone;
+    std::optional<int> chosen;
+    int tickedRow;  // -1: none
+  };
+  *tracks = {"English", "Deutsch", "English"};
+  for (const Case& c :
+       {Case{"SecondTrack", false, 1, 1}, Case{"FirstTrack", false, 0, 0}, Case{"TrackAfterNone", true, 2, 3},
+        Case{"None", true, -1, 0}, Case{"NothingChosen", true, std::nullopt, -1},
+        Case{"NoneWithoutItsRow", false, -1, -1}, Case{"PastTheList", true, 3, -1}}) {
+    chooser->setUseNoneOption(c.useNone);
+    chooser->setChosenIndex(c.chosen);
+    ui::TableView& table = show();
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r) {
+      ui::TableViewCell* cell = table.cellForRowAtIndexPath({0, r});
+      ASSERT_NE(cell, nullptr) << c.name;
+      EXPECT_EQ(cell->accessoryType() == ui::TableViewCellAccessoryType::Checkmark, r == c.tickedRow)
+          << c.name << ", row " << r;
+    }
+  }
+}
+
+// The header is the drawn section header, with the title in white and
+// nothing else of it over the picture.
+TEST_F(SelectorTest, TheHeaderIsTheDrawnSectionHeaderWithOnlyItsTitleShowing) {
+  *tracks = {"English"};
+  window->setBackgroundColor(ui::Color::blackColor());
+  ui::TableView& table = show();
+  auto* header = dynamic_cast<CustomHeader*>(table.headerViewForSection(0));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->titleLabel()->text(), "Select Track");
+  EXPECT_EQ(header->titleLabel()->textColor(), ui::Color::whiteColor());
+  cairo_surface_t* s = ui::Renderer::renderToSurface(*window, 1);
+  ASSERT_TRUE(s);
+  const ui::Rect r = table.convertRect_toView(table.rectForHeaderInSection(0), nullptr);
+  // Left of the centred title, top to bottom: the picture (black) shows.
+  int covered = 0;
+  for (int y = int(r.minY()); y < int(r.maxY()); ++y) covered += pixel(s, int(r.minX()) + 2, y) != 0;
+  EXPECT_EQ(covered, 0) << "rows of the header drawn over the picture";
   cairo_surface_destroy(s);
 }
 

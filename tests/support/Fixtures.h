@@ -77,10 +77,16 @@ inline constexpr char kRateChangeTs[] = "rate_change.ts";
 // The first 1% of a 4 s H.264 + AAC Matroska file: the headers promise 4 s
 // of video and sound, but not one frame is in it whole.
 inline constexpr char kCutMkv[] = "cut_1_percent.mkv";
+// The first half of the same file: about 2 s of it plays, though the
+// headers promise 4 s.
+inline constexpr char kCutHalfMkv[] = "cut_half.mkv";
 // MPEG-TS H.264 1280x720 + AAC, 25 fps, 1 s, with one key frame (the
 // first), and with a key frame every 12 frames (every 480 ms).
 inline constexpr char kOneKey720pTs[] = "one_key_720p.ts";
 inline constexpr char kKeyEvery12_720pTs[] = "key_every_12_720p.ts";
+// MPEG-TS H.264 160x120 with B-frames + AAC, 25 fps, 6 s, with one key
+// frame (the first): a seek anywhere else has it far behind.
+inline constexpr char kOneKey6sTs[] = "one_key_6s.ts";
 // Two 2 s MPEG-TS recordings (H.264 320x240 25 fps + AAC 440 Hz) joined
 // end to end: the second one's clock starts again where the first began.
 inline constexpr char kJoinedResetTs[] = "joined_reset.ts";

@@ -588,6 +588,44 @@ TEST(Controls, APlayFromTheStartShowsTheFirstPicture) {
   }
 }
 
+// Seeks in an input without an index whose only key frame is its first
+// picture: the video starts from that key frame; one close before the
+// target is shown, one far before it is decoded forward, unseen, to the
+// target, whose sound is heard with it.
+struct OneKeySeekCase {
+  int64_t afterKeyMs;  // the target, counted from the key frame
+  bool fromKeyFrame;   // the first picture drawn is the key frame's
+};
+
+TEST(Controls, ASeekWithTheOnlyKeyFrameBeforeTheTargetShowsThePicture) {
+  const OneKeySeekCase cases[] = {{600, true}, {2000, false}, {4400, false}};
+  for (const OneKeySeekCase& c : cases) {
+    Player p(std::make_shared<base::VirtualPlayClock>());
+    p.play(testsupport::fixturePath(fx::kOneKey6sTs));
+    ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 5; }, 5s));
+    const int64_t keyMs = p.parent().draws().front().pts;
+    const int64_t target = keyMs + c.afterKeyMs;
+    p.lib().codec_seek_prepare();
+    const int64_t seekAtUs = p.clock().nowUs();
+    p.lib().codec_start(static_cast<int32_t>(target));
+    const size_t before = p.parent().draws().size();
+    ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= before + 10; }, 5s))
+        << "seek to " << c.afterKeyMs << " ms after the key frame shows nothing";
+    const auto draws = p.parent().draws();
+    // Neither a replay from the key frame nor sound from before the target
+    // holds the picture back.
+    EXPECT_LT(draws[before].atUs - seekAtUs, 500'000) << c.afterKeyMs;
+    if (c.fromKeyFrame) {
+      EXPECT_EQ(draws[before].pts, keyMs) << c.afterKeyMs;
+    } else {
+      EXPECT_GE(draws[before].pts, target) << c.afterKeyMs;
+      EXPECT_LE(draws[before].pts, target + 40) << c.afterKeyMs;
+      EXPECT_GE(p.shared().iAudioRefPts.load(), target) << c.afterKeyMs << ": the sound before the target is heard";
+    }
+    for (size_t i = before + 1; i < draws.size(); ++i) EXPECT_GT(draws[i].pts, draws[i - 1].pts) << c.afterKeyMs;
+  }
+}
+
 TEST(Controls, ControlsWithoutAPlayDoNothing) {
   Player p;
   p.lib().codec_start(1000);
@@ -947,6 +985,34 @@ TEST(EndOfPlay, AStopNearTheEndIsNotPlayedToTheEnd) {
   ASSERT_TRUE(p.advanceUntil([&] { return p.shared().iEof == 1; }, 4000ms));
   p.lib().codec_stop();
   EXPECT_EQ(p.shared().iPlayedToEnd, 0);
+}
+
+// An input that ends well before the duration its container declares (a
+// cut file) ends by itself and says how long it really was; a whole one
+// says nothing of the kind.
+struct LengthCase {
+  const char* name;
+  int leastMs;  // the real length's bounds; 0 0: the declared one holds
+  int mostMs;
+};
+
+TEST(EndOfPlay, ACutInputReportsTheLengthItReallyHad) {
+  const LengthCase cases[] = {{fx::kCutHalfMkv, 1200, 2800}, {fx::kH264AacMkv, 0, 0}, {fx::kToneMp3, 0, 0}};
+  for (const LengthCase& c : cases) {
+    Player p(std::make_shared<base::VirtualPlayClock>());
+    p.play(testsupport::fixturePath(c.name));
+    ASSERT_GE(p.probedDurationMs(), 1900) << c.name;
+    ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 10s)) << c.name;
+    EXPECT_EQ(p.shared().iPlayedToEnd, 1) << c.name;
+    const uint32_t real = p.shared().iRealDuration;
+    if (c.mostMs == 0) {
+      EXPECT_EQ(real, 0u) << c.name;
+    } else {
+      EXPECT_GE(real, uint32_t(c.leastMs)) << c.name;
+      EXPECT_LE(real, uint32_t(c.mostMs)) << c.name;
+      EXPECT_LT(real + 1000, uint32_t(p.probedDurationMs())) << c.name;
+    }
+  }
 }
 
 TEST(Open, UnreadableMediaEndsWithoutWorkers) {

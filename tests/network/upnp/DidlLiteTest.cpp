@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/upnp/ContentDirectory.h"
 #include "platform/upnp/DidlLite.h"
 #include "platform/upnp/MediaResource.h"
 

@@ -12,21 +12,21 @@
 
 namespace {
 
-// A folder screen of a server (the stub) whose items cannot all be played
-// as they come.
+// A folder screen of a server (the stub, found on the private network)
+// whose items cannot all be played as they come.
 class FolderScreenTest : public playertest::PlayerScreenFixture {
  protected:
   FolderScreenTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Real, base::Device::Kind::Phone) {}
   void SetUp() override {
     registerAppSkinClasses();
-    ASSERT_TRUE(stub.started()) << stub.error();
     library = std::make_shared<MediaFactory>();
     hub().setMediaFactory(library);
-    auto server = std::make_shared<upnp::Device>();
-    server->friendlyName = "Stub";
-    server->deviceType = upnp::kMediaServerType;
-    server->UDN = "uuid:stub";
-    server->services.push_back({upnp::kContentDirectoryType, stub.controlURL(), "", ""});
+  }
+  void open() {
+    stub = std::make_unique<upnptest::ContentDirectoryStub>();
+    ASSERT_TRUE(stub->started()) << stub->error();
+    const auto server = upnptest::ContentDirectoryStub::found();
+    ASSERT_TRUE(server) << stub->error();
     list = std::make_shared<FolderViewController>();
     list->initWithMediaDevice_andHeader_andRootId(server, "Odd", "odd");
     nav = ui::NavigationController::initWithRootViewController(list);
@@ -46,14 +46,17 @@ class FolderScreenTest : public playertest::PlayerScreenFixture {
     ASSERT_TRUE(driver->tap(cell));
   }
 
-  upnptest::ContentDirectoryStub stub;
+  std::unique_ptr<upnptest::ContentDirectoryStub> stub;
   std::shared_ptr<MediaFactory> library;
   std::shared_ptr<FolderViewController> list;
   std::shared_ptr<ui::NavigationController> nav;
 };
 
 TEST_F(FolderScreenTest, OnlyNetworkMediaPlaysAndItsPasswordNeverShows) {
+  UPNP_IN_PRIVATE_NETWORK();
   testsupport::LogCapture log;
+  open();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(list->m_playList().size(), 3u);
   EXPECT_EQ(list->title(), "Odd");
   for (int row : {0, 1}) {  // no `res`; a local file

@@ -3,8 +3,6 @@
 #include <csignal>
 #include <fstream>
 
-#include "tests/network/upnp/PrivateNetwork.h"
-
 namespace upnptest {
 
 MiniDlnaServer::MiniDlnaServer(const std::string& name, const std::string& uuid, int port, const std::string& mediaDir)
@@ -28,10 +26,6 @@ MiniDlnaServer::MiniDlnaServer(const std::string& name, const std::string& uuid,
 MiniDlnaServer::~MiniDlnaServer() { process_.reset(); }
 
 bool MiniDlnaServer::started() const { return process_ && process_->started(); }
-
-std::string MiniDlnaServer::contentDirectoryUrl() const {
-  return "http://" + std::string(kServerAddress) + ":" + std::to_string(port_) + "/ctl/ContentDir";
-}
 
 bool MiniDlnaServer::stop() {
   if (!started()) return false;

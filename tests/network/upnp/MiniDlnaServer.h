@@ -18,7 +18,6 @@ class MiniDlnaServer {
 
   bool started() const;
   const std::string& udn() const { return udn_; }
-  std::string contentDirectoryUrl() const;
   // SIGTERM, then a bounded wait for the exit.
   bool stop();
   std::string log() const;

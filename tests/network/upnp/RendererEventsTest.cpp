@@ -6,8 +6,7 @@
 
 #include "network/PlayBack.h"
 #include "platform/upnp/ControlPoint.h"
-#include "platform/upnp/DeviceDescription.h"
-#include "platform/upnp/HttpExchange.h"
+#include "tests/network/upnp/PrivateNetwork.h"
 #include "tests/network/upnp/StubServer.h"
 #include "tests/support/LogCapture.h"
 
@@ -15,47 +14,52 @@ namespace {
 
 constexpr char kStoppedLine[] = "Event: 'STOPPED', Play next track of playlist.";
 
-// fake_renderer.py: a renderer that takes subscriptions and sends the
-// notifications a test asks for.
+// fake_renderer.py on the private network: a renderer that takes
+// subscriptions and sends the notifications a test asks for.
 class FakeRenderer : public upnptest::StubServer {
  public:
-  explicit FakeRenderer(const std::vector<std::string>& args = {}) : StubServer("fake_renderer.py", args) {}
+  explicit FakeRenderer(int number, const std::vector<std::string>& options = {})
+      : StubServer("fake_renderer.py", arguments(number, options)), udn_("uuid:renderer-" + std::to_string(number)) {}
 
-  std::shared_ptr<const upnp::Device> describe() const {
-    upnp::HttpExchange request;
-    request.url = url("/desc.xml");
-    const auto reply = request.perform();
-    auto device = upnp::DeviceDescription::parse(reply.body, request.url, "127.0.0.1");
-    return device ? std::make_shared<const upnp::Device>(std::move(*device)) : nullptr;
-  }
+  // The renderer as the control point found it; null when it was not.
+  std::shared_ptr<const upnp::Device> describe() const { return upnptest::foundDevice(udn_); }
   // Has the renderer send one NOTIFY; answers the status it got (0: none).
-  int notify(const std::string& body, std::vector<std::string> headers = {}) const {
-    upnp::HttpExchange request;
-    request.url = url("/send");
-    request.method = "POST";
-    request.body = body;
-    request.headers = std::move(headers);
-    request.timeout = std::chrono::seconds(30);
-    const auto reply = request.perform();
-    return reply.ok() ? std::stoi(reply.body) : -1;
+  int notify(const std::string& body, const std::vector<std::string>& headers = {}) const {
+    std::vector<std::string> argv{"curl", "-s", "-m", "30", "--data-binary", body};
+    for (const auto& header : headers) argv.insert(argv.end(), {"-H", header});
+    argv.push_back(address("/send"));
+    std::string out;
+    return testsupport::Subprocess::run(argv, &out) == 0 && !out.empty() ? std::stoi(out) : -1;
   }
   std::string state() const {
-    upnp::HttpExchange request;
-    request.url = url("/state");
-    return request.perform().body;
+    std::string out;
+    testsupport::Subprocess::run({"curl", "-s", "-m", "10", address("/state")}, &out);
+    return out;
   }
   // Subscriptions are made and ended on the control point's thread: waits
   // until the renderer's state shows `text` and the control point holds
   // `subscriptions`.
-  bool reaches(const std::string& text, size_t subscriptions) const {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < limit) {
+  bool reaches(const std::string& text, size_t subscriptions,
+               std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
       if (state().find(text) != std::string::npos && upnp::ControlPoint::shared().subscriptionCount() == subscriptions)
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }
+
+ private:
+  static std::vector<std::string> arguments(int number, const std::vector<std::string>& options) {
+    std::vector<std::string> out{upnptest::kServerAddress, std::to_string(number)};
+    out.insert(out.end(), options.begin(), options.end());
+    return out;
+  }
+  std::string address(const std::string& path) const {
+    return "http://" + std::string(upnptest::kServerAddress) + ":" + std::to_string(port()) + path;
+  }
+  std::string udn_;
 };
 
 std::string propertySet(const std::string& properties) {
@@ -82,16 +86,15 @@ struct RendererReset {
 };
 
 TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBack) {
-  FakeRenderer renderer;
+  UPNP_IN_PRIVATE_NETWORK();
+  FakeRenderer renderer(1);
   ASSERT_TRUE(renderer.started()) << renderer.error();
   const auto device = renderer.describe();
   ASSERT_TRUE(device);
   RendererReset reset;
   PlayBack& playBack = PlayBack::GetInstance();
   playBack.setRenderer(device);
-  const std::string callback =
-      "callback=http://127.0.0.1:" + std::to_string(upnp::ControlPoint::shared().eventPort()) + "/Event";
-  ASSERT_TRUE(renderer.reaches("subscribes=1 renewals=0 unsubscribes=0 " + callback, 1)) << renderer.state();
+  ASSERT_TRUE(renderer.reaches("subscribes=1 renewals=0 unsubscribes=0 callback=http://", 1)) << renderer.state();
 
   const struct {
     const char* what;
@@ -106,7 +109,7 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
       {"unknown SID", lastChange("STOPPED"), {"X-Sid: uuid:someone-else"}, 412, 0},
       {"wrong NTS", lastChange("STOPPED"), {"X-Nts: upnp:other"}, 412, 0},
       {"wrong NT", lastChange("STOPPED"), {"X-Nt: ssdp:all"}, 412, 0},
-      {"another sender", lastChange("STOPPED"), {"X-From: 127.0.0.2"}, 412, 0},
+      {"another sender", lastChange("STOPPED"), {"X-From: 127.0.0.1"}, 412, 0},
       {"doctype",
        R"(<?xml version="1.0"?><!DOCTYPE e:propertyset [<!ENTITY s "STOPPED">]>)"
        R"(<e:propertyset xmlns:e="urn:schemas-upnp-org:event-1-0"><e:property><TransportState>&s;</TransportState>)"
@@ -123,6 +126,7 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
        0},
       {"not a property set", "<html>STOPPED</html>", {}, 400, 0},
       {"too large", lastChange(std::string(100 * 1024, 'x')), {}, 400, 0},
+      {"announced far too large", lastChange("STOPPED"), {"X-Claim-Length: 1000000000"}, 400, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +139,8 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
 }
 
 TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
-  FakeRenderer first, second;
+  UPNP_IN_PRIVATE_NETWORK();
+  FakeRenderer first(1), second(2, {"--timeout", "2"});
   ASSERT_TRUE(first.started() && second.started()) << first.error() << second.error();
   const auto a = first.describe();
   const auto b = second.describe();
@@ -160,22 +165,39 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
   EXPECT_EQ(playBack.pos(), 2);
 
-  // Renewal: due past half the time-out, and an expired one is dropped.
-  auto& controlPoint = upnp::ControlPoint::shared();
-  const auto now = std::chrono::steady_clock::now();
-  controlPoint.renewSubscriptions(now + std::chrono::seconds(10));
-  EXPECT_NE(second.state().find("renewals=0"), std::string::npos) << "not yet due";
-  controlPoint.renewSubscriptions(now + std::chrono::seconds(1000));
-  EXPECT_NE(second.state().find("renewals=1"), std::string::npos) << second.state();
-  controlPoint.renewSubscriptions(now + std::chrono::seconds(1000 + 1801));
-  EXPECT_EQ(second.notify(lastChange("STOPPED")), 412) << "expired subscriptions are dropped";
+  // The second grants two seconds: the subscription is renewed before
+  // they run out, and events keep coming.
+  ASSERT_TRUE(second.reaches("renewals=1", 1, std::chrono::seconds(5))) << second.state();
+  EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
+  EXPECT_EQ(playBack.pos(), 0) << "the playlist ran out, so it starts again";
+}
+
+// A renderer that refuses to renew: the subscription is dropped, and its
+// events are no longer taken.
+TEST(RendererEventsTest, ASubscriptionTheRendererWillNotRenewIsDropped) {
+  UPNP_IN_PRIVATE_NETWORK();
+  FakeRenderer renderer(3, {"--timeout", "2", "--refuse-renewals"});
+  ASSERT_TRUE(renderer.started()) << renderer.error();
+  const auto device = renderer.describe();
+  ASSERT_TRUE(device);
+  RendererReset reset;
+  PlayBack& playBack = PlayBack::GetInstance();
+  playBack.setRenderer(device);
+  ASSERT_TRUE(renderer.reaches("subscribes=1 ", 1)) << renderer.state();
+  playBack.Play_position(threeItems(), 0);
+  EXPECT_EQ(renderer.notify(lastChange("STOPPED")), 200);
+  EXPECT_EQ(playBack.pos(), 1);
+  ASSERT_TRUE(renderer.reaches("subscribes=1 ", 0, std::chrono::seconds(5))) << "dropped when renewal fails";
+  EXPECT_EQ(renderer.notify(lastChange("STOPPED")), 412);
+  EXPECT_EQ(playBack.pos(), 1);
 }
 
 // Choosing a renderer is a tap on the main thread: it never waits for the
 // renderer to answer its subscription, and a renderer that never does keeps
 // neither the choice of another one nor, in the end, that one's events.
 TEST(RendererEventsTest, ChoosingARendererNeverWaitsForItsAnswer) {
-  FakeRenderer silent({"--hold-subscribe"}), good;
+  UPNP_IN_PRIVATE_NETWORK();
+  FakeRenderer silent(4, {"--hold-subscribe"}), good(5);
   ASSERT_TRUE(silent.started() && good.started()) << silent.error() << good.error();
   const auto quiet = silent.describe();
   const auto answering = good.describe();

@@ -3,13 +3,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "platform/upnp/ControlPoint.h"
 #include "tests/support/Subprocess.h"
 
 namespace upnptest {
 
-// A Python stand-in from this folder serving HTTP on 127.0.0.1, on a port
-// of its own choosing that it prints first; stopped when the object goes away.
+// A Python stand-in from this folder serving HTTP on the address its
+// arguments give, on a port of its own choosing that it prints first;
+// stopped when the object goes away.
 class StubServer {
  public:
   explicit StubServer(const std::string& script, const std::vector<std::string>& args = {}) {
@@ -24,12 +27,24 @@ class StubServer {
   }
   bool started() const { return port_ > 0; }
   std::string error() const { return stub_->err(); }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   int port() const { return port_; }
 
  private:
   std::unique_ptr<testsupport::Subprocess> stub_;
   int port_ = 0;
 };
+
+// The device of that UDN as the control point found it, or null when it
+// was not found within `limit`.
+inline std::shared_ptr<const upnp::Device> foundDevice(const std::string& udn,
+                                                       std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    for (const auto& device : upnp::ControlPoint::shared().deviceDatabase().rootDevices())
+      if (device->UDN == udn) return device;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  return nullptr;
+}
 
 }  // namespace upnptest

@@ -23,7 +23,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "platform/upnp/ContentDirectory.h"
+#include "platform/upnp/ContainerBrowse.h"
 #include "platform/upnp/ControlPoint.h"
 #include "tests/network/upnp/MiniDlnaServer.h"
 #include "tests/network/upnp/PrivateNetwork.h"
@@ -65,14 +65,22 @@ class UpnpBrowserTest : public playertest::PlayerScreenFixture {
     return media.path();
   }
   // minidlna scans its folder after it starts; the screens browse once.
-  // Ready when its first folder ("Films") lists `entries` entries.
-  static bool contentReady(const upnptest::MiniDlnaServer& server, size_t entries) {
-    const upnp::ContentDirectory directory(server.contentDirectoryUrl(), 2s);
+  // Ready when the server is found and its first folder ("Films") lists
+  // `entries` entries.
+  bool contentReady(const upnptest::MiniDlnaServer& server, size_t entries) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
-      std::vector<std::shared_ptr<upnp::MediaObject>> all;
-      if (directory.browseChildren("64$0", "+dc:title", all) && all.size() >= entries) return true;
-      std::this_thread::sleep_for(100ms);
+      for (const auto& device : upnp::ControlPoint::shared().deviceDatabase().rootDevices()) {
+        if (device->UDN != server.udn()) continue;
+        size_t listed = 0;
+        bool ended = false;
+        upnp::ContainerBrowse browse(device, "64$0", "+dc:title",
+                                     {[&](auto page) { listed += page.size(); }, [&](auto) { ended = true; }},
+                                     {2s, 2s});
+        loop.runUntil([&] { return ended; }, 3s);
+        if (listed >= entries) return true;
+      }
+      loop.runFor(100ms);
     }
     return false;
   }
@@ -247,21 +255,8 @@ TEST_F(UpnpBrowserTest, AServerThatLeavesIsRemovedAndAClosedListHearsNothing) {
 TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
   UPNP_IN_PRIVATE_NETWORK();
   testsupport::LogCapture log;
-  const auto description = [](const std::string& udn, const std::string& padding) {
-    return "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device><deviceType>" +
-           std::string(upnp::kMediaServerType) + "</deviceType><friendlyName>" + udn + "</friendlyName><UDN>" + udn +
-           "</UDN></device><!--" + padding + "--></root>";
-  };
-  for (const char* name : {"away", "creds", "good"})
-    std::ofstream(media.file(std::string(name) + ".xml")) << description(std::string("uuid:") + name, "");
-  std::ofstream(media.file("huge.xml")) << description("uuid:huge", std::string(300 * 1024, 'x'));
-  testsupport::Subprocess peer(
-      {"python3", "-m", "http.server", "--bind", "0.0.0.0", "--directory", media.path(), "8300"});
-  ASSERT_TRUE(waitFor(
-      [&] {
-        return testsupport::Subprocess::run({"curl", "-sf", "-o", "/dev/null", "http://127.0.0.1:8300/good.xml"}) == 0;
-      },
-      30s));
+  upnptest::StubServer peer("hostile_descriptions.py", {"8300"});
+  ASSERT_TRUE(peer.started()) << peer.error();
 
   upnp::DeviceDatabase& database = upnp::ControlPoint::shared().deviceDatabase();
   base::UniqueFd sender(::socket(AF_INET, SOCK_DGRAM, 0));
@@ -276,25 +271,46 @@ TEST_F(UpnpBrowserTest, AnnouncementsAreOnlyFollowedToTheirSender) {
   const std::pair<const char*, const char*> announcements[] = {
       {"uuid:away", "http://127.0.0.2:8300/away.xml"},
       {"uuid:huge", "http://127.0.0.1:8300/huge.xml"},
+      {"uuid:chunked", "http://127.0.0.1:8300/chunked.xml"},
+      {"uuid:redirect", "http://127.0.0.1:8300/redirect.xml"},
       {"uuid:creds", "http://viewer:s3cretpw@127.0.0.1:8300/creds.xml"},
+      {"uuid:services", "http://127.0.0.1:8300/services.xml"},
       {"uuid:good", "http://127.0.0.1:8300/good.xml"},  // last: once it is in, the others were handled
   };
-  for (const auto& [udn, location] : announcements) {
-    const std::string datagram =
-        std::string("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n") +
-        "LOCATION: " + location + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " + udn +
-        "::upnp:rootdevice\r\n\r\n";
-    ASSERT_GT(
-        ::sendto(sender.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group),
-        0);
-  }
-  ASSERT_TRUE(waitFor([&] { return database.contains("uuid:good"); }, 30s)) << peer.err();
-  for (const char* udn : {"uuid:away", "uuid:huge", "uuid:creds"}) EXPECT_FALSE(database.contains(udn)) << udn;
-  peer.signal(SIGTERM);
-  peer.wait(5s);
-  EXPECT_EQ(peer.err().find("away.xml"), std::string::npos) << "never fetched from elsewhere";
-  EXPECT_EQ(peer.err().find("creds.xml"), std::string::npos) << "never fetched with credentials";
+  // Sent again every half second, as devices repeat their announcements:
+  // the control point may not be listening yet when the first go out.
+  const auto announce = [&] {
+    for (const auto& [udn, location] : announcements) {
+      const std::string datagram =
+          std::string("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=60\r\n") +
+          "LOCATION: " + location + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " + udn +
+          "::upnp:rootdevice\r\n\r\n";
+      ::sendto(sender.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+    }
+  };
+  const auto resend = loop.scheduleTimer(500ms, true, [&](base::Timer&) { announce(); });
+  announce();
+  ASSERT_TRUE(waitFor([&] { return database.contains("uuid:good"); }, 30s)) << peer.error();
+  resend->invalidate();
+  loop.runFor(500ms);  // a long answer still being read would end by now
+  for (const char* udn : {"uuid:away", "uuid:huge", "uuid:chunked", "uuid:redirect", "uuid:creds"})
+    EXPECT_FALSE(database.contains(udn)) << udn;
+  EXPECT_EQ(peer.error().find("away.xml"), std::string::npos) << "never fetched from elsewhere, nor redirected there";
+  EXPECT_EQ(peer.error().find("creds.xml"), std::string::npos) << "never fetched with credentials";
   for (const auto& line : log.lines()) EXPECT_EQ(line.find("s3cretpw"), std::string::npos) << line;
+
+  // Of a device's services, only those at its own host are kept, and
+  // events are never sent for elsewhere.
+  std::shared_ptr<const upnp::Device> services;
+  for (const auto& device : database.rootDevices())
+    if (device->UDN == "uuid:services") services = device;
+  ASSERT_TRUE(services);
+  ASSERT_EQ(services->services.size(), 1u);
+  const auto* directory = services->service(upnp::kContentDirectoryType);
+  ASSERT_TRUE(directory);
+  EXPECT_EQ(directory->controlURL, "http://127.0.0.1:8300/ctl/cd");
+  EXPECT_EQ(directory->SCPDURL, "http://127.0.0.1:8300/cd.xml");
+  EXPECT_EQ(directory->eventSubURL, "");
 }
 
 // A server that is found at once, sends the first page of a folder and

@@ -1,20 +1,38 @@
-"""A ContentDirectory stand-in on 127.0.0.1 for the Browse client's tests.
+"""A media server whose ContentDirectory answers are made by hand.
 
-Prints its port, then answers Browse POSTs to /ctl:
+Run as `content_directory_stub.py ADDRESS`: serves HTTP on ADDRESS (a port
+of its own, printed first), announces itself on the SSDP group as "Stub
+Shelf" (and answers searches) for two minutes, serves its description at
+/desc.xml and answers Browse POSTs to /ctl:
 - ObjectID "paged": a container of 5 items, at most 2 per answer, with
   TotalMatches 5 (as servers that cap their answers do);
 - ObjectID "fault": a SOAP fault with status 500;
 - ObjectID "huge": a Browse answer of 9 MiB (past what a client keeps);
 - ObjectID "odd": items that must not play as they are: one without `res`,
   one at a local file, one whose address carries a password;
+- ObjectID "silent": read, and never answered;
 - any other ObjectID: one item whose title is the ObjectID it read.
 The request body is read with the standard XML parser, so an ObjectID that
 was not escaped makes the request unreadable (answered 400).
 """
 import http.server
 import sys
+import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
+
+from ssdp_announcer import serve_and_announce
+
+ADDRESS = sys.argv[1]
+UDN = "uuid:5e0e0000-0000-4000-8000-0000000057b0"
+LIFETIME = 120
+DESCRIPTION = """<?xml version="1.0"?><root xmlns="urn:schemas-upnp-org:device-1-0">
+<specVersion><major>1</major><minor>0</minor></specVersion><device>
+<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType><friendlyName>Stub Shelf</friendlyName>
+<manufacturer>test</manufacturer><modelName>stub</modelName><UDN>%s</UDN><serviceList><service>
+<serviceType>urn:schemas-upnp-org:service:ContentDirectory:1</serviceType>
+<serviceId>urn:upnp-org:serviceId:ContentDirectory</serviceId><controlURL>/ctl</controlURL>
+<eventSubURL>/evt</eventSubURL><SCPDURL>/cd.xml</SCPDURL></service></serviceList></device></root>""" % UDN
 
 NS = "{urn:schemas-upnp-org:service:ContentDirectory:1}"
 
@@ -44,6 +62,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def do_GET(self):
+        if self.path == "/desc.xml":
+            self.answer(200, DESCRIPTION)
+        else:
+            self.answer(404, "")
+
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
         try:
@@ -52,6 +76,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             start = int(browse.find("StartingIndex").text)
         except Exception:
             self.answer(400, "unreadable request")
+            return
+        if object_id == "silent":
+            time.sleep(LIFETIME)  # the connection stays open with no answer
             return
         if object_id == "fault":
             self.answer(500, '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body><s:Fault>'
@@ -81,6 +108,5 @@ class Handler(http.server.BaseHTTPRequestHandler):
                          % (escape(didl(items)), len(items), total))
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
+serve_and_announce(Handler, ADDRESS, UDN,
+                   "urn:schemas-upnp-org:device:MediaServer:1", ["urn:schemas-upnp-org:service:ContentDirectory:1"], LIFETIME)

@@ -10,16 +10,14 @@ ADDRESS every second (and answers searches), as "Slow Shelf":
 It ends by itself after two minutes.
 """
 import http.server
-import socket
-import struct
 import sys
-import threading
 import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
+from ssdp_announcer import serve_and_announce
+
 ADDRESS = sys.argv[1]
-GROUP = ("239.255.255.250", 1900)
 UDN = "uuid:5e0e0000-0000-4000-8000-00000000510e"
 NS = "{urn:schemas-upnp-org:service:ContentDirectory:1}"
 LIFETIME = 120
@@ -81,46 +79,5 @@ class Handler(http.server.BaseHTTPRequestHandler):
                          % escape(didl(["Arrived 1", "Arrived 2"])))
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-
-def ssdp(location):
-    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sender.bind((ADDRESS, 0))
-    listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
-    listener.bind(("", GROUP[1]))
-    listener.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
-                        struct.pack("4s4s", socket.inet_aton(GROUP[0]), socket.inet_aton("0.0.0.0")))
-    listener.settimeout(1.0)
-    headers = "CACHE-CONTROL: max-age=60\r\nLOCATION: %s\r\nSERVER: Linux/1 UPnP/1.0 slow/1\r\n" % location
-    kinds = [("upnp:rootdevice", UDN + "::upnp:rootdevice"), (UDN, UDN),
-             ("urn:schemas-upnp-org:device:MediaServer:1", UDN + "::urn:schemas-upnp-org:device:MediaServer:1"),
-             ("urn:schemas-upnp-org:service:ContentDirectory:1",
-              UDN + "::urn:schemas-upnp-org:service:ContentDirectory:1")]
-    end = time.monotonic() + LIFETIME
-    next_notify = 0
-    while time.monotonic() < end:
-        if time.monotonic() >= next_notify:
-            for nt, usn in kinds:
-                sender.sendto(("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n%sNT: %s\r\nNTS: ssdp:alive\r\n"
-                               "USN: %s\r\n\r\n" % (headers, nt, usn)).encode(), GROUP)
-            next_notify = time.monotonic() + 1
-        try:
-            data, peer = listener.recvfrom(4096)
-        except socket.timeout:
-            continue
-        text = data.decode("utf-8", "replace")
-        if not text.startswith("M-SEARCH"):
-            continue
-        for nt, usn in kinds:
-            sender.sendto(("HTTP/1.1 200 OK\r\n%sEXT:\r\nST: %s\r\nUSN: %s\r\n\r\n" % (headers, nt, usn)).encode(), peer)
-
-
-server = Server((ADDRESS, 0), Handler)
-port = server.server_address[1]
-threading.Thread(target=server.serve_forever, daemon=True).start()
-print(port, flush=True)
-ssdp("http://%s:%d/desc.xml" % (ADDRESS, port))
+serve_and_announce(Handler, ADDRESS, UDN,
+                   "urn:schemas-upnp-org:device:MediaServer:1", ["urn:schemas-upnp-org:service:ContentDirectory:1"], LIFETIME)

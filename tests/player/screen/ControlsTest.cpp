@@ -1,11 +1,15 @@
 // The player screen's controls: speed, volume with gain, channels, the
 // sleep timer, the HUD, seeking with the buttons and the slider, and the
 // remote-control events.
+#include <cairo.h>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/ControllerDriver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Renderer.h"
 #include "player/ControlView.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
 
 namespace {
@@ -151,6 +155,59 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The play tick takes the item's position from the picture shown, and
+// stops at the item's end only where that end is known.
+TEST_F(ControlsTest, ThePlayTickFollowsThePictureUpToAKnownEnd) {
+  struct Case {
+    const char* name;
+    int total, position;
+    int64_t displayMs;
+    int expected;
+  };
+  for (const Case& c : {Case{"LengthUnknown", 0, 0, 42000, 42}, Case{"WithinTheLength", 620, 0, 42000, 42},
+                        Case{"AtTheEnd", 20, 20, 25000, 20}}) {
+    auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv), c.position);
+    item->setTotalTime(c.total);
+    screen->setMediaItem(item);
+    shared().isusing_sysplay = 0;
+    shared().need_sw_video = 1;
+    shared().iPlaying = 1;
+    shared().display_pts = c.displayMs;
+    screen->playTimerCheck();
+    EXPECT_EQ(item->currentTime(), c.expected) << c.name;
+  }
+  shared().iPlaying = 3;
+}
+
+// The position slider's track pictures are stretched between their round
+// ends: a few points from the end the track is as thick as in the middle.
+TEST_F(ControlsTest, TheSliderTrackIsAsThickNearItsEndsAsInTheMiddle) {
+  ui::Slider& slider = *screen->positionSlider;
+  const int scale = 2;
+  // Rows of the column `x` (points) with ink in them.
+  auto thickness = [&](cairo_surface_t* s, double x) {
+    int rows = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      rows += uitest::pixelAt(s, static_cast<int>(x * scale), y).a > 16;
+    return rows;
+  };
+  const double width = slider.bounds().width();
+  struct Case {
+    const char* track;
+    float value;     // the knob sits at the other end
+    double nearEnd;  // points from the left
+  };
+  for (const Case& c : {Case{"whitebar (to the right of the knob)", 0.0f, width - 4},
+                        Case{"bluebar (to the left of the knob)", 1.0f, 4}}) {
+    slider.setValue(c.value);
+    uitest::SurfacePtr s(ui::Renderer::renderToSurface(slider, scale));
+    ASSERT_TRUE(s);
+    const int middle = thickness(s.get(), width / 2);
+    ASSERT_GT(middle, 0) << c.track;
+    EXPECT_EQ(thickness(s.get(), c.nearEnd), middle) << c.track;
+  }
+}
+
 TEST_F(ControlsTest, SleepTimerCountsPlayedSecondsOnly) {
   DataHelper::setUseSleep(true);
   DataHelper::setSleepValue(600);
@@ -236,6 +293,22 @@ TEST_F(ControlsTest, RemoteNextStepsAndKeepsTheSystemPlayerPlaying) {
   EXPECT_FALSE(screen->avplayer()->isPlaying());
   ASSERT_TRUE(remote(ui::EventSubtype::RemoteControlTogglePlayPause));
   EXPECT_TRUE(screen->avplayer()->isPlaying());
+}
+
+// The same for the system player: with the length unknown (as a stream's
+// is), its time is the item's position.
+TEST_F(ControlsTest, TheSystemPlayersTickFollowsItWhenTheLengthIsUnknown) {
+  DataHelper::setUseIpod(true);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMp4));  // 2 s
+  startPlay(item);
+  ASSERT_EQ(shared().isusing_sysplay, 1);
+  AVPlayerView& player = *screen->avplayer();
+  ASSERT_TRUE(waitFor([&] { return player.isPlaying(); }));
+  player.setPlaybackRate(0.3f);  // seconds of real time between 1 s and the end
+  ASSERT_TRUE(waitFor([&] { return player.getCurrentPlaybackTimeInSeconds() >= 1.0f; }));
+  item->setTotalTime(0);
+  screen->playTimerCheck();
+  EXPECT_EQ(item->currentTime(), 1);
 }
 
 TEST_F(ControlsTest, StreamsIgnoreSeeking) {

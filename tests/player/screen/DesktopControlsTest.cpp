@@ -87,6 +87,24 @@ TEST_F(TvOutTest, VideoMovesToTheExternalScreenAndBack) {
   EXPECT_FALSE(ui::Application::sharedApplication().isStatusBarHidden());
 }
 
+// The external screen goes while the system player shows the video on it;
+// the play restarted afterwards (a picked subtitle file) shows on the device.
+TEST_F(TvOutTest, ARestartAfterTheExternalScreenWentShowsTheVideoOnTheDevice) {
+  testsupport::OnScopeExit unplug([] { ui::Screen::disconnectAllExternalScreens(); });
+  ui::Screen::connectExternalScreen({ui::ScreenMode{ui::Size{1280, 720}, 1}});
+  DataHelper::setUseIpod(true);
+  startPlay(itemFor(testsupport::fixturePath(fx::kH264AacMp4)));
+  ASSERT_EQ(shared().isusing_sysplay, 1);
+  ASSERT_TRUE(screen->isTVOutting());
+  ASSERT_EQ(screen->avplayer()->superview(), hub().externalWindow().get());
+
+  ui::Screen::disconnectAllExternalScreens();
+  screen->loadSubtitleFileFinished();
+  ASSERT_NE(screen->avplayer(), nullptr);
+  EXPECT_EQ(screen->avplayer()->superview(), screen->dview.get()) << "the restarted video is on the device";
+  EXPECT_FALSE(screen->isTVOutting());
+}
+
 TEST_F(TvOutTest, OneScreenMovesNothing) {
   startPlay(itemFor(testsupport::fixturePath(fx::kH264AacMkv)));
   EXPECT_FALSE(screen->isTVOutting());

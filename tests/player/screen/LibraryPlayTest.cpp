@@ -2,6 +2,7 @@
 // on the player screen, and when it ends the playlist entry after the
 // current one starts;
 // when the playlist is used up the player closes and the list is back.
+#include <algorithm>
 #include <filesystem>
 
 #include "app/AppSkin.h"
@@ -123,6 +124,28 @@ TEST_F(LibraryPlayTest, ATappedFilePlaysAndThePlaylistGoesOnWhenItEnds) {
     EXPECT_EQ(item->currentTime(), 0) << item->itemName().value_or("?");
     EXPECT_GT(item->totalTime(), 0) << item->itemName().value_or("?");
   }
+}
+
+// A cut file plays to its early end: its record keeps the length it really
+// had, so it is known as played whole and starts from the top next time.
+TEST_F(LibraryPlayTest, ACutFileIsRecordedWithTheLengthItReallyHad) {
+  const std::string documents = base::AppPaths::current().documents;
+  fs::copy_file(testsupport::fixturePath(fx::kCutHalfMkv), documents + "/" + fx::kCutHalfMkv);
+  DataHelper::refreshCurrentDirectory();  // as after an upload
+  ASSERT_TRUE(tapRow(fx::kCutHalfMkv));
+  ASSERT_TRUE(playerShown());
+  const std::shared_ptr<MediaItem> played = library->existingPlayer()->currentItem();
+  ASSERT_TRUE(waitFor([&] { return played->totalTime() == 4; }, 5s)) << "the headers promise 4 s";
+  ASSERT_TRUE(waitFor([&] { return !playerShown(); }, 15s)) << "the play ends by itself";
+
+  MediaFactory nextRun;
+  nextRun.initMedias_withDirectory(0, documents);
+  const auto& items = nextRun.mediaItems();
+  const auto cut =
+      std::find_if(items.begin(), items.end(), [](const auto& item) { return item->itemName() == fx::kCutHalfMkv; });
+  ASSERT_NE(cut, items.end());
+  EXPECT_EQ((*cut)->totalTime(), 2) << "about 2 s of it plays";
+  EXPECT_EQ((*cut)->currentTime(), 0);
 }
 
 // Done pressed after the film's last packet was read but before its last

@@ -4,15 +4,20 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/audio/AudioQueue.h"
+#include "platform/audio/PlayClockSink.h"
+#include "platform/base/VirtualPlayClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "player/SelectorViewController.h"
 #include "player/StHelper.h"
 #include "player/SubtitleLabel.h"
 #include "player/SubtitleStyle.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
+#include "tests/support/PlayClockDriver.h"
 
 namespace {
 
@@ -67,21 +72,33 @@ class SubtitleTrackTest : public PlayerScreenFixture {
     shared().iPlaying = 1;
     shared().display_pts = displayMs;
   }
-  // The tick at `displayMs` over a paused play. The paused video worker
-  // keeps writing its state word, so the faked "playing" may be undone
-  // before the tick reads it: then the tick did nothing and runs again.
+  // Plays from now on pace on a virtual clock the test moves: a paused
+  // play's workers then sleep until it does, and write nothing meanwhile.
+  void playOnVirtualClock() {
+    audio::AudioQueue::setDefaultSinkFactory(
+        [this]() -> std::unique_ptr<audio::AudioSink> { return std::make_unique<audio::PlayClockSink>(*playClock); });
+    screen->setPlayClock(playClock);
+  }
+  // Pauses the play on the virtual clock and moves the clock on until its
+  // video worker says so; from then on the workers sleep.
+  bool pauseOnVirtualClock() {
+    hub().avDecoder()->codec_pause();
+    return clockDriver.advanceUntil([&] { return shared().iPlaying == 2; }, std::chrono::seconds(1));
+  }
+  // The tick at `displayMs` over a play paused on the virtual clock, whose
+  // sleeping workers leave the faked state alone.
   void drawPausedAt(int64_t displayMs) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      fakePlayingAt(displayMs);
-      screen->drawSubtitle();
-      if (screen->subtitleLookupTime() == displayMs) break;
-    }
+    fakePlayingAt(displayMs);
+    screen->drawSubtitle();
     shared().iPlaying = 2;
   }
   void TearDown() override {
     shared().iPlaying = 3;
     PlayerScreenFixture::TearDown();
   }
+
+  std::shared_ptr<base::VirtualPlayClock> playClock = std::make_shared<base::VirtualPlayClock>();
+  testsupport::PlayClockDriver clockDriver{*playClock, loop};
 };
 
 class EmbeddedSubtitleTest : public SubtitleTrackTest, public ::testing::WithParamInterface<EmbeddedCase> {};
@@ -89,6 +106,7 @@ class EmbeddedSubtitleTest : public SubtitleTrackTest, public ::testing::WithPar
 TEST_P(EmbeddedSubtitleTest, ShowsEachCueAtItsTime) {
   const EmbeddedCase& c = GetParam();
   DataHelper::setUseIpod(false);
+  playOnVirtualClock();
   auto item = itemFor(testsupport::fixturePath(c.fixture));
   item->setSubtitleIndex(c.subtitleIndex);
   startPlay(item);
@@ -98,8 +116,7 @@ TEST_P(EmbeddedSubtitleTest, ShowsEachCueAtItsTime) {
   // picture's time: the subtitle tick then reads the file's packets through
   // the engine at exactly the times asked, however slow the machine is.
   ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
-  hub().avDecoder()->codec_pause();
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  ASSERT_TRUE(pauseOnVirtualClock());
   for (int64_t t = 0; t <= 2000; t += 25) {
     drawPausedAt(t);
     ASSERT_EQ(screen->subtitleLookupTime(), t);
@@ -134,7 +151,8 @@ TEST_F(SubtitleTrackTest, DelayAndEndShiftTheLookupTime) {
                                    "2\r\n00:00:16,500 --> 00:00:18,000\r\nNear the end\r\n\r\n");
   for (const Case& c :
        {Case{8500, 1.5f, 20, 10000, "At ten"}, Case{8500, 0.0f, 20, 8500, ""}, Case{10500, -1.0f, 20, 9500, ""},
-        Case{19500, 1.0f, 20, 17000, "Near the end"}, Case{500, -2.0f, 20, 0, ""}}) {
+        Case{19500, 1.0f, 20, 17000, "Near the end"}, Case{500, -2.0f, 20, 0, ""},
+        Case{17000, 0.0f, 0, 17000, "Near the end"}}) {  // length unknown: no end to keep clear of
     auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
     item->setTotalTime(c.total);
     item->setSubtitleDelay(c.delay);
@@ -198,6 +216,24 @@ TEST_F(SubtitleTrackTest, LabelTakesTheStyleAndSitsAboveTheVideoBottom) {
   loop.runPending();
   driver->writePNG(home.file("label.png"));  // draws the label
   EXPECT_GT(label.laidOutHeight(), 1.8 * label.font().lineHeight()) << "both lines are drawn, though taller than 38";
+}
+
+// An item stored at its end plays from the start, and so does its sidecar
+// file: the cues before the stored position are kept.
+TEST_F(SubtitleTrackTest, AnItemStoredAtItsEndShowsTheSidecarFromTheStart) {
+  DataHelper::setUseRemember(true);
+  DataHelper::setUseIpod(false);
+  playOnVirtualClock();
+  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv), 4);  // 4 s long
+  screen->StartPlayvideoUsingTimer(item);
+  screen->setExternalSubtitle(writeSrt("first.srt", "1\r\n00:00:00,500 --> 00:00:02,000\r\nFrom the start\r\n\r\n"));
+  driver->advance(0.5);
+  ASSERT_EQ(item->currentTime(), 0);
+  ASSERT_TRUE(screen->sidecarSubtitles() && screen->sidecarSubtitles()->hasST());
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  ASSERT_TRUE(pauseOnVirtualClock());
+  drawPausedAt(1000);
+  EXPECT_EQ(screen->subtitleText(), "From the start");
 }
 
 // The track index each row of a chooser selects.
@@ -286,6 +322,67 @@ TEST_F(SubtitleTrackTest, HidingTheControlsHidesTheChoosersAndAPickLeavesNoBox) 
   screen->btnAudioClick();
   EXPECT_TRUE(chooser->view()->isHidden());
   EXPECT_TRUE(screen->selectorView->isHidden());
+}
+
+// The row of the track in use is ticked, in each chooser; a sidecar file
+// in use ticks no subtitle row.
+TEST_F(SubtitleTrackTest, TheChoosersTickTheTrackInUse) {
+  DataHelper::setUseRemember(true);
+  DataHelper::setUseIpod(false);
+  auto ticked = [](SelectorViewController& chooser) {
+    std::vector<int> rows;
+    ui::TableView& table = *chooser.selectorTable();
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
+      if (ui::TableViewCell* cell = table.cellForRowAtIndexPath({0, r});
+          cell && cell->accessoryType() == ui::TableViewCellAccessoryType::Checkmark)
+        rows.push_back(r);
+    return rows;
+  };
+  auto item = itemFor(testsupport::fixturePath(fx::kTwoAudioMkv));
+  startPlay(item);
+  screen->btnAudioClick();
+  auto audio = screen->audioChooser();
+  EXPECT_EQ(ticked(*audio), std::vector<int>{0});
+  audio->tableView_didSelectRowAtIndexPath(audio->selectorTable().get(), ui::IndexPath{0, 1});
+  screen->btnAudioClick();
+  EXPECT_EQ(ticked(*audio), std::vector<int>{1}) << "the track picked last";
+  screen->dismiss();
+  loop.runPending();
+
+  auto subs = itemFor(testsupport::fixturePath(fx::kH264Ac3SubsMkv));
+  subs->setSubtitleIndex(3);  // the second subtitle stream: the row after "None" and the first
+  startPlay(subs);
+  screen->btnSubtitleClick();
+  auto chooser = screen->subtitleChooser();
+  EXPECT_EQ(ticked(*chooser), std::vector<int>{2});
+  chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 0});  // "None"
+  screen->btnSubtitleClick();
+  EXPECT_EQ(ticked(*chooser), std::vector<int>{0}) << "no subtitle: the None row";
+  screen->setExternalSubtitle(writeSrt("picked.srt", "1\r\n00:00:00,000 --> 00:00:09,000\r\nPicked\r\n\r\n"));
+  screen->loadSubtitleFileFinished();
+  screen->btnSubtitleClick();
+  EXPECT_EQ(ticked(*chooser), std::vector<int>{}) << "a picked file is none of the rows";
+}
+
+// The subtitle panel's load button reads as the action it is (white on the
+// accent, not black on grey), and the panel ends where its rows do.
+TEST_F(SubtitleTrackTest, TheSubtitlePanelFitsItsRowsAndItsLoadButtonIsWhiteOnTheAccent) {
+  DataHelper::setUseIpod(false);
+  auto item = itemFor(testsupport::fixturePath(fx::kH264Ac3SubsMkv));
+  startPlay(item);
+  screen->btnSubtitleClick();
+  ui::Button& load = *screen->btnLoadSubtitle;
+  EXPECT_EQ(load.titleForState(ui::ControlStateNormal), "Load Subtitle");
+  EXPECT_EQ(load.titleColorForState(ui::ControlStateNormal), ui::Color::whiteColor());
+  EXPECT_EQ(load.backgroundColor(),
+            ui::Color::colorWithRed_green_blue_alpha(0x0a / 255.0, 0x84 / 255.0, 0xff / 255.0, 1));
+
+  ui::TableView& rows = *screen->subtitleChooser()->selectorTable();
+  ASSERT_EQ(rows.numberOfRowsInSection(0), 3);
+  const ui::Rect lastRow = rows.convertRect_toView(rows.rectForRowAtIndexPath({0, 2}), screen->subtitleView.get());
+  const double below = screen->subtitleView->bounds().height() - lastRow.maxY();
+  EXPECT_GE(below, 0) << "the last row is cut off";
+  EXPECT_LE(below, load.frame().x()) << "empty room below the rows beyond the panel's margin";
 }
 
 struct NoneCase {
