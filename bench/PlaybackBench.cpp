@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "bench/BenchMedia.h"
 #include "bench/HeadlessPlay.h"
 #include "engine/AvDecoderLib.h"
@@ -231,5 +235,90 @@ void BM_SeekControls1080p(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SeekControls1080p)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The time of the key frame a seek to `targetMs` lands on, as the engine
+// seeks (any stream, the nearest key frame either side), ms; -1 when the
+// file cannot be read.
+int64_t landingKeyMs(const std::string& path, int64_t targetMs) {
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return -1;
+  int64_t key = -1;
+  const int video = avformat_find_stream_info(fmt, nullptr) >= 0
+                        ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                        : -1;
+  const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+  AVPacket* pkt = av_packet_alloc();
+  if (video >= 0 && pkt != nullptr &&
+      avformat_seek_file(fmt, -1, INT64_MIN, start + targetMs * 1000, INT64_MAX, 0) >= 0) {
+    while (key < 0 && av_read_frame(fmt, pkt) >= 0) {
+      if (pkt->stream_index == video && (pkt->flags & AV_PKT_FLAG_KEY) != 0 && pkt->pts != AV_NOPTS_VALUE)
+        key = av_rescale_q(pkt->pts, fmt->streams[video]->time_base, AVRational{1, 1000});
+      av_packet_unref(pkt);
+    }
+  }
+  av_packet_free(&pkt);
+  avformat_close_input(&fmt);
+  return key;
+}
+
+// How a play opens after a seek while the 1080p file plays: ten seeks to
+// spread targets, each followed by 1.2 s of play. The picture a seek lands
+// on is the key frame nearest its target; `not_at_target` counts the
+// seeks whose first picture drawn was another, `first_off_ms_max` the
+// largest difference, `gap_max_ms` the longest time between two pictures
+// drawn in the second after a seek (from the seek's first picture).
+void BM_SeekOpening1080p(benchmark::State& state) {
+  const std::string media = benchMediaOrSkip(state);
+  if (media.empty()) return;
+  std::vector<int> targets;
+  std::vector<int64_t> keys;
+  for (int i = 0; i < 10; ++i) {
+    targets.push_back(1000 + (i * 7919) % ((kSeconds - 4) * 1000));
+    keys.push_back(landingKeyMs(media, targets.back()));
+    if (keys.back() < 0) {
+      state.SkipWithError("cannot read the file's key frames");
+      return;
+    }
+  }
+  benchplay::PlaySetting setting;
+  audio::AudioQueue::setDefaultSinkFactory([] { return std::make_unique<audio::NullSink>(); });
+  const auto pump = [&](int ms) {
+    const int64_t until = base::monotonicMs() + ms;
+    while (base::monotonicMs() < until) setting.loop.runOnce(std::chrono::milliseconds(10));
+  };
+  for (auto _ : state) {
+    AvDecoderLib lib;
+    HeadlessParent parent(&lib);
+    parent.setScreenRefreshHz(kScreenRefreshHz);
+    lib.setVideoParent(&parent);
+    lib.codec_init(&parent, benchplay::request(lib, media));
+    pump(1000);
+    int notAtTarget = 0;
+    double offMax = 0, gapMax = 0;
+    for (size_t i = 0; i < targets.size(); ++i) {
+      lib.codec_seek_prepare();
+      lib.codec_start(targets[i]);
+      // The start returns with the display quiet: what was drawn until now came before the seek.
+      const size_t before = parent.draws().size();
+      pump(1200);
+      const auto draws = parent.draws();
+      if (draws.size() <= before) {
+        ++notAtTarget;
+        continue;
+      }
+      const double off = std::fabs(double(draws[before].pts - keys[i]));
+      offMax = std::max(offMax, off);
+      if (off > 1) ++notAtTarget;
+      for (size_t k = before + 1; k < draws.size() && draws[k].atUs - draws[before].atUs < 1'000'000; ++k)
+        gapMax = std::max(gapMax, double(draws[k].atUs - draws[k - 1].atUs) / 1000.0);
+    }
+    lib.codec_stop();
+    state.counters["threads"] = benchmedia::threads();
+    state.counters["not_at_target"] = notAtTarget;
+    state.counters["first_off_ms_max"] = offMax;
+    state.counters["gap_max_ms"] = gapMax;
+  }
+}
+BENCHMARK(BM_SeekOpening1080p)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

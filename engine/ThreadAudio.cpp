@@ -516,13 +516,17 @@ void ThreadAudio::keepClockAnchor(int64_t pts, int64_t heardUs, int64_t grainUs)
     const auto strayUs = static_cast<int64_t>(static_cast<double>(heardUs) - predictedUs);
     if (strayUs < -kEarlyReadingUs) {
       sh->AudioStartPlay = 0;
-    } else if (strayUs <= kLateSoundUs + grainUs) {
+    } else if (strayUs <= kLateSoundUs) {
       lateReadings_ = 0;
     } else {
-      lateReadingsUs_[lateReadings_++] = strayUs;
-      if (lateReadings_ == kLateReadings) {
-        const int64_t leastUs = *std::min_element(lateReadingsUs_, lateReadingsUs_ + kLateReadings);
-        sh->AvSyncTime += static_cast<uint64_t>(leastUs / 1000);
+      leastLateUs_ = lateReadings_ == 0 ? strayUs : std::min(leastLateUs_, strayUs);
+      ++lateReadings_;
+      // Beyond the grain a few readings tell; within it a late reading may
+      // be this thread's own late waking, so it takes a longer run of them,
+      // in which one on time would have broken the run.
+      const int needed = leastLateUs_ > kLateSoundUs + grainUs ? kLateReadings : kLateReadingsWithinGrain;
+      if (lateReadings_ >= needed) {
+        sh->AvSyncTime += static_cast<uint64_t>(leastLateUs_ / 1000);
         lateReadings_ = 0;
       }
     }

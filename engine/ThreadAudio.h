@@ -47,8 +47,11 @@ class ThreadAudio {
   static constexpr int64_t kEarlyReadingUs = 1500;
   // When this many readings in a row are all later than predicted, by
   // more than this and the output's grain, the sound itself fell behind
-  // (the output ran dry): the anchor moves by the least of them.
+  // (the output ran dry): the anchor moves by the least of them. Later by
+  // more than this but within the grain, kLateReadingsWithinGrain in a row
+  // (a sixth of a second of buffers) tell the same.
   static constexpr int kLateReadings = 3;
+  static constexpr int kLateReadingsWithinGrain = 4;
   static constexpr int64_t kLateSoundUs = 4000;
   static constexpr float kMaxGain = 10.0f;
 
@@ -153,9 +156,10 @@ class ThreadAudio {
   int32_t channels_ = 2;
   bool needsPrime_ = true;
   std::atomic<int32_t> silentFills_{0};
-  // The output callback's: the last readings' lateness against the anchor, us.
-  int64_t lateReadingsUs_[kLateReadings] = {};
+  // The output callback's: how many readings in a row came late against
+  // the anchor, and the least of their lateness, us.
   int lateReadings_ = 0;
+  int64_t leastLateUs_ = 0;
   // When the output began waiting for the start's first picture and
   // sound (-1: not yet); reset by each start, then the output's own.
   std::atomic<int64_t> startWaitSinceMs_{-1};

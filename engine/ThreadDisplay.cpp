@@ -17,8 +17,11 @@ constexpr auto kPausedPoll = std::chrono::milliseconds(15);
 constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
 // Shortest and longest wait for a picture that is not yet due: waking
 // exactly when it falls due keeps the pacing tight without spinning.
+// The longest bounds how late a picture is for a change of the clock
+// during the wait (a speed change, the sound's clock re-anchored); a
+// control ends the wait at once.
 constexpr int64_t kMinWaitUs = 100;
-constexpr int64_t kMaxWaitUs = 8000;
+constexpr int64_t kMaxWaitUs = 40'000;
 // No more pictures are drawn than the screen shows (a 120 Hz screen's
 // refresh when the screen does not say): when they fall due faster than it
 // refreshes (a high rate, a high speed), every k-th is drawn, the fewest
@@ -59,20 +62,29 @@ void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
 }
 
 void ThreadDisplay::Thread_Display_Start() {
-  std::lock_guard lock(status_.mutex());
-  status_.setUnlessStopped(WorkerStatus::kRunning);
-  lastDrawEndUs_ = -1;
+  {
+    std::lock_guard lock(status_.mutex());
+    status_.setUnlessStopped(WorkerStatus::kRunning);
+    lastDrawEndUs_ = -1;
+    ++controls_;
+  }
+  clock_.wakeSleepers();
 }
 
 void ThreadDisplay::Thread_Display_Pause() {
-  std::lock_guard lock(status_.mutex());
-  status_.setUnlessStopped(WorkerStatus::kPaused);
-  std::lock_guard sync(ishared_->Sync_Value_Lock);
-  ishared_->VideoStartPlay = 0;
+  {
+    std::lock_guard lock(status_.mutex());
+    status_.setUnlessStopped(WorkerStatus::kPaused);
+    ++controls_;
+    std::lock_guard sync(ishared_->Sync_Value_Lock);
+    ishared_->VideoStartPlay = 0;
+  }
+  clock_.wakeSleepers();
 }
 
 void ThreadDisplay::Thread_Display_Stop() {
   status_.stop();
+  clock_.wakeSleepers();
   if (threadid_.joinable()) threadid_.join();
 }
 
@@ -80,15 +92,20 @@ void ThreadDisplay::Thread_Display_Loop() {
   pthread_setname_np(pthread_self(), "petrel-display");
   ishared_->lastflashtime = 0;
   ishared_->lastflashpts = -1;
-  const auto stopped = [this] { return status_.stopped(); };
   for (;;) {
     if (status_.paused()) {
-      pace_.sleepFor(kPausedPoll, stopped);
+      pace_.sleepFor(kPausedPoll, [this] { return !status_.paused(); });
       continue;
     }
-    const auto rest = status_.passIfRunning([this] { return displayPass(); });
+    int64_t controls = 0;
+    const auto rest = status_.passIfRunning([this, &controls] {
+      controls = controls_;
+      return displayPass();
+    });
     if (status_.stopped()) return;
-    if (rest && rest->count() > 0) pace_.sleepFor(*rest, stopped);
+    // A pause, a start (a seek) or a stop meanwhile ends the wait.
+    if (rest && rest->count() > 0)
+      pace_.sleepFor(*rest, [this, controls] { return controls_ != controls || status_.stopped(); });
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -85,5 +86,8 @@ class ThreadDisplay {
   int64_t oversleepUs_ = 0;
   double pictureMs_ = 40;
   WorkerStatus status_{WorkerStatus::kPaused};
+  // Pauses and starts so far: counted under the status word's mutex,
+  // watched by the thread's wait for a picture, which one ends.
+  std::atomic<int64_t> controls_{0};
   std::thread threadid_;
 };

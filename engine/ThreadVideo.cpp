@@ -225,16 +225,19 @@ void ThreadVideo::Thread_Video_Loop() {
   }
   if (ready) {
     {
+      // Running is set under the mutex, before the main thread may control
+      // the play: a pause asked for as soon as the play opened is kept,
+      // not overwritten.
       std::lock_guard lock(status_.mutex());
       startAt(ishared_->seektime);
+      if (!stopRequested()) {
+        status_.set(WorkerStatus::kRunning);
+        inloop_ = 1;
+      }
     }
     // Only now may the main thread start again or read subtitles: the
     // first start has set every queue and position up.
     opened_ = true;
-    if (!stopRequested()) {
-      status_.set(WorkerStatus::kRunning);
-      inloop_ = 1;
-    }
     while (!status_.stopped() && !stopRequested()) {
       if (status_.paused()) {
         ishared_->iPlaying = 2;

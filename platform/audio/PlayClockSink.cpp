@@ -30,7 +30,7 @@ size_t PlayClockSink::play(const uint8_t*, size_t size, Interrupter& interrupter
     holdUpAtUs_ = -1;
     worker_.sleepUntilUs(clock_.nowUs() + holdUpUs_.load(), interrupted);
   }
-  const bool ranDry = clock_.nowUs() > heardByUs(bytesSinceStart_);
+  const bool ranDry = clock_.nowUs() > heardByUs(bytesSinceStart_) + slackUs_;
   if (restart_.exchange(false) || ranDry) {
     startUs_ = clock_.nowUs();
     bytesSinceStart_ = 0;
@@ -47,6 +47,10 @@ size_t PlayClockSink::play(const uint8_t*, size_t size, Interrupter& interrupter
   const uint64_t played = heard > bytesSinceStart_ ? heard - bytesSinceStart_ : 0;
   bytesSinceStart_ += played;
   return size_t(played);
+}
+
+uint64_t PlayClockSink::latencyGrainBytes() const {
+  return uint64_t(slackUs_) * uint64_t(format_.bytesPerSecond()) / 1'000'000;
 }
 
 void PlayClockSink::idle() {

@@ -19,6 +19,8 @@ namespace audio {
 // Sound handed over after the sound before it ran out (the queue's thread
 // held up) is heard from when it came: the gap was silence, as on a device
 // that ran dry. holdUp() makes that happen once, as a busy machine would.
+// With a slack (what a device holds beyond what it plays, as the null
+// output has) a hand-over late by no more than that is heard in time.
 //
 // open() runs before the queue's thread exists; play() and idle() run on
 // that thread; pause(), resume() and discard() under the queue's lock from
@@ -34,6 +36,12 @@ class PlayClockSink : public AudioSink {
   void resume() override { worker_.setIdle(false); }
   void discard() override { idle(); }
   const char* name() const override { return "virtual"; }
+  // Within the slack the queue's readings of what is still to be heard
+  // overstate it by up to that much.
+  uint64_t latencyGrainBytes() const override;
+
+  // Before open(): a hand-over up to `slack` late does not run dry.
+  void setSlack(std::chrono::microseconds slack) { slackUs_ = slack.count(); }
 
   // The first hand-over at or after `atUs` on the clock comes `span` late.
   void holdUp(int64_t atUs, std::chrono::microseconds span);
@@ -49,6 +57,7 @@ class PlayClockSink : public AudioSink {
   int64_t heardByUs(uint64_t bytes) const;
   std::atomic<int64_t> holdUpAtUs_{-1};
   std::atomic<int64_t> holdUpUs_{0};
+  int64_t slackUs_ = 0;
   int64_t startUs_ = 0;
   uint64_t bytesSinceStart_ = 0;
 };

@@ -28,9 +28,9 @@ class PlayClock {
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    // Sleeps for `span` of the clock. On a virtual clock `cancelled` is
-    // checked while the sleep lasts (a stop, an interruption) and ends it
-    // early; a real sleep is short and ends by itself.
+    // Sleeps for `span` of the clock. `cancelled` is checked while the
+    // sleep lasts (a stop, an interruption) and ends it early: on a virtual
+    // clock by itself, on the real clock when wakeSleepers() is called.
     void sleepFor(std::chrono::microseconds span, const Cancel& cancelled = nullptr) const;
     // Sleeps until the clock reads `wakeUs`; `cancelled` as above.
     void sleepUntilUs(int64_t wakeUs, const Cancel& cancelled = nullptr) const;
@@ -76,6 +76,9 @@ class PlayClock {
   virtual int64_t nowUs() const = 0;
   int64_t nowMs() const { return nowUs() / 1000; }
   Worker enlist() { return Worker(this, addWorker()); }
+  // Another thread changed what sleeps' `cancelled` look at (a control of
+  // a worker): those now cancelled end. A virtual clock looks by itself.
+  virtual void wakeSleepers() {}
 
  protected:
   virtual uint64_t addWorker() { return 0; }

@@ -4,11 +4,13 @@
 
 namespace base {
 
-// The system's monotonic clock and plain sleeps: what the program plays by.
-// Keeps no state; every thread may use it.
+// The system's monotonic clock and its sleeps: what the program plays by.
+// Sleeps that can be cancelled wait on one condition for the whole
+// process, which wakeSleepers() signals; every thread may use it.
 class RealPlayClock : public PlayClock {
  public:
   int64_t nowUs() const override;
+  void wakeSleepers() override;
 
  protected:
   void sleepWorkerFor(uint64_t id, std::chrono::microseconds span, const Cancel& cancelled) override;

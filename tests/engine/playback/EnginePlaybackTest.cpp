@@ -234,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, AvSync, ::testing::Values(0.5f, 1.0f, 2.0f, 4.0
 struct HoldUpCase {
   float speed;
   std::chrono::milliseconds span;
+  std::chrono::milliseconds slack{0};  // the output's, as a device's buffer (the null output's 20 ms)
 };
 
 class SoundHeldUp : public ::testing::TestWithParam<HoldUpCase> {};
@@ -241,7 +242,9 @@ class SoundHeldUp : public ::testing::TestWithParam<HoldUpCase> {};
 // A busy machine holds the sound output's thread up once, 1.5 s into the
 // play: the output runs dry meanwhile and the sound is heard that much
 // later from then on. The pictures follow it again within a few buffers,
-// not at the clock's next scheduled re-anchoring seconds later.
+// not at the clock's next scheduled re-anchoring seconds later. Also when
+// the output has a slack, within which late readings are not the sound
+// falling behind, and it falls behind by little more than that.
 TEST_P(SoundHeldUp, PicturesFollowTheSoundAgainSoonAfter) {
   const HoldUpCase c = GetParam();
   constexpr int64_t kHoldUpAtUs = 1'500'000;
@@ -249,7 +252,12 @@ TEST_P(SoundHeldUp, PicturesFollowTheSoundAgainSoonAfter) {
   constexpr int64_t kCatchUpUs = 250'000;
   BeepPlay play;
   ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(
-      c.speed, 25, [&](Player& p) { p.holdUpSound(kHoldUpAtUs, c.span); }, &play));
+      c.speed, 25,
+      [&](Player& p) {
+        p.holdUpSound(kHoldUpAtUs, c.span);
+        p.setSoundSlack(c.slack);
+      },
+      &play));
   const auto& [draws, clock] = play;
   // The sound did fall behind: one gap between beeps is longer by the hold-up.
   std::vector<int64_t> gaps;
@@ -276,10 +284,14 @@ TEST_P(SoundHeldUp, PicturesFollowTheSoundAgainSoonAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, SoundHeldUp,
-                         ::testing::Values(HoldUpCase{1.0f, 40ms}, HoldUpCase{2.0f, 30ms}, HoldUpCase{2.0f, 100ms}),
+                         ::testing::Values(HoldUpCase{1.0f, 40ms}, HoldUpCase{2.0f, 30ms}, HoldUpCase{2.0f, 100ms},
+                                           HoldUpCase{1.0f, 22ms, 20ms}, HoldUpCase{2.0f, 23ms, 20ms}),
                          [](const auto& info) {
                            return "x" + std::to_string(int(info.param.speed * 10)) + "_" +
-                                  std::to_string(info.param.span.count()) + "ms";
+                                  std::to_string(info.param.span.count()) + "ms" +
+                                  (info.param.slack.count() > 0
+                                       ? "_slack" + std::to_string(info.param.slack.count()) + "ms"
+                                       : std::string());
                          });
 
 struct LateCase {

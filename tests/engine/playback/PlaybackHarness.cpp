@@ -66,6 +66,7 @@ Player::Player(std::shared_ptr<base::VirtualPlayClock> clock)
     if (clock_) {
       auto sink = std::make_unique<audio::PlayClockSink>(*clock_);
       if (holdUpSpan_.count() > 0) sink->holdUp(holdUpAtUs_, holdUpSpan_);
+      sink->setSlack(soundSlack_);
       return std::make_unique<RecordingSink>(recording, std::move(sink), *clock_);
     }
     return std::make_unique<RecordingSink>(recording, std::make_unique<audio::NullSink>(), base::PlayClock::real());

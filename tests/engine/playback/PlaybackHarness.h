@@ -81,6 +81,9 @@ class Player {
     holdUpAtUs_ = atUs;
     holdUpSpan_ = span;
   }
+  // Virtual clock only: the sound output holds `slack` beyond what it
+  // plays, as the null output does (audio::PlayClockSink::setSlack).
+  void setSoundSlack(std::chrono::microseconds slack) { soundSlack_ = slack; }
   // Probes `path` as a file (or takes it as a stream) and starts playing it.
   void play(const std::string& path, bool stream = false, int startSeconds = 0);
   // Turns the main loop until `done` answers true; false on time-out.
@@ -117,6 +120,7 @@ class Player {
   int probedDurationMs_ = 0;
   int64_t holdUpAtUs_ = 0;
   std::chrono::microseconds holdUpSpan_{0};
+  std::chrono::microseconds soundSlack_{0};
   std::mutex sinkMutex_;
 };
 

@@ -129,4 +129,35 @@ TEST(RealPlayClock, IsTheMonotonicClockAndSleepsForReal) {
   EXPECT_GE(clock.nowUs() - before, 5000);
 }
 
+// A worker waiting long for its next picture is ended at once by a control
+// from another thread (a pause, a seek, a stop), and only when its own
+// cancel says so; one whose cancel stays false sleeps its whole span.
+TEST(RealPlayClock, AWakeEndsTheSleepsWhoseCancelNowHolds) {
+  PlayClock& clock = PlayClock::real();
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> cancelledSleptUs{-1}, cancelledEndUs{-1}, keptSleptUs{-1};
+  std::thread cancelled([&] {
+    PlayClock::Worker w = clock.enlist();
+    const int64_t before = clock.nowUs();
+    w.sleepFor(20s, [&] { return stop.load(); });
+    cancelledEndUs = clock.nowUs();
+    cancelledSleptUs = cancelledEndUs - before;
+  });
+  std::thread kept([&] {
+    PlayClock::Worker w = clock.enlist();
+    const int64_t before = clock.nowUs();
+    w.sleepFor(300ms, [] { return false; });
+    keptSleptUs = clock.nowUs() - before;
+  });
+  std::this_thread::sleep_for(50ms);
+  const int64_t wokenAtUs = clock.nowUs();
+  stop = true;
+  clock.wakeSleepers();
+  cancelled.join();
+  kept.join();
+  EXPECT_LT(cancelledSleptUs.load(), 10'000'000) << "the wake did not end the sleep";
+  EXPECT_GE(cancelledEndUs.load(), wokenAtUs) << "the sleep ended before its cancel held";
+  EXPECT_GE(keptSleptUs.load(), 300'000) << "a sleep whose cancel is false ended early";
+}
+
 }  // namespace
