@@ -78,14 +78,26 @@ ControlPoint::~ControlPoint() {
 }
 
 void ControlPoint::post(std::function<void()> task) {
-  auto* heap = new std::function<void()>(std::move(task));
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(task));
+  }
   g_main_context_invoke_full(
       context_, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+      [](gpointer self) -> gboolean {
+        static_cast<ControlPoint*>(self)->runPosted();
         return G_SOURCE_REMOVE;
       },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      this, nullptr);
+}
+
+void ControlPoint::runPosted() {
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(postedMutex_);
+    tasks.swap(posted_);
+  }
+  for (auto& task : tasks) task();
 }
 
 void ControlPoint::run() {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -79,6 +80,7 @@ class ControlPoint {
 
  private:
   void run();
+  void runPosted();  // on the thread: runs what post() queued
   void contextAvailable(GUPnPContext* context);
   void deviceAvailable(GUPnPDeviceProxy* proxy);
   void deviceUnavailable(GUPnPDeviceProxy* proxy);
@@ -116,6 +118,11 @@ class ControlPoint {
   // Thread-only: the SIDs devices granted us, each with the address it was
   // granted at (whose host alone may send its notifications).
   std::map<std::string, std::string> sids_;
+  // Tasks posted from any thread, run in order on the thread. They pass
+  // through this queue rather than as GLib source data, so the hand-over
+  // is ordered by a mutex the race checker sees.
+  std::mutex postedMutex_;  // guards posted_
+  std::deque<std::function<void()>> posted_;
   std::thread thread_;
 };
 
