@@ -42,29 +42,32 @@ class FakeRenderer : public upnptest::StubServer {
   // `subscriptions`.
   bool reaches(const std::string& text, size_t subscriptions,
                std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (state().find(text) != std::string::npos && upnp::ControlPoint::shared().subscriptionCount() == subscriptions)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return waitFor(limit, [&] {
+      return state().find(text) != std::string::npos &&
+             upnp::ControlPoint::shared().subscriptionCount() == subscriptions;
+    });
   }
   // Waits until the renderer has counted at least `least` of `what` (for
   // example "renewals"): renewals go on every half period, so by the time
   // the state is read there may be more than one.
   bool counts(const std::string& what, int least, std::chrono::milliseconds limit) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+    return waitFor(limit, [&] {
       const std::string now = state();
       const auto at = now.find(what + "=");
-      if (at != std::string::npos && std::atoi(now.c_str() + at + what.size() + 1) >= least) return true;
+      return at != std::string::npos && std::atoi(now.c_str() + at + what.size() + 1) >= least;
+    });
+  }
+
+ private:
+  template <typename Done>
+  static bool waitFor(std::chrono::milliseconds limit, Done done) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }
-
- private:
   static std::vector<std::string> arguments(int number, const std::vector<std::string>& options) {
     std::vector<std::string> out{upnptest::kServerAddress, std::to_string(number)};
     out.insert(out.end(), options.begin(), options.end());
