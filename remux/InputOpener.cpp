@@ -11,6 +11,9 @@
 #include <iterator>
 #include <mutex>
 
+#include "remux/RedirectWalk.h"
+#include "remux/ShareCredential.h"
+
 namespace {
 
 // Schemes a network item may use, and every protocol its input may reach
@@ -148,6 +151,23 @@ int confine(const char* path, bool check_local, std::string* url, AVDictionary**
   return 0;
 }
 
+// Points `url` where its redirects on its own origin lead and gives the
+// credential only to that origin, in the user part of the address: the
+// demuxer's HTTP client answers a challenge with it (Digest when offered)
+// and drops it when a later redirect names another host. It is sent before
+// any challenge only where the server already asked for Basic.
+int route_credential(const ShareCredential& credential, const InputOpener::Interrupt& interrupt, std::string* url,
+                     AVDictionary** options, std::string* why) {
+  RedirectWalk::Result route;
+  const int ret = RedirectWalk::walk(*url, credential, interrupt, &route, why);
+  if (ret < 0) return ret;
+  *url = route.url;
+  if (!route.onOrigin) return 0;
+  url->insert(url->find("://") + 3, credential.userInfo());
+  if (route.basicAsked) av_dict_set(options, "auth_type", "basic", 0);
+  return 0;
+}
+
 }  // namespace
 
 int InputOpener::Interrupt::interrupted(void* interrupt) {
@@ -175,8 +195,12 @@ int InputOpener::open(const char* path, const Interrupt& interrupt, AVFormatCont
   int ret = confine(path, false, &url, &options, why);
   if (ret >= 0 && scheme_of(path).empty()) ret = open_local(path, &pb, why);
   const std::string scheme = scheme_of(path);
-  if (ret >= 0 && !httpHeaders.empty() && (scheme == "http" || scheme == "https"))
-    av_dict_set(&options, "headers", httpHeaders.c_str(), 0);
+  if (ret >= 0 && !httpHeaders.empty() && (scheme == "http" || scheme == "https")) {
+    std::string headers = httpHeaders;
+    if (const auto credential = ShareCredential::takeFrom(&headers))
+      ret = route_credential(*credential, interrupt, &url, &options, why);
+    if (ret >= 0 && !headers.empty()) av_dict_set(&options, "headers", headers.c_str(), 0);
+  }
   if (ret >= 0) {
     AVFormatContext* ic = avformat_alloc_context();
     if (ic == nullptr) {

@@ -21,8 +21,10 @@ extern "C" {
 //   peers against the system's certificate authorities and gives up a read
 //   that stays silent for the read timeout;
 // - every open and read also stops when its Interrupt says so;
-// - extra request headers (a credential) go with every HTTP(S) request
-//   through the library's "headers" option, never into the address.
+// - extra request headers go with every HTTP(S) request through the
+//   library's "headers" option; a credential among them (a Basic
+//   "Authorization" line) goes only to the address's own origin, once its
+//   server asks, in the scheme it asks for (see RedirectWalk).
 class InputOpener {
  public:
   static constexpr int64_t kDefaultReadTimeoutUs = 10'000'000;

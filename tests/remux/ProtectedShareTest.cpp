@@ -1,0 +1,171 @@
+// Opening a file of a password-protected share (share_stub.py on loopback):
+// the credential reaches only the share's own origin, only in the scheme its
+// server asks for, also when the share redirects.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "remux/InputOpener.h"
+#include "remux/RedirectWalk.h"
+#include "remux/ShareCredential.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/SilentServer.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fx = testsupport::fixtures;
+
+// "viewer" and "s3cret: p@ss%", as the player carries them: characters an
+// address's user part must escape.
+constexpr char kUser[] = "viewer";
+constexpr char kPassword[] = "s3cret: p@ss%";
+constexpr char kAuthorizationLine[] = "Authorization: Basic dmlld2VyOnMzY3JldDogcEBzcyU=\r\n";
+
+// share_stub.py with one fixture in its folder; stopped when the object goes away.
+class ShareStub {
+ public:
+  explicit ShareStub(const std::string& file) {
+    std::filesystem::copy_file(testsupport::fixturePath(file), dir_.file(file));
+    server_ = std::make_unique<testsupport::Subprocess>(
+        std::vector<std::string>{"python3", PETREL_TEST_SOURCE_DIR "/share_stub.py", dir_.path(), kUser, kPassword});
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (port_ == 0 && std::chrono::steady_clock::now() < limit && !server_->wait(20ms)) {
+      const std::string out = server_->out();
+      if (out.find('\n') != std::string::npos) std::istringstream(out) >> port_;
+    }
+  }
+  bool started() const { return port_ > 0; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // "SERVER METHOD PATH SCHEME" lines, one per request so far.
+  std::vector<std::string> requests() const {
+    std::vector<std::string> lines;
+    std::istringstream in(testsupport::readFile(dir_.file("requests.log")));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  void forget() { std::filesystem::remove(dir_.file("requests.log")); }
+
+ private:
+  testsupport::TempDir dir_;
+  std::unique_ptr<testsupport::Subprocess> server_;
+  int port_ = 0;
+};
+
+bool hasPrefix(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+TEST(ProtectedShare, TheCredentialGoesOnlyToTheSharesOriginInTheSchemeItsServerAsks) {
+  const std::string file = fx::kMpeg4Mp3Avi;  // its index at the end: more than one request
+  ShareStub share(file);
+  ASSERT_TRUE(share.started());
+  struct Row {
+    std::string path;
+    std::string reachedWithCredential;  // a request the share must have taken with it
+    std::string reachedWithout;         // one the other servers must have taken without it
+  };
+  const Row rows[] = {
+      {"/basic/" + file, "share GET /basic/" + file + " Basic", ""},
+      {"/digest/" + file, "share GET /digest/" + file + " Digest", ""},
+      {"/basic/same/" + file, "share GET /basic/" + file + " Basic", ""},
+      {"/basic/relative/" + file, "share GET /basic/" + file + " Basic", ""},
+      {"/basic/host/" + file, "", "host GET /" + file + " -"},
+      {"/basic/port/" + file, "", "port GET /" + file + " -"},
+  };
+  const InputOpener::Interrupt interrupt{nullptr, std::chrono::steady_clock::now() + 60s};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    share.forget();
+    AVFormatContext* ctx = nullptr;
+    std::string why;
+    EXPECT_EQ(InputOpener::open(share.url(row.path).c_str(), interrupt, &ctx, &why, kAuthorizationLine), 0) << why;
+    InputOpener::close(&ctx);
+    const std::vector<std::string> requests = share.requests();
+    std::string all;
+    for (const std::string& line : requests) all += line + "\n";
+    SCOPED_TRACE(all);
+    for (const std::string& line : requests) {
+      if (!hasPrefix(line, "share ")) {
+        EXPECT_TRUE(line.ends_with(" -")) << "the credential left its origin";
+      } else if (row.path.starts_with("/digest/")) {
+        EXPECT_FALSE(line.ends_with(" Basic")) << "the password went in the clear";
+      }
+    }
+    for (const std::string& wanted : {row.reachedWithCredential, row.reachedWithout}) {
+      if (!wanted.empty()) {
+        EXPECT_NE(std::find(requests.begin(), requests.end(), wanted), requests.end()) << wanted;
+      }
+    }
+  }
+}
+
+TEST(ProtectedShare, AnOpenWithACredentialStillEndsByItsInterrupt) {
+  testsupport::SilentServer silent;
+  const auto start = std::chrono::steady_clock::now();
+  AVFormatContext* ctx = nullptr;
+  std::string why;
+  EXPECT_EQ(InputOpener::open(silent.url().c_str(), {nullptr, start + 300ms}, &ctx, &why, kAuthorizationLine),
+            AVERROR_EXIT);
+  EXPECT_EQ(ctx, nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "well before the read time-out";
+}
+
+TEST(ShareCredentialTest, TheBasicLineIsTakenOutAndNoOtherCredentialLineStays) {
+  struct Row {
+    std::string headers;
+    bool found;
+    std::string user, password, kept;
+  };
+  const Row rows[] = {
+      {kAuthorizationLine, true, kUser, kPassword, ""},
+      {"Cookie: a=b\r\nauthorization:   basic Zm9vOmJhcjpiYXo=\r\nRange: bytes=0-\r\n", true, "foo", "bar:baz",
+       "Cookie: a=b\r\nRange: bytes=0-\r\n"},
+      {"Authorization: Bearer abc\r\nCookie: a=b\r\n", false, "", "", "Cookie: a=b\r\n"},
+      {"Authorization: Basic not*base64\r\n", false, "", "", ""},
+      {"Authorization: Basic bm9jb2xvbg==\r\n", false, "", "", ""},  // "nocolon"
+      {"X-Authorization-Note: 1\r\n", false, "", "", "X-Authorization-Note: 1\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.headers);
+    std::string headers = row.headers;
+    const auto credential = ShareCredential::takeFrom(&headers);
+    ASSERT_EQ(credential.has_value(), row.found);
+    if (credential) {
+      EXPECT_EQ(credential->user, row.user);
+      EXPECT_EQ(credential->password, row.password);
+    }
+    EXPECT_EQ(headers, row.kept);
+  }
+  EXPECT_EQ((ShareCredential{"a b", "p@ss:w%rd/~"}.userInfo()), "a%20b:p%40ss%3Aw%25rd%2F~@");
+}
+
+TEST(RedirectWalkTest, AnOriginIsSchemeHostAndPort) {
+  struct Row {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Row rows[] = {
+      {"http://Share.local/a", "http://share.local:80/b?c", true},
+      {"https://share.local/a", "https://share.local:443/b", true},
+      {"http://share.local/a", "https://share.local/a", false},
+      {"http://share.local/a", "http://share.local:8080/a", false},
+      {"http://share.local/a", "http://other.local/a", false},
+      {"http://127.0.0.1/a", "http://127.0.0.2/a", false},
+      {"http://[::1]:81/a", "http://[::1]:81/b", true},
+      {"http://share.local/a", "not an address", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(RedirectWalk::sameOrigin(row.a, row.b), row.same) << row.a << " " << row.b;
+}
