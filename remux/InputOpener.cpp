@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -44,6 +46,38 @@ std::string error_text(int err) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(err, buf, sizeof buf);
   return buf;
+}
+
+// `text` with the user part ("user:password@") of every address in it
+// replaced by "***"; an address's authority ends at any of `ends`.
+std::string without_user_info(std::string text, const char* ends) {
+  for (size_t scheme = text.find("://"); scheme != std::string::npos; scheme = text.find("://", scheme + 3)) {
+    const size_t hostStart = scheme + 3;
+    const size_t hostEnd = std::min(text.find_first_of(ends, hostStart), text.size());
+    const size_t at = text.rfind('@', hostEnd - 1);
+    if (hostEnd > hostStart && at != std::string::npos && at >= hostStart)
+      text.replace(hostStart, at - hostStart, "***");
+  }
+  return text;
+}
+
+void print(void* avcl, int level, const char* fmt, ...) {
+  va_list vl;
+  va_start(vl, fmt);
+  av_log_default_callback(avcl, level, fmt, vl);
+  va_end(vl);
+}
+
+// The library's messages name the addresses it opens, a playlist's entries
+// among them, and those carry a share's credential in their user part (see
+// route_credential): every message reaches the library's own printer with
+// that part taken out.
+__attribute__((format(printf, 3, 0))) void print_without_credentials(void* avcl, int level, const char* fmt,
+                                                                     va_list vl) {
+  if (level > av_log_get_level()) return;
+  char text[2048];
+  if (std::vsnprintf(text, sizeof text, fmt, vl) < 0) return;
+  print(avcl, level, "%s", without_user_info(text, "/?#'\" \t\r\n").c_str());
 }
 
 int refuse(int err, const std::string& reason, std::string* why) {
@@ -188,7 +222,10 @@ int InputOpener::prepare(const char* path, std::string* url, AVDictionary** opti
 int InputOpener::open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why,
                       const std::string& httpHeaders) {
   *ctx = nullptr;
-  std::call_once(g_network_once, [] { avformat_network_init(); });
+  std::call_once(g_network_once, [] {
+    avformat_network_init();
+    av_log_set_callback(print_without_credentials);
+  });
   std::string url;
   AVDictionary* options = nullptr;
   AVIOContext* pb = nullptr;
@@ -234,13 +271,4 @@ void InputOpener::setBeforeLocalOpen(std::function<void(const char* path)> hook)
   g_before_local_open = std::move(hook);
 }
 
-std::string InputOpener::loggable(const char* path) {
-  std::string text(path);
-  const size_t scheme = text.find("://");
-  if (scheme == std::string::npos) return text;
-  const size_t hostStart = scheme + 3;
-  const size_t hostEnd = text.find_first_of("/?#", hostStart);
-  const size_t at = text.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
-  if (at == std::string::npos || at < hostStart) return text;
-  return text.replace(hostStart, at - hostStart, "***");
-}
+std::string InputOpener::loggable(const char* path) { return without_user_info(path, "/?#"); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -91,6 +92,16 @@ int stopWhenInterrupted(void* interrupt, curl_off_t, curl_off_t, curl_off_t, cur
   return InputOpener::Interrupt::interrupted(interrupt);
 }
 
+// The read time-out, or less when the interrupt's deadline comes sooner.
+long timeoutMs(const InputOpener::Interrupt& interrupt) {
+  int64_t ms = InputOpener::readTimeoutUs() / 1000;
+  if (interrupt.deadline != std::chrono::steady_clock::time_point::max()) {
+    const auto left = interrupt.deadline - std::chrono::steady_clock::now();
+    ms = std::min<int64_t>(ms, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+  }
+  return static_cast<long>(std::max<int64_t>(ms, 1));
+}
+
 Hop head(const std::string& address, const ShareCredential& credential, const InputOpener::Interrupt& interrupt) {
   Hop hop;
   Easy easy(curl_easy_init());
@@ -106,7 +117,7 @@ Hop head(const std::string& address, const ShareCredential& credential, const In
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_CAINFO, InputOpener::kSystemCaFile);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(InputOpener::readTimeoutUs() / 1000, 1)));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs(interrupt));
   // More than one scheme allowed: libcurl sends none before the server's
   // challenge, then the strongest the server offers.
   curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -56,6 +60,7 @@ class ShareStub {
     return lines;
   }
   void forget() { std::filesystem::remove(dir_.file("requests.log")); }
+  void put(const std::string& name, const std::string& bytes) { testsupport::writeFile(dir_.file(name), bytes); }
 
  private:
   testsupport::TempDir dir_;
@@ -64,6 +69,34 @@ class ShareStub {
 };
 
 bool hasPrefix(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// What the process writes to its standard error while the object lives
+// (the media library's own messages go there).
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture() : saved_(::dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int fd = ::open(dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~StandardErrorCapture() { restore(); }
+  std::string text() {
+    restore();
+    return testsupport::readFile(dir_.file("stderr"));
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  testsupport::TempDir dir_;
+  int saved_;
+};
 
 }  // namespace
 
@@ -109,6 +142,32 @@ TEST(ProtectedShare, TheCredentialGoesOnlyToTheSharesOriginInTheSchemeItsServerA
       }
     }
   }
+}
+
+// A playlist's entries are opened at addresses made from the playlist's, and
+// the media library names each one in its messages.
+TEST(ProtectedShare, APlaylistOnTheShareNeverShowsThePasswordInMessages) {
+  const std::string segment = fx::kRateChangeTs;
+  ShareStub share(segment);
+  ASSERT_TRUE(share.started());
+  share.put("list.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n" + segment +
+                             "\n#EXTINF:4.0,\nmissing.ts\n#EXT-X-ENDLIST\n");
+  const InputOpener::Interrupt interrupt{nullptr, std::chrono::steady_clock::now() + 60s};
+  AVFormatContext* ctx = nullptr;
+  std::string why;
+  StandardErrorCapture messages;
+  ASSERT_EQ(InputOpener::open(share.url("/basic/list.m3u8").c_str(), interrupt, &ctx, &why, kAuthorizationLine), 0)
+      << why;
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(ctx, packet) >= 0) av_packet_unref(packet);  // on to the missing entry
+  av_packet_free(&packet);
+  InputOpener::close(&ctx);
+  const std::string text = messages.text();
+  EXPECT_NE(text.find("/basic/" + segment), std::string::npos) << "the entries were named: " << text;
+  EXPECT_EQ(text.find("p%40ss"), std::string::npos) << text;
+  EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+  const auto requests = share.requests();
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "share GET /basic/" + segment + " Basic"), requests.end());
 }
 
 TEST(ProtectedShare, AnOpenWithACredentialStillEndsByItsInterrupt) {
