@@ -15,26 +15,18 @@ Shelf" (and answers searches) for two minutes, serves its description at
 The request body is read with the standard XML parser, so an ObjectID that
 was not escaped makes the request unreadable (answered 400).
 """
-import http.server
 import sys
 import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
+from media_server import CONTENT_DIRECTORY, MEDIA_SERVER, AnswerHandler, browse_response, server_description
 from ssdp_announcer import serve_and_announce
 
 ADDRESS = sys.argv[1]
 UDN = "uuid:5e0e0000-0000-4000-8000-0000000057b0"
 LIFETIME = 120
-DESCRIPTION = """<?xml version="1.0"?><root xmlns="urn:schemas-upnp-org:device-1-0">
-<specVersion><major>1</major><minor>0</minor></specVersion><device>
-<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType><friendlyName>Stub Shelf</friendlyName>
-<manufacturer>test</manufacturer><modelName>stub</modelName><UDN>%s</UDN><serviceList><service>
-<serviceType>urn:schemas-upnp-org:service:ContentDirectory:1</serviceType>
-<serviceId>urn:upnp-org:serviceId:ContentDirectory</serviceId><controlURL>/ctl</controlURL>
-<eventSubURL>/evt</eventSubURL><SCPDURL>/cd.xml</SCPDURL></service></serviceList></device></root>""" % UDN
-
-NS = "{urn:schemas-upnp-org:service:ContentDirectory:1}"
+NS = "{%s}" % CONTENT_DIRECTORY
 
 
 def didl(items):
@@ -48,25 +40,9 @@ def didl(items):
             'xmlns:dc="http://purl.org/dc/elements/1.1/">' + body + "</DIDL-Lite>")
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(AnswerHandler):
     protocol_version = "HTTP/1.0"
-
-    def log_message(self, *args):
-        pass
-
-    def answer(self, status, text):
-        data = text.encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", 'text/xml; charset="utf-8"')
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    def do_GET(self):
-        if self.path == "/desc.xml":
-            self.answer(200, DESCRIPTION)
-        else:
-            self.answer(404, "")
+    description = server_description(UDN, "Stub Shelf", "stub")
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
@@ -85,12 +61,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                              '<faultcode>s:Client</faultcode></s:Fault></s:Body></s:Envelope>')
             return
         if object_id == "huge":
-            items = [("big", "Big", "")]
-            self.answer(200, '<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">'
-                             '<s:Body><u:BrowseResponse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1">'
-                             "<Result>%s</Result><NumberReturned>1</NumberReturned><TotalMatches>1</TotalMatches>"
-                             "<UpdateID>7</UpdateID></u:BrowseResponse></s:Body><!--%s--></s:Envelope>"
-                             % (escape(didl(items)), "x" * (9 << 20)))
+            self.answer(200, browse_response(didl([("big", "Big", "")]), 1, 1, padding="x" * (9 << 20)))
             return
         if object_id == "paged":
             everything = [("p%d" % n, "Part %d" % n, "") for n in range(5)]
@@ -101,12 +72,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             total = len(items)
         else:
             items, total = [("echo", object_id, "")], 1
-        self.answer(200, '<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">'
-                         '<s:Body><u:BrowseResponse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1">'
-                         "<Result>%s</Result><NumberReturned>%d</NumberReturned><TotalMatches>%d</TotalMatches>"
-                         "<UpdateID>7</UpdateID></u:BrowseResponse></s:Body></s:Envelope>"
-                         % (escape(didl(items)), len(items), total))
+        self.answer(200, browse_response(didl(items), len(items), total))
 
 
-serve_and_announce(Handler, ADDRESS, UDN,
-                   "urn:schemas-upnp-org:device:MediaServer:1", ["urn:schemas-upnp-org:service:ContentDirectory:1"], LIFETIME)
+serve_and_announce(Handler, ADDRESS, UDN, MEDIA_SERVER, [CONTENT_DIRECTORY], LIFETIME)

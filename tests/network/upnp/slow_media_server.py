@@ -9,26 +9,18 @@ ADDRESS every second (and answers searches), as "Slow Shelf":
 - POST /ctl, any later page: read, and never answered.
 It ends by itself after two minutes.
 """
-import http.server
 import sys
 import time
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
+from media_server import CONTENT_DIRECTORY, MEDIA_SERVER, AnswerHandler, browse_response, server_description
 from ssdp_announcer import serve_and_announce
 
 ADDRESS = sys.argv[1]
 UDN = "uuid:5e0e0000-0000-4000-8000-00000000510e"
-NS = "{urn:schemas-upnp-org:service:ContentDirectory:1}"
+NS = "{%s}" % CONTENT_DIRECTORY
 LIFETIME = 120
-
-DESCRIPTION = """<?xml version="1.0"?><root xmlns="urn:schemas-upnp-org:device-1-0">
-<specVersion><major>1</major><minor>0</minor></specVersion><device>
-<deviceType>urn:schemas-upnp-org:device:MediaServer:1</deviceType><friendlyName>Slow Shelf</friendlyName>
-<manufacturer>test</manufacturer><modelName>slow</modelName><UDN>%s</UDN><serviceList><service>
-<serviceType>urn:schemas-upnp-org:service:ContentDirectory:1</serviceType>
-<serviceId>urn:upnp-org:serviceId:ContentDirectory</serviceId><controlURL>/ctl</controlURL>
-<eventSubURL>/evt</eventSubURL><SCPDURL>/cd.xml</SCPDURL></service></serviceList></device></root>""" % UDN
 
 
 def didl(titles):
@@ -41,25 +33,9 @@ def didl(titles):
             'xmlns:upnp="urn:schemas-upnp-org:metadata-1-0/upnp/">' + body + "</DIDL-Lite>")
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(AnswerHandler):
     protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def answer(self, status, text, content_type='text/xml; charset="utf-8"'):
-        data = text.encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    def do_GET(self):
-        if self.path == "/desc.xml":
-            self.answer(200, DESCRIPTION)
-        else:
-            self.answer(404, "")
+    description = server_description(UDN, "Slow Shelf", "slow")
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
@@ -71,13 +47,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if start > 0:
             time.sleep(LIFETIME)  # the connection stays open with no answer
             return
-        self.answer(200, '<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" '
-                         's:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">'
-                         '<s:Body><u:BrowseResponse xmlns:u="urn:schemas-upnp-org:service:ContentDirectory:1">'
-                         "<Result>%s</Result><NumberReturned>2</NumberReturned><TotalMatches>40</TotalMatches>"
-                         "<UpdateID>1</UpdateID></u:BrowseResponse></s:Body></s:Envelope>"
-                         % escape(didl(["Arrived 1", "Arrived 2"])))
+        self.answer(200, browse_response(didl(["Arrived 1", "Arrived 2"]), 2, 40))
 
 
-serve_and_announce(Handler, ADDRESS, UDN,
-                   "urn:schemas-upnp-org:device:MediaServer:1", ["urn:schemas-upnp-org:service:ContentDirectory:1"], LIFETIME)
+serve_and_announce(Handler, ADDRESS, UDN, MEDIA_SERVER, [CONTENT_DIRECTORY], LIFETIME)
