@@ -11,9 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +19,8 @@
 #include "remux/RedirectWalk.h"
 #include "remux/ShareCredential.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ShareStub.h"
 #include "tests/support/SilentServer.h"
-#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
@@ -37,36 +35,12 @@ constexpr char kUser[] = "viewer";
 constexpr char kPassword[] = "s3cret: p@ss%";
 constexpr char kAuthorizationLine[] = "Authorization: Basic dmlld2VyOnMzY3JldDogcEBzcyU=\r\n";
 
-// share_stub.py with one fixture in its folder; stopped when the object goes away.
-class ShareStub {
- public:
-  explicit ShareStub(const std::string& file) {
-    std::filesystem::copy_file(testsupport::fixturePath(file), dir_.file(file));
-    server_ = std::make_unique<testsupport::Subprocess>(
-        std::vector<std::string>{"python3", PETREL_TEST_SOURCE_DIR "/share_stub.py", dir_.path(), kUser, kPassword});
-    const auto limit = std::chrono::steady_clock::now() + 30s;
-    while (port_ == 0 && std::chrono::steady_clock::now() < limit && !server_->wait(20ms)) {
-      const std::string out = server_->out();
-      if (out.find('\n') != std::string::npos) std::istringstream(out) >> port_;
-    }
-  }
-  bool started() const { return port_ > 0; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  // "SERVER METHOD PATH SCHEME" lines, one per request so far.
-  std::vector<std::string> requests() const {
-    std::vector<std::string> lines;
-    std::istringstream in(testsupport::readFile(dir_.file("requests.log")));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  void forget() { std::filesystem::remove(dir_.file("requests.log")); }
-  void put(const std::string& name, const std::string& bytes) { testsupport::writeFile(dir_.file(name), bytes); }
-
- private:
-  testsupport::TempDir dir_;
-  std::unique_ptr<testsupport::Subprocess> server_;
-  int port_ = 0;
-};
+// The share with the fixture `file` in it.
+std::unique_ptr<testsupport::ShareStub> shareWith(const std::string& file) {
+  auto share = std::make_unique<testsupport::ShareStub>(kUser, kPassword);
+  share->put(file, testsupport::readFile(testsupport::fixturePath(file)));
+  return share;
+}
 
 bool hasPrefix(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -102,8 +76,8 @@ class StandardErrorCapture {
 
 TEST(ProtectedShare, TheCredentialGoesOnlyToTheSharesOriginInTheSchemeItsServerAsks) {
   const std::string file = fx::kMpeg4Mp3Avi;  // its index at the end: more than one request
-  ShareStub share(file);
-  ASSERT_TRUE(share.started());
+  const auto share = shareWith(file);
+  ASSERT_TRUE(share->started());
   struct Row {
     std::string path;
     std::string reachedWithCredential;  // a request the share must have taken with it
@@ -120,12 +94,12 @@ TEST(ProtectedShare, TheCredentialGoesOnlyToTheSharesOriginInTheSchemeItsServerA
   const InputOpener::Interrupt interrupt{nullptr, std::chrono::steady_clock::now() + 60s};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    share.forget();
+    share->forget();
     AVFormatContext* ctx = nullptr;
     std::string why;
-    EXPECT_EQ(InputOpener::open(share.url(row.path).c_str(), interrupt, &ctx, &why, kAuthorizationLine), 0) << why;
+    EXPECT_EQ(InputOpener::open(share->url(row.path).c_str(), interrupt, &ctx, &why, kAuthorizationLine), 0) << why;
     InputOpener::close(&ctx);
-    const std::vector<std::string> requests = share.requests();
+    const std::vector<std::string> requests = share->requests();
     std::string all;
     for (const std::string& line : requests) all += line + "\n";
     SCOPED_TRACE(all);
@@ -148,15 +122,15 @@ TEST(ProtectedShare, TheCredentialGoesOnlyToTheSharesOriginInTheSchemeItsServerA
 // the media library names each one in its messages.
 TEST(ProtectedShare, APlaylistOnTheShareNeverShowsThePasswordInMessages) {
   const std::string segment = fx::kRateChangeTs;
-  ShareStub share(segment);
-  ASSERT_TRUE(share.started());
-  share.put("list.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n" + segment +
-                             "\n#EXTINF:4.0,\nmissing.ts\n#EXT-X-ENDLIST\n");
+  const auto share = shareWith(segment);
+  ASSERT_TRUE(share->started());
+  share->put("list.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n" + segment +
+                              "\n#EXTINF:4.0,\nmissing.ts\n#EXT-X-ENDLIST\n");
   const InputOpener::Interrupt interrupt{nullptr, std::chrono::steady_clock::now() + 60s};
   AVFormatContext* ctx = nullptr;
   std::string why;
   StandardErrorCapture messages;
-  ASSERT_EQ(InputOpener::open(share.url("/basic/list.m3u8").c_str(), interrupt, &ctx, &why, kAuthorizationLine), 0)
+  ASSERT_EQ(InputOpener::open(share->url("/basic/list.m3u8").c_str(), interrupt, &ctx, &why, kAuthorizationLine), 0)
       << why;
   AVPacket* packet = av_packet_alloc();
   while (av_read_frame(ctx, packet) >= 0) av_packet_unref(packet);  // on to the missing entry
@@ -166,7 +140,7 @@ TEST(ProtectedShare, APlaylistOnTheShareNeverShowsThePasswordInMessages) {
   EXPECT_NE(text.find("/basic/" + segment), std::string::npos) << "the entries were named: " << text;
   EXPECT_EQ(text.find("p%40ss"), std::string::npos) << text;
   EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
-  const auto requests = share.requests();
+  const auto requests = share->requests();
   EXPECT_NE(std::find(requests.begin(), requests.end(), "share GET /basic/" + segment + " Basic"), requests.end());
 }
 

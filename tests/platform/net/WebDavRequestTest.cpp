@@ -10,6 +10,7 @@
 #include "platform/net/UrlSession.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SelfSignedHttpsServer.h"
+#include "tests/support/ShareStub.h"
 #include "tests/support/WebDavServer.h"
 
 namespace {
@@ -119,6 +120,32 @@ TEST_F(WebDavRequestTest, UnverifiedCertificateAndMissingServerFail) {
   Delegate gone;
   list("http://127.0.0.1:1/", gone);
   EXPECT_NE(gone.error, "");
+}
+
+// The password goes only in the scheme the share's challenge names: never
+// as Basic (readable on plain http) to a share that asks for Digest.
+TEST(WebDavRequestSchemeTest, TheCredentialGoesInTheSchemeTheShareAsksFor) {
+  base::RunLoop loop;
+  loop.makeMain();
+  net::UrlSession session{loop};
+  testsupport::ShareStub share(kUser, kPassword);
+  ASSERT_TRUE(share.started());
+  share.put("clip.mp4", "x");
+  for (const std::string scheme : {"Basic", "Digest"}) {
+    SCOPED_TRACE(scheme);
+    share.forget();
+    const std::string folder = scheme == "Basic" ? "/basic/" : "/digest/";
+    Delegate d;
+    d.offer = net::WebDavRequest::Credential{kUser, kPassword};
+    net::WebDavRequest request(share.url(folder), &d, &session);
+    request.fetchDirectoryListing();
+    ASSERT_TRUE(loop.runUntil([&] { return d.done; }, 30s));
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(request.directoryListing(), std::vector<std::string>{"clip.mp4"});
+    const auto requests = share.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "share PROPFIND " + folder + " " + scheme), requests.end());
+    for (const auto& line : requests) EXPECT_TRUE(line.ends_with(" -") || line.ends_with(" " + scheme)) << line;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ ranges allowed) from three servers, and prints their ports on one line,
     to the other servers' /NAME;
 - the other host (127.0.0.2) and the other port (127.0.0.1) serve /NAME
   to anyone.
-Every request is one line of FOLDER/requests.log:
+PROPFIND /basic/ and /digest/ (Depth 1) list FOLDER's files behind the
+same challenges. Every request is one line of FOLDER/requests.log:
 "SERVER METHOD PATH AUTHORIZATION-SCHEME" ("-" when none came).
 It ends by itself after two minutes.
 """
@@ -107,24 +108,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_HEAD(self):
         self.do_GET()
 
+    # Whether the request may go on; answers the challenge when not.
+    def authorized(self, kind):
+        if kind == "digest" and not self.digest_ok():
+            self.answer(401, [("WWW-Authenticate",
+                               'Digest realm="%s", nonce="%s", qop="auth", algorithm=MD5' % (REALM, NONCE))])
+            return False
+        if kind == "basic" and not self.basic_ok():
+            self.answer(401, [("WWW-Authenticate", 'Basic realm="%s"' % REALM)])
+            return False
+        if kind not in ("basic", "digest"):
+            self.answer(404)
+            return False
+        return True
+
     def do_GET(self):
         self.note()
         if self.name != "share":
             self.send_file(self.path.lstrip("/"))
             return
         kind, _, rest = self.path.lstrip("/").partition("/")
-        if kind == "digest":
-            if not self.digest_ok():
-                self.answer(401, [("WWW-Authenticate",
-                                   'Digest realm="%s", nonce="%s", qop="auth", algorithm=MD5' % (REALM, NONCE))])
-                return
-            self.send_file(rest)
-            return
-        if kind != "basic":
-            self.answer(404)
-            return
-        if not self.basic_ok():
-            self.answer(401, [("WWW-Authenticate", 'Basic realm="%s"' % REALM)])
+        if not self.authorized(kind):
             return
         hop, _, name = rest.partition("/")
         targets = {
@@ -133,10 +137,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "host": "http://127.0.0.2:%d/%s" % (ports["host"], name),
             "port": "http://127.0.0.1:%d/%s" % (ports["port"], name),
         }
-        if name and hop in targets:
+        if kind == "basic" and name and hop in targets:
             self.answer(302, [("Location", targets[hop])])
         else:
             self.send_file(rest)
+
+    def do_PROPFIND(self):
+        self.note()
+        self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        kind = self.path.strip("/")
+        if self.name != "share" or not self.authorized(kind):
+            return
+        names = sorted(n for n in os.listdir(FOLDER) if n != "requests.log")
+        entries = "".join("<D:response><D:href>/%s/%s</D:href><D:propstat><D:prop><D:resourcetype/></D:prop>"
+                          "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>" % (kind, n) for n in names)
+        data = ('<?xml version="1.0" encoding="utf-8"?><D:multistatus xmlns:D="DAV:"><D:response><D:href>/%s/</D:href>'
+                "<D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop>"
+                "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>%s</D:multistatus>"
+                % (kind, entries)).encode()
+        self.send_response(207)
+        self.send_header("Content-Type", "application/xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
 
 class Server(http.server.ThreadingHTTPServer):
