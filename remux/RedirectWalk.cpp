@@ -55,11 +55,13 @@ std::optional<Origin> originOf(const std::string& address) {
   return Origin{lower(*scheme), lower(*host), *port};
 }
 
-// The address without a user name or password: a redirect's own would
-// otherwise be sent on by the demuxer.
+// The address without a user name or password (as it is when it has
+// none): a redirect's own would otherwise be sent on by the demuxer, and
+// the share's credential takes their place on its own origin.
 std::optional<std::string> withoutUserInfo(const std::string& address) {
   const Url url = parse(address);
   if (!url) return std::nullopt;
+  if (!part(url.get(), CURLUPART_USER) && !part(url.get(), CURLUPART_PASSWORD)) return address;
   curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
   curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
   curl_url_set(url.get(), CURLUPART_OPTIONS, nullptr, 0);
@@ -152,7 +154,7 @@ bool RedirectWalk::sameOrigin(const std::string& a, const std::string& b) {
 
 int RedirectWalk::walk(const std::string& url, const ShareCredential& credential,
                        const InputOpener::Interrupt& interrupt, Result* result, std::string* why) {
-  *result = Result{url, true, false};
+  *result = Result{withoutUserInfo(url).value_or(url), true, false};
   for (int redirects = 0;; ++redirects) {
     const Hop hop = head(result->url, credential, interrupt);
     if (hop.code == CURLE_ABORTED_BY_CALLBACK) return refuse(AVERROR_EXIT, "interrupted", why);

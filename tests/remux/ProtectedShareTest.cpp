@@ -80,24 +80,28 @@ TEST(ProtectedShare, TheCredentialGoesOnlyToTheSharesOriginInTheSchemeItsServerA
   ASSERT_TRUE(share->started());
   struct Row {
     std::string path;
+    std::string userInfo;               // in the address besides the credential given
     std::string reachedWithCredential;  // a request the share must have taken with it
     std::string reachedWithout;         // one the other servers must have taken without it
   };
   const Row rows[] = {
-      {"/basic/" + file, "share GET /basic/" + file + " Basic", ""},
-      {"/digest/" + file, "share GET /digest/" + file + " Digest", ""},
-      {"/basic/same/" + file, "share GET /basic/" + file + " Basic", ""},
-      {"/basic/relative/" + file, "share GET /basic/" + file + " Basic", ""},
-      {"/basic/host/" + file, "", "host GET /" + file + " -"},
-      {"/basic/port/" + file, "", "port GET /" + file + " -"},
+      {"/basic/" + file, "", "share GET /basic/" + file + " Basic", ""},
+      {"/basic/" + file, "someone:else@", "share GET /basic/" + file + " Basic", ""},
+      {"/digest/" + file, "", "share GET /digest/" + file + " Digest", ""},
+      {"/basic/same/" + file, "", "share GET /basic/" + file + " Basic", ""},
+      {"/basic/relative/" + file, "", "share GET /basic/" + file + " Basic", ""},
+      {"/basic/host/" + file, "", "", "host GET /" + file + " -"},
+      {"/basic/port/" + file, "", "", "port GET /" + file + " -"},
   };
   const InputOpener::Interrupt interrupt{nullptr, std::chrono::steady_clock::now() + 60s};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
+    SCOPED_TRACE(row.userInfo + row.path);
     share->forget();
     AVFormatContext* ctx = nullptr;
     std::string why;
-    EXPECT_EQ(InputOpener::open(share->url(row.path).c_str(), interrupt, &ctx, &why, kAuthorizationLine), 0) << why;
+    std::string url = share->url(row.path);
+    url.insert(url.find("://") + 3, row.userInfo);
+    EXPECT_EQ(InputOpener::open(url.c_str(), interrupt, &ctx, &why, kAuthorizationLine), 0) << why;
     InputOpener::close(&ctx);
     const std::vector<std::string> requests = share->requests();
     std::string all;
