@@ -52,7 +52,9 @@ class InputOpener {
   // prepare, then avformat_open_input with `interrupt` installed. 0 with
   // `*ctx` set, or a negative AVERROR with `*ctx` null and `why` filled.
   // `httpHeaders` ("Name: value\r\n" lines) are sent with an http or https
-  // address's requests. A context from here is released with close().
+  // address's requests, but for a Basic "Authorization" line: that is the
+  // share's credential (see the class comment). A context from here is
+  // released with close().
   static int open(const char* path, const Interrupt& interrupt, AVFormatContext** ctx, std::string* why,
                   const std::string& httpHeaders = {});
   // Closes a context open() made, with the file reader it may own; sets
