@@ -50,6 +50,7 @@ TEST_P(ResumeTest, StartsWhereTheRulesSay) {
     EXPECT_EQ(screen->segmentsStarted(), 1);
     EXPECT_EQ(screen->mp4StartTimeMs() / 1000, c.starts) << "the first segment starts at the item's position";
     EXPECT_EQ(shared().seektime, screen->mp4StartTimeMs());
+    EXPECT_GT(screen->mp4EndTime(), screen->mp4StartTime()) << "the segment ends after it starts";
   }
 }
 
