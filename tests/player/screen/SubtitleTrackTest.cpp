@@ -218,7 +218,8 @@ TEST_F(SubtitleTrackTest, EachAudioRowSelectsItsOwnTrackAndThePlayRestartsWhereI
   ASSERT_FALSE(chooser->view()->isHidden());
   EXPECT_TRUE(screen->selectorView->isUserInteractionEnabled());
   EXPECT_EQ(screen->selectorView->frame().height(), 30 * 2 + 50);
-  EXPECT_EQ(shared().iPlaying, 2) << "the chooser pauses the play";
+  // The video worker says it is paused on its next turn.
+  EXPECT_TRUE(waitFor([&] { return shared().iPlaying == 2; })) << "the chooser pauses the play";
   const int64_t at = shared().display_pts;
   chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 1});
 
