@@ -788,10 +788,11 @@ TEST(AudioOnly, TheFirstSoundIsPlayedWholeAfterTheEncoderPriming) {
 
 TEST(AudioOnly, AFormatChangeMidwayPlaysAtTheRightSpeed) {
   // 2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo: the output stays
-  // as opened and the whole is heard in 4 s.
-  Player p;
+  // as opened and the whole is heard in 4 s. On the virtual clock: in real
+  // time a starved sound worker leaves gaps of silence that count as heard.
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(testsupport::fixturePath(fx::kRateChangeTs));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 12s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 12s));
   ASSERT_NE(p.sink(), nullptr);
   const auto fmt = p.sink()->format();
   ASSERT_EQ(fmt.sampleRate, 22050);
