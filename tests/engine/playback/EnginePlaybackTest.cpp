@@ -773,9 +773,11 @@ TEST(AudioOnly, TheFirstSoundIsPlayedWholeAfterTheEncoderPriming) {
   const std::string path = testsupport::fixturePath(fx::kH264AacMp4);
   const std::vector<int16_t> reference = toolPcm(path);
   ASSERT_GT(reference.size(), 4096u);
-  Player p;
+  // On the virtual clock: in real time a starved sound worker leaves gaps
+  // of silence that count as heard.
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(path);
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 10s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 10s));
   ASSERT_NE(p.sink(), nullptr);
   ASSERT_EQ(p.sink()->format().channels, 1);
   const std::vector<int16_t> heard = p.sink()->samples();
