@@ -331,6 +331,9 @@ class VideoDisplayViewController : public ui::ViewController,
   void noteScreenRefresh();
   void startPlaybackTicks();
   void activateTVOut(bool systemPlayer);
+  // Brings the video back from an external screen, if it is on one, and
+  // leaves the device's idle timer and status bar alone.
+  void takeVideoBack();
   void reportEnd();
   void endPlayback();
   void stopEngine();

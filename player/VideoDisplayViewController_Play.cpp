@@ -143,7 +143,7 @@ void VideoDisplayViewController::styleButtons() {
 
 void VideoDisplayViewController::StartPlayVideo() {
   if (!mediaItem_ || curDecoder_ == nullptr || ishared_ == nullptr) return;
-  isTVOutting_ = false;
+  takeVideoBack();
   if (eview_) eview_->Opengl_Clear_Screen();
   styleButtons();
   showPlayPicture(true);

@@ -53,7 +53,7 @@ void VideoDisplayViewController::StartPlayStreamVideo(std::shared_ptr<ResourceOb
   stopTimer(startTimer_);
   endReported_ = false;
   isReInit_ = false;
-  isTVOutting_ = false;
+  takeVideoBack();
   if (eview_) eview_->Opengl_Clear_Screen();
   trackArray->clear();
   subtitleArray->clear();
@@ -186,6 +186,18 @@ void VideoDisplayViewController::activateScreen() {
   if (!isTVOutting_ || hub == nullptr) return;
   setIdleTimerDisabled(false);
   ui::Application::sharedApplication().setStatusBarHidden(false);
+  takeVideoBack();
+}
+
+// At the end of a play and at each start: the start's TV-out puts the
+// video on the external screen again while one is there; left in the
+// window of a screen that has gone meanwhile, it would be seen nowhere.
+void VideoDisplayViewController::takeVideoBack() {
+  AppHub* hub = AppConfig::getCurrentInstance();
+  if (!isTVOutting_ || hub == nullptr) {
+    isTVOutting_ = false;
+    return;
+  }
   if (ishared_ != nullptr && ishared_->isusing_sysplay && avplayer_) {
     hub->activateDeviceScreen(avplayer_);
   } else if (eview_) {

@@ -58,6 +58,9 @@
 #                         320x240, 4 s, key frames every second
 #   clip_30s.mkv          H.264 + AAC in Matroska, 160x120 at 10 fps, 30 s: long
 #                         enough to stop by hand halfway through a whole-program test
+#   unknown_length.mkv    H.264 + AAC in Matroska, 160x120 at 10 fps, 4 s, written
+#                         to a pipe: no duration and no index, so its length is
+#                         unknown until it has been played
 #   subs_eng.ass          the ASS source muxed into h264_ac3_subs.mkv
 #   subs_chi.srt          the SRT source muxed into h264_ac3_subs.mkv
 set -euo pipefail
@@ -352,6 +355,17 @@ make_clip_30s_mkv() {
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 10 -c:a aac -b:a 12k -ac 1
 }
 
+# Written as a live recording is: a muxer writing to a pipe cannot go back
+# to fill in the length or append an index.
+make_unknown_length_mkv() {
+  ffmpeg -y -nostdin -hide_banner -loglevel error \
+    -f lavfi -i "$(video 160x120 10 4)" -f lavfi -i "$(tone 440 8000 4)" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 10 -c:a aac -b:a 12k -ac 1 \
+    -threads 2 -map_metadata -1 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact \
+    -f matroska - >"$work/unknown_length.mkv"
+  publish unknown_length.mkv
+}
+
 write_subtitle_sources
 make_h264_aac_mp4
 make_h264_ac3_subs_mkv
@@ -377,4 +391,5 @@ make_one_key_ts
 make_joined_ts
 make_two_audio_mkv
 make_clip_30s_mkv
+make_unknown_length_mkv
 publish subs_eng.ass subs_chi.srt

@@ -14,9 +14,15 @@ namespace {
 
 namespace fx = testsupport::fixtures;
 
-// An H.264 clip with B pictures, `width` x 120, a size no other test
-// decodes, so its buffers are new to the shared pool.
-std::string makeClip(const testsupport::TempDir& dir, int width) {
+// An H.264 clip with B pictures, 120 high and of a width whose buffers the
+// shared pool does not hold: the decoder asks for buffers of the coded
+// size, in whole 16-pixel macroblocks, and the pool keeps the buffers of
+// its last kLayouts sizes for the life of the process, so each clip takes
+// the next of kLayouts + 1 coded widths in turn. A test repeated, or run
+// after another in one process, then still finds its first size new.
+std::string makeClip(const testsupport::TempDir& dir) {
+  static int made = 0;
+  const int width = 208 + 16 * (made++ % static_cast<int>(FramePool::kLayouts + 1));
   const std::string path = dir.file("pool.mp4");
   std::string err;
   const int status =
@@ -94,7 +100,7 @@ Decoded decodeAll(const std::string& path, int threads, int seekAfter = 0) {
 // the same though the buffers come back as the last picture left them.
 TEST(FramePool, DecodersInTurnReuseThePictureBuffers) {
   testsupport::TempDir dir;
-  const std::string clip = makeClip(dir, 208);
+  const std::string clip = makeClip(dir);
   int64_t made = 0;
   for (const int threads : {1, 4}) {
     const Decoded first = decodeAll(clip, threads);
@@ -115,7 +121,7 @@ TEST(FramePool, DecodersInTurnReuseThePictureBuffers) {
 // stay pooled meanwhile.
 TEST(FramePool, EachPictureSizeKeepsItsOwnBuffers) {
   testsupport::TempDir dir;
-  const std::string clip = makeClip(dir, 216);
+  const std::string clip = makeClip(dir);
   const Decoded first = decodeAll(clip, 2);
   ASSERT_EQ(first.pictures, 50);
   const Decoded other = decodeAll(testsupport::fixturePath(fx::kOddSizeMp4), 2);
@@ -129,7 +135,7 @@ TEST(FramePool, EachPictureSizeKeepsItsOwnBuffers) {
 // few (each plane's, for the pictures it holds at once), not one a picture.
 TEST(FramePool, AFirstDecoderMakesAFewBuffersNotOneAPicture) {
   testsupport::TempDir dir;
-  const Decoded first = decodeAll(makeClip(dir, 224), 1);
+  const Decoded first = decodeAll(makeClip(dir), 1);
   ASSERT_EQ(first.pictures, 50);
   EXPECT_GT(first.freshBuffers, 0);
   EXPECT_LT(first.freshBuffers, 3 * 25);

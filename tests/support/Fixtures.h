@@ -96,6 +96,9 @@ inline constexpr char kTwoAudioMkv[] = "two_audio.mkv";
 // H.264 + AAC in Matroska, 160x120 at 10 fps, 30 s: a clip a whole-program
 // test plays and stops part way.
 inline constexpr char kClip30sMkv[] = "clip_30s.mkv";
+// H.264 + AAC in Matroska, 160x120 at 10 fps, 4 s, a key frame every
+// second, written to a pipe: it declares no duration and has no index.
+inline constexpr char kUnknownLengthMkv[] = "unknown_length.mkv";
 // The subtitle sources muxed into kH264Ac3SubsMkv, as standalone files.
 inline constexpr char kSubsEngAss[] = "subs_eng.ass";
 inline constexpr char kSubsChiSrt[] = "subs_chi.srt";

@@ -13,7 +13,10 @@ XvfbServer::XvfbServer(std::vector<std::string> screens, bool xinerama) {
   for (size_t i = 0; i < screens.size(); ++i) argv.insert(argv.end(), {"-screen", std::to_string(i), screens[i]});
   server_ = std::make_unique<Subprocess>(argv);
   if (!server_->started()) return;
-  for (int i = 0; i < 200; ++i) {
+  // A start takes a fraction of a second on an idle machine and over 15 s
+  // on a loaded one: the limit only stops a server that never answers.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     const std::string out = server_->out();
     if (const auto nl = out.find('\n'); nl != std::string::npos) {
       display_ = ":" + out.substr(0, nl);

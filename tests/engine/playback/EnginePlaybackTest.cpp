@@ -773,9 +773,11 @@ TEST(AudioOnly, TheFirstSoundIsPlayedWholeAfterTheEncoderPriming) {
   const std::string path = testsupport::fixturePath(fx::kH264AacMp4);
   const std::vector<int16_t> reference = toolPcm(path);
   ASSERT_GT(reference.size(), 4096u);
-  Player p;
+  // On the virtual clock: in real time a starved sound worker leaves gaps
+  // of silence that count as heard.
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(path);
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 10s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 10s));
   ASSERT_NE(p.sink(), nullptr);
   ASSERT_EQ(p.sink()->format().channels, 1);
   const std::vector<int16_t> heard = p.sink()->samples();
@@ -788,10 +790,11 @@ TEST(AudioOnly, TheFirstSoundIsPlayedWholeAfterTheEncoderPriming) {
 
 TEST(AudioOnly, AFormatChangeMidwayPlaysAtTheRightSpeed) {
   // 2 s at 22,050 Hz mono, then 2 s at 48,000 Hz stereo: the output stays
-  // as opened and the whole is heard in 4 s.
-  Player p;
+  // as opened and the whole is heard in 4 s. On the virtual clock: in real
+  // time a starved sound worker leaves gaps of silence that count as heard.
+  Player p(std::make_shared<base::VirtualPlayClock>());
   p.play(testsupport::fixturePath(fx::kRateChangeTs));
-  ASSERT_TRUE(p.pumpUntil([&] { return p.ended(); }, 12s));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.ended(); }, 12s));
   ASSERT_NE(p.sink(), nullptr);
   const auto fmt = p.sink()->format();
   ASSERT_EQ(fmt.sampleRate, 22050);

@@ -105,6 +105,28 @@ TEST_F(TvOutTest, ARestartAfterTheExternalScreenWentShowsTheVideoOnTheDevice) {
   EXPECT_FALSE(screen->isTVOutting());
 }
 
+// The engine's play restarted (a picked subtitle file) shows where the
+// screens are then: on the external screen while it stays, back on the
+// device once it went.
+TEST_F(TvOutTest, AnEngineRestartShowsTheVideoWhereTheScreensAreThen) {
+  for (const bool stays : {true, false}) {
+    SCOPED_TRACE(stays ? "the external screen stays" : "the external screen went");
+    testsupport::OnScopeExit unplug([] { ui::Screen::disconnectAllExternalScreens(); });
+    ui::Screen::connectExternalScreen({ui::ScreenMode{ui::Size{1280, 720}, 1}});
+    startPlay(itemFor(testsupport::fixturePath(fx::kH264AacMkv)));
+    ASSERT_EQ(shared().isusing_sysplay, 0);
+    ASSERT_EQ(screen->eview()->superview(), hub().externalWindow().get());
+
+    if (!stays) ui::Screen::disconnectAllExternalScreens();
+    screen->loadSubtitleFileFinished();
+    ASSERT_NE(hub().avDecoder()->videoThread(), nullptr) << "the engine plays again";
+    EXPECT_EQ(screen->isTVOutting(), stays);
+    EXPECT_EQ(screen->eview()->superview(), stays ? hub().externalWindow().get() : screen->dview.get());
+    EXPECT_EQ(hub().externalWindow()->isHidden(), !stays);
+    screen->dismiss();
+  }
+}
+
 TEST_F(TvOutTest, OneScreenMovesNothing) {
   startPlay(itemFor(testsupport::fixturePath(fx::kH264AacMkv)));
   EXPECT_FALSE(screen->isTVOutting());

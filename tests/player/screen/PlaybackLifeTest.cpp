@@ -27,8 +27,10 @@ class PlaybackLifeTest : public PlayerScreenFixture {
 struct ResumeCase {
   const char* name;
   bool remember;
-  int stored;  // the item's position when handed over
-  int starts;  // where the engine starts, seconds
+  int stored;                             // the item's position when handed over
+  int starts;                             // where the engine starts, seconds
+  const char* fixture = fx::kH264AacMkv;  // 4 s long
+  int ishw = 0;                           // 1: the remux path
 };
 void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -37,15 +39,27 @@ class ResumeTest : public PlaybackLifeTest, public ::testing::WithParamInterface
 TEST_P(ResumeTest, StartsWhereTheRulesSay) {
   const ResumeCase& c = GetParam();
   DataHelper::setUseRemember(c.remember);
-  auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv), c.stored);
+  auto item = itemFor(testsupport::fixturePath(c.fixture), c.stored, c.ishw);
   startPlay(item);
+  ASSERT_EQ(shared().needtrancode, c.ishw) << "the path asked for";
   EXPECT_EQ(item->currentTime(), c.starts);
-  EXPECT_EQ(shared().seektime, c.starts * 1000) << "the engine starts at the item's position";
+  if (c.ishw == 0) {
+    EXPECT_EQ(shared().seektime, c.starts * 1000) << "the engine starts at the item's position";
+  } else {
+    // The segment and the engine's sound start at the first packet copied.
+    EXPECT_EQ(screen->segmentsStarted(), 1);
+    EXPECT_EQ(screen->mp4StartTimeMs() / 1000, c.starts) << "the first segment starts at the item's position";
+    EXPECT_EQ(shared().seektime, screen->mp4StartTimeMs());
+    EXPECT_GT(screen->mp4EndTime(), screen->mp4StartTime()) << "the segment ends after it starts";
+  }
 }
 
+// A file whose length is unknown has no end to be stored at: it resumes.
 INSTANTIATE_TEST_SUITE_P(Rules, ResumeTest,
                          ::testing::Values(ResumeCase{"Remembered", true, 2, 2}, ResumeCase{"RememberOff", false, 2, 0},
-                                           ResumeCase{"AtTheEnd", true, 4, 0}, ResumeCase{"PastTheEnd", true, 9, 0}),
+                                           ResumeCase{"AtTheEnd", true, 4, 0}, ResumeCase{"PastTheEnd", true, 9, 0},
+                                           ResumeCase{"LengthUnknown", true, 2, 2, fx::kUnknownLengthMkv},
+                                           ResumeCase{"LengthUnknownRemuxed", true, 2, 2, fx::kUnknownLengthMkv, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackLifeTest, SegmentsFollowOnAndTheLastEndsThePlay) {

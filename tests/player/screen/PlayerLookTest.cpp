@@ -180,18 +180,14 @@ TEST_P(PlayerLookTest, EmbeddedSubtitleShowsInTheUsersStyle) {
   auto item = itemFor(testsupport::fixturePath(fx::kH264Ac3SubsMkv));
   item->setItemName("h264_ac3_subs.mkv");
   item->setSubtitleIndex(2);  // the SubStation track, two events overlapping from 0.5 s
+  playOnVirtualClock();
   screen->StartPlayvideoUsingTimer(item);
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 200; }));
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  ASSERT_TRUE(clockDriver.advanceUntil([&] { return shared().display_pts > 200; }, 5s));
   // Paused, then shown as at 0.6 s, where two events overlap.
-  hub().avDecoder()->codec_pause();
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
-  // The paused worker rewrites its state word: try until the tick ran.
-  for (int attempt = 0; attempt < 100 && screen->subtitleLookupTime() != 600; ++attempt) {
-    shared().iPlaying = 1;
-    shared().display_pts = 600;
-    screen->drawSubtitle();
-  }
-  shared().iPlaying = 2;
+  ASSERT_TRUE(pauseOnVirtualClock());
+  drawPausedAt(600);
+  ASSERT_EQ(screen->subtitleLookupTime(), 600);
   ASSERT_EQ(screen->subtitleText(), "First line\nStyled overlap");
   loop.runFor(100ms);
   const Capture shot = capture();
@@ -222,11 +218,13 @@ TEST_P(PlayerLookTest, ChoosersAndALongSubtitle) {
   DataHelper::setBorderSize(2);
   auto item = itemFor(testsupport::fixturePath(fx::kTwoAudioMkv));
   item->setItemName("two_audio.mkv");
+  playOnVirtualClock();
   screen->StartPlayvideoUsingTimer(item);
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 500; }));
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  ASSERT_TRUE(clockDriver.advanceUntil([&] { return shared().display_pts > 500; }, 5s));
   screen->toggleControls();
   screen->btnAudioClick();  // pauses and shows the chooser
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  ASSERT_TRUE(clockDriver.advanceUntil([&] { return shared().iPlaying == 2; }, 1s));
   loop.runFor(100ms);
   capture().keep("player-" + kind + "-audio-chooser");
   screen->toggleControls();
@@ -238,9 +236,10 @@ TEST_P(PlayerLookTest, ChoosersAndALongSubtitle) {
   screen->btnAudioClick();
   auto chooser = screen->audioChooser();
   chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 1});
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1 && shared().display_pts > 1200; }));
+  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 1; }));
+  ASSERT_TRUE(clockDriver.advanceUntil([&] { return shared().display_pts > 1200; }, 5s));
   screen->pausePlay();
-  ASSERT_TRUE(waitFor([&] { return shared().iPlaying == 2; }));
+  ASSERT_TRUE(clockDriver.advanceUntil([&] { return shared().iPlaying == 2; }, 1s));
   loop.runFor(100ms);
   capture().keep("player-" + kind + "-after-track-pick");
   EXPECT_TRUE(screen->selectorView->isHidden()) << "no chooser box over the video";
@@ -253,11 +252,8 @@ TEST_P(PlayerLookTest, ChoosersAndALongSubtitle) {
                         "\xe4\xb8\x80\xe7\x9b\xb4\xe8\xb5\xb0\xe5\x88\xb0\xe5\xa4\xa9\xe4\xba\xae\r\n\r\n";
   screen->setExternalSubtitle(srt);
   screen->resetSubtitle();
-  for (int attempt = 0; attempt < 100 && screen->subtitleText().empty(); ++attempt) {
-    shared().iPlaying = 1;
-    screen->drawSubtitle();
-  }
-  shared().iPlaying = 2;
+  drawPausedAt(2000);
+  ASSERT_FALSE(screen->subtitleText().empty());
   loop.runFor(100ms);
   const Capture shown = capture();
   shown.keep("player-" + kind + "-long-subtitle-controls-shown");

@@ -20,11 +20,13 @@
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
 #include "platform/audio/OutputVolume.h"
+#include "platform/audio/PlayClockSink.h"
 #include "platform/avplayer/UriPolicy.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/VirtualPlayClock.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -34,6 +36,7 @@
 #include "app/VideoDisplayDelegate.h"
 #include "player/VideoDisplayViewController.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/PlayClockDriver.h"
 #include "tests/support/TempDir.h"
 
 namespace playertest {
@@ -123,6 +126,34 @@ class PlayerScreenFixture : public ::testing::Test {
   }
 
   TAVDecoderShared& shared() { return *screen->ishared(); }
+  // Plays from now on pace on a virtual clock the test moves with
+  // clockDriver: a paused play's workers then sleep until it does, and
+  // write nothing meanwhile.
+  void playOnVirtualClock() {
+    audio::AudioQueue::setDefaultSinkFactory(
+        [this]() -> std::unique_ptr<audio::AudioSink> { return std::make_unique<audio::PlayClockSink>(*playClock); });
+    screen->setPlayClock(playClock);
+  }
+  // Pauses the play on the virtual clock and moves the clock on until its
+  // video worker says so; from then on the workers sleep.
+  bool pauseOnVirtualClock() {
+    hub().avDecoder()->codec_pause();
+    return clockDriver.advanceUntil([&] { return shared().iPlaying == 2; }, std::chrono::seconds(1));
+  }
+  // Fakes a software play at `displayMs` without running the engine, so
+  // the subtitle tick's lookup time is exact.
+  void fakePlayingAt(int64_t displayMs) {
+    shared().need_sw_video = 1;
+    shared().iPlaying = 1;
+    shared().display_pts = displayMs;
+  }
+  // The subtitle tick at `displayMs` over a play paused on the virtual
+  // clock, whose sleeping workers leave the faked state alone.
+  void drawPausedAt(int64_t displayMs) {
+    fakePlayingAt(displayMs);
+    screen->drawSubtitle();
+    shared().iPlaying = 2;
+  }
   bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return loop.runUntil(done, limit);
   }
@@ -140,6 +171,9 @@ class PlayerScreenFixture : public ::testing::Test {
   std::unique_ptr<ui::TestDriver> driver;
   std::shared_ptr<VideoDisplayViewController> screen;
   EndRecorder ends;
+  // The clock of plays started after playOnVirtualClock().
+  std::shared_ptr<base::VirtualPlayClock> playClock = std::make_shared<base::VirtualPlayClock>();
+  testsupport::PlayClockDriver clockDriver{*playClock, loop};
 };
 
 }  // namespace playertest

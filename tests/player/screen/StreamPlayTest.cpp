@@ -249,7 +249,8 @@ TEST_F(StreamPlayTest, ShareWithoutCredentialsFails) {
   ASSERT_TRUE(waitFor([&] { return playsPictures(); }, 20s));
   testsupport::LogCapture log;
   screen->btnShareClick(screen->btnShare.get());
-  EXPECT_EQ(shared().iPlaying, 2) << "sharing pauses the engine";
+  // The video worker says it is paused on its next turn.
+  EXPECT_TRUE(waitFor([&] { return shared().iPlaying == 2; })) << "sharing pauses the engine";
   ASSERT_TRUE(share::ShareClient::shared().lastContent());
   EXPECT_FALSE(share::ShareClient::shared().lastContent()->imagePng.empty()) << "the picture goes with it";
   ui::ActionSheet* sheet = ui::ActionSheet::visibleSheet();

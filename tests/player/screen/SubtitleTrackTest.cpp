@@ -4,9 +4,6 @@
 #include <fstream>
 #include <utility>
 
-#include "platform/audio/AudioQueue.h"
-#include "platform/audio/PlayClockSink.h"
-#include "platform/base/VirtualPlayClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TableView.h"
@@ -17,7 +14,6 @@
 #include "player/SubtitleLabel.h"
 #include "player/SubtitleStyle.h"
 #include "tests/player/screen/PlayerScreenFixture.h"
-#include "tests/support/PlayClockDriver.h"
 
 namespace {
 
@@ -65,40 +61,10 @@ class SubtitleTrackTest : public PlayerScreenFixture {
     return path;
   }
 
-  // Fakes a software play at `displayMs` without running the engine, so
-  // the tick's lookup time is exact.
-  void fakePlayingAt(int64_t displayMs) {
-    shared().need_sw_video = 1;
-    shared().iPlaying = 1;
-    shared().display_pts = displayMs;
-  }
-  // Plays from now on pace on a virtual clock the test moves: a paused
-  // play's workers then sleep until it does, and write nothing meanwhile.
-  void playOnVirtualClock() {
-    audio::AudioQueue::setDefaultSinkFactory(
-        [this]() -> std::unique_ptr<audio::AudioSink> { return std::make_unique<audio::PlayClockSink>(*playClock); });
-    screen->setPlayClock(playClock);
-  }
-  // Pauses the play on the virtual clock and moves the clock on until its
-  // video worker says so; from then on the workers sleep.
-  bool pauseOnVirtualClock() {
-    hub().avDecoder()->codec_pause();
-    return clockDriver.advanceUntil([&] { return shared().iPlaying == 2; }, std::chrono::seconds(1));
-  }
-  // The tick at `displayMs` over a play paused on the virtual clock, whose
-  // sleeping workers leave the faked state alone.
-  void drawPausedAt(int64_t displayMs) {
-    fakePlayingAt(displayMs);
-    screen->drawSubtitle();
-    shared().iPlaying = 2;
-  }
   void TearDown() override {
     shared().iPlaying = 3;
     PlayerScreenFixture::TearDown();
   }
-
-  std::shared_ptr<base::VirtualPlayClock> playClock = std::make_shared<base::VirtualPlayClock>();
-  testsupport::PlayClockDriver clockDriver{*playClock, loop};
 };
 
 class EmbeddedSubtitleTest : public SubtitleTrackTest, public ::testing::WithParamInterface<EmbeddedCase> {};
@@ -252,7 +218,8 @@ TEST_F(SubtitleTrackTest, EachAudioRowSelectsItsOwnTrackAndThePlayRestartsWhereI
   ASSERT_FALSE(chooser->view()->isHidden());
   EXPECT_TRUE(screen->selectorView->isUserInteractionEnabled());
   EXPECT_EQ(screen->selectorView->frame().height(), 30 * 2 + 50);
-  EXPECT_EQ(shared().iPlaying, 2) << "the chooser pauses the play";
+  // The video worker says it is paused on its next turn.
+  EXPECT_TRUE(waitFor([&] { return shared().iPlaying == 2; })) << "the chooser pauses the play";
   const int64_t at = shared().display_pts;
   chooser->tableView_didSelectRowAtIndexPath(chooser->selectorTable().get(), ui::IndexPath{0, 1});
 
