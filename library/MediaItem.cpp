@@ -39,9 +39,11 @@ std::string joinFields(const std::vector<std::string_view>& fields, size_t from,
   return out;
 }
 
-// A full record text cut into its 8 fields before the key, the key (which
-// may hold commas) and its 8 fields after, as views into the text: what
-// every scan reads for each file, so it is found without allocating.
+// A full record text cut into its 8 fields before the key, the key and its
+// 8 fields after, as views into the text: what every scan reads for each
+// file, so it is found without allocating. Extra commas belong to the key:
+// the three texts after it come from the program's own probe and never
+// hold one.
 struct RecordFields {
   std::array<std::string_view, 8> head;
   std::string_view key;
@@ -129,7 +131,6 @@ std::string MediaItem::totalLength() const { return timeLabel(totalTime_); }
 
 std::string MediaItem::keyForPath(const Text& path) {
   std::string key;
-  if (path) key.reserve(path->size());
   writeKeyForPath(path, key);
   return key;
 }
