@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,6 +132,47 @@ double residentKiB() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
+// Every folder of the library root, the root first.
+std::vector<std::string> libraryFolders() {
+  const std::string dir = DataHelper::getHomeDirectory();
+  std::vector<std::string> folders{dir};
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.is_directory()) folders.push_back(entry.path().string());
+  return folders;
+}
+
+// What BM_ScanResidentPerItem measures, run in a process of its own: rows
+// sharing a process share its heap (a later row reuses what an earlier one
+// freed) and the library's caches kept for the whole run. -1 when the
+// process did not answer.
+double residentPerItemInOwnProcess(int files, bool nested) {
+  char outPattern[] = "/tmp/petrel-bench-rss-XXXXXX";
+  const int outFd = ::mkstemp(outPattern);
+  if (outFd < 0) return -1;
+  ::close(outFd);
+  const std::string filter =
+      base::stringWithFormat("--benchmark_filter=^BM_ScanResidentPerItem/files:%d/nested:%d/", files, nested ? 1 : 0);
+  const std::string outVariable = std::string("PETREL_BENCH_RSS_OUT=") + outPattern;
+  std::vector<const char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(outVariable.c_str());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"/proc/self/exe", filter.c_str(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  const bool ran = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char**>(argv),
+                               const_cast<char**>(env.data())) == 0 &&
+                   waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  double perItem = -1;
+  if (ran) std::ifstream(outPattern) >> perItem;
+  ::unlink(outPattern);
+  return perItem;
+}
+
 }  // namespace
 
 // The first scan of a run: records file read, folder listed, every file
@@ -180,18 +222,17 @@ BENCHMARK(BM_Save10kRecords)->Arg(10000)->Unit(benchmark::kMillisecond);
 // (one scan) or 1 in folders of 100 (the root and every folder scanned, as
 // a person opening each would); 0 rescans by one library, or 1 a new
 // library each time reading the records file itself, as at start-up.
-// rss_kib_per_item: resident memory the first library added per file.
+// rss_kib_per_item: BM_ScanResidentPerItem's figure for the same tree,
+// measured in a process of its own.
 static void BM_ScanAgainstFind(benchmark::State& state) {
   base::Logger::setLevel(base::LogLevel::Warn);
   const int files = static_cast<int>(state.range(0));
   const bool nested = state.range(1) == 1;
   const bool fresh = state.range(2) == 1;
-  const double residentBefore = residentKiB();
+  state.counters["rss_kib_per_item"] = residentPerItemInOwnProcess(files, nested);
   LibraryWithRecords library(files, nested ? 100 : 0);
   const std::string dir = DataHelper::getHomeDirectory();
-  std::vector<std::string> folders{dir};
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.is_directory()) folders.push_back(entry.path().string());
+  const std::vector<std::string> folders = libraryFolders();
   auto scanAll = [&](MediaFactory& factory) {
     for (const std::string& folder : folders) {
       factory.initMedias_withDirectory(1, folder);
@@ -201,7 +242,6 @@ static void BM_ScanAgainstFind(benchmark::State& state) {
   auto factory = std::make_unique<MediaFactory>();
   scanAll(*factory);
   factory->initMedias_withDirectory(1, dir);
-  state.counters["rss_kib_per_item"] = (residentKiB() - residentBefore) / files;
   std::vector<double> finds, scans, cpuRatios;
   for (auto _ : state) {
     double findCpu = 0;
@@ -233,6 +273,36 @@ BENCHMARK(BM_ScanAgainstFind)
     ->ArgsProduct({{10000, 50000}, {0, 1}, {0, 1}})
     ->Iterations(15)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Resident memory a library adds per file by its first scan of every
+// folder and then the root (the records file read, the items listed):
+// measured from after the tree and its records file are made, with the
+// heap's free pages handed back first. Clean only as the first row of its
+// process, which is how BM_ScanAgainstFind runs it (PETREL_BENCH_RSS_OUT
+// names the file the figure is written to).
+static void BM_ScanResidentPerItem(benchmark::State& state) {
+  base::Logger::setLevel(base::LogLevel::Warn);
+  const int files = static_cast<int>(state.range(0));
+  const bool nested = state.range(1) == 1;
+  LibraryWithRecords library(files, nested ? 100 : 0);
+  const std::vector<std::string> folders = libraryFolders();
+  double perItem = 0;
+  for (auto _ : state) {
+    ::malloc_trim(0);
+    const double before = residentKiB();
+    MediaFactory factory;
+    for (const std::string& folder : folders) factory.initMedias_withDirectory(1, folder);
+    factory.initMedias_withDirectory(1, folders.front());
+    perItem = (residentKiB() - before) / files;
+  }
+  state.counters["rss_kib_per_item"] = perItem;
+  if (const char* out = std::getenv("PETREL_BENCH_RSS_OUT")) std::ofstream(out) << perItem << "\n";
+}
+BENCHMARK(BM_ScanResidentPerItem)
+    ->ArgNames({"files", "nested"})
+    ->ArgsProduct({{10000, 50000}, {0, 1}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // What a person waits for on opening a folder of 10,000 files: the scan,

@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <unordered_map>
@@ -137,6 +138,16 @@ std::u16string foldedName(std::string_view utf8) {
   return folded;
 }
 
+// foldedName(utf8) added to the end of out.
+void appendFoldedName(std::string_view utf8, std::u16string& out) {
+  // Plain ASCII, most names, folds to its lower case: no conversion needed.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (char c : utf8) out.push_back(static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    return;
+  }
+  out += foldedName(utf8);
+}
+
 // Well-formed UTF-8 without control characters: what a text value of the
 // favourites file can carry through XML and back.
 bool isStorableText(std::string_view bytes) {
@@ -200,10 +211,24 @@ bool MediaFactory::isSubtitleName(std::string_view name) { return hasExtension(n
 
 std::string MediaFactory::sizeLabel(float bytes) {
   const double s = bytes;
-  if (s < 1024.0) return base::stringWithFormat("%.0f B", s);
-  if (s < 1048576.0) return base::stringWithFormat("%.0f K", s / 1024.0);
-  if (s < 1073741824.0) return base::stringWithFormat("%.0f M", s / 1048576.0);
-  return base::stringWithFormat("%.2f G", s / 1073741824.0);
+  double value = s / 1073741824.0;
+  std::string_view unit = " G";
+  int decimals = 2;
+  if (s < 1024.0) {
+    value = s, unit = " B", decimals = 0;
+  } else if (s < 1048576.0) {
+    value = s / 1024.0, unit = " K", decimals = 0;
+  } else if (s < 1073741824.0) {
+    value = s / 1048576.0, unit = " M", decimals = 0;
+  }
+  // Rounded as printf's "%.0f"/"%.2f" rounds, without its format parsing:
+  // every file of every scan gets a label. A float's largest value in G
+  // has 30 digits before the point.
+  char digits[64];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+  std::string label(digits, written.ptr);
+  label += unit;
+  return label;
 }
 
 int MediaFactory::fileSizeValue(std::uint64_t bytes) {
@@ -219,36 +244,51 @@ bool MediaFactory::isSafeEntryName(std::string_view name) {
 
 void MediaFactory::sortItems(ItemList& items, int sortType) {
   if (items.size() < 2 || sortType < 0 || sortType > 3) return;
+  // Every item's folded name (or extension), one after another in one
+  // buffer: a scan sorts every file it lists.
+  std::u16string texts;
   struct Keyed {
-    std::u16string text;
-    std::shared_ptr<MediaItem> item;
+    size_t begin, size;
+    size_t index;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(items.size());
-  for (auto& item : items) {
-    std::u16string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const size_t begin = texts.size();
     if (sortType == 0 || sortType == 2) {
-      const std::string name = item->itemName().value_or(std::string());
-      text = foldedName(sortType == 0 ? name : base::path::pathExtension(name));
+      const std::optional<std::string>& name = items[i]->itemName();
+      const std::string_view text = name ? std::string_view(*name) : std::string_view();
+      if (sortType == 0)
+        appendFoldedName(text, texts);
+      else
+        appendFoldedName(base::path::pathExtension(text), texts);
     }
-    keyed.push_back({std::move(text), std::move(item)});
+    keyed.push_back({begin, texts.size() - begin, i});
   }
+  auto text = [&texts](const Keyed& k) { return std::u16string_view(texts).substr(k.begin, k.size); };
   // Stable: equal entries keep the directory's order.
-  std::stable_sort(keyed.begin(), keyed.end(), [sortType](const Keyed& a, const Keyed& b) {
+  auto before = [&](const Keyed& a, const Keyed& b) {
     switch (sortType) {
       case 1:
-        return a.item->fileSize() < b.item->fileSize();
+        return items[a.index]->fileSize() < items[b.index]->fileSize();
       case 3: {
-        const auto& da = a.item->modifiedDate();
-        const auto& db = b.item->modifiedDate();
+        const auto& da = items[a.index]->modifiedDate();
+        const auto& db = items[b.index]->modifiedDate();
         if (!db) return false;
         return !da || *da < *db;
       }
       default:
-        return a.text < b.text;
+        return text(a) < text(b);
     }
-  });
-  for (size_t i = 0; i < keyed.size(); ++i) items[i] = std::move(keyed[i].item);
+  };
+  // A folder is listed in byte order, which is often already the order
+  // asked for: then nothing moves.
+  if (std::is_sorted(keyed.begin(), keyed.end(), before)) return;
+  std::stable_sort(keyed.begin(), keyed.end(), before);
+  ItemList sorted;
+  sorted.reserve(items.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(items[k.index]));
+  items = std::move(sorted);
 }
 
 std::string MediaFactory::scrambleAddress(std::string_view address) {
@@ -458,9 +498,14 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
   const bool excludeFromBackup = !DataHelper::useBackup();
   mediaItems_.reserve(listed.size());
 
+  // A listed name is one component: each path is this prefix and the name,
+  // as appendingPathComponent would write it.
+  std::string prefix = base::path::appendingPathComponent(dir, "x");
+  prefix.pop_back();
+
   for (const base::DirectoryEntry& found : listed) {
     const std::string& name = found.name;
-    const std::string path = base::path::appendingPathComponent(dir, name);
+    std::string path = prefix + name;
     const std::optional<Entry> entry = inspect(found, path, rootReal);
     if (!entry) continue;  // not a file or folder, or a link leading out of the library
     if (!entry->isLink) markForBackup(rootReal, path, entry->attributes, excludeFromBackup);
@@ -470,7 +515,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
     if (entry->kind == EntryKind::Directory) {
       item->setSpItem(kItemFolder);
       item->setItemName(name);
-      item->setMediaPath(path);
+      item->setMediaPath(std::move(path));
       item->setIsPrivate(item->hasSetPrivate() ? 1 : 0);
       item->setFileSize(0);
       item->setItemImage("Iconfolder.png");
@@ -487,7 +532,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
     const FileKind kind = fileKindForName(name);
     item->setItemName(name);
     item->setItemIndex(static_cast<int>(mediaItems_.size()));
-    item->setMediaPath(path);
+    item->setMediaPath(std::move(path));
     item->setSpItem(kItemFile);
     item->setAudioInfo(std::string());
     item->setVideoInfo(std::string());

@@ -1,5 +1,9 @@
 #include "library/MediaItem.h"
 
+#include <string.h>
+
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "app/DataHelper.h"
@@ -35,6 +39,81 @@ std::string joinFields(const std::vector<std::string_view>& fields, size_t from,
   return out;
 }
 
+// A full record text cut into its 8 fields before the key, the key and its
+// 8 fields after, as views into the text: what every scan reads for each
+// file, so it is found without allocating. Extra commas belong to the key:
+// the three texts after it come from the program's own probe and never
+// hold one.
+struct RecordFields {
+  std::array<std::string_view, 8> head;
+  std::string_view key;
+  std::array<std::string_view, 8> tail;
+};
+
+std::optional<RecordFields> recordFields(std::string_view text) {
+  RecordFields f;
+  size_t begin = 0;
+  for (std::string_view& field : f.head) {
+    const size_t comma = text.find(',', begin);
+    if (comma == std::string_view::npos) return std::nullopt;
+    field = text.substr(begin, comma - begin);
+    begin = comma + 1;
+  }
+  size_t end = text.size();
+  for (size_t i = f.tail.size(); i-- > 0;) {
+    // The key's own comma must lie past the last field before it.
+    const void* found = end > begin ? ::memrchr(text.data() + begin, ',', end - begin) : nullptr;
+    if (!found) return std::nullopt;
+    const size_t comma = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    f.tail[i] = text.substr(comma + 1, end - comma - 1);
+    end = comma;
+  }
+  f.key = text.substr(begin, end - begin);
+  return f;
+}
+
+// The record's fields; the key is left empty unless asked for.
+MediaItem::Record recordOf(const RecordFields& f, bool withKey) {
+  auto num = [](std::string_view field) { return base::str::intValue(field); };
+  MediaItem::Record r;
+  r.width = num(f.head[0]);
+  r.height = num(f.head[1]);
+  r.currentTime = num(f.head[2]);
+  r.totalTime = num(f.head[3]);
+  r.videoValid = num(f.head[4]);
+  r.audioValid = num(f.head[5]);
+  r.canUseDefault = num(f.head[6]);
+  r.isPrivate = num(f.head[7]);
+  if (withKey) r.key = std::string(f.key);
+  r.audioInfo = std::string(f.tail[0]);
+  r.videoInfo = std::string(f.tail[1]);
+  r.encoding = std::string(f.tail[2]);
+  r.audioIndex = num(f.tail[3]);
+  r.subtitleIndex = num(f.tail[4]);
+  r.videoIndex = num(f.tail[5]);
+  r.ishw = num(f.tail[6]);
+  r.subtitleDelay = base::str::floatValue(f.tail[7]);
+  return r;
+}
+
+// keyForPath written into out, which keeps its buffer from one item to the
+// next.
+void writeKeyForPath(const MediaItem::Text& path, std::string& out) {
+  out.clear();
+  if (!path) {
+    out = "(null)";
+    return;
+  }
+  // Whole runs between slashes at a time: a path is mostly such runs.
+  const std::string_view rest = *path;
+  out.reserve(rest.size());
+  for (size_t start = 0; start < rest.size();) {
+    const size_t slash = std::min(rest.find('/', start), rest.size());
+    out.append(rest, start, slash - start);
+    start = slash + 1;
+  }
+}
+
 }  // namespace
 
 std::string MediaItem::timeLabel(std::int64_t seconds) {
@@ -51,11 +130,8 @@ std::string MediaItem::remainLength() const { return timeLabel(static_cast<std::
 std::string MediaItem::totalLength() const { return timeLabel(totalTime_); }
 
 std::string MediaItem::keyForPath(const Text& path) {
-  if (!path) return "(null)";
   std::string key;
-  key.reserve(path->size());
-  for (char c : *path)
-    if (c != '/') key += c;
+  writeKeyForPath(path, key);
   return key;
 }
 
@@ -67,31 +143,9 @@ std::string MediaItem::getInfoString() const {
 }
 
 std::optional<MediaItem::Record> MediaItem::parseInfoString(std::string_view text) {
-  const std::vector<std::string_view> f = splitFields(text);
-  const size_t n = f.size();
-  if (n < 17) return std::nullopt;
-  auto num = [](std::string_view field) { return base::str::intValue(field); };
-  Record r;
-  r.width = num(f[0]);
-  r.height = num(f[1]);
-  r.currentTime = num(f[2]);
-  r.totalTime = num(f[3]);
-  r.videoValid = num(f[4]);
-  r.audioValid = num(f[5]);
-  r.canUseDefault = num(f[6]);
-  r.isPrivate = num(f[7]);
-  // Extra commas belong to the key: the three texts after it come from
-  // the program's own probe and never hold one.
-  r.key = joinFields(f, 8, n - 8);
-  r.audioInfo = std::string(f[n - 8]);
-  r.videoInfo = std::string(f[n - 7]);
-  r.encoding = std::string(f[n - 6]);
-  r.audioIndex = num(f[n - 5]);
-  r.subtitleIndex = num(f[n - 4]);
-  r.videoIndex = num(f[n - 3]);
-  r.ishw = num(f[n - 2]);
-  r.subtitleDelay = base::str::floatValue(f[n - 1]);
-  return r;
+  const std::optional<RecordFields> fields = recordFields(text);
+  if (!fields) return std::nullopt;
+  return recordOf(*fields, true);
 }
 
 std::optional<std::string> MediaItem::keyOfInfoString(std::string_view text) {
@@ -102,21 +156,9 @@ std::optional<std::string> MediaItem::keyOfInfoString(std::string_view text) {
 }
 
 std::optional<std::string_view> MediaItem::keyOfFullInfoString(std::string_view text) {
-  // The key runs from after the 8th comma to the 8th comma from the end.
-  size_t begin = 0;
-  for (int i = 0; i < 8; ++i) {
-    const size_t comma = text.find(',', begin);
-    if (comma == std::string_view::npos) return std::nullopt;
-    begin = comma + 1;
-  }
-  size_t end = text.size();
-  for (int i = 0; i < 8; ++i) {
-    if (end == 0) return std::nullopt;
-    const size_t comma = text.rfind(',', end - 1);
-    if (comma == std::string_view::npos || comma < begin) return std::nullopt;
-    end = comma;
-  }
-  return text.substr(begin, end - begin);
+  const std::optional<RecordFields> fields = recordFields(text);
+  if (!fields) return std::nullopt;
+  return fields->key;
 }
 
 std::optional<std::string> MediaItem::infoStringWithKey(std::string_view text, std::string_view key) {
@@ -131,7 +173,7 @@ std::optional<std::string> MediaItem::infoStringWithKey(std::string_view text, s
   return out;
 }
 
-void MediaItem::applyRecord(const Record& r) {
+void MediaItem::applyRecord(Record r) {
   width_ = r.width;
   height_ = r.height;
   currentTime_ = r.currentTime;
@@ -140,9 +182,9 @@ void MediaItem::applyRecord(const Record& r) {
   audioValid_ = r.audioValid;
   canUseDefault_ = r.canUseDefault;
   isPrivate_ = r.isPrivate;
-  audioInfo_ = r.audioInfo;
-  videoInfo_ = r.videoInfo;
-  encoding_ = r.encoding;
+  audioInfo_ = std::move(r.audioInfo);
+  videoInfo_ = std::move(r.videoInfo);
+  encoding_ = std::move(r.encoding);
   audioIndex_ = r.audioIndex;
   subtitleIndex_ = r.subtitleIndex;
   videoIndex_ = r.videoIndex;
@@ -178,11 +220,14 @@ bool MediaItem::getInfoFromStorage(const MediaFactory& library) {
   videoValid_ = 0;
   audioValid_ = 0;
   subtitleDelay_ = 0;
-  const std::string* record = library.recordForKey(key());
+  // A scan looks up every file's record: one buffer serves all the keys.
+  thread_local std::string key;
+  writeKeyForPath(mediaPath_, key);
+  const std::string* record = library.recordForKey(key);
   if (!record) return false;
-  std::optional<Record> parsed = parseInfoString(*record);
-  if (!parsed) return false;
-  applyRecord(*parsed);
+  const std::optional<RecordFields> fields = recordFields(*record);
+  if (!fields) return false;
+  applyRecord(recordOf(*fields, false));
   return true;
 }
 

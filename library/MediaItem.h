@@ -118,7 +118,7 @@ class MediaItem : public JItemData {
   static std::shared_ptr<MediaItem> getTmpMediaItemWithPath(const std::string& path);
   // Copies a record's fields into the item (ishw and seekTime become 0; a
   // position within 5 s of the end becomes 0).
-  void applyRecord(const Record& record);
+  void applyRecord(Record record);
 
   // The record key of a path: every "/" removed; "(null)" for no path.
   static std::string keyForPath(const Text& path);

@@ -147,6 +147,34 @@ TEST(MediaFactoryRules, SortOrdersAreStable) {
   }
 }
 
+// Case is folded the same way for plain ASCII names and for others, so the
+// signs between the upper and lower case letters sort as their folded
+// forms do; a list already in order stays as it is.
+TEST(MediaFactoryRules, NamesSortByTheirFoldedForm) {
+  const struct {
+    int type;
+    std::vector<std::string> given, order;
+  } cases[] = {
+      {0, {"b", "_x", "B", "[y", "a", "Z"}, {"[y", "_x", "a", "b", "B", "Z"}},
+      {0, {"\xC3\xA9z", "Ey", "\xC3\x89Z", "ez", "e\xCC\x81"}, {"Ey", "ez", "e\xCC\x81", "\xC3\xA9z", "\xC3\x89Z"}},
+      {0, {"clip 10", "Clip 2", "clip 1"}, {"clip 1", "clip 10", "Clip 2"}},
+      {0, {"a", "B", "c"}, {"a", "B", "c"}},
+      {2, {"x.MKV", "y.avi", "z._b", "w.Mp4", "v"}, {"v", "z._b", "y.avi", "x.MKV", "w.Mp4"}},
+  };
+  for (const auto& c : cases) {
+    MediaFactory::ItemList items;
+    for (const std::string& name : c.given) {
+      auto item = std::make_shared<MediaItem>();
+      item->setItemName(name);
+      items.push_back(item);
+    }
+    MediaFactory::sortItems(items, c.type);
+    std::vector<std::string> order;
+    for (const auto& item : items) order.push_back(*item->itemName());
+    EXPECT_EQ(order, c.order) << "sort type " << c.type << ", first " << c.given.front();
+  }
+}
+
 TEST(MediaFactoryRules, ScramblingIsItsOwnInverseAndHidesTheAddress) {
   const std::string address = "http://example.test/live?a=1&b=\xE4\xB8\xAD";
   const std::string scrambled = MediaFactory::scrambleAddress(address);

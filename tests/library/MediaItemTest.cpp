@@ -185,6 +185,46 @@ TEST_F(MediaItemTest, KeysOfRecordTexts) {
   EXPECT_EQ(MediaItem::keyForPath(std::nullopt), "(null)");
 }
 
+// Each field is cut at the right comma: the 8 before the key from the left,
+// the 8 after it from the right, whatever the key holds.
+TEST_F(MediaItemTest, RecordTextsAreCutIntoTheirFields) {
+  const struct {
+    const char* text;
+    std::optional<std::string> key;  // nullopt: damaged, nothing read
+    const char* audio;
+    int subtitleIndex;
+  } cases[] = {
+      {"1,2,3,4,5,6,7,8,k,a,v,e,11,12,13,14,1.5", "k", "a", 12},
+      {"1,2,3,4,5,6,7,8,,a,v,e,11,12,13,14,1.5", "", "a", 12},
+      {"1,2,3,4,5,6,7,8,k,,l,,a,v,e,11,12,13,14,1.5", "k,,l,", "a", 12},
+      {",,,,,,,,k,a,v,e,,,,,", "k", "a", 0},
+      {"1,2,3,4,5,6,7,8,,,,,,,,,", "", "", 0},
+      {"1,2,3,4,5,6,7,8,a,v,e,11,12,13,14,1.5", std::nullopt, "", 0},  // 16 fields
+      {"1,2,3,4,5,6,7,8", std::nullopt, "", 0},
+      {"", std::nullopt, "", 0},
+  };
+  for (const auto& c : cases) {
+    const std::optional<MediaItem::Record> record = MediaItem::parseInfoString(c.text);
+    const std::optional<std::string_view> key = MediaItem::keyOfFullInfoString(c.text);
+    ASSERT_EQ(record.has_value(), c.key.has_value()) << c.text;
+    ASSERT_EQ(key.has_value(), c.key.has_value()) << c.text;
+    if (!c.key) continue;
+    EXPECT_EQ(record->key, *c.key) << c.text;
+    EXPECT_EQ(*key, *c.key) << c.text;
+    EXPECT_EQ(record->audioInfo, c.audio) << c.text;
+    EXPECT_EQ(record->subtitleIndex, c.subtitleIndex) << c.text;
+  }
+  const MediaItem::Record full = *MediaItem::parseInfoString("1,2,3,4,5,6,7,8,k,,a,v,e,11,12,13,14,1.5");
+  EXPECT_EQ(std::vector<int>({full.width, full.height, full.currentTime, full.totalTime, full.videoValid,
+                              full.audioValid, full.canUseDefault, full.isPrivate, full.audioIndex, full.subtitleIndex,
+                              full.videoIndex, full.ishw}),
+            std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14}));
+  EXPECT_EQ(full.key, "k,");
+  EXPECT_EQ(full.videoInfo, "v");
+  EXPECT_EQ(full.encoding, "e");
+  EXPECT_EQ(full.subtitleDelay, 1.5f);
+}
+
 TEST_F(MediaItemTest, NoMediaLibraryMeansNoRecord) {
   MediaItem item;
   item.setMediaPath(std::string("/a"));
