@@ -30,15 +30,16 @@ uint64_t DeviceRun::heardBy(int64_t atUs) const {
   return std::min(written_, bytesOf(atUs - startUs_));
 }
 
-int64_t DeviceRun::handOver(int64_t nowUs, uint64_t size) {
+int64_t DeviceRun::handOver(int64_t nowUs, uint64_t size, bool filler) {
   if (pausedAtUs_ >= 0) resume(nowUs);
   if (fresh_ || nowUs > startUs_ + usOf(written_) + slackUs_) {
-    if (!fresh_ && !idle_) ++underruns_;
+    if (!fresh_ && !idle_ && !filler_) ++underruns_;
     startUs_ = nowUs;
     written_ = 0;
     fresh_ = false;
   }
   idle_ = false;
+  filler_ = filler;
   const int64_t heardAt = startUs_ + usOf(written_);
   written_ += size;
   lastSize_ = size;

@@ -23,8 +23,9 @@ class DeviceRun {
   // Takes `size` bytes at `nowUs`; answers when their first byte is heard.
   // Sound that comes after what it had ran out begins a new run at `nowUs`:
   // the gap was silence. That is an underrun unless the device was told it
-  // would starve (idle, discard, a new run).
-  int64_t handOver(int64_t nowUs, uint64_t size);
+  // would starve (idle, discard, a new run) or what ran out was a filler
+  // (AudioSink::playFiller: silence the player waits in).
+  int64_t handOver(int64_t nowUs, uint64_t size, bool filler = false);
   // The hand-over's play() returns: its bytes count as accepted.
   void accept() { taking_ = false; }
   // When no more than `leadUs` of what it was given is still to be heard
@@ -61,6 +62,7 @@ class DeviceRun {
   uint64_t lastSize_ = 0;    // bytes of the last hand-over
   bool fresh_ = true;        // the next sound begins a run
   bool idle_ = false;        // running dry before the next sound is no underrun
+  bool filler_ = false;      // the last hand-over was a filler
   bool taking_ = false;      // the last hand-over is still in play()
   int64_t pausedAtUs_ = -1;  // paused since then; -1 when not
   int underruns_ = 0;

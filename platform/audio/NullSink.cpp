@@ -17,17 +17,16 @@ int64_t NullSink::nowUs() {
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-size_t NullSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
-  return take(size, interrupter, leadUs_);
-}
+size_t NullSink::play(const uint8_t*, size_t size, Interrupter& interrupter) { return take(size, interrupter, false); }
 
 size_t NullSink::playFiller(const uint8_t*, size_t size, Interrupter& interrupter) {
-  return take(size, interrupter, std::min(leadUs_, kFillerLead.count()));
+  return take(size, interrupter, true);
 }
 
-size_t NullSink::take(size_t size, Interrupter& interrupter, int64_t leadUs) {
+size_t NullSink::take(size_t size, Interrupter& interrupter, bool filler) {
+  const int64_t leadUs = filler ? std::min(leadUs_, NullSink::kFillerLead.count()) : leadUs_;
   std::unique_lock lock(mutex_);
-  lastHeardUs_ = run_.handOver(nowUs(), size);
+  lastHeardUs_ = run_.handOver(nowUs(), size, filler);
   const int64_t dueUs = run_.dueUs(leadUs);
   lock.unlock();
   // Back once no more than the lead is still to be heard.

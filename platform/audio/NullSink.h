@@ -62,7 +62,7 @@ class NullSink : public AudioSink {
   int underruns() const;
 
  private:
-  size_t take(size_t size, Interrupter& interrupter, int64_t leadUs);
+  size_t take(size_t size, Interrupter& interrupter, bool filler);
   static int64_t nowUs();
 
   const int64_t leadUs_;

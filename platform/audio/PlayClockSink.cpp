@@ -24,14 +24,15 @@ void PlayClockSink::holdUp(int64_t atUs, std::chrono::microseconds span) {
 }
 
 size_t PlayClockSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
-  return take(size, interrupter, leadUs_);
+  return take(size, interrupter, false);
 }
 
 size_t PlayClockSink::playFiller(const uint8_t*, size_t size, Interrupter& interrupter) {
-  return take(size, interrupter, std::min(leadUs_, NullSink::kFillerLead.count()));
+  return take(size, interrupter, true);
 }
 
-size_t PlayClockSink::take(size_t size, Interrupter& interrupter, int64_t leadUs) {
+size_t PlayClockSink::take(size_t size, Interrupter& interrupter, bool filler) {
+  const int64_t leadUs = filler ? std::min(leadUs_, NullSink::kFillerLead.count()) : leadUs_;
   const auto interrupted = [&] { return interrupter.interrupted(); };
   const int64_t holdAt = holdUpAtUs_.load();
   if (holdAt >= 0 && clock_.nowUs() >= holdAt) {
@@ -41,7 +42,7 @@ size_t PlayClockSink::take(size_t size, Interrupter& interrupter, int64_t leadUs
   int64_t dueUs = 0;
   {
     std::lock_guard lock(mutex_);
-    run_.handOver(clock_.nowUs(), size);
+    run_.handOver(clock_.nowUs(), size, filler);
     dueUs = run_.dueUs(leadUs);
   }
   // Rounded up, so at the wake-up no more than the lead is left to hear.

@@ -58,7 +58,7 @@ class PlayClockSink : public AudioSink {
   void holdUp(int64_t atUs, std::chrono::microseconds span);
 
  private:
-  size_t take(size_t size, Interrupter& interrupter, int64_t leadUs);
+  size_t take(size_t size, Interrupter& interrupter, bool filler);
 
   base::VirtualPlayClock& clock_;
   base::PlayClock::Worker worker_;

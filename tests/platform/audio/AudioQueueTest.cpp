@@ -209,8 +209,8 @@ int64_t usOf(audio::NullSink::Time t) {
 // With a lead the null output is a device with a buffer: what it was given
 // is heard on the wall clock whether or not the queue's thread runs, so a
 // hold-up shorter than the lead leaves no gap, and a longer one runs it dry
-// once (an underrun). An idle spell or a pause is not an underrun; a pause
-// keeps what was still to be heard for after it.
+// once (an underrun). An idle spell, a pause or a filler running out is
+// not an underrun; a pause keeps what was still to be heard for after it.
 TEST(NullSink, WithALeadPlaysOnWhileTheQueuesThreadIsHeldUp) {
   struct Case {
     const char* name;
@@ -224,6 +224,16 @@ TEST(NullSink, WithALeadPlaysOnWhileTheQueuesThreadIsHeldUp) {
       {"a hold-up longer than the lead", 700ms, [](audio::NullSink&) {}, Case::WhenHandedOver, 1},
       {"an idle spell", 700ms, [](audio::NullSink& s) { s.idle(); }, Case::WhenHandedOver, 0},
       {"a pause", 700ms, [](audio::NullSink& s) { s.pause(); }, Case::AfterWhatWasLeft, 0},
+      // Silence the player waits in is played out before more is taken:
+      // what runs dry after it is that silence, not sound.
+      {"a filler", 700ms,
+       [](audio::NullSink& s) {
+         audio::Interrupter interrupter;
+         const std::vector<uint8_t> silence(1764);
+         ASSERT_EQ(s.playFiller(silence.data(), silence.size(), interrupter), silence.size());
+         EXPECT_LE(s.latencyBytes(), 1764u) << "a filler is played out to within 10 ms";
+       },
+       Case::WhenHandedOver, 0},
   };
   const std::vector<uint8_t> piece(1764);  // 10 ms
   for (const auto& c : cases) {
