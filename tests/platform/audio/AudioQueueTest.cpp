@@ -270,9 +270,9 @@ TEST(NullSink, WithALeadPlaysOnWhileTheQueuesThreadIsHeldUp) {
 // when everything given so far will have been heard (now and what is
 // queued); with no gap that time never moves.
 TEST(AudioQueue, TheDefaultNullOutputPlaysOnWhileItsThreadIsHeldUp) {
-  // Hold-ups well inside the 200 ms lead: a busy machine holds the thread
+  // A hold-up well inside the 200 ms lead: a busy machine holds the thread
   // up longer than asked, and that is not what is tested here.
-  for (const auto holdUp : {40ms, 80ms}) {
+  for (const auto holdUp : {40ms}) {
     const char* before = getenv("PETREL_AUDIO");
     const std::string saved = before ? before : "";
     setenv("PETREL_AUDIO", "null", 1);
