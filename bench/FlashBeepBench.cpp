@@ -52,6 +52,7 @@ struct HeardTimeline {
   int bytesPerSecond = 0;
   int bytesPerFrame = 0;
   std::vector<std::pair<uint64_t, int64_t>> handOvers;  // (byte offset, heard at, µs)
+  int underruns = 0;                                    // times the null output ran dry while sound was still to come
 
   // The time the byte at `offset` was heard; -1 before the first hand-over.
   int64_t heardAtUs(uint64_t offset) {
@@ -67,7 +68,8 @@ struct HeardTimeline {
 class TimedCaptureSink : public audio::AudioSink {
  public:
   TimedCaptureSink(std::string path, std::shared_ptr<HeardTimeline> timeline)
-      : capture_(std::make_unique<audio::NullSink>(), std::move(path)), timeline_(std::move(timeline)) {}
+      : capture_(std::make_unique<audio::NullSink>(audio::AudioSink::kDeviceLead), std::move(path)),
+        timeline_(std::move(timeline)) {}
   bool open(const audio::StreamFormat& format) override {
     std::lock_guard lock(timeline_->mutex);
     timeline_->bytesPerSecond = format.bytesPerSecond();
@@ -77,23 +79,31 @@ class TimedCaptureSink : public audio::AudioSink {
     return capture_.open(format);
   }
   size_t play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override {
-    const size_t played = capture_.play(data, size, interrupter);
-    if (played == 0) return 0;
-    const auto at = static_cast<audio::NullSink&>(capture_.inner()).lastHeardAt();
-    std::lock_guard lock(timeline_->mutex);
-    timeline_->handOvers.emplace_back(
-        written_, std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count());
-    written_ += played;
-    return played;
+    return note(capture_.play(data, size, interrupter));
+  }
+  size_t playFiller(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override {
+    return note(capture_.playFiller(data, size, interrupter));
   }
   void idle() override { capture_.idle(); }
   void pause() override { capture_.pause(); }
   void resume() override { capture_.resume(); }
   void discard() override { capture_.discard(); }
+  uint64_t latencyBytes() const override { return capture_.latencyBytes(); }
   uint64_t latencyGrainBytes() const override { return capture_.latencyGrainBytes(); }
   const char* name() const override { return "timed-capture"; }
 
  private:
+  size_t note(size_t played) {
+    if (played == 0) return 0;
+    const auto at = static_cast<audio::NullSink&>(capture_.inner()).lastHeardAt();
+    std::lock_guard lock(timeline_->mutex);
+    timeline_->handOvers.emplace_back(
+        written_, std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count());
+    timeline_->underruns = static_cast<audio::NullSink&>(capture_.inner()).underruns();
+    written_ += played;
+    return played;
+  }
+
   audio::WavCaptureSink capture_;
   std::shared_ptr<HeardTimeline> timeline_;
   uint64_t written_ = 0;
@@ -153,7 +163,7 @@ std::vector<uint64_t> beepOnsets(const std::string& wav, int channels) {
 struct FlashResult {
   std::string log;                // a line a beep: its play, its time heard, the flash's offset or "not shown"
   std::vector<double> offsetsMs;  // picture drawn minus beep heard
-  int beeps = 0, flashesNotShown = 0, flashesAtOtherTimes = 0;
+  int beeps = 0, flashesNotShown = 0, flashesAtOtherTimes = 0, underruns = 0;
   // The opening: the latest first picture of the plays (ms of media), and
   // the longest time between two pictures drawn in their first second (ms).
   int64_t firstPtsMax = 0;
@@ -178,6 +188,7 @@ void playOnce(const std::string& media, float speed, const std::string& wav, Fla
   lib.codec_stop();
 
   const int channels = timeline->bytesPerFrame / 2;
+  result.underruns += timeline->underruns;
   const auto& shown = parent.shown();
   if (!shown.empty()) result.firstPtsMax = std::max(result.firstPtsMax, shown.front().pts);
   for (size_t i = 1; i < shown.size() && shown[i].pts < 1000; ++i)
@@ -239,6 +250,7 @@ void BM_FlashAndBeep(benchmark::State& state) {
     state.counters["flashes_matched"] = double(result.offsetsMs.size());
     state.counters["flashes_not_shown"] = result.flashesNotShown;
     state.counters["flashes_at_other_times"] = result.flashesAtOtherTimes;
+    state.counters["sound_underruns"] = result.underruns;
     state.counters["first_pts_max"] = double(result.firstPtsMax);
     state.counters["opening_gap_max_ms"] = result.openingGapMaxMs;
     state.counters["av_p50_ms"] = pct(absMs, 0.50);

@@ -61,7 +61,13 @@ class BeepSink : public audio::AudioSink {
   }
   size_t play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override {
     const int64_t handedUs = base::monotonicUs();
-    const size_t played = inner_.play(data, size, interrupter);
+    return note(data, inner_.play(data, size, interrupter), handedUs);
+  }
+  size_t playFiller(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override {
+    const int64_t handedUs = base::monotonicUs();
+    return note(data, inner_.playFiller(data, size, interrupter), handedUs);
+  }
+  size_t note(const uint8_t* data, size_t played, int64_t handedUs) {
     // Heard when the null output's own timeline reaches these bytes (or from
     // the hand-over, when it ran dry), not when this thread got round to
     // handing them over: a late wake-up within its slack is not a late sound.
@@ -97,11 +103,13 @@ class BeepSink : public audio::AudioSink {
     soundEndsUs_ = -1;
     inner_.discard();
   }
+  void resume() override { inner_.resume(); }
+  uint64_t latencyBytes() const override { return inner_.latencyBytes(); }
   uint64_t latencyGrainBytes() const override { return inner_.latencyGrainBytes(); }
   const char* name() const override { return "beep-null"; }
 
  private:
-  audio::NullSink inner_;
+  audio::NullSink inner_{audio::AudioSink::kDeviceLead};
   audio::StreamFormat format_;
   std::shared_ptr<BeepLog> log_;
   uint64_t quiet_ = 1u << 30;

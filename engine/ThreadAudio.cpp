@@ -171,6 +171,7 @@ void ThreadAudio::enqueueSilence(audio::AudioQueue& queue, audio::AudioQueueBuff
   buffer->audioDataByteSize = std::clamp<uint32_t>(bytes / frameBytes * frameBytes, frameBytes,
                                                    buffer->audioDataBytesCapacity() / frameBytes * frameBytes);
   std::memset(buffer->audioData(), 0, buffer->audioDataByteSize);
+  buffer->filler = true;
   queue.enqueueBuffer(buffer);
 }
 
@@ -501,6 +502,7 @@ void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::A
   pcm_output_filter(buffer->audioData(), entry->buf + entry->used, n, sh, channels_);
   entry->used += n;
   buffer->audioDataByteSize = static_cast<uint32_t>(n);
+  buffer->filler = false;
   if (entry->used >= entry->size) {
     pcm_entry_free(entry);
     sh->iCurPcmBuf = nullptr;

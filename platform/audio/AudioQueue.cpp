@@ -30,14 +30,14 @@ std::unique_ptr<AudioSink> openDefaultSink(const StreamFormat& format) {
   }
   const std::string choice = getenv("PETREL_AUDIO") ? getenv("PETREL_AUDIO") : "";
   if (choice.rfind("wav:", 0) == 0) {
-    auto sink = std::make_unique<WavCaptureSink>(std::make_unique<NullSink>(), choice.substr(4));
+    auto sink = std::make_unique<WavCaptureSink>(std::make_unique<NullSink>(AudioSink::kDeviceLead), choice.substr(4));
     if (sink->open(format)) return sink;
   } else if (choice != "null") {
     auto sink = std::make_unique<SdlSink>();
     if (sink->open(format)) return sink;
     log.debug("no sound device; playing to the null sink");
   }
-  auto sink = std::make_unique<NullSink>();
+  auto sink = std::make_unique<NullSink>(AudioSink::kDeviceLead);
   sink->open(format);
   return sink;
 }
@@ -195,7 +195,9 @@ void AudioQueue::playOne(std::unique_lock<std::mutex>& lock) {
     const uint32_t offset = buffer->playedOffset_;
     const uint32_t size = std::min(chunk, buffer->audioDataByteSize - offset);
     lock.unlock();
-    const size_t played = sink_->play(buffer->audioData() + offset, size, interrupter_);
+    const uint8_t* data = buffer->audioData() + offset;
+    const size_t played =
+        buffer->filler ? sink_->playFiller(data, size, interrupter_) : sink_->play(data, size, interrupter_);
     lock.lock();
     queued = !pending_.empty() && pending_.front() == buffer;  // a stop drops it
     if (queued) buffer->playedOffset_ = offset + uint32_t(std::min<size_t>(played, size));

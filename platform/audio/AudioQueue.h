@@ -22,6 +22,9 @@ class AudioQueueBuffer {
   uint8_t* audioData() { return storage_.data(); }
   uint32_t audioDataBytesCapacity() const { return uint32_t(storage_.size()); }
   uint32_t audioDataByteSize = 0;
+  // Silence the owner plays while it waits for its sound (see
+  // AudioSink::playFiller).
+  bool filler = false;
 
  private:
   friend class AudioQueue;

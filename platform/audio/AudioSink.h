@@ -30,10 +30,23 @@ class Interrupter {
 // early, when interrupted), answering how many bytes it took.
 class AudioSink {
  public:
+  // How much sound an output keeps in its device ahead of what is heard.
+  // The device plays on from it while the queue's thread is off the
+  // processor (a busy machine holds it off for a few hundred ms): only a
+  // longer hold-up runs it dry.
+  static constexpr std::chrono::microseconds kDeviceLead{200'000};
+
   virtual ~AudioSink() = default;
 
   virtual bool open(const StreamFormat& format) = 0;
   virtual size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) = 0;
+  // Like play(), for a filler (silence while the player waits for its
+  // sound): an output that keeps sound ahead in its device plays a filler
+  // out before it takes more, so the sound after it is not held back by
+  // the filler queued ahead of it.
+  virtual size_t playFiller(const uint8_t* data, size_t size, Interrupter& interrupter) {
+    return play(data, size, interrupter);
+  }
   // The queue has nothing to play (starved or paused).
   virtual void idle() {}
   virtual void pause() {}

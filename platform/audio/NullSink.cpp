@@ -5,41 +5,76 @@
 namespace audio {
 
 bool NullSink::open(const StreamFormat& format) {
-  format_ = format;
-  restart_ = true;
+  std::lock_guard lock(mutex_);
+  bytesPerSecond_ = uint64_t(format.bytesPerSecond());
+  // With a lead what is queued is known exactly: no slack is made up.
+  run_.reset(format, leadUs_ > 0 ? 0 : kSlack.count());
   return format.valid();
 }
 
-NullSink::Time NullSink::timeOf(uint64_t bytes) const {
-  return start_ + std::chrono::microseconds(int64_t(bytes * 1'000'000 / uint64_t(format_.bytesPerSecond())));
+int64_t NullSink::nowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+size_t NullSink::play(const uint8_t*, size_t size, Interrupter& interrupter) { return take(size, interrupter, false); }
+
+size_t NullSink::playFiller(const uint8_t*, size_t size, Interrupter& interrupter) {
+  return take(size, interrupter, true);
+}
+
+size_t NullSink::take(size_t size, Interrupter& interrupter, bool filler) {
+  const int64_t leadUs = filler ? std::min(leadUs_, NullSink::kFillerLead.count()) : leadUs_;
+  std::unique_lock lock(mutex_);
+  lastHeardUs_ = run_.handOver(nowUs(), size, filler);
+  const int64_t dueUs = run_.dueUs(leadUs);
+  lock.unlock();
+  // Back once no more than the lead is still to be heard.
+  const bool done = interrupter.waitUntil(Time(std::chrono::microseconds(dueUs)));
+  lock.lock();
+  if (!done) return size_t(run_.cutShort(nowUs(), leadUs));
+  run_.accept();
+  return size;
+}
+
+void NullSink::idle() {
+  std::lock_guard lock(mutex_);
+  run_.idle();
+}
+
+void NullSink::pause() {
+  std::lock_guard lock(mutex_);
+  run_.pause(nowUs());
+}
+
+void NullSink::resume() {
+  std::lock_guard lock(mutex_);
+  run_.resume(nowUs());
+}
+
+void NullSink::discard() {
+  std::lock_guard lock(mutex_);
+  run_.discard(nowUs());
+}
+
+uint64_t NullSink::latencyBytes() const {
+  std::lock_guard lock(mutex_);
+  return run_.unheardBytes(nowUs());
 }
 
 uint64_t NullSink::latencyGrainBytes() const {
-  return uint64_t(kSlack.count()) * uint64_t(format_.bytesPerSecond()) / 1'000'000;
+  if (leadUs_ > 0) return 0;
+  return uint64_t(kSlack.count()) * bytesPerSecond_ / 1'000'000;
 }
 
-size_t NullSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
-  using namespace std::chrono;
-  const auto now = steady_clock::now();
-  if (restart_ || now > timeOf(bytesSinceStart_) + kSlack) {
-    // After a pause, a starved queue or a hand-over too late the device
-    // played silence; the next sound starts now, it does not catch up.
-    start_ = now;
-    bytesSinceStart_ = 0;
-    restart_ = false;
-  }
-  lastHeardAt_ = timeOf(bytesSinceStart_);
-  if (interrupter.waitUntil(timeOf(bytesSinceStart_ + size))) {
-    bytesSinceStart_ += size;
-    return size;
-  }
-  // Interrupted: count what had been played by now, in whole frames.
-  const auto elapsed = duration_cast<microseconds>(steady_clock::now() - start_).count();
-  uint64_t played = uint64_t(std::max<int64_t>(0, elapsed)) * uint64_t(format_.bytesPerSecond()) / 1'000'000;
-  played = std::min<uint64_t>(played, bytesSinceStart_ + size) - bytesSinceStart_;
-  played -= played % uint64_t(format_.bytesPerFrame());
-  bytesSinceStart_ += played;
-  return size_t(played);
+NullSink::Time NullSink::lastHeardAt() const {
+  std::lock_guard lock(mutex_);
+  return Time(std::chrono::microseconds(lastHeardUs_));
+}
+
+int NullSink::underruns() const {
+  std::lock_guard lock(mutex_);
+  return run_.underruns();
 }
 
 }  // namespace audio

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/audio/NullSink.h"
+
 namespace audio {
 
 bool PlayClockSink::open(const StreamFormat& format) {
   if (!format.valid()) return false;
-  format_ = format;
+  {
+    std::lock_guard lock(mutex_);
+    run_.reset(format, slackUs_);
+  }
+  bytesPerSecond_ = uint64_t(format.bytesPerSecond());
   worker_ = clock_.enlist();
   worker_.setIdle(true);  // nothing to play before the queue starts
-  restart_ = true;
   return true;
 }
 
@@ -18,44 +23,81 @@ void PlayClockSink::holdUp(int64_t atUs, std::chrono::microseconds span) {
   holdUpAtUs_ = atUs;
 }
 
-int64_t PlayClockSink::heardByUs(uint64_t bytes) const {
-  const uint64_t rate = uint64_t(format_.bytesPerSecond());
-  return startUs_ + int64_t((bytes * 1'000'000 + rate - 1) / rate);
+size_t PlayClockSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
+  return take(size, interrupter, false);
 }
 
-size_t PlayClockSink::play(const uint8_t*, size_t size, Interrupter& interrupter) {
+size_t PlayClockSink::playFiller(const uint8_t*, size_t size, Interrupter& interrupter) {
+  return take(size, interrupter, true);
+}
+
+size_t PlayClockSink::take(size_t size, Interrupter& interrupter, bool filler) {
+  const int64_t leadUs = filler ? std::min(leadUs_, NullSink::kFillerLead.count()) : leadUs_;
   const auto interrupted = [&] { return interrupter.interrupted(); };
   const int64_t holdAt = holdUpAtUs_.load();
   if (holdAt >= 0 && clock_.nowUs() >= holdAt) {
     holdUpAtUs_ = -1;
     worker_.sleepUntilUs(clock_.nowUs() + holdUpUs_.load(), interrupted);
   }
-  const bool ranDry = clock_.nowUs() > heardByUs(bytesSinceStart_) + slackUs_;
-  if (restart_.exchange(false) || ranDry) {
-    startUs_ = clock_.nowUs();
-    bytesSinceStart_ = 0;
+  int64_t dueUs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    run_.handOver(clock_.nowUs(), size, filler);
+    dueUs = run_.dueUs(leadUs);
   }
-  const uint64_t rate = uint64_t(format_.bytesPerSecond());
-  const uint64_t frame = uint64_t(format_.bytesPerFrame());
-  const uint64_t end = bytesSinceStart_ + size;
-  // Rounded up, so at the wake-up all of `end` has been heard.
-  worker_.sleepUntilUs(heardByUs(end), interrupted);
-  // Interrupted or not, what has been heard is what the clock says, in whole frames.
-  const uint64_t elapsed = uint64_t(std::max<int64_t>(0, clock_.nowUs() - startUs_));
-  uint64_t heard = std::min<uint64_t>(elapsed * rate / 1'000'000, end);
-  heard -= heard % frame;
-  const uint64_t played = heard > bytesSinceStart_ ? heard - bytesSinceStart_ : 0;
-  bytesSinceStart_ += played;
-  return size_t(played);
-}
-
-uint64_t PlayClockSink::latencyGrainBytes() const {
-  return uint64_t(slackUs_) * uint64_t(format_.bytesPerSecond()) / 1'000'000;
+  // Rounded up, so at the wake-up no more than the lead is left to hear.
+  worker_.sleepUntilUs(dueUs, interrupted);
+  std::lock_guard lock(mutex_);
+  if (!interrupter.interrupted()) {
+    run_.accept();
+    return size;
+  }
+  // Interrupted: what has been heard is what the clock says, in whole frames.
+  return size_t(run_.cutShort(clock_.nowUs(), leadUs));
 }
 
 void PlayClockSink::idle() {
-  restart_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    run_.idle();
+  }
   worker_.setIdle(true);
+}
+
+void PlayClockSink::pause() {
+  {
+    std::lock_guard lock(mutex_);
+    run_.pause(clock_.nowUs());
+  }
+  worker_.setIdle(true);
+}
+
+void PlayClockSink::resume() {
+  {
+    std::lock_guard lock(mutex_);
+    run_.resume(clock_.nowUs());
+  }
+  worker_.setIdle(false);
+}
+
+void PlayClockSink::discard() {
+  {
+    std::lock_guard lock(mutex_);
+    run_.discard(clock_.nowUs());
+  }
+  worker_.setIdle(true);
+}
+
+uint64_t PlayClockSink::latencyBytes() const {
+  std::lock_guard lock(mutex_);
+  return run_.unheardBytes(clock_.nowUs());
+}
+
+uint64_t PlayClockSink::latencyGrainBytes() const { return uint64_t(slackUs_) * bytesPerSecond_ / 1'000'000; }
+
+int PlayClockSink::underruns() const {
+  std::lock_guard lock(mutex_);
+  return run_.underruns();
 }
 
 }  // namespace audio

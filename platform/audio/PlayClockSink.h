@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/audio/AudioSink.h"
+#include "platform/audio/DeviceRun.h"
 #include "platform/base/VirtualPlayClock.h"
 
 namespace audio {
@@ -21,20 +23,25 @@ namespace audio {
 // that ran dry. holdUp() makes that happen once, as a busy machine would.
 // With a slack (what a device holds beyond what it plays, as the null
 // output has) a hand-over late by no more than that is heard in time.
+// With a lead it keeps that much sound ahead of what is heard, as the
+// program's outputs do (AudioSink::kDeviceLead), and plays on from it
+// through a hold-up shorter than that.
 //
 // open() runs before the queue's thread exists; play() and idle() run on
 // that thread; pause(), resume() and discard() under the queue's lock from
-// any thread. The start of the current run is the queue thread's alone.
+// any thread, never during a play(). mutex_ guards the device's run.
 class PlayClockSink : public AudioSink {
  public:
   explicit PlayClockSink(base::VirtualPlayClock& clock) : clock_(clock) {}
 
   bool open(const StreamFormat& format) override;
   size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) override;
+  size_t playFiller(const uint8_t* data, size_t size, Interrupter& interrupter) override;
   void idle() override;
-  void pause() override { idle(); }
-  void resume() override { worker_.setIdle(false); }
-  void discard() override { idle(); }
+  void pause() override;
+  void resume() override;
+  void discard() override;
+  uint64_t latencyBytes() const override;
   const char* name() const override { return "virtual"; }
   // Within the slack the queue's readings of what is still to be heard
   // overstate it by up to that much.
@@ -42,24 +49,26 @@ class PlayClockSink : public AudioSink {
 
   // Before open(): a hand-over up to `slack` late does not run dry.
   void setSlack(std::chrono::microseconds slack) { slackUs_ = slack.count(); }
+  // Before open(): keeps `lead` of sound ahead of what is heard.
+  void setLead(std::chrono::microseconds lead) { leadUs_ = lead.count(); }
+  // Times sound came after what it had was heard out, while playing.
+  int underruns() const;
 
   // The first hand-over at or after `atUs` on the clock comes `span` late.
   void holdUp(int64_t atUs, std::chrono::microseconds span);
 
  private:
+  size_t take(size_t size, Interrupter& interrupter, bool filler);
+
   base::VirtualPlayClock& clock_;
   base::PlayClock::Worker worker_;
-  StreamFormat format_;
-  // Set by idle() (after silence the next sound starts at once, it does
-  // not catch up); read and cleared by play().
-  std::atomic<bool> restart_{true};
-  // Bytes since the start of the run are heard by then (rounded up).
-  int64_t heardByUs(uint64_t bytes) const;
   std::atomic<int64_t> holdUpAtUs_{-1};
   std::atomic<int64_t> holdUpUs_{0};
-  int64_t slackUs_ = 0;
-  int64_t startUs_ = 0;
-  uint64_t bytesSinceStart_ = 0;
+  int64_t slackUs_ = 0;          // set before open()
+  int64_t leadUs_ = 0;           // set before open()
+  uint64_t bytesPerSecond_ = 0;  // set by open()
+  mutable std::mutex mutex_;
+  DeviceRun run_;  // under mutex_
 };
 
 }  // namespace audio

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -59,12 +60,23 @@ bool SdlSink::open(const StreamFormat& format) {
     return false;
   }
   deviceBufferBytes_ = have.size;
+  leadBytes_ = uint64_t(format.bytesPerSecond()) * uint64_t(kDeviceLead.count()) / 1'000'000;
   log.info("playing through %s at %d Hz, %d channels", driver, have.freq, int(have.channels));
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 size_t SdlSink::play(const uint8_t* data, size_t size, Interrupter& interrupter) {
+  // SDL's own thread feeds the device from what is queued, so the lead
+  // plays on while the queue's thread is held up.
+  return queue(data, size, interrupter, std::max<uint64_t>(size, leadBytes_));
+}
+
+size_t SdlSink::playFiller(const uint8_t* data, size_t size, Interrupter& interrupter) {
+  return queue(data, size, interrupter, size);
+}
+
+size_t SdlSink::queue(const uint8_t* data, size_t size, Interrupter& interrupter, uint64_t keepBytes) {
   const size_t taken = size;
   const float amplitude = OutputVolume::amplitudeFor(OutputVolume::shared().volume());
   if (amplitude < 1.0f) {
@@ -78,8 +90,7 @@ size_t SdlSink::play(const uint8_t* data, size_t size, Interrupter& interrupter)
     log.warn("queueing audio failed: %s", SDL_GetError());
     return taken;  // dropped, but the queue keeps its pace
   }
-  // Keep about one buffer waiting in SDL: return once the one before it is heard.
-  while (SDL_GetQueuedAudioSize(device_) > size) {
+  while (SDL_GetQueuedAudioSize(device_) > keepBytes) {
     if (!interrupter.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(2))) break;
   }
   return taken;

@@ -17,6 +17,7 @@ class SdlSink : public AudioSink {
 
   bool open(const StreamFormat& format) override;
   size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) override;
+  size_t playFiller(const uint8_t* data, size_t size, Interrupter& interrupter) override;
   void pause() override;
   void resume() override;
   void discard() override;
@@ -29,7 +30,11 @@ class SdlSink : public AudioSink {
   static bool soundLikelyAvailable();
 
  private:
+  // Queues `data` and returns once SDL holds no more than `keepBytes`.
+  size_t queue(const uint8_t* data, size_t size, Interrupter& interrupter, uint64_t keepBytes);
+
   uint32_t device_ = 0;
+  uint64_t leadBytes_ = 0;
   uint32_t deviceBufferBytes_ = 0;
   bool subsystemStarted_ = false;
   std::vector<int16_t> scaled_;  // the queue's thread only

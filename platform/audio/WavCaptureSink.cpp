@@ -55,7 +55,14 @@ void WavCaptureSink::writeHeader() {
 }
 
 size_t WavCaptureSink::play(const uint8_t* data, size_t size, Interrupter& interrupter) {
-  const size_t played = inner_->play(data, size, interrupter);
+  return capture(data, inner_->play(data, size, interrupter));
+}
+
+size_t WavCaptureSink::playFiller(const uint8_t* data, size_t size, Interrupter& interrupter) {
+  return capture(data, inner_->playFiller(data, size, interrupter));
+}
+
+size_t WavCaptureSink::capture(const uint8_t* data, size_t played) {
   if (file_ && played > 0) {
     std::fwrite(data, 1, played, file_.get());
     dataBytes_ += uint32_t(played);

@@ -18,6 +18,7 @@ class WavCaptureSink : public AudioSink {
 
   bool open(const StreamFormat& format) override;
   size_t play(const uint8_t* data, size_t size, Interrupter& interrupter) override;
+  size_t playFiller(const uint8_t* data, size_t size, Interrupter& interrupter) override;
   void idle() override { inner_->idle(); }
   void pause() override { inner_->pause(); }
   void resume() override { inner_->resume(); }
@@ -30,6 +31,8 @@ class WavCaptureSink : public AudioSink {
 
  private:
   void writeHeader();
+  // Appends what the inner sink took of `data`.
+  size_t capture(const uint8_t* data, size_t played);
 
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -20,6 +20,7 @@
 #include "engine/TAVDecoderContext.h"
 #include "engine/ThreadVideo.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/audio/AudioSink.h"
 #include "platform/base/Clock.h"
 #include "platform/base/VirtualPlayClock.h"
 #include "tests/engine/playback/PlaybackHarness.h"
@@ -293,6 +294,57 @@ INSTANTIATE_TEST_SUITE_P(Spans, SoundHeldUp,
                                        ? "_slack" + std::to_string(info.param.slack.count()) + "ms"
                                        : std::string());
                          });
+
+struct LeadCase {
+  const char* name;
+  float speed;
+  std::chrono::milliseconds holdUp;     // the sound output's thread, once, 1.5 s in
+  std::chrono::milliseconds firstCost;  // decoding the first picture
+};
+
+class OutputLead : public ::testing::TestWithParam<LeadCase> {};
+
+// The program's outputs keep sound ahead of what is heard (200 ms), as a
+// device's buffer does. Pictures follow the sound heard, not the sound
+// handed over; a hold-up of the output's thread shorter than the lead
+// leaves no gap in the sound and moves no picture; and the silence the
+// sound plays while it waits for the first picture does not fill the
+// lead, so the sound (and the picture with it) starts when the picture is
+// ready, not a lead later.
+TEST_P(OutputLead, PicturesAndSoundKeepTogetherFromTheFirst) {
+  const LeadCase c = GetParam();
+  constexpr int64_t kHoldUpAtUs = 1'500'000;
+  BeepPlay play;
+  ASSERT_NO_FATAL_FAILURE(playBeepsOnAVirtualClock(
+      c.speed, 25,
+      [&](Player& p) {
+        p.setSoundLead(std::chrono::microseconds(audio::AudioSink::kDeviceLead));
+        if (c.holdUp.count() > 0) p.holdUpSound(kHoldUpAtUs, c.holdUp);
+        p.request().decodeCost = [c](int64_t picture) { return picture == 0 ? c.firstCost : 0ms; };
+      },
+      &play));
+  const auto& [draws, clock] = play;
+  std::vector<int64_t> gaps;
+  for (size_t i = 1; i < clock.onsets.size(); ++i) gaps.push_back(clock.onsets[i].first - clock.onsets[i - 1].first);
+  const auto [shortest, longest] = std::minmax_element(gaps.begin(), gaps.end());
+  EXPECT_LT(*longest - *shortest, 2000) << "the sound ran dry";
+  const int64_t soundStartUs = clock.onsets.front().first;
+  const int64_t firstCostUs = std::chrono::microseconds(c.firstCost).count();
+  EXPECT_GE(soundStartUs, firstCostUs);
+  EXPECT_LE(soundStartUs, firstCostUs + 60'000) << "the sound waited too long";
+  EXPECT_EQ(draws.front().pts, 0);
+  for (const auto& d : draws) {
+    double heard = 0;
+    ASSERT_TRUE(clock.at(d.atUs, &heard));
+    EXPECT_LT(std::fabs(double(d.pts) - heard), 20.0) << "picture " << d.pts << " ms drawn at " << d.atUs / 1000;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lead, OutputLead,
+                         ::testing::Values(LeadCase{"held_up_less_than_the_lead_at_1x", 1.0f, 150ms, 0ms},
+                                           LeadCase{"held_up_less_than_the_lead_at_2x", 2.0f, 150ms, 0ms},
+                                           LeadCase{"slow_first_picture", 1.0f, 0ms, 300ms}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LateCase {
   const char* name;

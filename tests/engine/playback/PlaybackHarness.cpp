@@ -47,11 +47,20 @@ bool RecordingSink::open(const audio::StreamFormat& format) {
 }
 
 size_t RecordingSink::play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) {
-  const size_t played = inner_->play(data, size, interrupter);
-  // Timed by when the sound ended, less its length: the inner sink may
-  // have started it later than it was handed over (a hold-up) or sooner.
+  return record(data, inner_->play(data, size, interrupter));
+}
+
+size_t RecordingSink::playFiller(const uint8_t* data, size_t size, audio::Interrupter& interrupter) {
+  return record(data, inner_->playFiller(data, size, interrupter));
+}
+
+size_t RecordingSink::record(const uint8_t* data, size_t played) {
+  // Timed by when the sound will have ended (what the inner sink still
+  // holds, this piece last), less its length: the inner sink may have
+  // started it later than it was handed over (a hold-up) or sooner.
   const uint64_t rate = uint64_t(recording_->format().bytesPerSecond());
-  recording_->add(clock_.nowUs() - int64_t(uint64_t(played) * 1'000'000 / rate), data, played);
+  const int64_t endsUs = clock_.nowUs() + int64_t(inner_->latencyBytes() * 1'000'000 / rate);
+  recording_->add(endsUs - int64_t(uint64_t(played) * 1'000'000 / rate), data, played);
   return played;
 }
 
@@ -67,6 +76,7 @@ Player::Player(std::shared_ptr<base::VirtualPlayClock> clock)
       auto sink = std::make_unique<audio::PlayClockSink>(*clock_);
       if (holdUpSpan_.count() > 0) sink->holdUp(holdUpAtUs_, holdUpSpan_);
       sink->setSlack(soundSlack_);
+      sink->setLead(soundLead_);
       return std::make_unique<RecordingSink>(recording, std::move(sink), *clock_);
     }
     return std::make_unique<RecordingSink>(recording, std::make_unique<audio::NullSink>(), base::PlayClock::real());

@@ -52,6 +52,7 @@ class RecordingSink : public audio::AudioSink {
       : inner_(std::move(inner)), recording_(std::move(recording)), clock_(clock) {}
   bool open(const audio::StreamFormat& format) override;
   size_t play(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override;
+  size_t playFiller(const uint8_t* data, size_t size, audio::Interrupter& interrupter) override;
   void idle() override { inner_->idle(); }
   void pause() override { inner_->pause(); }
   void resume() override { inner_->resume(); }
@@ -61,6 +62,9 @@ class RecordingSink : public audio::AudioSink {
   const char* name() const override { return "recording"; }
 
  private:
+  // Notes what the inner sink took of `data`.
+  size_t record(const uint8_t* data, size_t played);
+
   std::unique_ptr<audio::AudioSink> inner_;
   std::shared_ptr<Recording> recording_;
   const base::PlayClock& clock_;
@@ -84,6 +88,9 @@ class Player {
   // Virtual clock only: the sound output holds `slack` beyond what it
   // plays, as the null output does (audio::PlayClockSink::setSlack).
   void setSoundSlack(std::chrono::microseconds slack) { soundSlack_ = slack; }
+  // Virtual clock only: the sound output keeps `lead` of sound ahead of
+  // what is heard, as the program's outputs do (audio::PlayClockSink::setLead).
+  void setSoundLead(std::chrono::microseconds lead) { soundLead_ = lead; }
   // Probes `path` as a file (or takes it as a stream) and starts playing it.
   void play(const std::string& path, bool stream = false, int startSeconds = 0);
   // Turns the main loop until `done` answers true; false on time-out.
@@ -121,6 +128,7 @@ class Player {
   int64_t holdUpAtUs_ = 0;
   std::chrono::microseconds holdUpSpan_{0};
   std::chrono::microseconds soundSlack_{0};
+  std::chrono::microseconds soundLead_{0};
   std::mutex sinkMutex_;
 };
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -192,4 +196,127 @@ TEST(AudioQueue, DefaultSinkFactoryIsUsedWhenNoSinkIsGiven) {
   AudioQueue::setDefaultSinkFactory({});
   ASSERT_TRUE(queue);
   EXPECT_STREQ(queue->sinkName(), "null");
+}
+
+namespace {
+
+int64_t usOf(audio::NullSink::Time t) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
+
+// With a lead the null output is a device with a buffer: what it was given
+// is heard on the wall clock whether or not the queue's thread runs, so a
+// hold-up shorter than the lead leaves no gap, and a longer one runs it dry
+// once (an underrun). An idle spell, a pause or a filler running out is
+// not an underrun; a pause keeps what was still to be heard for after it.
+TEST(NullSink, WithALeadPlaysOnWhileTheQueuesThreadIsHeldUp) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds holdUp;
+    void (*during)(audio::NullSink&);
+    enum { InTurn, AfterWhatWasLeft, WhenHandedOver } heard;
+    int underruns;
+  };
+  const std::vector<Case> cases = {
+      {"a short hold-up", 100ms, [](audio::NullSink&) {}, Case::InTurn, 0},
+      {"a hold-up longer than the lead", 700ms, [](audio::NullSink&) {}, Case::WhenHandedOver, 1},
+      {"an idle spell", 700ms, [](audio::NullSink& s) { s.idle(); }, Case::WhenHandedOver, 0},
+      {"a pause", 700ms, [](audio::NullSink& s) { s.pause(); }, Case::AfterWhatWasLeft, 0},
+      // Silence the player waits in is played out before more is taken:
+      // what runs dry after it is that silence, not sound.
+      {"a filler", 700ms,
+       [](audio::NullSink& s) {
+         audio::Interrupter interrupter;
+         const std::vector<uint8_t> silence(1764);
+         ASSERT_EQ(s.playFiller(silence.data(), silence.size(), interrupter), silence.size());
+         EXPECT_LE(s.latencyBytes(), 1764u) << "a filler is played out to within 10 ms";
+       },
+       Case::WhenHandedOver, 0},
+  };
+  const std::vector<uint8_t> piece(1764);  // 10 ms
+  for (const auto& c : cases) {
+    audio::NullSink sink(400ms);
+    audio::Interrupter interrupter;
+    ASSERT_TRUE(sink.open(kFormat));
+    // 600 ms: play() keeps the last 400 ms ahead of what is heard.
+    int64_t firstUs = 0;
+    for (int i = 0; i < 60; ++i) {
+      ASSERT_EQ(sink.play(piece.data(), piece.size(), interrupter), piece.size());
+      if (i == 0) firstUs = usOf(sink.lastHeardAt());
+    }
+    // About the lead is still to be heard (less what this thread's late waking took).
+    EXPECT_GE(sink.latencyBytes(), 4 * 17640u / 2) << c.name;
+    EXPECT_LE(sink.latencyBytes(), 4 * 17640u) << c.name;
+    c.during(sink);
+    std::this_thread::sleep_for(c.holdUp);
+    const int64_t handedUs = base::monotonicUs();
+    ASSERT_EQ(sink.play(piece.data(), piece.size(), interrupter), piece.size());
+    const int64_t heardUs = usOf(sink.lastHeardAt());
+    if (c.heard == Case::InTurn)
+      EXPECT_EQ(heardUs, firstUs + 600'000) << "after " << c.name;
+    else if (c.heard == Case::AfterWhatWasLeft)
+      EXPECT_GE(heardUs, handedUs + 200'000) << "what was left at the pause is heard after it";
+    else
+      EXPECT_GE(heardUs, handedUs) << "heard before it was handed over, after " << c.name;
+    EXPECT_EQ(sink.underruns(), c.underruns) << c.name;
+  }
+}
+
+// The program's own null output (no sound device) keeps sound ahead of
+// what is heard, as a device does: the queue's thread held up once in a
+// callback (a busy machine) leaves no gap in the sound. Each callback reads
+// when everything given so far will have been heard (now and what is
+// queued); with no gap that time never moves.
+TEST(AudioQueue, TheDefaultNullOutputPlaysOnWhileItsThreadIsHeldUp) {
+  // A hold-up well inside the 200 ms lead: a busy machine holds the thread
+  // up longer than asked, and that is not what is tested here.
+  for (const auto holdUp : {40ms}) {
+    const char* before = getenv("PETREL_AUDIO");
+    const std::string saved = before ? before : "";
+    setenv("PETREL_AUDIO", "null", 1);
+    std::mutex mutex;
+    std::vector<int64_t> endsUs;  // per callback: when all enqueued so far is heard
+    uint64_t enqueued = 0;
+    int callbacks = 0;
+    auto queue = AudioQueue::newOutput(kFormat, [&](AudioQueue& q, AudioQueueBuffer* b) {
+      std::lock_guard lock(mutex);
+      if (++callbacks == 12) std::this_thread::sleep_for(holdUp);
+      if (enqueued >= 40 * 1764) return;  // 400 ms in all
+      b->audioDataByteSize = 1764;
+      enqueued += 1764;
+      ASSERT_TRUE(q.enqueueBuffer(b));
+      endsUs.push_back(base::monotonicUs() + int64_t(q.queuedBytes() * 1'000'000 / 176400) -
+                       int64_t(enqueued * 1'000'000 / 176400));
+    });
+    if (before)
+      setenv("PETREL_AUDIO", saved.c_str(), 1);
+    else
+      unsetenv("PETREL_AUDIO");
+    ASSERT_TRUE(queue);
+    ASSERT_STREQ(queue->sinkName(), "null");
+    for (int i = 0; i < 3; ++i) {
+      auto* b = queue->allocateBuffer(1764);
+      b->audioDataByteSize = 1764;
+      enqueued += 1764;
+      ASSERT_TRUE(queue->enqueueBuffer(b));
+    }
+    ASSERT_TRUE(queue->start());
+    const int64_t startMs = base::monotonicMs();
+    while (base::monotonicMs() - startMs < 2000) {
+      {
+        std::lock_guard lock(mutex);
+        if (enqueued >= 40 * 1764 && queue->queuedBytes() == 0) break;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    queue->dispose();
+    std::lock_guard lock(mutex);
+    ASSERT_GE(endsUs.size(), 30u);
+    // The time the sound began, as each callback reckons it.
+    const auto [least, most] = std::minmax_element(endsUs.begin(), endsUs.end());
+    EXPECT_LT(*most - *least, std::chrono::microseconds(holdUp).count() / 2)
+        << "the sound ran dry for " << (*most - *least) / 1000 << " ms after a " << holdUp.count() << " ms hold-up";
+  }
 }
