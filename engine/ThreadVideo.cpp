@@ -65,6 +65,11 @@ constexpr int64_t kMostUnshownMs = 200;
 constexpr int32_t kStreamVideoPackets = 10;
 constexpr int32_t kStreamAudioPackets = 10;
 constexpr int32_t kFileVideoPackets = 150;
+// Packets one pass reads at most once a video packet waits: the first
+// picture after an open or a seek is decoded as soon as its packet is in,
+// and the read-ahead fills over the passes after it, a few packets more
+// each time than the pass takes.
+constexpr int32_t kReadsPerPass = 8;
 constexpr int32_t kApeAudioPackets = 7;
 constexpr int32_t kFileAudioPackets = 50;
 
@@ -282,7 +287,9 @@ void ThreadVideo::reportEnd(bool failedOpen) {
 
 DecoderPacket* ThreadVideo::video_packet_fetch() {
   TAVDecoderShared* sh = ishared_;
-  while (packet_queue_count(&sh->iVideoPktQueue) < sh->iMaxVideoPacketNum && !sh->iEof && !packet_queues_full(sh)) {
+  for (int32_t reads = 0; !sh->iEof && !packet_queues_full(sh); ++reads) {
+    const int32_t queued = packet_queue_count(&sh->iVideoPktQueue);
+    if (queued >= sh->iMaxVideoPacketNum || (queued > 0 && reads >= kReadsPerPass)) break;
     if (read_and_route_packet(sh) < 0) break;
   }
   return video_queue_get_find_key(sh);

@@ -131,4 +131,30 @@ TEST(FrameRing, TheDisplaySleepsOnAnEmptyRingUntilAPictureIsHandedOn) {
   EXPECT_LE(draws[drawsInStall].atUs, stallEndsUs + 40'000) << "the first picture after the stall came late";
 }
 
+// A play's first picture is decoded as soon as its packet is read, not
+// after the read-ahead of the input (150 video packets) was filled; the
+// read-ahead still fills in the passes after it. The same after a seek.
+TEST(FrameRing, TheFirstPictureIsDecodedBeforeTheInputIsReadFarAhead) {
+  testsupport::TempDir dir;
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  DecodeLog log;
+  logDecodes(p, &log);
+  p.play(movie(dir, 16));
+  ASSERT_TRUE(p.advanceUntil([&] { return log.times().size() >= 120; }, 10s));
+  const int32_t readAhead = p.shared().iMaxVideoPacketNum;
+  ASSERT_EQ(readAhead, 150);
+  auto queued = log.queued();
+  std::printf("video packets queued at the first picture: %d, at most %d\n", queued.front(),
+              *std::max_element(queued.begin(), queued.end()));
+  EXPECT_LT(queued.front(), readAhead / 4) << "video packets read before the first picture was decoded";
+  EXPECT_GE(*std::max_element(queued.begin(), queued.end()), readAhead - 1) << "the read-ahead never filled";
+
+  p.lib().codec_seek_prepare();
+  const size_t before = log.times().size();
+  p.lib().codec_start(9000);
+  ASSERT_TRUE(p.advanceUntil([&] { return log.times().size() > before; }, 5s));
+  queued = log.queued();
+  EXPECT_LT(queued[before], readAhead / 4) << "video packets read after the seek before its first picture";
+}
+
 }  // namespace
