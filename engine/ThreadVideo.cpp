@@ -258,8 +258,12 @@ void ThreadVideo::Thread_Video_Loop() {
       const auto pass = status_.passIfRunning([this] { return videoPass(); });
       if (!pass) continue;
       if (!pass->goOn) break;
+      // A control (the player reads iPlaying right after a pause) or a
+      // slot freed ends the rest.
       if (pass->rest.count() > 0)
-        pace_.sleepFor(pass->rest, [this] { return stopRequested() || (awaitingSlot_ && !ringFull()); });
+        pace_.sleepFor(pass->rest, [this] {
+          return stopRequested() || status_.load() != WorkerStatus::kRunning || (awaitingSlot_ && !ringFull());
+        });
       awaitingSlot_ = false;
     }
   }
@@ -450,8 +454,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     // too late itself: the pictures from the key frame on follow at once.
     video_queue_drop_before_key(sh);
     avdecoder_packet_free(pkt);
-    if (avdecoder_export_next_picture(ctx, &sh->yuv_2_rgb) > 0 && sh->yuv_2_rgb.got_future &&
-        !tooLate(t, pictureMs_)) {
+    if (avdecoder_export_next_picture(ctx, &sh->yuv_2_rgb) > 0 && sh->yuv_2_rgb.got_future && !tooLate(t, pictureMs_)) {
       handOn(t);
     }
     return;
@@ -657,6 +660,7 @@ void ThreadVideo::Thread_Video_Pause() {
   }
   if (dthread_) dthread_->Thread_Display_Pause();
   if (athread_) athread_->Thread_Audio_Pause();
+  waker_.wake();
 }
 
 void ThreadVideo::Thread_Video_Continue() {
