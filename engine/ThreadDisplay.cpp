@@ -14,7 +14,11 @@
 namespace {
 
 constexpr auto kPausedPoll = std::chrono::milliseconds(15);
-constexpr auto kEmptyPoll = std::chrono::microseconds(1000);
+// A picture handed on ends the wait on an empty ring; the bound only
+// keeps a missed wake from holding the picture long.
+constexpr auto kEmptyWait = std::chrono::milliseconds(100);
+// How often the first picture looks whether the sound has started.
+constexpr auto kAnchorPoll = std::chrono::microseconds(1000);
 // Shortest and longest wait for a picture that is not yet due: waking
 // exactly when it falls due keeps the pacing tight without spinning.
 // The longest bounds how late a picture is for a change of the clock
@@ -54,6 +58,7 @@ void ThreadDisplay::Thread_Display_Init(AvDecoderLib* lib) {
   ishared_ = lib->get_shareinfo();
   status_.set(WorkerStatus::kPaused);
   pace_ = clock_.enlist();
+  waker_ = pace_.waker();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
     Thread_Display_Loop();
@@ -98,14 +103,21 @@ void ThreadDisplay::Thread_Display_Loop() {
       continue;
     }
     int64_t controls = 0;
-    const auto rest = status_.passIfRunning([this, &controls] {
+    int32_t handed = 0;
+    const auto rest = status_.passIfRunning([this, &controls, &handed] {
       controls = controls_;
+      handed = ishared_->decode_videobuf_index;
       return displayPass();
     });
     if (status_.stopped()) return;
-    // A pause, a start (a seek) or a stop meanwhile ends the wait.
+    // A pause, a start (a seek) or a stop meanwhile ends the wait, and so
+    // does a picture handed on while the ring was empty.
     if (rest && rest->count() > 0)
-      pace_.sleepFor(*rest, [this, controls] { return controls_ != controls || status_.stopped(); });
+      pace_.sleepFor(*rest, [this, controls, handed] {
+        return controls_ != controls || status_.stopped() ||
+               (awaitingPicture_ && ishared_->decode_videobuf_index != handed);
+      });
+    awaitingPicture_ = false;
   }
 }
 
@@ -113,12 +125,13 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   TAVDecoderShared* sh = ishared_;
   const int32_t shown = sh->render_videobuf_index;
   if (sh->decode_videobuf_index <= shown || sh->sharedyuv == nullptr || sh->yuvnum <= 0) {
-    return kEmptyPoll;
+    awaitingPicture_ = true;
+    return kEmptyWait;
   }
   const int32_t slot = shown % sh->yuvnum;
   const int64_t f = sh->sharedyuv[slot].pts;
   const int64_t nowUs = clock_.nowUs();
-  if (!anchorClock(f, nowUs / 1000)) return kEmptyPoll;
+  if (!anchorClock(f, nowUs / 1000)) return kAnchorPoll;
   // The media time when a draw begun now is on screen.
   const int64_t onScreen = av_clock_ms(sh, (nowUs + drawLeadUs_) / 1000);
   noteOversleep(nowUs);
@@ -134,11 +147,11 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   }
   if (nextPictureDue(shown, onScreen) || tooFarBehind(f, nowUs)) {
     // Drawing this one would only put the picture further behind the sound.
-    ++sh->render_videobuf_index;
+    freeSlot();
     return std::chrono::microseconds(0);
   }
   if (tooSoonAfterLastDraw(shown, f)) {
-    ++sh->render_videobuf_index;
+    freeSlot();
     return std::chrono::microseconds(0);
   }
   sh->lastflashtime = nowUs / 1000;
@@ -149,8 +162,13 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
     drawLeadUs_ = std::clamp<int64_t>(clock_.nowUs() - nowUs, 0, kMaxDrawLeadUs);
   }
   lastDrawEndUs_ = clock_.nowUs();
-  ++sh->render_videobuf_index;
+  freeSlot();
   return std::chrono::microseconds(0);
+}
+
+void ThreadDisplay::freeSlot() {
+  ++ishared_->render_videobuf_index;
+  if (slotFreed_) slotFreed_();
 }
 
 int64_t ThreadDisplay::wallUs(int64_t mediaMs) const {

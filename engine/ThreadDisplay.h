@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "engine/WorkerStatus.h"
@@ -20,7 +21,8 @@ struct TAVDecoderShared;
 // so the picture is on screen when it falls due. It anchors the clock on
 // the first picture after each start, pause or continue, unless the audio
 // output already holds a valid anchor.
-// Paced on the play's clock: its sleeps end early only on a stop.
+// Paced on the play's clock: a control ends its sleeps early, and a
+// picture handed on ends its wait on an empty ring.
 class ThreadDisplay {
  public:
   // Paced on `clock`, which outlives the worker.
@@ -29,6 +31,10 @@ class ThreadDisplay {
   ThreadDisplay(const ThreadDisplay&) = delete;
   ThreadDisplay& operator=(const ThreadDisplay&) = delete;
 
+  // What the worker calls each time it frees a frame slot (shown or
+  // dropped), on its own thread, under its lock: so the decoder waiting
+  // for a slot goes on at once. Before Thread_Display_Init.
+  void onSlotFreed(std::function<void()> freed) { slotFreed_ = std::move(freed); }
   // Keeps the player core and starts the thread, paused.
   void Thread_Display_Init(AvDecoderLib* lib);
   void Thread_Display_Start();
@@ -37,6 +43,12 @@ class ThreadDisplay {
   // Ends the loop and joins its thread.
   void Thread_Display_Stop();
 
+  // The decoder put a picture in the ring: a wait on the empty ring ends.
+  // Any thread.
+  void pictureHandedOn() {
+    if (awaitingPicture_) waker_.wake();
+  }
+
   int32_t status() const { return status_.load(); }
 
  private:
@@ -44,6 +56,8 @@ class ThreadDisplay {
   // One pass under the worker's lock; answers how long to rest after it,
   // outside the lock, so a pause never waits out a rest.
   std::chrono::microseconds displayPass();
+  // Frees the slot just shown or dropped.
+  void freeSlot();
   // The picture after the one at `shown` is decoded and already due at
   // `clock`: the one at `shown` is late and is dropped, not drawn.
   bool nextPictureDue(int32_t shown, int64_t clock) const;
@@ -69,6 +83,14 @@ class ThreadDisplay {
   // This thread's part in the clock: enlisted by Thread_Display_Init,
   // retired by the thread as it ends.
   base::PlayClock::Worker pace_;
+  // Wakes this thread's sleep; set by Thread_Display_Init before the
+  // thread starts, then only read.
+  base::PlayClock::Waker waker_;
+  // Set before the thread starts, then only read (see onSlotFreed).
+  std::function<void()> slotFreed_;
+  // The thread waits on an empty ring for the next picture: set by it in
+  // its pass, cleared after the wait; read by pictureHandedOn.
+  std::atomic<bool> awaitingPicture_{false};
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   // When the picture began waiting for the sound's anchor (0: not waiting).

@@ -31,7 +31,9 @@ namespace {
 const base::Logger kLog("engine/video");
 
 constexpr auto kPausedPoll = std::chrono::milliseconds(10);
-constexpr auto kRingFullPoll = std::chrono::milliseconds(10);
+// The display's freeing a slot ends the wait on a full ring; the bound
+// only keeps a missed wake from holding the decoder long.
+constexpr auto kRingFullWait = std::chrono::milliseconds(100);
 constexpr auto kStarvedPoll = std::chrono::milliseconds(10);
 constexpr auto kAfterFetch = std::chrono::microseconds(50);
 // Without video a pass has nothing to do but watch for the end.
@@ -63,6 +65,11 @@ constexpr int64_t kMostUnshownMs = 200;
 constexpr int32_t kStreamVideoPackets = 10;
 constexpr int32_t kStreamAudioPackets = 10;
 constexpr int32_t kFileVideoPackets = 150;
+// Packets one pass reads at most once a video packet waits: the first
+// picture after an open or a seek is decoded as soon as its packet is in,
+// and the read-ahead fills over the passes after it, a few packets more
+// each time than the pass takes.
+constexpr int32_t kReadsPerPass = 8;
 constexpr int32_t kApeAudioPackets = 7;
 constexpr int32_t kFileAudioPackets = 50;
 
@@ -101,6 +108,7 @@ void ThreadVideo::Thread_Video_Init(AvDecoderLib* lib) {
   inloop_ = 0;
   status_.set(WorkerStatus::kStopped);
   pace_ = clock_->enlist();
+  waker_ = pace_.waker();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
     Thread_Video_Loop();
@@ -196,6 +204,9 @@ bool ThreadVideo::openMedia() {
       vp.iHasVideo = 0;
     } else {
       dthread_ = std::make_unique<ThreadDisplay>(*clock_);
+      dthread_->onSlotFreed([this] {
+        if (awaitingSlot_) waker_.wake();
+      });
       dthread_->Thread_Display_Init(avlib_);
     }
   }
@@ -247,7 +258,13 @@ void ThreadVideo::Thread_Video_Loop() {
       const auto pass = status_.passIfRunning([this] { return videoPass(); });
       if (!pass) continue;
       if (!pass->goOn) break;
-      if (pass->rest.count() > 0) pace_.sleepFor(pass->rest, [this] { return stopRequested(); });
+      // A control (the player reads iPlaying right after a pause) or a
+      // slot freed ends the rest.
+      if (pass->rest.count() > 0)
+        pace_.sleepFor(pass->rest, [this] {
+          return stopRequested() || status_.load() != WorkerStatus::kRunning || (awaitingSlot_ && !ringFull());
+        });
+      awaitingSlot_ = false;
     }
   }
   ishared_->iPlaying = 3;
@@ -274,10 +291,17 @@ void ThreadVideo::reportEnd(bool failedOpen) {
 
 DecoderPacket* ThreadVideo::video_packet_fetch() {
   TAVDecoderShared* sh = ishared_;
-  while (packet_queue_count(&sh->iVideoPktQueue) < sh->iMaxVideoPacketNum && !sh->iEof && !packet_queues_full(sh)) {
+  for (int32_t reads = 0; !sh->iEof && !packet_queues_full(sh); ++reads) {
+    const int32_t queued = packet_queue_count(&sh->iVideoPktQueue);
+    if (queued >= sh->iMaxVideoPacketNum || (queued > 0 && reads >= kReadsPerPass)) break;
     if (read_and_route_packet(sh) < 0) break;
   }
   return video_queue_get_find_key(sh);
+}
+
+bool ThreadVideo::ringFull() const {
+  const TAVDecoderShared* sh = ishared_;
+  return sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum;
 }
 
 bool ThreadVideo::outputDone() {
@@ -338,7 +362,10 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
     }
     return {true, kAudioOnlyPoll};
   }
-  if (sh->decode_videobuf_index - sh->render_videobuf_index >= sh->yuvnum) return {true, atSpeed(kRingFullPoll)};
+  if (ringFull()) {
+    awaitingSlot_ = true;
+    return {true, kRingFullWait};
+  }
 
   DecoderPacket* pkt = video_packet_fetch();
   // A breather for the other workers, taken under the lock: not a wait for
@@ -423,10 +450,11 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
 
   if (anchored && !key && t < sh->nearkeyts && clock + mediaMs(kDeblockMarginMs) >= sh->nearkeyts) {
     // Even the key frame ahead would be late: skip the group up to it and
-    // show the newest picture the decoder still holds.
+    // show the newest picture the decoder still holds, unless that one is
+    // too late itself: the pictures from the key frame on follow at once.
     video_queue_drop_before_key(sh);
     avdecoder_packet_free(pkt);
-    if (avdecoder_export_next_picture(ctx, &sh->yuv_2_rgb) > 0 && sh->yuv_2_rgb.got_future) {
+    if (avdecoder_export_next_picture(ctx, &sh->yuv_2_rgb) > 0 && sh->yuv_2_rgb.got_future && !tooLate(t, pictureMs_)) {
       handOn(t);
     }
     return;
@@ -444,6 +472,7 @@ void ThreadVideo::decodePacket(DecoderPacket* pkt) {
     if (raw != AV_NOPTS_VALUE) avdecoder_pts_to_ms(ctx, raw, &ms, kAVDecoderVideo);
     const int64_t duration = ms - lastPictureMs_;
     lastPictureMs_ = ms;
+    if (duration > 0) pictureMs_ = duration;
     // Whether it is late is known only now: decoding takes time.
     if (!hidden(ms) && !(clockRuns() && tooLate(ms, duration))) handOn(ms);
   }
@@ -496,6 +525,7 @@ void ThreadVideo::handOn(int64_t ms) {
   Copy_YUV_ToBuf(static_cast<uint32_t>(ms));
   ++ishared_->decode_videobuf_index;
   lastHandedMs_ = clock_->nowMs();
+  if (dthread_) dthread_->pictureHandedOn();
 }
 
 void ThreadVideo::Copy_YUV_ToBuf(uint32_t ms) {
@@ -630,6 +660,7 @@ void ThreadVideo::Thread_Video_Pause() {
   }
   if (dthread_) dthread_->Thread_Display_Pause();
   if (athread_) athread_->Thread_Audio_Pause();
+  waker_.wake();
 }
 
 void ThreadVideo::Thread_Video_Continue() {
@@ -668,6 +699,7 @@ void ThreadVideo::Thread_Video_Stop() {
   // or a wait for the main thread in progress ends.
   abort_->store(1);
   status_.announceStop();
+  waker_.wake();
   ishared_->quit_outside = 1;
   // An open still waiting on its input ends once the library looks at the
   // abort, up to a tenth of a second later: not waited for, it ends alone.

@@ -81,6 +81,8 @@ class ThreadVideo {
   };
   PassResult videoPass();
   DecoderPacket* video_packet_fetch();
+  // Every frame slot holds a picture the display has yet to show or drop.
+  bool ringFull() const;
   void decodePacket(DecoderPacket* pkt);
   // The extra time request_.decodeCost gives the picture just decoded.
   void spendDecodeCost();
@@ -111,6 +113,11 @@ class ThreadVideo {
   // part in it; set by Thread_Video_Init before the thread starts.
   base::PlayClock* clock_ = &base::PlayClock::real();
   base::PlayClock::Worker pace_;
+  // Wakes this thread's sleep; set with pace_, then only read.
+  base::PlayClock::Waker waker_;
+  // The thread waits for the display to free a slot: set by it in its
+  // pass, cleared after the wait; read by the display's slot-freed call.
+  std::atomic<bool> awaitingSlot_{false};
   AvDecoderParent* parent_ = nullptr;
   // The play this worker runs: its serial (set by Thread_Video_Init), which
   // its reports carry, and its own abort flag, raised once by the stop (main
@@ -141,6 +148,9 @@ class ThreadVideo {
   bool drained_ = false;
   int64_t drainedAtMs_ = 0;
   int64_t lastPictureMs_ = 0;
+  // The time from the picture decoded before the last one to the last one
+  // (media ms; 0: none yet).
+  int64_t pictureMs_ = 0;
   int64_t picturesDecoded_ = 0;  // for request_.decodeCost
   // When the last picture was handed to the display (the play's clock, ms;
   // -1: none since the start).

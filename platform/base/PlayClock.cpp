@@ -50,6 +50,10 @@ void PlayClock::Worker::setIdle(bool idle) const {
   if (clock_ != nullptr) clock_->setWorkerIdle(id_, idle);
 }
 
+void PlayClock::Waker::wake() const {
+  if (clock_ != nullptr) clock_->wakeWorker(id_);
+}
+
 void PlayClock::Worker::bindThisThread() const { tThreadWorker = this; }
 
 const PlayClock::Worker* PlayClock::Worker::ofThisThread() { return tThreadWorker; }

@@ -15,6 +15,22 @@ class PlayClock {
  public:
   using Cancel = std::function<bool()>;
 
+  // Ends one worker's sleep early once its `cancelled` holds: another thread
+  // changed what that cancel looks at (it handed the worker work). Made by
+  // Worker::waker(); copyable, thread-safe, and harmless once the worker
+  // retired. The clock must outlive it.
+  class Waker {
+   public:
+    Waker() = default;
+    void wake() const;
+
+   private:
+    friend class PlayClock;
+    Waker(PlayClock* clock, uint64_t id) : clock_(clock), id_(id) {}
+    PlayClock* clock_ = nullptr;
+    uint64_t id_ = 0;
+  };
+
   // One pacing thread's (or an audio output's) part in the clock. Made on
   // the thread that starts the worker, before it starts, so a virtual clock
   // never moves on while the new thread has yet to run; retired when the
@@ -39,6 +55,9 @@ class PlayClock {
     void setIdle(bool idle) const;
     // The worker is done: it no longer holds the clock back. Idempotent.
     void retire();
+    // What another thread calls to end this worker's cancellable sleep
+    // (see Waker); taken before the worker's thread starts.
+    Waker waker() const { return Waker(clock_, id_); }
 
     // A busy machine runs the worker late: its first sleep that would end
     // at or after `atUs` lasts `extra` longer (how tests hold a worker up
@@ -81,6 +100,8 @@ class PlayClock {
   virtual void wakeSleepers() {}
 
  protected:
+  // One worker's sleeps whose cancel may now hold end (Waker::wake).
+  virtual void wakeWorker(uint64_t) { wakeSleepers(); }
   virtual uint64_t addWorker() { return 0; }
   virtual void removeWorker(uint64_t) {}
   virtual void setWorkerIdle(uint64_t, bool) {}

@@ -1,5 +1,7 @@
 #include "platform/base/VirtualPlayClock.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace base {
@@ -43,6 +45,23 @@ void VirtualPlayClock::setWorkerIdle(uint64_t id, bool idle) {
   changed_.notify_all();
 }
 
+void VirtualPlayClock::recheck(Part& part) {
+  if (part.wakeUs < 0 || !part.cancellable) return;
+  part.recheck = true;
+  changed_.notify_all();
+}
+
+void VirtualPlayClock::wakeWorker(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  const auto it = parts_.find(id);
+  if (it != parts_.end()) recheck(it->second);
+}
+
+void VirtualPlayClock::wakeSleepers() {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, part] : parts_) recheck(part);
+}
+
 void VirtualPlayClock::sleepWorkerFor(uint64_t id, std::chrono::microseconds span, const Cancel& cancelled) {
   sleepWorkerUntil(id, nowUs() + span.count(), cancelled);
 }
@@ -53,10 +72,18 @@ void VirtualPlayClock::sleepWorkerUntil(uint64_t id, int64_t wakeUs, const Cance
   if (it == parts_.end() || wakeUs <= nowUs_) return;
   Part& part = it->second;  // map nodes stay put while others come and go
   part.wakeUs = wakeUs;
+  part.cancellable = static_cast<bool>(cancelled);
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  ++sleepsByThread_[name];
   changed_.notify_all();
   const auto giveUp = Steady::now() + realLimit_;
   while (nowUs_ < wakeUs) {
     if (cancelled && cancelled()) break;
+    if (part.recheck) {
+      part.recheck = false;
+      changed_.notify_all();  // asleep again: the driver may move on
+    }
     if (Steady::now() >= giveUp) {
       ++stalls_;
       break;
@@ -68,11 +95,14 @@ void VirtualPlayClock::sleepWorkerUntil(uint64_t id, int64_t wakeUs, const Cance
     }
   }
   part.wakeUs = -1;
+  part.recheck = false;
 }
 
 bool VirtualPlayClock::quiet() const {
-  return std::all_of(parts_.begin(), parts_.end(),
-                     [&](const auto& entry) { return entry.second.idle || entry.second.wakeUs > nowUs_; });
+  return std::all_of(parts_.begin(), parts_.end(), [&](const auto& entry) {
+    const Part& part = entry.second;
+    return part.idle || (part.wakeUs > nowUs_ && !part.recheck);
+  });
 }
 
 bool VirtualPlayClock::settle(const Pump& pump, std::chrono::milliseconds limit) {
@@ -103,6 +133,12 @@ bool VirtualPlayClock::advance(std::chrono::microseconds by, const Pump& pump, s
 int VirtualPlayClock::stalls() const {
   std::lock_guard lock(mutex_);
   return stalls_;
+}
+
+int VirtualPlayClock::sleepsOf(const std::string& threadName) const {
+  std::lock_guard lock(mutex_);
+  const auto it = sleepsByThread_.find(threadName);
+  return it == sleepsByThread_.end() ? 0 : it->second;
 }
 
 size_t VirtualPlayClock::workers() const {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/base/PlayClock.h"
 
@@ -31,6 +32,9 @@ class VirtualPlayClock : public PlayClock {
   explicit VirtualPlayClock(std::chrono::milliseconds realLimit = std::chrono::seconds(30));
 
   int64_t nowUs() const override;
+  // A sleep that may now be cancelled is looked at again before the clock
+  // moves: the driver waits for its worker to check its cancel.
+  void wakeSleepers() override;
 
   // Waits until every worker sleeps (or is idle), calling `pump` meanwhile
   // (the driver's run loop: workers may wait for the main thread); false
@@ -44,11 +48,16 @@ class VirtualPlayClock : public PlayClock {
   int stalls() const;
   // Workers enlisted and not yet retired.
   size_t workers() const;
+  // Sleeps that waited (their wake-up was still to come), by the name of
+  // the thread that slept (see pthread_setname_np): how often a worker
+  // woke.
+  int sleepsOf(const std::string& threadName) const;
 
  protected:
   uint64_t addWorker() override;
   void removeWorker(uint64_t id) override;
   void setWorkerIdle(uint64_t id, bool idle) override;
+  void wakeWorker(uint64_t id) override;
   void sleepWorkerFor(uint64_t id, std::chrono::microseconds span, const Cancel& cancelled) override;
   void sleepWorkerUntil(uint64_t id, int64_t wakeUs, const Cancel& cancelled) override;
 
@@ -56,7 +65,11 @@ class VirtualPlayClock : public PlayClock {
   struct Part {
     int64_t wakeUs = -1;  // asleep until then; -1 awake
     bool idle = false;
+    bool cancellable = false;  // the sleep has a cancel
+    bool recheck = false;      // woken: awake until it has looked at its cancel
   };
+  // Under mutex_: marks the part's sleep to look at its cancel again.
+  void recheck(Part& part);
   // Under mutex_: no worker is awake with work to do.
   bool quiet() const;
 
@@ -67,6 +80,7 @@ class VirtualPlayClock : public PlayClock {
   uint64_t nextId_ = 1;
   std::map<uint64_t, Part> parts_;
   int stalls_ = 0;
+  std::map<std::string, int> sleepsByThread_;
 };
 
 }  // namespace base

@@ -548,6 +548,10 @@ INSTANTIATE_TEST_SUITE_P(Costs, SlowDecode,
                                            // waits for it and the play opens on it.
                                            SlowDecodeCase{"first_picture_slow_on_a_busy_machine", 900ms, 0ms},
                                            SlowDecodeCase{"first_picture_later_than_the_sound_waits", 3500ms, 0ms},
+                                           // The same, later pictures taking 5 ms each: the group
+                                           // skipped to catch up leaves no stale picture on
+                                           // screen while the next one decodes.
+                                           SlowDecodeCase{"later_than_the_sound_waits_then_5ms_each", 3500ms, 5ms},
                                            SlowDecodeCase{"every_picture_slower_than_its_time", 0ms, 55ms},
                                            // Busy at the start, as a loaded machine is: the first
                                            // pictures each take half again their time at 2x.

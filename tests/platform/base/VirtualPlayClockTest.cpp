@@ -1,6 +1,7 @@
 #include "platform/base/VirtualPlayClock.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <mutex>
@@ -107,6 +108,40 @@ TEST(VirtualPlayClock, ASleepEndsOnItsCancelOrItsRealTimeLimitWithoutTheClockMov
   EXPECT_EQ(clock.stalls(), 1) << "only the sleep nobody ended counts as a stall";
 }
 
+// Another thread hands a sleeping worker work (its cancel now holds) and
+// wakes it, through the worker's waker or all sleepers at once: the clock
+// does not move on until that worker has looked at its cancel, so it wakes
+// at the very time it was handed the work, however slowly its thread runs.
+// Sleeps are counted by the name of the thread that slept.
+TEST(VirtualPlayClock, AWokenWorkerLooksAtItsCancelBeforeTheClockMovesOn) {
+  for (const bool oneWorker : {true, false}) {
+    VirtualPlayClock clock;
+    TickingWorker ticks(clock, 1ms);
+    std::atomic<bool> handed{false};
+    std::atomic<int64_t> wokeAtUs{-1};
+    PlayClock::Worker sleeper = clock.enlist();
+    const PlayClock::Waker waker = sleeper.waker();
+    std::thread thread([&] {
+      pthread_setname_np(pthread_self(), "clock-sleeper");
+      sleeper.sleepFor(1h, [&] { return handed.load(); });
+      wokeAtUs = clock.nowUs();
+      sleeper.retire();
+    });
+    ASSERT_TRUE(clock.advance(5ms, nullptr, 10s));
+    handed = true;
+    if (oneWorker) {
+      waker.wake();
+    } else {
+      clock.wakeSleepers();
+    }
+    ASSERT_TRUE(clock.advance(20ms, nullptr, 10s));
+    thread.join();
+    EXPECT_EQ(wokeAtUs.load(), 5000) << (oneWorker ? "waker" : "all sleepers");
+    EXPECT_EQ(clock.sleepsOf("clock-sleeper"), 1);
+    EXPECT_EQ(clock.stalls(), 0);
+  }
+}
+
 TEST(VirtualPlayClock, ASleepOnAThreadWithoutAWorkerOrInThePastDoesNotWait) {
   VirtualPlayClock clock;
   PlayClock::Worker none;
@@ -158,6 +193,33 @@ TEST(RealPlayClock, AWakeEndsTheSleepsWhoseCancelNowHolds) {
   EXPECT_LT(cancelledSleptUs.load(), 10'000'000) << "the wake did not end the sleep";
   EXPECT_GE(cancelledEndUs.load(), wokenAtUs) << "the sleep ended before its cancel held";
   EXPECT_GE(keptSleptUs.load(), 300'000) << "a sleep whose cancel is false ended early";
+}
+
+// The decoder waiting for a free slot is woken by the display through its
+// own waker: only its sleep ends, at once; another worker's goes on.
+TEST(RealPlayClock, AWakerEndsItsWorkersSleepWhoseCancelNowHolds) {
+  PlayClock& clock = PlayClock::real();
+  std::atomic<bool> handed{false};
+  std::atomic<int64_t> wokenSleptUs{-1}, keptSleptUs{-1};
+  PlayClock::Worker woken = clock.enlist(), kept = clock.enlist();
+  const PlayClock::Waker waker = woken.waker();
+  std::thread wokenThread([&] {
+    const int64_t before = clock.nowUs();
+    woken.sleepFor(20s, [&] { return handed.load(); });
+    wokenSleptUs = clock.nowUs() - before;
+  });
+  std::thread keptThread([&] {
+    const int64_t before = clock.nowUs();
+    kept.sleepFor(300ms, [&] { return false; });
+    keptSleptUs = clock.nowUs() - before;
+  });
+  std::this_thread::sleep_for(50ms);
+  handed = true;
+  waker.wake();
+  wokenThread.join();
+  keptThread.join();
+  EXPECT_LT(wokenSleptUs.load(), 10'000'000) << "the waker did not end the sleep";
+  EXPECT_GE(keptSleptUs.load(), 300'000) << "another worker's sleep ended early";
 }
 
 }  // namespace
