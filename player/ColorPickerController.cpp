@@ -1,4 +1,4 @@
-#include "app/ColorPickerController.h"
+#include "player/ColorPickerController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
-#include "app/GradientView.h"
+#include "player/GradientView.h"
 
 RgbColor ColorPickerController::rgbColorFromColor(const ui::Color& color) { return HexColor::rgbColorFromColor(color); }
 
