@@ -14,7 +14,7 @@
 #include "app/FileBrowserState.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
-#include "library/VideoControllerDelegate.h"
+#include "app/VideoControllerDelegate.h"
 #include "library/VideoListParent.h"
 #include "library/VideoListViewController_IP.h"
 #include "platform/base/Bundle.h"

@@ -26,7 +26,9 @@ class RecordingPlayer : public ui::ViewController, public PlayerScreen {
  public:
   RecordingPlayer() : ui::ViewController(std::string()) {}
   void setVideoDelegate(VideoDisplayDelegate*) override {}
+  VideoDisplayDelegate* videoDelegate() const override { return nullptr; }
   void StartPlayvideoUsingTimer(std::shared_ptr<MediaItem> item) override { currentItem_ = std::move(item); }
+  void StartPlayStreamVideo(std::shared_ptr<ResourceObject>) override {}
   const std::shared_ptr<MediaItem>& currentItem() const { return currentItem_; }
 
  private:

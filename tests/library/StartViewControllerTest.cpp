@@ -11,7 +11,7 @@
 #include "app/MenuDestinations.h"
 #include "library/ItemLocks.h"
 #include "library/PlaylistPanel.h"
-#include "library/SubtitleFileParent.h"
+#include "app/SubtitleFileParent.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -53,7 +53,8 @@ class StreamWebPageTest : public playertest::PlayerScreenFixture {
     defaults->setString(StreamWebViewController::kStreamSiteKey, server->url(""));
   }
   void TearDown() override {
-    if (page && page->presentedViewController()) page->videoDisplayViewController()->stopPlayVideoByDismissing();
+    if (page && page->presentedViewController())
+      dynamic_cast<VideoDisplayViewController*>(page->videoDisplayViewController())->stopPlayVideoByDismissing();
     StreamWebViewController::setFavouritesFactory(nullptr);
     ui::ViewController::setRootViewController(*window, nullptr);
     nav.reset();
@@ -130,7 +131,7 @@ TEST_F(StreamWebPageTest, AStreamLinkPlaysOnThePagesOwnPlayerAndDoneComesBack) {
 
   tapRow(0);
   ASSERT_TRUE(waitFor([&] { return nav->presentedViewController() != nullptr; }, 10s));
-  VideoDisplayViewController* player = page->videoDisplayViewController();
+  auto* player = dynamic_cast<VideoDisplayViewController*>(page->videoDisplayViewController());
   ASSERT_EQ(nav->presentedViewController(), player);
   EXPECT_EQ(player->videoDelegate(), page.get());
   ASSERT_TRUE(player->currentItem());

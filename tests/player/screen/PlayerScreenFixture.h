@@ -30,6 +30,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "app/VideoDisplayDelegate.h"
+#include "player/PlayerScreenSetup.h"
 #include "player/PlayerVideoViewHost.h"
 #include "player/VideoDisplayViewController.h"
 #include "tests/support/Fixtures.h"
@@ -69,6 +70,7 @@ class PlayerScreenFixture : public ::testing::Test {
     hub().setAvDecoder(std::make_shared<AvDecoderLib>());
     testsupport::TestHub::setInstance(pad, pad ? &padHub : &phoneHub);
     PlayerVideoViewHost::install();
+    registerPlayerScreen();  // the player other screens open, as the program registers it
     window = std::make_shared<ui::Window>(ui::Rect(0, 0, pad ? 768 : 320, pad ? 1024 : 480));
     window->makeKeyAndVisible();
     driver = std::make_unique<ui::TestDriver>(*window, &loop);
@@ -96,6 +98,7 @@ class PlayerScreenFixture : public ::testing::Test {
     loop.runPending();
     testsupport::TestHub::setInstance(true, nullptr);
     testsupport::TestHub::setInstance(false, nullptr);
+    forgetPlayerScreen();
     audio::AudioQueue::setDefaultSinkFactory(nullptr);
     DataHelper::setUserDefaults(nullptr);
     base::AppPaths::setCurrent(savedPaths);
@@ -121,6 +124,11 @@ class PlayerScreenFixture : public ::testing::Test {
   }
 
   TAVDecoderShared& shared() { return *screen->ishared(); }
+  // The player screen another screen opened (a PlayerScreen), as the
+  // player's class; null for none.
+  static std::shared_ptr<VideoDisplayViewController> asPlayer(const std::shared_ptr<ui::ViewController>& shown) {
+    return std::dynamic_pointer_cast<VideoDisplayViewController>(shown);
+  }
   bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return loop.runUntil(done, limit);
   }
