@@ -13,7 +13,7 @@
 #include "platform/base/Path.h"
 #include "platform/base/PropertyListFile.h"
 #include "platform/base/StringUtil.h"
-#include "app/ColorPickerController.h"
+#include "app/HexColor.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int readDecimalText(const char* key, int fallback) {
 
 void writeColor(const char* key, const ui::Color& color) {
   base::UserDefaults& d = DataHelper::userDefaults();
-  d.setString(key, ColorPickerController::hexValueFromColor(color));
+  d.setString(key, HexColor::hexValueFromColor(color));
   d.synchronize();
 }
 
@@ -85,10 +85,10 @@ ui::Color readColor(const char* key, const ui::Color& fallback) {
   base::UserDefaults& d = DataHelper::userDefaults();
   if (!d.hasKey(key)) writeColor(key, fallback);
   const std::optional<std::string> text = d.stringForKey(key);
-  if (text && ColorPickerController::isHexValue(*text)) return ColorPickerController::colorFromHexValue(*text);
+  if (text && HexColor::isHexValue(*text)) return HexColor::colorFromHexValue(*text);
   kLog.warn("setting '%s' holds no colour; using its default", key);
   // The default as the store would give it back, so both paths agree.
-  return ColorPickerController::colorFromHexValue(ColorPickerController::hexValueFromColor(fallback));
+  return HexColor::colorFromHexValue(HexColor::hexValueFromColor(fallback));
 }
 
 // A secret setting whose default is the empty text (no secret).

@@ -13,7 +13,7 @@
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
 #include "library/PlaylistPanel.h"
-#include "library/SubtitleFileParent.h"
+#include "app/SubtitleFileParent.h"
 #include "library/VideoListViewController_IP.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/FileManager.h"

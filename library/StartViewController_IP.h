@@ -7,7 +7,7 @@
 
 #include "app/SettingPageHost.h"
 #include "library/ModalScreenParent.h"
-#include "library/VideoControllerDelegate.h"
+#include "app/VideoControllerDelegate.h"
 #include "library/VideoListParent.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ViewController.h"

@@ -9,7 +9,7 @@
 #include "library/EntryMove.h"
 #include "library/ItemLocks.h"
 #include "library/MediaItem.h"
-#include "library/VideoControllerDelegate.h"
+#include "app/VideoControllerDelegate.h"
 #include "library/VideoListParent.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/FileManager.h"

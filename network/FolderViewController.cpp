@@ -2,23 +2,22 @@
 
 #include "app/BackBarButton.h"
 #include "app/DataHelper.h"
+#include "app/PlayerScreen.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
 #include "network/UpnpLook.h"
+#include "platform/base/Bundle.h"
 #include "platform/base/Logger.h"
 #include "platform/base/UrlText.h"
-#include "platform/base/Bundle.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "player/StreamPlay.h"
-#include "player/VideoDisplayViewController.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ void FolderViewController::setBrowseLimits(upnp::ContainerBrowse::Limits limits)
 FolderViewController::FolderViewController() = default;
 
 FolderViewController::~FolderViewController() {
-  if (videoDisplayViewController_) videoDisplayViewController_->setVideoDelegate(nullptr);
+  if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(nullptr);
 }
 
 void FolderViewController::initWithMediaDevice_andHeader_andRootId(std::shared_ptr<const upnp::Device> device,
@@ -124,7 +123,7 @@ void FolderViewController::play(const upnp::MediaObject& item) {
   // An item without media of its own has nothing to play.
   if (item.uri.empty()) return;
   std::string why;
-  if (!StreamPlay::engineAccepts(item.uri, &why)) {
+  if (!PlayerScreen::acceptsStream(item.uri, &why)) {
     kLog.info("not playing %s: %s", base::url::withoutCredentials(item.uri).c_str(), why.c_str());
     return;
   }
@@ -133,17 +132,19 @@ void FolderViewController::play(const upnp::MediaObject& item) {
   mediaItem->setItemName(base::url::withoutCredentials(item.uri));
   ui::Application::sharedApplication().setStatusBarHidden(true);
   ui::Application::sharedApplication().setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
-  auto player = videoDisplayViewController();
+  const std::shared_ptr<ui::ViewController>& screen = videoDisplayViewController();
+  PlayerScreen* player = PlayerScreen::of(screen.get());
+  if (!player) return;  // no player screen registered
   ui::ViewController* presenter =
       navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
-  presenter->presentModalViewController_animated(player, false);
+  presenter->presentModalViewController_animated(screen, false);
   player->StartPlayvideoUsingTimer(mediaItem);
 }
 
-const std::shared_ptr<VideoDisplayViewController>& FolderViewController::videoDisplayViewController() {
+const std::shared_ptr<ui::ViewController>& FolderViewController::videoDisplayViewController() {
   if (!videoDisplayViewController_) {
-    videoDisplayViewController_ = std::make_shared<VideoDisplayViewController>();
-    videoDisplayViewController_->setVideoDelegate(this);
+    videoDisplayViewController_ = PlayerScreen::make();
+    if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(this);
   }
   return videoDisplayViewController_;
 }

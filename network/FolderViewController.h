@@ -14,7 +14,6 @@ namespace ui {
 class BarButtonItem;
 class Label;
 }  // namespace ui
-class VideoDisplayViewController;
 
 // One folder of a media server: its folders push a further folder screen,
 // its items play in this screen's own player screen, resuming by address.
@@ -40,7 +39,9 @@ class FolderViewController : public ui::TableViewController, public VideoDisplay
   bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) override;
   void willRotateToInterfaceOrientation_duration(ui::InterfaceOrientation orientation, double duration) override;
   void didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) override;
-  const std::shared_ptr<VideoDisplayViewController>& videoDisplayViewController();
+  // The player screen (a PlayerScreen) this screen plays on, made on first
+  // use; null when no player is registered.
+  const std::shared_ptr<ui::ViewController>& videoDisplayViewController();
   void playEnded(bool eof) override;
 
   const std::string& m_rootId() const { return m_rootId_; }
@@ -64,6 +65,6 @@ class FolderViewController : public ui::TableViewController, public VideoDisplay
   std::vector<std::shared_ptr<upnp::MediaObject>> m_playList_;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::BarButtonItem> backBtn_;
-  std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
-  std::unique_ptr<upnp::ContainerBrowse> browse_;  // main thread; its callbacks end with it
+  std::shared_ptr<ui::ViewController> videoDisplayViewController_;  // a PlayerScreen
+  std::unique_ptr<upnp::ContainerBrowse> browse_;                   // main thread; its callbacks end with it
 };

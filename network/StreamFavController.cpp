@@ -2,6 +2,7 @@
 
 #include "app/BackBarButton.h"
 #include "app/BarIconButton.h"
+#include "app/PlayerScreen.h"
 #include "network/StreamFavListViewController.h"
 #include "platform/base/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Toolbar.h"
-#include "player/VideoDisplayViewController.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ StreamFavController::~StreamFavController() {
     favListController_->setVideoControllerDelegate(nullptr);
     favListController_->setParentDel(nullptr);
   }
-  if (videoDisplayViewController_) videoDisplayViewController_->setVideoDelegate(nullptr);
+  if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(nullptr);
   if (actionSheet_) actionSheet_->setDelegate(nullptr);
 }
 
@@ -125,10 +125,10 @@ void StreamFavController::btnBackClick(ui::Control*) {
   if (ui::NavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
-const std::shared_ptr<VideoDisplayViewController>& StreamFavController::videoDisplayViewController() {
+const std::shared_ptr<ui::ViewController>& StreamFavController::videoDisplayViewController() {
   if (!videoDisplayViewController_) {
-    videoDisplayViewController_ = std::make_shared<VideoDisplayViewController>();
-    videoDisplayViewController_->setVideoDelegate(this);
+    videoDisplayViewController_ = PlayerScreen::make();
+    if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(this);
   }
   return videoDisplayViewController_;
 }
@@ -138,12 +138,14 @@ void StreamFavController::startPlayStreamMedia(const std::shared_ptr<ResourceObj
   ui::Application& app = ui::Application::sharedApplication();
   app.setStatusBarHidden(true);
   app.setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
-  const std::shared_ptr<VideoDisplayViewController>& player = videoDisplayViewController();
+  const std::shared_ptr<ui::ViewController>& screen = videoDisplayViewController();
+  PlayerScreen* player = PlayerScreen::of(screen.get());
+  if (!player) return;  // no player screen registered
   // Over the whole navigation stack when there is one.
   if (ui::NavigationController* nav = navigationController())
-    nav->presentModalViewController_animated(player, false);
+    nav->presentModalViewController_animated(screen, false);
   else
-    presentModalViewController_animated(player, false);
+    presentModalViewController_animated(screen, false);
   player->StartPlayStreamVideo(record);
 }
 

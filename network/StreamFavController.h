@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "library/VideoControllerDelegate.h"
+#include "app/VideoControllerDelegate.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ViewController.h"
 #include "app/VideoDisplayDelegate.h"
@@ -16,7 +16,6 @@ class Toolbar;
 class View;
 }  // namespace ui
 class StreamFavListViewController;
-class VideoDisplayViewController;
 
 // The stream favourites screen: a bar with Back and an edit button, the
 // favourites list, and a bottom bar that carries the delete button in edit
@@ -47,7 +46,9 @@ class StreamFavController : public ui::ViewController,
   void startPlayMedia(const std::shared_ptr<MediaItem>&) override {}
   void startPlayStreamMedia(const std::shared_ptr<ResourceObject>& record) override;
   // Made on first use and kept; this screen is its video delegate.
-  const std::shared_ptr<VideoDisplayViewController>& videoDisplayViewController();
+  // The player screen (a PlayerScreen) this screen plays on, made on first
+  // use; null when no player is registered.
+  const std::shared_ptr<ui::ViewController>& videoDisplayViewController();
   void playEnded(bool eof) override;
 
   bool prefersStatusBarHidden() override { return true; }
@@ -75,6 +76,6 @@ class StreamFavController : public ui::ViewController,
   std::shared_ptr<ui::BarButtonItem> btnDelete_;
   std::shared_ptr<ui::Button> btnDeleteOrigin_;
   std::shared_ptr<StreamFavListViewController> favListController_;
-  std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
+  std::shared_ptr<ui::ViewController> videoDisplayViewController_;  // a PlayerScreen
   std::shared_ptr<ui::ActionSheet> actionSheet_;
 };

@@ -8,7 +8,7 @@
 #include "library/JListViewCell.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
-#include "library/VideoControllerDelegate.h"
+#include "app/VideoControllerDelegate.h"
 #include "library/ResourceObject.h"
 #include "platform/base/UrlText.h"
 #include "platform/ui/Button.h"

@@ -7,6 +7,7 @@
 #include "app/AppSkin.h"
 #include "app/BackBarButton.h"
 #include "app/DataHelper.h"
+#include "app/PlayerScreen.h"
 #include "library/ResourceObject.h"
 #include "network/StreamLink.h"
 #include "platform/base/Bundle.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StringDrawing.h"
-#include "player/VideoDisplayViewController.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ StreamWebViewController::StreamWebViewController() : ui::ViewController("StreamW
 
 StreamWebViewController::~StreamWebViewController() {
   if (webView_) webView_->setDelegate(nullptr);
-  if (videoDisplayViewController_) videoDisplayViewController_->setVideoDelegate(nullptr);
+  if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(nullptr);
 }
 
 void StreamWebViewController::setFavouritesFactory(ScreenFactory factory) { favouritesFactory() = std::move(factory); }
@@ -287,7 +287,8 @@ void StreamWebViewController::playStreamLink(const std::string& url) {
   ui::Application& app = ui::Application::sharedApplication();
   app.setStatusBarHidden(true);
   app.setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
-  VideoDisplayViewController* player = videoDisplayViewController();
+  PlayerScreen* player = PlayerScreen::of(videoDisplayViewController());
+  if (!player) return;  // no player screen registered
   if (ui::NavigationController* nav = navigationController())
     nav->presentModalViewController_animated(videoDisplayViewController_, false);
   else
@@ -345,10 +346,10 @@ void StreamWebViewController::ViewLoadedCheck() {
   loadingInd_->setFrame(ui::Rect((view()->frame().width() - f.width()) / 2, f.y(), f.width(), f.height()));
 }
 
-VideoDisplayViewController* StreamWebViewController::videoDisplayViewController() {
+ui::ViewController* StreamWebViewController::videoDisplayViewController() {
   if (!videoDisplayViewController_) {
-    videoDisplayViewController_ = std::make_shared<VideoDisplayViewController>();
-    videoDisplayViewController_->setVideoDelegate(this);
+    videoDisplayViewController_ = PlayerScreen::make();
+    if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(this);
   }
   return videoDisplayViewController_.get();
 }

@@ -16,8 +16,6 @@
 #include "platform/web/WebView.h"
 #include "app/VideoDisplayDelegate.h"
 
-class VideoDisplayViewController;
-
 // The stream page: the stream site in a web view. Site pages (addresses
 // holding "aspx") load in the page; any other link is decoded into a
 // stream record and played full screen on the page's own player screen.
@@ -68,7 +66,9 @@ class StreamWebViewController : public ui::ViewController, public web::WebViewDe
   // across the view.
   void ViewLoadedCheck();
   // The page's player screen, made on first use.
-  VideoDisplayViewController* videoDisplayViewController();
+  // The player screen (a PlayerScreen) this page plays on, made on first
+  // use; null when no player is registered.
+  ui::ViewController* videoDisplayViewController();
   void playEnded(bool eof) override;
 
   // Hosted as a page of the library screen: the host's bar stands in for
@@ -122,7 +122,7 @@ class StreamWebViewController : public ui::ViewController, public web::WebViewDe
   std::shared_ptr<ui::Label> siteTitle_, siteInfo_, siteError_;
   std::shared_ptr<ui::TextField> siteField_;
   std::shared_ptr<ui::Button> btnOpenSite_;
-  std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
+  std::shared_ptr<ui::ViewController> videoDisplayViewController_;  // a PlayerScreen
   std::shared_ptr<ui::ViewController> favController_;
   ui::ViewController* parentDel_ = nullptr;  // not retained
   int streamType_ = 0;

@@ -1,12 +1,12 @@
 #include "network/VideoSwitcher.h"
 
 #include "app/DataHelper.h"
+#include "app/PlayerScreen.h"
 #include "library/MediaItem.h"
 #include "library/ResourceObject.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "player/VideoDisplayViewController.h"
 
 namespace {
 
@@ -45,7 +45,9 @@ std::shared_ptr<ResourceObject> recordFrom(const base::Value& stored) {
 VideoSwitcher::VideoSwitcher() : ui::ViewController(std::string()) {}
 
 VideoSwitcher::~VideoSwitcher() {
-  if (auto player = player_.lock(); player && player->videoDelegate() == this) player->setVideoDelegate(nullptr);
+  auto shown = player_.lock();
+  if (PlayerScreen* player = PlayerScreen::of(shown.get()); player && player->videoDelegate() == this)
+    player->setVideoDelegate(nullptr);
 }
 
 void VideoSwitcher::viewDidLoad() {
@@ -57,13 +59,15 @@ void VideoSwitcher::viewDidLoad() {
 }
 
 void VideoSwitcher::startToVideoView(const std::shared_ptr<MediaItem>& item) {
-  auto player = std::make_shared<VideoDisplayViewController>();
+  std::shared_ptr<ui::ViewController> screen = PlayerScreen::make();
+  PlayerScreen* player = PlayerScreen::of(screen.get());
+  if (!player) return;  // no player screen registered
   // Someone has to close the player when the play ends: this presenter.
   player->setVideoDelegate(this);
-  auto nav = ui::NavigationController::initWithRootViewController(player);
+  auto nav = ui::NavigationController::initWithRootViewController(screen);
   nav->setNavigationBarHidden_animated(true, false);
   presentModalViewController_animated(nav, true);
-  player_ = player;
+  player_ = screen;
   shown_ = nav;
   player->StartPlayvideoUsingTimer(item);
 }

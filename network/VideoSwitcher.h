@@ -9,7 +9,6 @@
 class MediaItem;
 class ResourceObject;
 class VideoControllerDelegate;
-class VideoDisplayViewController;
 namespace ui {
 class NavigationController;
 }
@@ -51,7 +50,7 @@ class VideoSwitcher : public ui::ViewController, public VideoDisplayDelegate {
   void setStreamParent(ui::ViewController* parent) { streamParent_ = parent; }
 
   // The player screen shown last while it is still up.
-  std::shared_ptr<VideoDisplayViewController> shownPlayer() const { return player_.lock(); }
+  std::shared_ptr<ui::ViewController> shownPlayer() const { return player_.lock(); }
 
  private:
   bool listsAddress(const ResourceObject& record) const;
@@ -62,5 +61,5 @@ class VideoSwitcher : public ui::ViewController, public VideoDisplayDelegate {
   // What is presented is owned by the presentation; these only find it
   // again to close it, and to unhook the player when this goes first.
   std::weak_ptr<ui::NavigationController> shown_;
-  std::weak_ptr<VideoDisplayViewController> player_;
+  std::weak_ptr<ui::ViewController> player_;  // a PlayerScreen
 };

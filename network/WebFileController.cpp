@@ -1,5 +1,6 @@
 #include "network/WebFileController.h"
 
+#include "app/PlayerScreen.h"
 #include "library/MediaItem.h"
 #include "network/WebDavController.h"
 #include "platform/net/DavMultistatus.h"
@@ -7,11 +8,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "player/VideoDisplayViewController.h"
 
 WebFileController::WebFileController() = default;
 WebFileController::~WebFileController() {
-  if (videoDisplayViewController_) videoDisplayViewController_->setVideoDelegate(nullptr);
+  if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(nullptr);
 }
 
 void WebFileController::viewDidLoad() {
@@ -62,8 +62,10 @@ void WebFileController::tableView_didSelectRowAtIndexPath(ui::TableView*, ui::In
     return;
   }
   auto item = mediaItemForEntry(name);
-  auto player = videoDisplayViewController();
-  presentModalViewController_animated(player, false);
+  const std::shared_ptr<ui::ViewController>& screen = videoDisplayViewController();
+  PlayerScreen* player = PlayerScreen::of(screen.get());
+  if (!player) return;  // no player screen registered
+  presentModalViewController_animated(screen, false);
   player->StartPlayvideoUsingTimer(item);
 }
 
@@ -86,10 +88,10 @@ std::shared_ptr<MediaItem> WebFileController::mediaItemForEntry(const std::strin
   return item;
 }
 
-const std::shared_ptr<VideoDisplayViewController>& WebFileController::videoDisplayViewController() {
+const std::shared_ptr<ui::ViewController>& WebFileController::videoDisplayViewController() {
   if (!videoDisplayViewController_) {
-    videoDisplayViewController_ = std::make_shared<VideoDisplayViewController>();
-    videoDisplayViewController_->setVideoDelegate(this);
+    videoDisplayViewController_ = PlayerScreen::make();
+    if (PlayerScreen* player = PlayerScreen::of(videoDisplayViewController_.get())) player->setVideoDelegate(this);
   }
   return videoDisplayViewController_;
 }

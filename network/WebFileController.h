@@ -8,7 +8,6 @@
 #include "platform/ui/TableViewController.h"
 
 class MediaItem;
-class VideoDisplayViewController;
 class WebDavController;
 
 // The entries of one WebDAV folder: folders (ending in "/") open a further
@@ -42,7 +41,9 @@ class WebFileController : public ui::TableViewController, public VideoDisplayDel
   // The item a file entry plays: its own address (escaped), with the
   // folder's credential as a request header, never in the address.
   std::shared_ptr<MediaItem> mediaItemForEntry(const std::string& name) const;
-  const std::shared_ptr<VideoDisplayViewController>& videoDisplayViewController();
+  // The player screen (a PlayerScreen) this screen plays on, made on first
+  // use; null when no player is registered.
+  const std::shared_ptr<ui::ViewController>& videoDisplayViewController();
   void playEnded(bool eof) override;
 
  private:
@@ -50,6 +51,6 @@ class WebFileController : public ui::TableViewController, public VideoDisplayDel
   std::vector<std::string> filetypes_;
   std::string curPath_;
   std::string httpHeaders_;
-  WebDavController* parentDel_ = nullptr;  // not owned
-  std::shared_ptr<VideoDisplayViewController> videoDisplayViewController_;
+  WebDavController* parentDel_ = nullptr;                           // not owned
+  std::shared_ptr<ui::ViewController> videoDisplayViewController_;  // a PlayerScreen
 };

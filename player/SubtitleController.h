@@ -12,7 +12,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewController.h"
-#include "app/ColorPickerController.h"
+#include "player/ColorPickerController.h"
 #include "app/SubtitleControllerProtocal.h"
 #include "app/SubtitleStyleScreen.h"
 #include "player/SubtitleLabel.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
-#include "library/SubtitleFileParent.h"
+#include "app/SubtitleFileParent.h"
 #include "player/ControlViewDelegate.h"
 #include "player/EmbeddedSubtitleCues.h"
 #include "player/SelectorParent.h"
@@ -86,7 +86,7 @@ class VideoDisplayViewController : public ui::ViewController,
   ~VideoDisplayViewController() override;
 
   // --- For the screens that open the player.
-  VideoDisplayDelegate* videoDelegate() const { return videoDelegate_; }
+  VideoDisplayDelegate* videoDelegate() const override { return videoDelegate_; }
   void setVideoDelegate(VideoDisplayDelegate* delegate) override { videoDelegate_ = delegate; }
   void StartPlayvideoUsingTimer(std::shared_ptr<MediaItem> item) override;
   // The item being played (main thread). The engine's workers are given a
@@ -252,7 +252,7 @@ class VideoDisplayViewController : public ui::ViewController,
   // Plays the stream at once: by the system player when its address ends
   // with "#forsys" (the marker is taken off the record), else by the
   // engine, which opens network addresses only.
-  void StartPlayStreamVideo(std::shared_ptr<ResourceObject> record);
+  void StartPlayStreamVideo(std::shared_ptr<ResourceObject> record) override;
   void btnFavClick();
   void btnShareClick(ui::Control* sender);
   // Brings the video back from an external screen.

@@ -10,7 +10,7 @@
 # the window's own tests (its compositing in a real X window), the HTTP and
 # FTP servers, and the screens over them: player (with the player screen
 # over the real player core), library, network (Wi-Fi transfer, UPnP,
-# WebDAV, streams) and app. The ui toolkit's and the GL layer's other tests
+# WebDAV, streams), app and the shell's wiring. The ui toolkit's and the GL layer's other tests
 # run one thread each and stay out: under the sanitizer each of their many
 # test processes takes seconds to start, minutes in all on a two-core
 # machine. Only those test executables are built there; the others' tests
@@ -60,7 +60,7 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   tsan_targets+=" petrel_render_tests petrel_render_playback_tests petrel_ui_window_tests"
   tsan_targets+=" petrel_net_tests petrel_ftp_tests"
   tsan_targets+=" petrel_app_tests petrel_library_tests petrel_player_tests petrel_player_screen_tests"
-  tsan_targets+=" petrel_network_tests petrel_wifi_tests petrel_upnp_tests"
+  tsan_targets+=" petrel_network_tests petrel_wifi_tests petrel_upnp_tests petrel_shell_tests"
   PETREL_BUILD_TARGET="$tsan_targets" \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"

@@ -9,23 +9,12 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
-#include "render/EAGLViewHost.h"
+#include "player/PlayerVideoViewHost.h"
 #include "shell/MenuViewController.h"
 
 namespace {
 
 const base::Logger logger("app/hub");
-
-// The video view's questions answered by the launched hub: its player core,
-// the screen-lock setting, and (on a phone) where a draw's orientation goes.
-class HubVideoViewHost : public EAGLViewHost {
- public:
-  AvDecoderLib* decoder() override { return AppConfig::getDecoder(); }
-  bool useScreenLock() override { return DataHelper::useScreenLock(); }
-  void setCurRotatation(int orientation) override {
-    if (AppHub* phone = AppHub::launched(false)) phone->setCurRotatation(orientation);
-  }
-};
 
 }  // namespace
 
@@ -53,8 +42,7 @@ void LaunchedHub::installHandOuts() {
     AppHub* hub = AppConfig::getCurrentInstance();
     return hub ? hub->mediaFactory().get() : nullptr;
   });
-  static HubVideoViewHost videoViewHost;
-  EAGLViewHost::setCurrent(&videoViewHost);
+  PlayerVideoViewHost::install();
 }
 
 void LaunchedHub::createPlayerCore() {

@@ -1,7 +1,6 @@
 #include "shell/LibrarySetup.h"
 
 #include "app/MenuDestinations.h"
-#include "app/PlayerScreen.h"
 #include "app/SettingViewController.h"
 #include "library/FileDetailViewController.h"
 #include "library/FolderListViewController.h"
@@ -11,6 +10,7 @@
 #include "network/StreamWebViewController.h"
 #include "network/UpnpViewController.h"
 #include "network/WifiViewController.h"
+#include "player/PlayerScreenSetup.h"
 #include "player/SubtitleController.h"
 #include "player/VideoDisplayViewController.h"
 
@@ -93,12 +93,6 @@ void registerSettingsPage() {
       [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<SubtitleController>()); });
 }
 
-// The library screen's player.
-void registerPlayer() {
-  PlayerScreen::setFactory(
-      [] { return std::static_pointer_cast<ui::ViewController>(std::make_shared<VideoDisplayViewController>()); });
-}
-
 // The player's subtitle file is picked on a library screen of its own in
 // pick mode, which hands the file back to the player and closes.
 void registerSubtitlePicker() {
@@ -162,7 +156,7 @@ void registerLibraryScreens() {
   registerDetailScreen();
   registerWifiPage();
   registerUpnpBrowser();
-  registerPlayer();
+  registerPlayerScreen();
   registerSubtitlePicker();
   registerStreamPage();
 }

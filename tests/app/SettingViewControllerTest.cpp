@@ -11,8 +11,6 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/StringDrawing.h"
 #include "platform/ui/TextField.h"
-#include "player/SubtitleController.h"
-#include "shell/LibrarySetup.h"
 #include "tests/app/SettingsPageFixture.h"
 
 namespace {
@@ -307,25 +305,6 @@ TEST_F(SettingsPageTest, AppPasscodeIsSetAndClearedOnlyThroughThePasscodeScreen)
   EXPECT_FALSE(DataHelper::useAppPassword());
   EXPECT_EQ(home.reopenDefaults()->stringForKey("appcode").value_or("?"), "");
   EXPECT_EQ(page->switchFor("TxtAppPassword")->tag(), 0);
-}
-
-TEST_F(SettingsPageTest, SubtitleRowPushesTheStyleScreenWhoseBackPopsIt) {
-  registerLibraryScreens();  // the program's wiring makes the style screen
-  show();
-  ASSERT_TRUE(tapInRow({2, 1}));
-  driver->advance(1);
-  const auto style = std::dynamic_pointer_cast<SubtitleController>(page->sc());
-  ASSERT_NE(style, nullptr);
-  EXPECT_EQ(nav->topViewController(), style.get());
-  EXPECT_EQ(style->parentController(), page.get());
-  style->btnBackClick(nullptr);
-  driver->advance(1);
-  EXPECT_EQ(nav->topViewController(), host.get());
-  // The same screen next time.
-  auto first = page->sc();
-  ASSERT_TRUE(tapInRow({2, 1}));
-  driver->advance(1);
-  EXPECT_EQ(page->sc(), first);
 }
 
 TEST_F(SettingsPageTest, RateRowOpensTheStorePageThroughTheUrlOpener) {

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/AppDelegate_Pad.h"
-#include "shell/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "app/SettingPageHost.h"
 #include "app/SettingViewController.h"
@@ -29,6 +27,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/TestHome.h"
 #include "tests/support/ScreenPixels.h"
+#include "tests/support/hub/TestHub.h"
 
 namespace testsupport {
 
@@ -52,8 +51,8 @@ class SettingsPageTest : public ::testing::Test {
   ~SettingsPageTest() override {
     if (window) ui::ViewController::setRootViewController(*window, nullptr);
     page.reset();
-    AppDelegate_Phone::setInstance(nullptr);
-    AppDelegate_Pad::setInstance(nullptr);
+    TestHub::setInstance(false, nullptr);
+    TestHub::setInstance(true, nullptr);
     ui::Screen::mainScreen().setBounds(savedScreen);
     base::Bundle::main().setPreferredLanguages({});
     ui::Application::sharedApplication().reset();
@@ -66,10 +65,10 @@ class SettingsPageTest : public ::testing::Test {
     // The hub of the device kind, with the stored background applied as at launch.
     AppHub* hub = &phone;
     if (device.kind == base::Device::Kind::Pad) {
-      AppDelegate_Pad::setInstance(&pad);
+      TestHub::setInstance(true, &pad);
       hub = &pad;
     } else {
-      AppDelegate_Phone::setInstance(&phone);
+      TestHub::setInstance(false, &phone);
     }
     hub->selectBgByIndex(DataHelper::getBgIndex());
     window = std::make_shared<ui::Window>(device.frame);
@@ -131,8 +130,8 @@ class SettingsPageTest : public ::testing::Test {
   TestHome home;
   base::RunLoop loop{base::RunLoop::ClockKind::Virtual};
   ui::Rect savedScreen = ui::Screen::mainScreen().bounds();
-  AppDelegate_Phone phone;
-  AppDelegate_Pad pad;
+  TestHub phone;
+  TestHub pad;
   std::shared_ptr<ui::Window> window;
   std::unique_ptr<ui::TestDriver> driver;
   std::shared_ptr<SettingsHost> host;

@@ -9,20 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "shell/AppDelegate_Pad.h"
-#include "shell/AppDelegate_Phone.h"
 #include "app/AppHub.h"
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
 #include "library/MediaFactory.h"
 #include "library/MediaItem.h"
-#include "library/VideoControllerDelegate.h"
+#include "app/VideoControllerDelegate.h"
 #include "library/VideoListParent.h"
 #include "library/VideoListViewController_IP.h"
 #include "platform/base/Bundle.h"
 #include "tests/app/TestHome.h"
 #include "tests/platform/ui/ControllerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/hub/TestHub.h"
 
 namespace filelisttest {
 
@@ -47,9 +46,8 @@ class FileListFixture : public uitest::ControllerFixture {
     base::Device::current().setKind(base::Device::Kind::Phone);
     hub.setMediaFactory(factory);
     padHub.setMediaFactory(factory);
-    AppDelegate_Phone::setInstance(&hub);
-    AppDelegate_Pad::setInstance(&padHub);
-    LaunchedHub::installHandOuts();
+    testsupport::TestHub::setInstance(false, &hub);
+    testsupport::TestHub::setInstance(true, &padHub);
     curDirectoryPath = home.documents();
     lastSelectedRow = 0;
   }
@@ -57,8 +55,8 @@ class FileListFixture : public uitest::ControllerFixture {
     uitest::ControllerFixture::TearDown();
     if (list && list->isViewLoaded()) list->view()->removeFromSuperview();
     list.reset();
-    AppDelegate_Phone::setInstance(nullptr);
-    AppDelegate_Pad::setInstance(nullptr);
+    testsupport::TestHub::setInstance(false, nullptr);
+    testsupport::TestHub::setInstance(true, nullptr);
     base::Bundle::main().setPreferredLanguages({});
     curDirectoryPath.clear();
     parentDirectoryPath.clear();
@@ -132,8 +130,8 @@ class FileListFixture : public uitest::ControllerFixture {
 
   testsupport::TestHome home;
   std::shared_ptr<MediaFactory> factory = std::make_shared<MediaFactory>();
-  AppDelegate_Phone hub;
-  AppDelegate_Pad padHub;  // the same library when a test draws the pad
+  testsupport::TestHub hub;
+  testsupport::TestHub padHub;  // the same library when a test draws the pad
   std::vector<std::string> records;
   RecordingHost host;
   std::shared_ptr<VideoListViewController_IP> list;

@@ -2,52 +2,53 @@
 
 // The library screen pushed onto a navigation controller over a stand-in
 // menu, in a phone window on a virtual clock, over a real Documents folder.
-// The hub holds a real player core with a silent sound sink, so a file the
-// screen plays lands on a real player screen (whose 0.5 s start never comes
-// unless a test lets the clock run).
+// A file the screen plays lands on a recording stand-in for the player
+// screen, made as the program's wiring makes the real one.
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/AppSkin.h"
 #include "app/MenuDestinations.h"
 #include "app/PlayerScreen.h"
-#include "engine/AvDecoderLib.h"
 #include "library/LibraryScreens.h"
 #include "library/StartViewController_IP.h"
-#include "platform/audio/AudioQueue.h"
-#include "platform/audio/NullSink.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
-#include "player/VideoDisplayViewController.h"
 #include "tests/library/FileListTestSupport.h"
 
 namespace libraryscreentest {
+
+// Stands for the player screen: keeps the item it was last handed.
+class RecordingPlayer : public ui::ViewController, public PlayerScreen {
+ public:
+  RecordingPlayer() : ui::ViewController(std::string()) {}
+  void setVideoDelegate(VideoDisplayDelegate*) override {}
+  VideoDisplayDelegate* videoDelegate() const override { return nullptr; }
+  void StartPlayvideoUsingTimer(std::shared_ptr<MediaItem> item) override { currentItem_ = std::move(item); }
+  void StartPlayStreamVideo(std::shared_ptr<ResourceObject>) override {}
+  const std::shared_ptr<MediaItem>& currentItem() const { return currentItem_; }
+
+ private:
+  std::shared_ptr<MediaItem> currentItem_;
+};
 
 class LibraryScreenFixture : public filelisttest::FileListFixture {
  protected:
   LibraryScreenFixture() {
     registerAppSkinClasses();
-    audio::AudioQueue::setDefaultSinkFactory([] { return std::make_unique<audio::NullSink>(); });
-    hub.setAvDecoder(std::make_shared<AvDecoderLib>());
-    // The player screen the library screen opens, as the program's wiring makes it.
-    PlayerScreen::setFactory([] { return std::make_shared<VideoDisplayViewController>(); });
+    // The player screen the library screen opens, registered as the program's wiring registers it.
+    PlayerScreen::setFactory([] { return std::make_shared<RecordingPlayer>(); });
   }
   void TearDown() override {
-    if (screen) {
-      if (auto* shown = player()) shown->stopPlayVideoByDismissing();
-    }
     filelisttest::FileListFixture::TearDown();
-    if (hub.avDecoder()) hub.avDecoder()->codec_stop();
     loop.runPending();
-    hub.setVideoController(nullptr);
-    hub.setPlayerScreen(nullptr);
     list.reset();
     screen.reset();
     nav.reset();
     loop.runPending();
-    audio::AudioQueue::setDefaultSinkFactory(nullptr);
     LibraryScreens::reset();
     MenuDestinations::reset();
     PlayerScreen::setFactory(nullptr);
@@ -78,12 +79,17 @@ class LibraryScreenFixture : public filelisttest::FileListFixture {
     return shown->currentItem()->itemName().value_or("?");
   }
   // The player screen the library screen opened; null before.
-  VideoDisplayViewController* player() const {
-    return dynamic_cast<VideoDisplayViewController*>(screen->existingPlayer());
-  }
+  RecordingPlayer* player() const { return dynamic_cast<RecordingPlayer*>(screen->existingPlayer()); }
   bool playerShown() const { return screen->existingPlayer() && screen->existingPlayer()->presentingViewController(); }
   // Ticks the rows whose entries are named so (in check mode).
   void tick(const std::string& name) { ASSERT_TRUE(tapRow(rowNamed(name))) << name; }
+  // With PETREL_SCREENSHOT_DIR set, keeps a picture of the window there.
+  void keepPicture(const std::string& name) {
+    if (const char* dir = std::getenv("PETREL_SCREENSHOT_DIR")) {
+      window->layoutIfNeeded();
+      driver.writePNG(std::string(dir) + "/" + name + ".png", 2);
+    }
+  }
   // The toolbar's item views, left to right, by their buttons' pictures.
   bool toolbarShows(ui::BarButtonItem* item) const {
     for (const auto& shown : screen->toolBar()->items())

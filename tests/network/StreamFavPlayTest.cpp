@@ -40,7 +40,7 @@ class StreamFavPlayTest : public playertest::PlayerScreenFixture {
   }
   void TearDown() override {
     // The fixture stops and lets go of the player screen the favourites made.
-    if (favourites) screen = favourites->videoDisplayViewController();
+    if (favourites) screen = asPlayer(favourites->videoDisplayViewController());
     PlayerScreenFixture::TearDown();
   }
 
@@ -61,7 +61,7 @@ class StreamFavPlayTest : public playertest::PlayerScreenFixture {
     ui::TableViewCell* cell = table->cellForRowAtIndexPath({0, row});
     return cell && driver->tap(cell);
   }
-  TAVDecoderShared* playerShared() { return favourites->videoDisplayViewController()->ishared(); }
+  TAVDecoderShared* playerShared() { return asPlayer(favourites->videoDisplayViewController())->ishared(); }
 
   testsupport::TempDir served;
   std::unique_ptr<testsupport::LocalHttpServer> server;
@@ -79,7 +79,7 @@ TEST_F(StreamFavPlayTest, TapPlaysTheStreamOnItsOwnPlayerWhichClosesAtTheEnd) {
   showFavourites({{"Clip", address}, {"Local file", testsupport::fixturePath(fx::kH264AacMkv)}});
 
   ASSERT_TRUE(tapRow(0));
-  const std::shared_ptr<VideoDisplayViewController> player = favourites->videoDisplayViewController();
+  const std::shared_ptr<VideoDisplayViewController> player = asPlayer(favourites->videoDisplayViewController());
   EXPECT_EQ(nav->presentedViewController(), player.get()) << "presented over the navigation stack";
   EXPECT_EQ(player->videoDelegate(), favourites.get());
   ASSERT_NE(player->currentItem(), nullptr);

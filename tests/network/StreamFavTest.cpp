@@ -6,8 +6,6 @@
 
 #include <filesystem>
 
-#include "shell/AppDelegate_Pad.h"
-#include "shell/AppDelegate_Phone.h"
 #include "app/AppSkin.h"
 #include "library/JListViewCell.h"
 #include "library/MediaFactory.h"
@@ -27,6 +25,7 @@
 #include "tests/platform/ui/ControllerTestSupport.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/hub/TestHub.h"
 
 namespace {
 
@@ -47,15 +46,15 @@ class StreamFavTest : public uitest::ControllerFixture {
     base::Device::current().setKind(base::Device::Kind::Phone);
     phoneHub.setMediaFactory(library);
     padHub.setMediaFactory(library);
-    AppDelegate_Phone::setInstance(&phoneHub);
-    AppDelegate_Pad::setInstance(&padHub);
+    testsupport::TestHub::setInstance(false, &phoneHub);
+    testsupport::TestHub::setInstance(true, &padHub);
   }
   void TearDown() override {
     uitest::ControllerFixture::TearDown();
     screen.reset();
     nav.reset();
-    AppDelegate_Phone::setInstance(nullptr);
-    AppDelegate_Pad::setInstance(nullptr);
+    testsupport::TestHub::setInstance(false, nullptr);
+    testsupport::TestHub::setInstance(true, nullptr);
     base::Bundle::main().setPreferredLanguages({});
   }
 
@@ -115,8 +114,8 @@ class StreamFavTest : public uitest::ControllerFixture {
 
   testsupport::TestHome home;
   std::shared_ptr<MediaFactory> library = std::make_shared<MediaFactory>();
-  AppDelegate_Phone phoneHub;
-  AppDelegate_Pad padHub;
+  testsupport::TestHub phoneHub;
+  testsupport::TestHub padHub;
   std::shared_ptr<ui::NavigationController> nav;
   std::shared_ptr<StreamFavController> screen;
 };

@@ -7,11 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/MenuDestinations.h"
-#include "library/LibraryScreens.h"
-#include "shell/LibrarySetup.h"
-#include "library/StartViewController_IP.h"
-#include "network/StreamFavController.h"
 #include "platform/base/Bundle.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -58,7 +53,8 @@ class StreamWebPageTest : public playertest::PlayerScreenFixture {
     defaults->setString(StreamWebViewController::kStreamSiteKey, server->url(""));
   }
   void TearDown() override {
-    if (page && page->presentedViewController()) page->videoDisplayViewController()->stopPlayVideoByDismissing();
+    if (page && page->presentedViewController())
+      dynamic_cast<VideoDisplayViewController*>(page->videoDisplayViewController())->stopPlayVideoByDismissing();
     StreamWebViewController::setFavouritesFactory(nullptr);
     ui::ViewController::setRootViewController(*window, nullptr);
     nav.reset();
@@ -135,7 +131,7 @@ TEST_F(StreamWebPageTest, AStreamLinkPlaysOnThePagesOwnPlayerAndDoneComesBack) {
 
   tapRow(0);
   ASSERT_TRUE(waitFor([&] { return nav->presentedViewController() != nullptr; }, 10s));
-  VideoDisplayViewController* player = page->videoDisplayViewController();
+  auto* player = dynamic_cast<VideoDisplayViewController*>(page->videoDisplayViewController());
   ASSERT_EQ(nav->presentedViewController(), player);
   EXPECT_EQ(player->videoDelegate(), page.get());
   ASSERT_TRUE(player->currentItem());
@@ -229,34 +225,6 @@ TEST_F(StreamWebPageTest, BookmarkPushesTheFavouritesAndBackPops) {
   ASSERT_TRUE(driver->tap(page->btnBackOrigin()));
   loop.runFor(500ms);
   EXPECT_EQ(nav->topViewController(), menu.get());
-}
-
-// The menu's Streams button and the library screen's page 5 make the page.
-TEST(StreamPageRegistrationTest, TheMenuAndTheLibraryScreenMakeTheStreamPage) {
-  testsupport::OnScopeExit forget([] {
-    MenuDestinations::reset();
-    LibraryScreens::reset();
-    StreamWebViewController::setFavouritesFactory({});
-  });
-  base::RunLoop loop;
-  loop.makeMain();
-  registerLibraryScreens();
-  auto fromMenu = MenuDestinations::makeStreamPage();
-  EXPECT_NE(dynamic_cast<StreamWebViewController*>(fromMenu.get()), nullptr);
-  const LibraryScreens::Page* hosted = LibraryScreens::page(StartViewController_IP::kPageStream);
-  ASSERT_NE(hosted, nullptr);
-  auto host = std::make_shared<StartViewController_IP>();
-  auto made = hosted->make(*host);
-  auto* hostedPage = dynamic_cast<StreamWebViewController*>(made.get());
-  ASSERT_NE(hostedPage, nullptr);
-  EXPECT_EQ(hostedPage->parentDel(), host.get());
-
-  // The bookmark opens the stream favourites.
-  auto* page = dynamic_cast<StreamWebViewController*>(fromMenu.get());
-  auto nav = std::make_shared<ui::NavigationController>(fromMenu);
-  page->btnFavClick();
-  loop.runFor(500ms);  // the push animation
-  EXPECT_NE(dynamic_cast<StreamFavController*>(nav->topViewController()), nullptr);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ class VideoSwitcherPlayTest : public playertest::PlayerScreenFixture {
   VideoSwitcherPlayTest() : PlayerScreenFixture(base::RunLoop::ClockKind::Real) {}
   void SetUp() override { ui::ViewController::setRootViewController(*window, switcher); }
   void TearDown() override {
-    screen = switcher->shownPlayer();
+    screen = asPlayer(switcher->shownPlayer());
     PlayerScreenFixture::TearDown();
   }
   ui::NavigationController* shownNav() {
@@ -96,7 +96,7 @@ TEST_F(VideoSwitcherPlayTest, EachPlayGetsANewPlayerThatClosesAtTheEnd) {
   for (int play = 0; play < 2; ++play) {
     SCOPED_TRACE(play);
     switcher->startToVideoView(itemFor(testsupport::fixturePath(fx::kTinyH264AacMkv)));
-    const std::shared_ptr<VideoDisplayViewController> player = switcher->shownPlayer();
+    const std::shared_ptr<VideoDisplayViewController> player = asPlayer(switcher->shownPlayer());
     ASSERT_NE(player, nullptr);
     ui::NavigationController* nav = shownNav();
     ASSERT_NE(nav, nullptr) << "shown inside a navigation controller";

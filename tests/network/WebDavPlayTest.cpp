@@ -38,7 +38,7 @@ class WebDavPlayTest : public playertest::PlayerScreenFixture {
   }
   void TearDown() override {
     // The fixture stops and lets go of the player screen the listing made.
-    if (auto* list = top()) screen = list->videoDisplayViewController();
+    if (auto* list = top()) screen = asPlayer(list->videoDisplayViewController());
     PlayerScreenFixture::TearDown();
   }
 
@@ -86,7 +86,7 @@ TEST_F(WebDavPlayTest, ProtectedFilePlaysToItsEndWithTheCredentialOutOfBand) {
     const auto item = list->mediaItemForEntry(name);
     EXPECT_EQ(item->mediaPath(), server.url("/" + name)) << "no credential in the address";
     ASSERT_TRUE(tapFile(name));
-    const std::shared_ptr<VideoDisplayViewController> player = list->videoDisplayViewController();
+    const std::shared_ptr<VideoDisplayViewController> player = asPlayer(list->videoDisplayViewController());
     ASSERT_EQ(start->nav()->presentedViewController(), player.get()) << "presented over the navigation stack";
     ASSERT_TRUE(waitFor([&] { return player->ishared()->iPlaying == 1 && player->ishared()->display_pts > 200; }, 20s))
         << "the protected file started";

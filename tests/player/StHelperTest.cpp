@@ -8,13 +8,13 @@
 #include <climits>
 #include <fstream>
 
-#include "shell/AppDelegate_Pad.h"
 #include "library/MediaFactory.h"
 #include "platform/base/Device.h"
 #include "platform/base/UniqueFd.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/hub/TestHub.h"
 
 namespace {
 
@@ -289,15 +289,15 @@ TEST(SidecarFiles, TheFileIsOpenedForReadingOnly) {
 
 struct LibraryFixture : ::testing::Test {
   std::shared_ptr<MediaFactory> factory = std::make_shared<MediaFactory>();
-  AppDelegate_Pad hub;
+  testsupport::TestHub hub;
   base::Device::Kind previousKind = base::Device::current().kind();
   void SetUp() override {
     base::Device::current().setKind(base::Device::Kind::Pad);
     hub.setMediaFactory(factory);
-    AppDelegate_Pad::setInstance(&hub);
+    testsupport::TestHub::setInstance(true, &hub);
   }
   void TearDown() override {
-    AppDelegate_Pad::setInstance(nullptr);
+    testsupport::TestHub::setInstance(true, nullptr);
     base::Device::current().setKind(previousKind);
   }
 };

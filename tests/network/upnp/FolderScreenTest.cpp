@@ -32,7 +32,7 @@ class FolderScreenTest : public playertest::PlayerScreenFixture {
     nav = ui::NavigationController::initWithRootViewController(list);
     ui::ViewController::setRootViewController(*window, nav);
     ASSERT_TRUE(waitFor([&] { return !list->isBrowsing(); }));
-    screen = list->videoDisplayViewController();
+    screen = asPlayer(list->videoDisplayViewController());
   }
   void TearDown() override {
     PlayerScreenFixture::TearDown();

@@ -183,7 +183,7 @@ TEST_F(UpnpBrowserTest, ServerAppearsFoldersBrowseAndAnItemPlaysAndResumes) {
     driver->writePNG(std::string(dir) + "/upnp-folder.png", 2);
 
   // First play: through the engine, from the start, and its record kept.
-  screen = folder()->videoDisplayViewController();
+  screen = asPlayer(folder()->videoDisplayViewController());
   tapEntry("Voyage");
   ASSERT_EQ(host->navController()->presentedViewController(), screen.get());
   const auto first = screen->currentItem();

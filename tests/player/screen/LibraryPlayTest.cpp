@@ -36,7 +36,6 @@ class LibraryPlayTest : public playertest::PlayerScreenFixture {
       fs::copy_file(testsupport::fixturePath(name), documents + "/" + name);
     avplayer::UriPolicy::shared().setAllowedFolders({documents, base::AppPaths::current().caches});
     hub().setMediaFactory(factory);
-    LaunchedHub::installHandOuts();
     curDirectoryPath = documents;
 
     PlayerScreen::setFactory([] { return std::make_shared<VideoDisplayViewController>(); });

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/AppDelegate_Pad.h"
-#include "shell/AppDelegate_Phone.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
@@ -34,10 +32,13 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "app/VideoDisplayDelegate.h"
+#include "player/PlayerScreenSetup.h"
+#include "player/PlayerVideoViewHost.h"
 #include "player/VideoDisplayViewController.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/PlayClockDriver.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/hub/TestHub.h"
 
 namespace playertest {
 
@@ -70,10 +71,9 @@ class PlayerScreenFixture : public ::testing::Test {
     const bool pad = kind == base::Device::Kind::Pad;
     isPad = pad;
     hub().setAvDecoder(std::make_shared<AvDecoderLib>());
-    if (pad)
-      AppDelegate_Pad::setInstance(&padHub);
-    else
-      AppDelegate_Phone::setInstance(&phoneHub);
+    testsupport::TestHub::setInstance(pad, pad ? &padHub : &phoneHub);
+    PlayerVideoViewHost::install();
+    registerPlayerScreen();  // the player other screens open, as the program registers it
     window = std::make_shared<ui::Window>(ui::Rect(0, 0, pad ? 768 : 320, pad ? 1024 : 480));
     window->makeKeyAndVisible();
     driver = std::make_unique<ui::TestDriver>(*window, &loop);
@@ -99,8 +99,9 @@ class PlayerScreenFixture : public ::testing::Test {
     hub().setVideoController(nullptr);
     screen.reset();
     loop.runPending();
-    AppDelegate_Pad::setInstance(nullptr);
-    AppDelegate_Phone::setInstance(nullptr);
+    testsupport::TestHub::setInstance(true, nullptr);
+    testsupport::TestHub::setInstance(false, nullptr);
+    forgetPlayerScreen();
     audio::AudioQueue::setDefaultSinkFactory(nullptr);
     DataHelper::setUserDefaults(nullptr);
     base::AppPaths::setCurrent(savedPaths);
@@ -154,6 +155,11 @@ class PlayerScreenFixture : public ::testing::Test {
     screen->drawSubtitle();
     shared().iPlaying = 2;
   }
+  // The player screen another screen opened (a PlayerScreen), as the
+  // player's class; null for none.
+  static std::shared_ptr<VideoDisplayViewController> asPlayer(const std::shared_ptr<ui::ViewController>& shown) {
+    return std::dynamic_pointer_cast<VideoDisplayViewController>(shown);
+  }
   bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return loop.runUntil(done, limit);
   }
@@ -162,8 +168,8 @@ class PlayerScreenFixture : public ::testing::Test {
   base::RunLoop loop;
   base::AppPaths savedPaths;
   std::unique_ptr<base::UserDefaults> defaults;
-  AppDelegate_Pad padHub;
-  AppDelegate_Phone phoneHub;
+  testsupport::TestHub padHub;
+  testsupport::TestHub phoneHub;
   // The hub of the device kind: the launched one.
   AppHub& hub() { return isPad ? static_cast<AppHub&>(padHub) : phoneHub; }
   bool isPad = true;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ColorPickerController.h"
+#include "player/ColorPickerController.h"
 
 namespace {
 ui::Color rgb(float r, float g, float b, float a = 1) { return ui::Color::colorWithRed_green_blue_alpha(r, g, b, a); }

@@ -1,4 +1,4 @@
-#include "app/GradientView.h"
+#include "player/GradientView.h"
 
 #include <cairo.h>
 

@@ -15,8 +15,8 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
-#include "app/ColorPickerController.h"
-#include "app/GradientView.h"
+#include "player/ColorPickerController.h"
+#include "player/GradientView.h"
 #include "tests/support/ScreenPixels.h"
 
 namespace {
