@@ -9,7 +9,7 @@
 
 namespace {
 
-const base::Logger log("app/password");
+const base::Logger kLog("app/password");
 
 std::mutex costMutex;
 PasswordHash::Cost currentCost = PasswordHash::interactiveCost();  // guarded by costMutex
@@ -17,7 +17,7 @@ PasswordHash::Cost currentCost = PasswordHash::interactiveCost();  // guarded by
 bool sodiumReady() {
   static const bool ready = [] {
     if (sodium_init() < 0) {
-      log.error("the password hashing library cannot start");
+      kLog.error("the password hashing library cannot start");
       return false;
     }
     return true;
@@ -47,7 +47,7 @@ std::optional<std::string> PasswordHash::hash(std::string_view secret) {
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), c.operations, c.memoryBytes,
                             crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    log.error("cannot hash a password (out of memory)");
+    kLog.error("cannot hash a password (out of memory)");
     return std::nullopt;
   }
   return std::string(out);

@@ -9,16 +9,13 @@
 # second label: the discovered tests' properties are passed on as one flat
 # list, which splits a list of labels.)
 #
-# PETREL_UNITY_TESTS (scripts/test.sh sets it) compiles each test executable
-# as a few large translation units, eight test files each: most of a test
-# file's compile time goes to the headers it shares with its neighbours
-# (GoogleTest, the standard library, the layers under test). Files of one
-# executable then share one anonymous namespace: a helper defined in two of
-# them under one name fails that build ("redefinition of ... {anonymous}::"),
-# the file is then marked SKIP_UNITY_BUILD_INCLUSION in its CMakeLists.txt.
+# PETREL_UNITY_TESTS (cmake/PetrelLibrary.cmake) compiles each test
+# executable as a few large translation units, eight test files each.
+# A fixture or helper in a test file's anonymous namespace defined under one
+# name in two files of one executable fails that build; the file is then
+# marked SKIP_UNITY_BUILD_INCLUSION in its CMakeLists.txt.
 include(GoogleTest)
 find_package(GTest REQUIRED)
-option(PETREL_UNITY_TESTS "Compile each test executable as a few large translation units" OFF)
 add_custom_target(thread_tests)
 
 function(petrel_add_test)

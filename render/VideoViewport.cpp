@@ -2,7 +2,7 @@
 
 namespace {
 
-int trunc(double v) { return static_cast<int>(v); }
+int truncated(double v) { return static_cast<int>(v); }
 
 }  // namespace
 
@@ -11,18 +11,18 @@ VideoViewport compute_video_viewport(int bw, int bh, bool retina, bool fill, dou
   double X = W, Y = H;
   if (screenLock && H > W) {
     X = H;
-    Y = trunc(W);
+    Y = truncated(W);
   }
 
   // Fit: whichever side limits sets the size, the other keeps the shape.
   const bool widthLimits = X / bw < Y / bh;
   int w = 0, h = 0;
   if (widthLimits) {
-    w = trunc(X);
-    h = trunc(bh * X / bw);
+    w = truncated(X);
+    h = truncated(bh * X / bw);
   } else {
-    h = trunc(Y);
-    w = trunc(bw * Y / bh);
+    h = truncated(Y);
+    w = truncated(bw * Y / bh);
   }
   if (w <= 0 || h <= 0) return {};
 
@@ -30,22 +30,22 @@ VideoViewport compute_video_viewport(int bw, int bh, bool retina, bool fill, dou
     // From the integer fit values, so the rounding matches the fitted shape.
     if (widthLimits) {
       const int fitW = w;
-      w = trunc(Y * fitW / h);
-      h = trunc(Y);
+      w = truncated(Y * fitW / h);
+      h = truncated(Y);
     } else {
       const int fitH = h;
-      h = trunc(X * fitH / w);
-      w = trunc(X);
+      h = truncated(X * fitH / w);
+      w = truncated(X);
     }
   }
 
   if (!retina) {
-    const int x = trunc((X - w) / 2);
-    const int y = w < X ? 0 : trunc((Y - h) / 2);
+    const int x = truncated((X - w) / 2);
+    const int y = w < X ? 0 : truncated((Y - h) / 2);
     return {x, y, w, h};
   }
   // The same rectangle in pixels of a render buffer twice the point size.
-  const int x = trunc(X - w);
-  const int y = w < X ? 0 : trunc(Y - h);
+  const int x = truncated(X - w);
+  const int y = w < X ? 0 : truncated(Y - h);
   return {x, y, 2 * w, 2 * h};
 }

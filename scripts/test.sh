@@ -22,8 +22,9 @@
 # Both builds keep line tables only (-g1): enough for every backtrace and
 # sanitizer report, and a good part cheaper to compile and link than full
 # debug information. The sanitizer's build optimises at -O1, which compiles
-# faster than -O2 and keeps the frames of its reports. Test files are
-# compiled in batches (PETREL_UNITY_TESTS, cmake/PetrelTesting.cmake).
+# faster than -O2 and keeps the frames of its reports. The libraries' and
+# the tests' files are compiled in batches (PETREL_UNITY_TESTS,
+# cmake/PetrelLibrary.cmake).
 #
 # Last, the fuzz targets are built with clang (see below).
 #

@@ -68,7 +68,7 @@ std::string withoutTelnet(const std::string& line) {
 }
 
 // "PWD" quoting: a double quote inside the path is doubled (RFC 959 appendix II).
-std::string quoted(const std::string& path) {
+std::string pwdQuoted(const std::string& path) {
   std::string out = "\"";
   for (char c : path) {
     out.push_back(c);
@@ -583,7 +583,7 @@ void FtpSession::cmdStru(const std::string& argument) {
   upper(argument) == "F" ? reply(200, "Structure set to F.") : reply(504, "Only file structure.");
 }
 
-void FtpSession::cmdPwd(const std::string&) { reply(257, quoted(cwd_) + " is the current folder."); }
+void FtpSession::cmdPwd(const std::string&) { reply(257, pwdQuoted(cwd_) + " is the current folder."); }
 
 void FtpSession::cmdCwd(const std::string& argument) {
   auto path = pathOf(argument);
@@ -608,7 +608,7 @@ void FtpSession::cmdMkd(const std::string& argument) {
     reply(550, errno == EEXIST ? "That name exists." : "Can't create that folder.");
     return;
   }
-  reply(257, quoted(*path) + " created.");
+  reply(257, pwdQuoted(*path) + " created.");
   if (hooks_.filesChanged) hooks_.filesChanged();
 }
 
