@@ -1,4 +1,4 @@
-# petrel_add_test(NAME <target> LABEL unit|integration|e2e [THREADS]
+# petrel_add_test(NAME <target> LABEL unit|integration|e2e [THREADS] [SANITIZED]
 #                 [SOURCES files...] [GLOB patterns...] LIBS libs...)
 # One GoogleTest executable; GLOB patterns ("*Test.cpp", "playback/*.cpp")
 # are taken in the calling folder. Its tests are discovered by CTest and
@@ -9,6 +9,12 @@
 # second label: the discovered tests' properties are passed on as one flat
 # list, which splits a list of labels.)
 #
+# SANITIZED: its tests run in scripts/test.sh's ThreadSanitizer pass; the
+# target `sanitized_tests` builds every such executable. With
+# PETREL_SANITIZED_APART on, a build leaves them out of `all`: its tests
+# show as "<target>_NOT_BUILT", and each test runs once, in the pass that
+# catches the most.
+#
 # PETREL_UNITY_TESTS (cmake/PetrelLibrary.cmake) compiles each test
 # executable as a few large translation units, eight test files each.
 # A fixture or helper in a test file's anonymous namespace defined under one
@@ -17,9 +23,11 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 add_custom_target(thread_tests)
+add_custom_target(sanitized_tests)
+option(PETREL_SANITIZED_APART "Leave the SANITIZED test executables out of the default build" OFF)
 
 function(petrel_add_test)
-  cmake_parse_arguments(T "THREADS" "NAME;LABEL" "SOURCES;GLOB;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS;SANITIZED" "NAME;LABEL" "SOURCES;GLOB;LIBS" ${ARGN})
   if(NOT T_LABEL MATCHES "^(unit|integration|e2e)$")
     message(FATAL_ERROR "petrel_add_test(${T_NAME}): LABEL must be unit, integration or e2e")
   endif()
@@ -45,6 +53,12 @@ function(petrel_add_test)
   endif()
   if(T_THREADS)
     add_dependencies(thread_tests ${T_NAME})
+  endif()
+  if(T_SANITIZED)
+    add_dependencies(sanitized_tests ${T_NAME})
+    if(PETREL_SANITIZED_APART)
+      set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   endif()
   set(env "")
   if(PETREL_TSAN)

@@ -1,23 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that no two folders include each other
 # (scripts/include-graph.py), builds, generates the media fixtures and runs
-# every test through CTest. Then builds a second time with ThreadSanitizer,
-# in a folder beside the first, and runs there the unit and integration
-# tests of the layers whose threads share the most state: base (run loops,
-# timers), audio (the sound output), avplayer (the system player), the
-# engine (decoders, player core, real-time playback), render (the video
-# view the display worker draws into, and its pictures in a real window),
-# the window's own tests (its compositing in a real X window), the HTTP and
-# FTP servers, and the screens over them: player (with the player screen
-# over the real player core), library, network (Wi-Fi transfer, UPnP,
-# WebDAV, streams), app and the shell's wiring. The ui toolkit's and the GL layer's other tests
-# run one thread each and stay out: under the sanitizer each of their many
-# test processes takes seconds to start, minutes in all on a two-core
-# machine. Only those test executables are built there; the others' tests
-# show as "<target>_NOT_BUILT" and are left out, like the fuzz replays (one
-# thread, parsers only).
+# the tests through CTest, each test once. The executables whose tests run
+# the threads that share the most state (marked SANITIZED in their
+# CMakeLists.txt: base, audio, avplayer, the engine, render, the window,
+# the HTTP and FTP servers, and the screens over them: player, library,
+# network with Wi-Fi transfer and UPnP, app and the shell's wiring) are
+# built and run in a second build, with ThreadSanitizer, in a folder beside
+# the first; the first build runs all the others (the ui toolkit's and the
+# GL layer's tests, one thread each, whose many processes take seconds each
+# to start under the sanitizer; the end-to-end runs of the program; the
+# fuzz replays) and the two tests that only mean something at full speed.
+# PETREL_TEST_TWICE=1 runs the SANITIZED executables in the first build
+# too; PETREL_TEST_TSAN=0 leaves the sanitizer's build out and runs every
+# test in the first.
 # `ninja thread_tests` in a PETREL_TSAN build builds every executable whose
-# tests run threads.
+# tests run threads; `ninja sanitized_tests` those this script runs there.
 #
 # Both builds keep line tables only (-g1): enough for every backtrace and
 # sanitizer report, and a good part cheaper to compile and link than full
@@ -47,26 +45,35 @@ python3 "$repo/scripts/include-graph.py" || status=1
 
 release_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
-"$repo/scripts/build.sh" RelWithDebInfo "$dir" -DPETREL_UNITY_TESTS=ON "${release_flags[@]}"
-(cd "$dir" && ctest -j"$jobs" --timeout 120 --output-on-failure "$@") || status=1
+# Two tests run at full speed only: the exhaustive colour-conversion table
+# (one thread, over ten minutes under the sanitizer) and the processor-time
+# share of a sound-only play, which would measure the sanitizer rather than
+# the workers.
+full_speed_only='^(YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime)$'
+full_speed_targets="petrel_engine_tests petrel_engine_playback_tests"
+
+# The executables marked SANITIZED (tests/*/CMakeLists.txt) run in the
+# sanitizer's pass only, unless that pass is off or PETREL_TEST_TWICE=1.
+apart=ON
+if [[ ${PETREL_TEST_TSAN:-1} == 0 || ${PETREL_TEST_TWICE:-0} != 0 ]]; then
+  apart=OFF
+fi
+"$repo/scripts/build.sh" RelWithDebInfo "$dir" -DPETREL_UNITY_TESTS=ON -DPETREL_SANITIZED_APART=$apart "${release_flags[@]}"
+(cd "$dir" && ctest -j"$jobs" --timeout 120 --output-on-failure -E '_NOT_BUILT$' "$@") || status=1
+if [[ $apart == ON ]]; then
+  PETREL_BUILD_TARGET="$full_speed_targets" "$repo/scripts/build.sh" RelWithDebInfo "$dir"
+  (cd "$dir" && ctest -j"$jobs" --timeout 120 --output-on-failure -R "$full_speed_only" "$@") || status=1
+fi
 
 if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   # The sanitizer makes code several times slower: a longer limit per test.
-  # Two tests run in the first build only: the exhaustive colour-conversion
-  # table (one thread, over ten minutes under the sanitizer) and the
-  # processor-time share of a sound-only play, which would measure the
-  # sanitizer rather than the workers. The A/V offset tests run on a virtual
-  # clock, so the sanitizer's slow-down does not move their figures.
-  tsan_targets="petrel_base_tests petrel_audio_tests petrel_avplayer_tests petrel_engine_tests petrel_engine_playback_tests"
-  tsan_targets+=" petrel_render_tests petrel_render_playback_tests petrel_ui_window_tests"
-  tsan_targets+=" petrel_net_tests petrel_ftp_tests"
-  tsan_targets+=" petrel_app_tests petrel_library_tests petrel_player_tests petrel_player_screen_tests"
-  tsan_targets+=" petrel_network_tests petrel_wifi_tests petrel_upnp_tests petrel_shell_tests"
-  PETREL_BUILD_TARGET="$tsan_targets" \
+  # The A/V offset tests run on a virtual clock, so the sanitizer's
+  # slow-down does not move their figures.
+  PETREL_BUILD_TARGET=sanitized_tests \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
-    -E '_NOT_BUILT$|^fuzz_replay_|^YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets$|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime' "$@") || status=1
+    -E "_NOT_BUILT\$|^fuzz_replay_|$full_speed_only" "$@") || status=1
 fi
 
 # The fuzz targets are fuzzed with clang (PETREL_FUZZ, tests/fuzz); their
@@ -76,7 +83,7 @@ fi
 if [[ ${PETREL_TEST_CLANG:-1} != 0 ]]; then
   fuzz_targets="fuzz_binary_plist fuzz_xml_plist fuzz_strings_file fuzz_records fuzz_favourites"
   CC=clang CXX=clang++ PETREL_BUILD_TARGET="$fuzz_targets" \
-    "$repo/scripts/build.sh" Debug "$dir-clang" -DPETREL_BUILD_BENCH=OFF \
+    "$repo/scripts/build.sh" Debug "$dir-clang" -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON \
     -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" || status=1
   (cd "$dir-clang" && ctest -j"$jobs" --output-on-failure -R '^fuzz_replay_') || status=1
 fi
