@@ -9,7 +9,7 @@
 # view the display worker draws into, and its pictures in a real window),
 # the window's own tests (its compositing in a real X window), the HTTP and
 # FTP servers, and the screens over them: player (with the player screen
-# over the real player core), library, network (Wi-Fi transfer, UPnP,
+# over the real player core), library, the media model, network (Wi-Fi transfer, UPnP,
 # WebDAV, streams), app and the shell's wiring. The ui toolkit's and the GL layer's other tests
 # run one thread each and stay out: under the sanitizer each of their many
 # test processes takes seconds to start, minutes in all on a two-core
@@ -60,7 +60,7 @@ if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
   tsan_targets="petrel_base_tests petrel_audio_tests petrel_avplayer_tests petrel_engine_tests petrel_engine_playback_tests"
   tsan_targets+=" petrel_render_tests petrel_render_playback_tests petrel_ui_window_tests"
   tsan_targets+=" petrel_net_tests petrel_ftp_tests"
-  tsan_targets+=" petrel_app_tests petrel_library_tests petrel_player_tests petrel_player_screen_tests"
+  tsan_targets+=" petrel_app_tests petrel_media_tests petrel_library_tests petrel_player_tests petrel_player_screen_tests"
   tsan_targets+=" petrel_network_tests petrel_wifi_tests petrel_upnp_tests petrel_shell_tests"
   PETREL_BUILD_TARGET="$tsan_targets" \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
