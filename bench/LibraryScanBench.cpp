@@ -18,7 +18,7 @@
 #include "shell/AppDelegate_Phone.h"
 #include "app/AppHub.h"
 #include "app/DataHelper.h"
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "library/VideoListViewController_IP.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Device.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/DataHelper.h"
-#include "library/CoreDataFactory.h"
+#include "media/CoreDataFactory.h"
 #include "network/JsonToCRCManager.h"
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Logger.h"
 #include "platform/base/UserDefaults.h"

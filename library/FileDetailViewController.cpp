@@ -1,4 +1,4 @@
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "library/FileDetailViewController.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include "app/AppSkin.h"
 #include "app/BackBarButton.h"
 #include "app/DataHelper.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "library/ModalScreenParent.h"
 #include "library/VideoListViewController_IP.h"
 #include "platform/base/Bundle.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

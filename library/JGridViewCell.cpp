@@ -1,6 +1,6 @@
 #include "library/JGridViewCell.h"
 
-#include "library/JItemData.h"
+#include "media/JItemData.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"

@@ -1,6 +1,6 @@
 #include "library/JGridViewController.h"
 
-#include "library/JItemData.h"
+#include "media/JItemData.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"

@@ -1,6 +1,6 @@
 #include "library/ScaleImageOperation.h"
 
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 
 ScaleImageOperation::ScaleImageOperation(ScaleImageOperationDelegate* delegate, std::shared_ptr<MediaItem> item,
                                          ui::Size targetSize, std::string targetImageName)

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "library/JListViewController.h"
-#include "library/MediaFactory.h"
+#include "medialist/JListViewController.h"
+#include "media/MediaFactory.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "app/DataHelper.h"
-#include "library/CoreDataFactory.h"
-#include "library/ResourceObject.h"
+#include "media/CoreDataFactory.h"
+#include "media/ResourceObject.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Logger.h"
 

@@ -1,8 +1,8 @@
 #include "network/LibraryDocuments.h"
 
 #include "app/DataHelper.h"
-#include "library/ItemLocks.h"
-#include "library/MediaFactory.h"
+#include "media/ItemLocks.h"
+#include "media/MediaFactory.h"
 #include "platform/base/AppPaths.h"
 
 net::DocumentsFolder::Policy LibraryDocuments::policy() {

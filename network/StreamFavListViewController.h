@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "library/JListViewController.h"
+#include "medialist/JListViewController.h"
 
 class MediaFactory;
 class MediaItem;

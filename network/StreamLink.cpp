@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 #include "platform/net/DocumentsFolder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/BackBarButton.h"
 #include "app/DataHelper.h"
 #include "app/PlayerScreen.h"
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 #include "network/StreamLink.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Logger.h"

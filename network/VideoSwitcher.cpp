@@ -2,8 +2,8 @@
 
 #include "app/DataHelper.h"
 #include "app/PlayerScreen.h"
-#include "library/MediaItem.h"
-#include "library/ResourceObject.h"
+#include "media/MediaItem.h"
+#include "media/ResourceObject.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"

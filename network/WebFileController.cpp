@@ -1,7 +1,7 @@
 #include "network/WebFileController.h"
 
 #include "app/PlayerScreen.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "network/WebDavController.h"
 #include "platform/net/DavMultistatus.h"
 #include "platform/ui/Font.h"

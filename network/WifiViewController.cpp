@@ -7,7 +7,7 @@
 #include "app/AppSkin.h"
 #include "app/CustomProgressView.h"
 #include "app/DataHelper.h"
-#include "library/EntryMove.h"
+#include "media/EntryMove.h"
 #include "network/DocumentsFileDelegate.h"
 #include "network/FileResourceHandler.h"
 #include "network/LibraryDocuments.h"

@@ -1,7 +1,7 @@
 #include "player/NowPlayingPublisher.h"
 
 #include "engine/TAVDecoderShared.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/base/AppPaths.h"
 #include "platform/mediactl/NowPlayingInfoCenter.h"
 #include "platform/ui/Image.h"

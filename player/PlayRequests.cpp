@@ -3,7 +3,7 @@
 #include "app/AppConfig.h"
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 
 PlayRequest PlayRequests::playRequestFor(const MediaItem& item) {
   PlayRequest request;

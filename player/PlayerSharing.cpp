@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Logger.h"
 #include "platform/share/ShareClient.h"

@@ -5,7 +5,7 @@
 
 #include "app/AppConfig.h"
 #include "app/AppHub.h"
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"
 #include "player/SubtitleFileReader.h"

@@ -1,7 +1,7 @@
 #include "player/StreamPlay.h"
 
-#include "library/MediaItem.h"
-#include "library/ResourceObject.h"
+#include "media/MediaItem.h"
+#include "media/ResourceObject.h"
 #include "platform/base/UrlText.h"
 #include "remux/InputOpener.h"
 

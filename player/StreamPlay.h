@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 
 class MediaItem;
 class ResourceObject;

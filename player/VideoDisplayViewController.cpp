@@ -8,7 +8,7 @@
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/audio/OutputVolume.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Format.h"

@@ -11,7 +11,7 @@
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
 #include "engine/ThreadVideo.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"

@@ -7,7 +7,7 @@
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/ui/Slider.h"
 #include "player/PlaybackSteps.h"
 #include "player/VideoDisplayViewController_Helpers.h"

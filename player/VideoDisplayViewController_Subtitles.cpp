@@ -10,7 +10,7 @@
 #include "engine/TAVDecoderContext.h"
 #include "engine/TAVDecoderShared.h"
 #include "engine/ThreadVideo.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/base/Format.h"
 #include "platform/ui/TextField.h"
 #include "player/SelectorViewController.h"

@@ -5,7 +5,7 @@
 # the threads that share the most state (marked SANITIZED in their
 # CMakeLists.txt: base, audio, avplayer, the engine, render, the window,
 # the HTTP and FTP servers, and the screens over them: player, library,
-# network with Wi-Fi transfer and UPnP, app and the shell's wiring) are
+# the media model, network with Wi-Fi transfer and UPnP, app and the shell's wiring) are
 # built and run in a second build, with ThreadSanitizer, in a folder beside
 # the first; the first build runs all the others (the ui toolkit's and the
 # GL layer's tests, one thread each, whose many processes take seconds each

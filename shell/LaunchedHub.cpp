@@ -4,7 +4,7 @@
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
 #include "engine/AvDecoderLib.h"
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "platform/base/Logger.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/NavigationController.h"

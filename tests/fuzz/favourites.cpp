@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "library/FileDetailViewController.h"
-#include "library/ItemLocks.h"
+#include "media/ItemLocks.h"
 #include "app/SharedFields.h"
 #include "tests/library/ModalScreenTestSupport.h"
 #include "tests/library/RestartedLibrary.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "library/FolderListViewController.h"
-#include "library/ItemLocks.h"
+#include "media/ItemLocks.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/library/ModalScreenTestSupport.h"
 #include "tests/library/RestartedLibrary.h"

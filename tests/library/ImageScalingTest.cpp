@@ -120,7 +120,7 @@ TEST(ImageScalingTest, BitmapContextsAndUnreadableFiles) {
 
 }  // namespace
 
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "library/ScaleImageOperation.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <functional>
 
 #include "app/DataHelper.h"
-#include "library/ItemLocks.h"
-#include "library/MediaFactory.h"
-#include "library/MediaItem.h"
+#include "media/ItemLocks.h"
+#include "media/MediaFactory.h"
+#include "media/MediaItem.h"
 #include "library/VideoListViewController_IP.h"
 #include "platform/base/AppPaths.h"
 #include "tests/app/TestHome.h"

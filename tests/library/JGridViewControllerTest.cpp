@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/JItemData.h"
+#include "media/JItemData.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

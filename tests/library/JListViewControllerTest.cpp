@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/CustomNavigationBar.h"
-#include "library/JListViewCell.h"
+#include "medialist/JListViewCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
 #include "tests/library/FileListTestSupport.h"

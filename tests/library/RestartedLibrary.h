@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 
 namespace testsupport {
 

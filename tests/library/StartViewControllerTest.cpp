@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "app/MenuDestinations.h"
-#include "library/ItemLocks.h"
+#include "media/ItemLocks.h"
 #include "library/PlaylistPanel.h"
 #include "app/SubtitleFileParent.h"
 #include "platform/ui/ActivityIndicatorView.h"

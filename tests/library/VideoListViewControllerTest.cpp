@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "library/ItemLocks.h"
-#include "library/JListViewCell.h"
+#include "media/ItemLocks.h"
+#include "medialist/JListViewCell.h"
 #include "platform/ui/TextField.h"
 #include "tests/library/FileListTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "library/CoreDataFactory.h"
+#include "media/CoreDataFactory.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,7 +9,7 @@
 
 #include "app/DataHelper.h"
 #include "network/JsonToCRCManager.h"
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 #include "tests/app/TestHome.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/Subprocess.h"

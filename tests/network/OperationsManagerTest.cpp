@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "library/CoreDataFactory.h"
+#include "media/CoreDataFactory.h"
 #include "network/OperationsManagerDelegate.h"
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 #include "network/TransferManager.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Format.h"

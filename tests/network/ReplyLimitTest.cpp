@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "library/CoreDataFactory.h"
+#include "media/CoreDataFactory.h"
 #include "network/OperationsManager.h"
 #include "network/OperationsManagerDelegate.h"
 #include "network/TransferManager.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/AppSkin.h"
-#include "library/MediaFactory.h"
-#include "library/ResourceObject.h"
+#include "media/MediaFactory.h"
+#include "media/ResourceObject.h"
 #include "network/StreamFavController.h"
 #include "network/StreamFavListViewController.h"
 #include "platform/ui/Label.h"

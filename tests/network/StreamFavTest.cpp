@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "app/AppSkin.h"
-#include "library/JListViewCell.h"
-#include "library/MediaFactory.h"
-#include "library/MediaItem.h"
-#include "library/ResourceObject.h"
+#include "medialist/JListViewCell.h"
+#include "media/MediaFactory.h"
+#include "media/MediaItem.h"
+#include "media/ResourceObject.h"
 #include "network/StreamFavController.h"
 #include "network/StreamFavListViewController.h"
 #include "platform/base/Bundle.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 #include "network/VideoSwitcher.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/NavigationController.h"

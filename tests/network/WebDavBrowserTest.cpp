@@ -7,7 +7,7 @@
 #include "network/WebDavController.h"
 #include "network/WebDavStartController.h"
 #include "network/WebFileController.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Device.h"
 #include "platform/base/RunLoop.h"

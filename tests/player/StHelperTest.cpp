@@ -8,7 +8,7 @@
 #include <climits>
 #include <fstream>
 
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "platform/base/Device.h"
 #include "platform/base/UniqueFd.h"
 #include "tests/support/Fixtures.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppSkin.h"
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "network/FolderViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"

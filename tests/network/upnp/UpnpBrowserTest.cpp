@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/AppSkin.h"
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "network/FolderViewController.h"
 #include "network/RootViewController.h"
 #include "network/UpnpViewController.h"

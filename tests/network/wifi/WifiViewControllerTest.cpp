@@ -16,8 +16,8 @@
 
 #include "app/CustomProgressView.h"
 #include "app/DataHelper.h"
-#include "library/MediaFactory.h"
-#include "library/MediaItem.h"
+#include "media/MediaFactory.h"
+#include "media/MediaItem.h"
 #include "platform/net/HttpServer.h"
 #include "network/WifiViewController.h"
 #include "platform/base/Bundle.h"

@@ -8,7 +8,7 @@
 #include "app/AppSkin.h"
 #include "app/FileBrowserState.h"
 #include "app/PlayerScreen.h"
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "library/StartViewController_IP.h"
 #include "library/VideoListViewController_IP.h"
 #include "platform/ui/ActionSheet.h"

@@ -14,7 +14,7 @@
 #include "app/DataHelper.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/NullSink.h"
 #include "platform/audio/OutputVolume.h"

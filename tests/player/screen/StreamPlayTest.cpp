@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "app/ShareServices.h"
-#include "library/MediaFactory.h"
-#include "library/ResourceObject.h"
+#include "media/MediaFactory.h"
+#include "media/ResourceObject.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/mediactl/NowPlayingInfoCenter.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppConfig.h"
 #include "app/DataHelper.h"
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 
 namespace testsupport {
 

@@ -1,11 +1,11 @@
-#include "library/MediaRecords.h"
+#include "media/MediaRecords.h"
 
 #include <sys/stat.h>
 
 #include <mutex>
 
 #include "app/DataHelper.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 
 namespace {
 

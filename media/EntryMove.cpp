@@ -1,4 +1,4 @@
-#include "library/EntryMove.h"
+#include "media/EntryMove.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/DataHelper.h"
-#include "library/ItemLocks.h"
-#include "library/MediaFactory.h"
-#include "library/MediaItem.h"
+#include "media/ItemLocks.h"
+#include "media/MediaFactory.h"
+#include "media/MediaItem.h"
 #include "platform/base/Logger.h"
 #include "platform/base/Path.h"
 #include "platform/base/StringUtil.h"

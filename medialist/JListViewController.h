@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "platform/ui/TableViewController.h"
 
 namespace ui {

@@ -1,8 +1,8 @@
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 
 #include <string_view>
 
-#include "library/CoreDataFactory.h"
+#include "media/CoreDataFactory.h"
 
 ResourceObject::ResourceObject(Text name, Text address, Text group, int type)
     : resourceName_(std::move(name)),

@@ -1,4 +1,4 @@
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 
 #include <string.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/DataHelper.h"
-#include "library/ItemLocks.h"
-#include "library/MediaFactory.h"
+#include "media/ItemLocks.h"
+#include "media/MediaFactory.h"
 #include "platform/base/Format.h"
 #include "platform/base/StringUtil.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "library/JItemData.h"
+#include "media/JItemData.h"
 
 // One node of the folder tree offered as a move target.
 class MediaFolder : public JItemData {

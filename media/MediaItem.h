@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/PlayRequest.h"  // ItemKind, shared with the engine that plays items
-#include "library/JItemData.h"
+#include "media/JItemData.h"
 
 class MediaFactory;
 

@@ -10,7 +10,7 @@
 
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/PropertyList.h"
 #include "tests/app/TestHome.h"

@@ -1,7 +1,7 @@
-#include "library/CoreDataFactory.h"
+#include "media/CoreDataFactory.h"
 
 #include "app/DataHelper.h"
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 #include "platform/base/Path.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "library/JListViewController.h"
+#include "medialist/JListViewController.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "library/ItemLocks.h"
-#include "library/JListViewCell.h"
+#include "media/ItemLocks.h"
+#include "medialist/JListViewCell.h"
 #include "platform/base/FileManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"

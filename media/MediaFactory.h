@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "library/MediaFolder.h"
-#include "library/MediaRecords.h"
+#include "media/MediaFolder.h"
+#include "media/MediaRecords.h"
 #include "platform/base/FileManager.h"
-#include "library/MediaItem.h"
+#include "media/MediaItem.h"
 #include "app/MediaStore.h"
 
 // Told when the media library's list changed.

@@ -1,10 +1,10 @@
-#include "library/JListViewCell.h"
+#include "medialist/JListViewCell.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "library/JListViewController.h"
-#include "library/MediaItem.h"
+#include "medialist/JListViewController.h"
+#include "media/MediaItem.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/Format.h"
 #include "platform/base/Device.h"

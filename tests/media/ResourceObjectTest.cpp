@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library/ResourceObject.h"
+#include "media/ResourceObject.h"
 
 namespace {
 

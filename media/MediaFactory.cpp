@@ -1,4 +1,4 @@
-#include "library/MediaFactory.h"
+#include "media/MediaFactory.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -11,7 +11,7 @@
 
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
-#include "library/EntryMove.h"
+#include "media/EntryMove.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"

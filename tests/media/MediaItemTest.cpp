@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/DataHelper.h"
-#include "library/MediaFactory.h"
-#include "library/MediaItem.h"
+#include "media/MediaFactory.h"
+#include "media/MediaItem.h"
 #include "tests/app/TestHome.h"
 #include "tests/platform/base/ScopedProcessState.h"
 

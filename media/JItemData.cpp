@@ -1,4 +1,4 @@
-#include "library/JItemData.h"
+#include "media/JItemData.h"
 
 #include "platform/ui/Image.h"
 

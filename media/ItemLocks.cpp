@@ -1,4 +1,4 @@
-#include "library/ItemLocks.h"
+#include "media/ItemLocks.h"
 
 #include <cstdlib>
 #include <mutex>
