@@ -227,6 +227,10 @@ void HttpServer::setupBuiltInDocroot() {
 
 std::optional<std::string> HttpServer::hostName() { return InterfaceAddress::firstNonLoopbackIPv4(); }
 
+unsigned HttpServer::headerTimeoutSeconds() const {
+  return static_cast<unsigned>(std::max<std::chrono::seconds::rep>(1, headerTimeout_.count()));
+}
+
 bool HttpServer::start(std::string* error) {
   if (daemon_) return true;
   if (!base::RunLoop::main()) {
@@ -241,10 +245,10 @@ bool HttpServer::start(std::string* error) {
       return static_cast<MHD_Result>(
           static_cast<HttpServer*>(cls)->handle(c, url, method, version, data, size, context));
     }
-    static void completed(void*, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code) {
+    static void completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode code) {
       // A kept connection now waits for the next request's header.
       if (connection && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
-        setTimeout(connection, HttpServer::kHeaderTimeoutSeconds);
+        setTimeout(connection, static_cast<HttpServer*>(cls)->headerTimeoutSeconds());
       auto* exchange = static_cast<HttpExchange*>(*context);
       if (exchange && exchange->hasBody && code != MHD_REQUEST_TERMINATED_COMPLETED_OK)
         kLog.info("%s %s ended after %llu body bytes (code %d)", exchange->request.method.c_str(),
@@ -273,7 +277,7 @@ bool HttpServer::start(std::string* error) {
                              MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,       //
                              MHD_OPTION_UNESCAPE_CALLBACK, &keepEscaped, nullptr,            //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,          //
-                             MHD_OPTION_CONNECTION_TIMEOUT, kHeaderTimeoutSeconds,           //
+                             MHD_OPTION_CONNECTION_TIMEOUT, headerTimeoutSeconds(),          //
                              MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,                   //
                              MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,  //
                              MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::log, &lastMessage_,     //

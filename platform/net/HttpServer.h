@@ -87,6 +87,10 @@ class HttpServer {
   void setUploadsFolder(std::string path) { uploadsFolder_ = std::move(path); }
   void setHandler(std::shared_ptr<HttpHandler> handler) { handler_ = std::move(handler); }
   HttpHandler* handler() const { return handler_.get(); }
+  // How long a silent peer may take over a request's header: by default
+  // kHeaderTimeoutSeconds, at least a second (none would keep it for ever).
+  // Read at start().
+  void setHeaderTimeout(std::chrono::seconds timeout) { headerTimeout_ = timeout; }
 
   // Listens on every IPv4 interface and publishes the Bonjour service when a
   // type is set (a missing Bonjour daemon is logged once, never an error).
@@ -113,12 +117,14 @@ class HttpServer {
   void postProgress(HttpExchange& exchange, bool force);
   // The host names a request may address the server by.
   std::vector<std::string> ownNames() const;
+  unsigned headerTimeoutSeconds() const;
 
   std::string type_, name_, domain_ = "local.";
   uint16_t port_ = 0;
   std::string documentRoot_;
   std::string uploadsFolder_;
   std::shared_ptr<HttpHandler> handler_;
+  std::chrono::seconds headerTimeout_{kHeaderTimeoutSeconds};
 
   MHD_Daemon* daemon_ = nullptr;
   struct Watch {

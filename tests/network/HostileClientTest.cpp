@@ -194,6 +194,11 @@ TEST_F(HostileClientTest, HalfOpenConnectionsFromOneAddressLockNobodyElseOut) {
 }
 
 TEST_F(HostileClientTest, AnUnfinishedHeaderIsDroppedSoon) {
+  // A shorter wait than the program's kHeaderTimeoutSeconds: the same drop, sooner.
+  constexpr std::chrono::seconds kTimeout(1);
+  server.stop();
+  server.setHeaderTimeout(kTimeout);
+  ASSERT_TRUE(server.start());
   base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -212,9 +217,9 @@ TEST_F(HostileClientTest, AnUnfinishedHeaderIsDroppedSoon) {
         closed = n == 0 || (n < 0 && errno != EAGAIN);
         return closed;
       },
-      std::chrono::seconds(net::HttpServer::kHeaderTimeoutSeconds + 20));
+      kTimeout + std::chrono::seconds(20));
   EXPECT_TRUE(closed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(net::HttpServer::kHeaderTimeoutSeconds + 5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout + std::chrono::seconds(5));
 }
 
 }  // namespace

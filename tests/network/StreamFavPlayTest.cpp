@@ -76,6 +76,7 @@ TEST_F(StreamFavPlayTest, TapPlaysTheStreamOnItsOwnPlayerWhichClosesAtTheEnd) {
   std::string address = server->url(fx::kH264AacMkv);
   address.insert(address.find("//") + 2, "viewer:s3cret@");
   testsupport::LogCapture log;
+  openedPlayersOnVirtualClock();
   showFavourites({{"Clip", address}, {"Local file", testsupport::fixturePath(fx::kH264AacMkv)}});
 
   ASSERT_TRUE(tapRow(0));
@@ -87,10 +88,11 @@ TEST_F(StreamFavPlayTest, TapPlaysTheStreamOnItsOwnPlayerWhichClosesAtTheEnd) {
   EXPECT_EQ(player->currentItem()->spItem(), kItemStream);
   EXPECT_EQ(player->currentItem()->videoValid(), 1) << "a favourite plays as a video stream";
   EXPECT_EQ(player->infoLabel->text(), "Clip");
-  ASSERT_TRUE(waitFor([&] { return playerShared()->iPlaying == 1 && playerShared()->display_pts > 200; }, 20s));
+  ASSERT_TRUE(waitFor([&] { return playerShared()->iPlaying == 1; }, 20s));
+  ASSERT_TRUE(playUntil([&] { return playerShared()->display_pts > 200; }, 5s));
 
   // The 4-second clip plays out; the end closes the player.
-  ASSERT_TRUE(waitFor([&] { return nav->presentedViewController() == nullptr; }, 30s));
+  ASSERT_TRUE(playUntil([&] { return nav->presentedViewController() == nullptr; }, 30s));
   EXPECT_EQ(nav->topViewController(), favourites.get());
   EXPECT_FALSE(log.contains("s3cret"));
 

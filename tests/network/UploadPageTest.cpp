@@ -90,13 +90,19 @@ TEST_F(UploadPageTest, ServesThePageByItsOwnNamesOnly) {
     std::string url;
     bool listed;
   } cases[] = {{"http://" + local + ":" + port + "/", true}, {"http://rebind.example:" + port + "/", false}};
-  for (const auto& c : cases) {
-    const auto result =
-        drive({"--url", c.url, "--resolver-rules", rules, "--list-only", "--list-wait", c.listed ? "20" : "3"});
-    ASSERT_FALSE(result.is_discarded());
-    EXPECT_EQ(result["listLoaded"].get<bool>(), c.listed) << c.url << " " << result.dump(2);
+  // One browser reads both pages in turn; each is read once its list
+  // request has answered (or the page turned out not to be ours).
+  std::vector<std::string> args{"--resolver-rules", rules, "--list-only", "--list-wait", "20"};
+  for (const auto& c : cases) args.insert(args.end(), {"--url", c.url});
+  const auto result = drive(args);
+  ASSERT_FALSE(result.is_discarded());
+  ASSERT_EQ(result["pages"].size(), std::size(cases)) << result.dump(2);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const auto& page = result["pages"][i];
+    EXPECT_EQ(page["listLoaded"].get<bool>(), c.listed) << c.url << " " << page.dump(2);
     if (!c.listed) {
-      EXPECT_EQ(result["bodyText"].get<std::string>().find("a.mp4"), std::string::npos) << result.dump(2);
+      EXPECT_EQ(page["bodyText"].get<std::string>().find("a.mp4"), std::string::npos) << page.dump(2);
     }
   }
 }

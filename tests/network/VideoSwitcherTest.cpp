@@ -92,6 +92,7 @@ class VideoSwitcherPlayTest : public playertest::PlayerScreenFixture {
 };
 
 TEST_F(VideoSwitcherPlayTest, EachPlayGetsANewPlayerThatClosesAtTheEnd) {
+  openedPlayersOnVirtualClock();
   std::weak_ptr<VideoDisplayViewController> first;
   for (int play = 0; play < 2; ++play) {
     SCOPED_TRACE(play);
@@ -108,7 +109,7 @@ TEST_F(VideoSwitcherPlayTest, EachPlayGetsANewPlayerThatClosesAtTheEnd) {
       EXPECT_NE(player, first.lock()) << "a new player screen each time";
     ASSERT_TRUE(waitFor([&] { return player->ishared() && player->ishared()->iPlaying == 1; }, 20s));
     // The 3-second clip plays out and the presenter closes the player.
-    ASSERT_TRUE(waitFor([&] { return switcher->presentedViewController() == nullptr; }, 30s));
+    ASSERT_TRUE(playUntil([&] { return switcher->presentedViewController() == nullptr; }, 30s));
   }
 }
 

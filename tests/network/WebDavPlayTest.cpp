@@ -74,6 +74,7 @@ TEST_F(WebDavPlayTest, ProtectedFilePlaysToItsEndWithTheCredentialOutOfBand) {
   for (const std::string& name : files)
     std::filesystem::copy_file(testsupport::fixturePath(name.c_str()), server.root() + "/" + name);
   testsupport::LogCapture log;
+  openedPlayersOnVirtualClock();
   fill(entry->txtServer().get(), server.url("/"));
   fill(entry->txtUsername().get(), kShareUser);
   fill(entry->txtPassword().get(), kSharePassword);
@@ -88,10 +89,10 @@ TEST_F(WebDavPlayTest, ProtectedFilePlaysToItsEndWithTheCredentialOutOfBand) {
     ASSERT_TRUE(tapFile(name));
     const std::shared_ptr<VideoDisplayViewController> player = asPlayer(list->videoDisplayViewController());
     ASSERT_EQ(start->nav()->presentedViewController(), player.get()) << "presented over the navigation stack";
-    ASSERT_TRUE(waitFor([&] { return player->ishared()->iPlaying == 1 && player->ishared()->display_pts > 200; }, 20s))
-        << "the protected file started";
+    ASSERT_TRUE(waitFor([&] { return player->ishared()->iPlaying == 1; }, 20s)) << "the protected file started";
+    ASSERT_TRUE(playUntil([&] { return player->ishared()->display_pts > 200; }, 5s)) << "its pictures are shown";
     // The 4-second clip plays out; its end closes the player.
-    ASSERT_TRUE(waitFor([&] { return start->nav()->presentedViewController() == nullptr; }, 30s));
+    ASSERT_TRUE(playUntil([&] { return start->nav()->presentedViewController() == nullptr; }, 30s));
     EXPECT_EQ(ui::AlertView::visibleAlert(), nullptr);
   }
 

@@ -106,6 +106,31 @@ class Browser:
 LISTED_NAMES = "Array.from(document.querySelectorAll('#files .name')).map(a => a.title)"
 
 
+# The page's list request has answered: rows, the empty-list note or a
+# message show, or the document is not the upload page at all (a refusal).
+LIST_SETTLED = ("!document.getElementById('files') || document.querySelectorAll('#files .name').length > 0"
+                " || !document.getElementById('empty').hidden"
+                " || document.getElementById('message').textContent !== ''")
+
+
+def read_list(browser, url, limit, marks):
+    """Opens url and reads what its list shows once its request answered."""
+    page = {}
+    started = time.time()
+    browser.call("Page.navigate", {"url": url})
+    browser.wait_for("document.readyState === 'complete'", 20)
+    marks["loaded"] = round(time.time() - started, 2)
+    browser.wait_for(LIST_SETTLED, limit)
+    page["listLoaded"] = browser.eval("document.querySelectorAll('#files .name').length > 0")
+    page["bodyText"] = browser.eval("document.body ? document.body.innerText : ''")
+    marks["listed"] = round(time.time() - started, 2)
+    page["before"] = browser.eval(LISTED_NAMES)
+    # Names must be text: nothing a name holds may become an element.
+    page["injected"] = browser.eval("document.querySelectorAll('#files img, #files script').length")
+    page["message"] = browser.eval("(document.getElementById('message') || {}).textContent || ''")
+    return page
+
+
 def upload_file(browser, path):
     doc = browser.call("DOM.getDocument")
     node = browser.call("DOM.querySelector", {"nodeId": doc["root"]["nodeId"], "selector": "#newfile"})
@@ -123,7 +148,8 @@ def wait_for_message(browser, start):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--chromium", required=True)
-    parser.add_argument("--url", required=True)
+    parser.add_argument("--url", required=True, action="append",
+                        help="the page; with --list-only it may be given again, each read in turn")
     parser.add_argument("--upload")
     parser.add_argument("--delete")
     parser.add_argument("--screenshot")
@@ -131,7 +157,7 @@ def main():
     parser.add_argument("--missing", help="a name to delete that is not there")
     parser.add_argument("--resolver-rules", help="Chromium's host resolver rules")
     parser.add_argument("--list-only", action="store_true", help="stop once the list is read")
-    parser.add_argument("--list-wait", type=float, default=20, help="seconds to wait for the list")
+    parser.add_argument("--list-wait", type=float, default=20, help="seconds to wait for the list's answer")
     parser.add_argument("--width", type=int, default=900)
     parser.add_argument("--height", type=int, default=1000)
     args = parser.parse_args()
@@ -146,20 +172,11 @@ def main():
             marks["browser"] = round(time.time() - started, 2)
             browser.call("Page.enable")
             browser.call("Runtime.enable")
-            browser.call("Page.navigate", {"url": args.url})
-            marks["navigated"] = round(time.time() - started, 2)
-            browser.wait_for("document.readyState === 'complete'", 20)
-            marks["loaded"] = round(time.time() - started, 2)
-            result["listLoaded"] = browser.wait_for("document.querySelectorAll('#files .name').length > 0",
-                                                    args.list_wait)
-            result["bodyText"] = browser.eval("document.body ? document.body.innerText : ''")
-            marks["listed"] = round(time.time() - started, 2)
-            result["before"] = browser.eval(LISTED_NAMES)
-            # Names must be text: nothing a name holds may become an element.
-            result["injected"] = browser.eval("document.querySelectorAll('#files img, #files script').length")
-            result["message"] = browser.eval("(document.getElementById('message') || {}).textContent || ''")
             if args.list_only:
+                result["pages"] = [read_list(browser, url, args.list_wait, marks.setdefault(url, {}))
+                                   for url in args.url]
                 raise StopIteration
+            result.update(read_list(browser, args.url[0], args.list_wait, marks))
 
             upload_file(browser, args.upload)
             uploaded = os.path.basename(args.upload)

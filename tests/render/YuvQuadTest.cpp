@@ -89,15 +89,13 @@ struct Drawn {
 };
 
 // Draws `p` with a quad built under `conversion` into a texture-backed
-// framebuffer of `vw` x `vh` in a context of its own, and reads it back.
+// framebuffer of `vw` x `vh` in `context`, and reads it back.
 // With `overflow` the picture reaches that many pixels past the left and
 // top edges and twice that past the right and bottom ones, clipped by the
 // scissor box as a filled picture is in its view.
-Drawn draw(YuvQuad::Conversion conversion, const Planes& p, int vw, int vh, float brightness, int overflow) {
+Drawn draw(gl::Context* context, YuvQuad::Conversion conversion, const Planes& p, int vw, int vh, float brightness,
+           int overflow) {
   Drawn out;
-  std::string error;
-  auto context = gl::Context::create(&error);
-  EXPECT_TRUE(context) << error;
   if (!context) return out;
   const gl::CurrentContext previous;
   EXPECT_TRUE(context->makeCurrent());
@@ -166,11 +164,22 @@ TEST(YuvQuadTest, TheProcessorsConversionDrawsWhatTheColourShaderDraws) {
       {"filled past its view, one to one", 40, 20, 16, 235, Chroma::Ramp, 28, 8, 1.0f, 4},
       {"filled past its view, scaled", 16, 8, 16, 235, Chroma::Gentle, 24, 10, 1.0f, 3},
   };
+  // A context of its own for each way, kept over the cases as the video
+  // view keeps its one over a play's pictures: nothing one way sets reaches
+  // the other. (A context made and dropped for every draw costs most of
+  // this test's time under the thread sanitizer.)
+  std::string error;
+  const auto shaderContext = gl::Context::create(&error);
+  ASSERT_TRUE(shaderContext) << error;
+  const auto processorContext = gl::Context::create(&error);
+  ASSERT_TRUE(processorContext) << error;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Planes picture = makePicture(c.w, c.h, c.lo, c.hi, c.chroma);
-    const Drawn shader = draw(YuvQuad::Conversion::Shader, picture, c.vw, c.vh, c.brightness, c.overflow);
-    const Drawn processor = draw(YuvQuad::Conversion::Processor, picture, c.vw, c.vh, c.brightness, c.overflow);
+    const Drawn shader =
+        draw(shaderContext.get(), YuvQuad::Conversion::Shader, picture, c.vw, c.vh, c.brightness, c.overflow);
+    const Drawn processor =
+        draw(processorContext.get(), YuvQuad::Conversion::Processor, picture, c.vw, c.vh, c.brightness, c.overflow);
     EXPECT_FALSE(shader.onProcessor);
     EXPECT_TRUE(processor.onProcessor);
     ASSERT_EQ(shader.rgba.size(), size_t(c.vw) * c.vh * 4);

@@ -159,6 +159,7 @@ TEST_F(UpnpBrowserTest, ServerAppearsFoldersBrowseAndAnItemPlaysAndResumes) {
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(contentReady(server, 3)) << server.log();
 
+  openedPlayersOnVirtualClock();
   openBrowser();
   EXPECT_EQ(deviceList()->title(), "upnp");
   ASSERT_TRUE(deviceList()->navigationItem()->leftBarButtonItem());
@@ -191,7 +192,11 @@ TEST_F(UpnpBrowserTest, ServerAppearsFoldersBrowseAndAnItemPlaysAndResumes) {
   EXPECT_EQ(first->mediaPath(), uri);
   EXPECT_EQ(first->currentTime(), 0);
   EXPECT_EQ(std::count(library->usedMediaItems().begin(), library->usedMediaItems().end(), first), 1);
-  ASSERT_TRUE(waitFor([&] { return playsPictures(5000); }, 30s));
+  ASSERT_TRUE(waitFor([&] { return screen->ishared()->iPlaying == 1; }, 30s));
+  ASSERT_TRUE(playUntil([&] { return playsPictures(5000); }, 30s));
+  // The screen's once-a-second tick keeps the item's position; the play's
+  // workers sleep on the clock meanwhile.
+  ASSERT_TRUE(waitFor([&] { return first->currentTime() >= 5; }, 5s)) << first->currentTime();
   screen->dismiss();
   loop.runPending();
   EXPECT_EQ(host->navController()->presentedViewController(), nullptr);
@@ -207,7 +212,8 @@ TEST_F(UpnpBrowserTest, ServerAppearsFoldersBrowseAndAnItemPlaysAndResumes) {
   EXPECT_NE(second, first);
   EXPECT_EQ(second->currentTime(), stoppedAt);
   EXPECT_EQ(library->usedMediaItems().size(), used) << "a known item is not added again";
-  ASSERT_TRUE(waitFor([&] { return playsPictures(0); }, 30s));
+  ASSERT_TRUE(waitFor([&] { return screen->ishared()->iPlaying == 1; }, 30s));
+  ASSERT_TRUE(playUntil([&] { return playsPictures(0); }, 30s));
   EXPECT_GE(screen->ishared()->display_pts, (stoppedAt - 2) * 1000) << "resumed, not restarted";
   screen->dismiss();
   loop.runPending();

@@ -160,13 +160,14 @@ TEST_F(PlaybackLifeTest, DoneAfterTheLastPacketWasReadIsNotAnEnd) {
 }
 
 TEST_F(PlaybackLifeTest, RestartedSoftwarePlayReportsItsEnd) {
+  playOnVirtualClock();
   auto item = itemFor(testsupport::fixturePath(fx::kH264AacMkv), 0, 1);
   startPlay(item);
   screen->btnHWClick();
   ASSERT_TRUE(ui::ControllerDriver(*driver).answerAlert(0));
   driver->advance(0.5);
   ASSERT_EQ(shared().need_sw_video, 1);
-  ASSERT_TRUE(waitFor([&] { return ends.count > 0; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(playUntil([&] { return ends.count > 0; }, std::chrono::seconds(15)));
   EXPECT_TRUE(ends.lastEof);
   EXPECT_EQ(item->currentTime(), 0) << "played to its end: the next play starts at 0";
   loop.runFor(std::chrono::milliseconds(200));

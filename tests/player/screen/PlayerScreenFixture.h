@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/DataHelper.h"
+#include "app/PlayerScreen.h"
 #include "engine/AvDecoderLib.h"
 #include "engine/TAVDecoderShared.h"
 #include "media/MediaItem.h"
@@ -134,6 +135,23 @@ class PlayerScreenFixture : public ::testing::Test {
     audio::AudioQueue::setDefaultSinkFactory(
         [this]() -> std::unique_ptr<audio::AudioSink> { return std::make_unique<audio::PlayClockSink>(*playClock); });
     screen->setPlayClock(playClock);
+  }
+  // The same for the players other screens open from now on (through the
+  // registered factory): a clip they play to its end then takes the
+  // machine's time rather than its own length.
+  void openedPlayersOnVirtualClock() {
+    audio::AudioQueue::setDefaultSinkFactory(
+        [this]() -> std::unique_ptr<audio::AudioSink> { return std::make_unique<audio::PlayClockSink>(*playClock); });
+    PlayerScreen::setFactory([clock = playClock] {
+      auto player = std::make_shared<VideoDisplayViewController>();
+      player->setPlayClock(clock);
+      return std::static_pointer_cast<ui::ViewController>(player);
+    });
+  }
+  // Moves the virtual clock on until `done` holds, for at most `limit` of
+  // the clock's time.
+  bool playUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return clockDriver.advanceUntil(done, limit);
   }
   // Pauses the play on the virtual clock and moves the clock on until its
   // video worker says so; from then on the workers sleep.
