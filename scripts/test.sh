@@ -66,12 +66,14 @@ if [[ $apart == ON ]]; then
 fi
 
 if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
-  # The sanitizer makes code several times slower: a longer limit per test.
+  # The media fixtures are the first build's. The sanitizer makes code
+  # several times slower: a longer limit per test.
   # The A/V offset tests run on a virtual clock, so the sanitizer's
   # slow-down does not move their figures.
   PETREL_BUILD_TARGET=sanitized_tests \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
-    -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON "${tsan_flags[@]}"
+    -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON -DPETREL_FIXTURES_FROM="$dir/fixtures" \
+    "${tsan_flags[@]}"
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
     -E "_NOT_BUILT\$|^fuzz_replay_|$full_speed_only" "$@") || status=1
 fi
