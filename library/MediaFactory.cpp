@@ -12,6 +12,7 @@
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
 #include "library/EntryMove.h"
+#include "library/FolderCounts.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -112,6 +113,24 @@ void markForBackup(const std::string& root, const std::string& path, const base:
     return;
   if (!base::FileManager::defaultManager().setExcludedFromBackup(path, excluded)) return;
   backupMarks.byInode[attributes.inode] = {attributes.device, attributes.changeDate, attributes.creationDate, excluded};
+}
+
+// Entry counts of the folders listed so far, by any library. Main thread
+// only.
+FolderCounts folderCounts;
+
+// Gives a listed folder item the counts of its entries: those kept from an
+// earlier listing while the folder is unchanged, else counted now.
+void setSubItemCounts(MediaItem& folder, const std::string& path, const base::FileAttributes& attributes) {
+  std::optional<FolderCounts::Counts> counts = folderCounts.find(attributes);
+  if (!counts) {
+    const FolderCounts::Clock::time_point countStart = FolderCounts::Clock::now();
+    counts = base::FileManager::defaultManager().countEntriesOfDirectory(path);
+    if (!counts) return;
+    folderCounts.remember(attributes, *counts, countStart);
+  }
+  folder.setNumberOfFiles(counts->others);
+  folder.setNumberOfFolders(counts->folders);
 }
 
 std::string libraryRootReal() {
@@ -513,6 +532,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
 
     auto item = std::make_shared<MediaItem>();
     if (entry->kind == EntryKind::Directory) {
+      setSubItemCounts(*item, path, entry->attributes);
       item->setSpItem(kItemFolder);
       item->setItemName(name);
       item->setMediaPath(std::move(path));
@@ -522,7 +542,6 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
       item->setAudioInfo(std::string());
       item->setVideoInfo(std::string());
       item->setModifiedDate(modified);
-      getInfoOfSubItems(*item);
       mediaItems_.push_back(std::move(item));
       continue;
     }
