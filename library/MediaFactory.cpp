@@ -52,6 +52,11 @@ std::optional<std::string> realPathOf(const std::string& path) {
   return out;
 }
 
+std::string libraryRootReal() {
+  const std::string home = DataHelper::getHomeDirectory();
+  return realPathOf(home).value_or(home);
+}
+
 enum class EntryKind { Directory, File };
 
 struct Entry {
@@ -63,13 +68,16 @@ struct Entry {
 // An entry of a listed folder as the library sees it: itself, or a link
 // only when it resolves to something inside the library root (then as its
 // target). Only folders and regular files: opening a pipe or device to
-// probe or play it could block for ever.
-std::optional<Entry> inspect(const base::DirectoryEntry& listed, const std::string& path, const std::string& rootReal) {
+// probe or play it could block for ever. rootReal: the library root's real
+// path, found at the first link of a listing (most have none).
+std::optional<Entry> inspect(const base::DirectoryEntry& listed, const std::string& path,
+                             std::optional<std::string>& rootReal) {
   base::FileAttributes attributes = listed.attributes;
   bool isLink = false;
   if (attributes.type == base::FileType::Symlink) {
     const std::optional<std::string> target = realPathOf(path);
-    if (!target || !base::path::isInside(*target, rootReal)) return std::nullopt;
+    if (target && !rootReal) rootReal = libraryRootReal();
+    if (!target || !base::path::isInside(*target, *rootReal)) return std::nullopt;
     const auto targetAttributes = base::FileManager::defaultManager().attributesOfItem(*target);
     if (!targetAttributes) return std::nullopt;
     attributes = *targetAttributes;
@@ -131,11 +139,6 @@ void setSubItemCounts(MediaItem& folder, const std::string& path, const base::Fi
   }
   folder.setNumberOfFiles(counts->others);
   folder.setNumberOfFolders(counts->folders);
-}
-
-std::string libraryRootReal() {
-  const std::string home = DataHelper::getHomeDirectory();
-  return realPathOf(home).value_or(home);
 }
 
 // Case-folded UTF-16 form of a name, so that comparisons ignore case the
@@ -513,7 +516,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
 
   const std::vector<base::DirectoryEntry> listed =
       base::FileManager::defaultManager().entriesOfDirectory(dir).value_or(std::vector<base::DirectoryEntry>());
-  const std::string rootReal = libraryRootReal();
+  std::optional<std::string> rootReal;
   const bool excludeFromBackup = !DataHelper::useBackup();
   mediaItems_.reserve(listed.size());
 
@@ -527,7 +530,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
     std::string path = prefix + name;
     const std::optional<Entry> entry = inspect(found, path, rootReal);
     if (!entry) continue;  // not a file or folder, or a link leading out of the library
-    if (!entry->isLink) markForBackup(rootReal, path, entry->attributes, excludeFromBackup);
+    if (!entry->isLink) markForBackup(home, path, entry->attributes, excludeFromBackup);
     const auto modified = entry->attributes.modificationDate;
 
     auto item = std::make_shared<MediaItem>();
