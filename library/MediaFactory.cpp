@@ -506,6 +506,8 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
 
   const std::string home = DataHelper::getHomeDirectory();
   const std::string dir = directory.value_or(home);
+  mediaItems_.clear();
+  usedMediaItems_.clear();
   if (dir != home) parentDirectoryPath = base::path::deletingLastPathComponent(dir);
   stFiles_.clear();
   preDirectory_ = dir;
@@ -514,11 +516,6 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
 
   const std::vector<base::DirectoryEntry> listed =
       base::FileManager::defaultManager().entriesOfDirectory(dir).value_or(std::vector<base::DirectoryEntry>());
-  // The last list goes only now: the listing's large blocks would make the
-  // allocator gather its pieces up, whereas the new list's items reuse them
-  // as they are.
-  mediaItems_.clear();
-  usedMediaItems_.clear();
   std::optional<std::string> rootReal;
   const bool excludeFromBackup = !DataHelper::useBackup();
   mediaItems_.reserve(listed.size());
