@@ -12,6 +12,7 @@
 #include "app/DataHelper.h"
 #include "app/FileBrowserState.h"
 #include "media/EntryMove.h"
+#include "media/FolderCounts.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Logger.h"
@@ -51,6 +52,11 @@ std::optional<std::string> realPathOf(const std::string& path) {
   return out;
 }
 
+std::string libraryRootReal() {
+  const std::string home = DataHelper::getHomeDirectory();
+  return realPathOf(home).value_or(home);
+}
+
 enum class EntryKind { Directory, File };
 
 struct Entry {
@@ -62,13 +68,16 @@ struct Entry {
 // An entry of a listed folder as the library sees it: itself, or a link
 // only when it resolves to something inside the library root (then as its
 // target). Only folders and regular files: opening a pipe or device to
-// probe or play it could block for ever.
-std::optional<Entry> inspect(const base::DirectoryEntry& listed, const std::string& path, const std::string& rootReal) {
+// probe or play it could block for ever. rootReal: the library root's real
+// path, found at the first link of a listing (most have none).
+std::optional<Entry> inspect(const base::DirectoryEntry& listed, const std::string& path,
+                             std::optional<std::string>& rootReal) {
   base::FileAttributes attributes = listed.attributes;
   bool isLink = false;
   if (attributes.type == base::FileType::Symlink) {
     const std::optional<std::string> target = realPathOf(path);
-    if (!target || !base::path::isInside(*target, rootReal)) return std::nullopt;
+    if (target && !rootReal) rootReal = libraryRootReal();
+    if (!target || !base::path::isInside(*target, *rootReal)) return std::nullopt;
     const auto targetAttributes = base::FileManager::defaultManager().attributesOfItem(*target);
     if (!targetAttributes) return std::nullopt;
     attributes = *targetAttributes;
@@ -114,9 +123,22 @@ void markForBackup(const std::string& root, const std::string& path, const base:
   backupMarks.byInode[attributes.inode] = {attributes.device, attributes.changeDate, attributes.creationDate, excluded};
 }
 
-std::string libraryRootReal() {
-  const std::string home = DataHelper::getHomeDirectory();
-  return realPathOf(home).value_or(home);
+// Entry counts of the folders listed so far, by any library. Main thread
+// only.
+FolderCounts folderCounts;
+
+// Gives a listed folder item the counts of its entries: those kept from an
+// earlier listing while the folder is unchanged, else counted now.
+void setSubItemCounts(MediaItem& folder, const std::string& path, const base::FileAttributes& attributes) {
+  std::optional<FolderCounts::Counts> counts = folderCounts.find(attributes);
+  if (!counts) {
+    const FolderCounts::Clock::time_point countStart = FolderCounts::Clock::now();
+    counts = base::FileManager::defaultManager().countEntriesOfDirectory(path);
+    if (!counts) return;
+    folderCounts.remember(attributes, *counts, countStart);
+  }
+  folder.setNumberOfFiles(counts->others);
+  folder.setNumberOfFolders(counts->folders);
 }
 
 // Case-folded UTF-16 form of a name, so that comparisons ignore case the
@@ -494,7 +516,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
 
   const std::vector<base::DirectoryEntry> listed =
       base::FileManager::defaultManager().entriesOfDirectory(dir).value_or(std::vector<base::DirectoryEntry>());
-  const std::string rootReal = libraryRootReal();
+  std::optional<std::string> rootReal;
   const bool excludeFromBackup = !DataHelper::useBackup();
   mediaItems_.reserve(listed.size());
 
@@ -508,11 +530,12 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
     std::string path = prefix + name;
     const std::optional<Entry> entry = inspect(found, path, rootReal);
     if (!entry) continue;  // not a file or folder, or a link leading out of the library
-    if (!entry->isLink) markForBackup(rootReal, path, entry->attributes, excludeFromBackup);
+    if (!entry->isLink) markForBackup(home, path, entry->attributes, excludeFromBackup);
     const auto modified = entry->attributes.modificationDate;
 
     auto item = std::make_shared<MediaItem>();
     if (entry->kind == EntryKind::Directory) {
+      setSubItemCounts(*item, path, entry->attributes);
       item->setSpItem(kItemFolder);
       item->setItemName(name);
       item->setMediaPath(std::move(path));
@@ -522,7 +545,6 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
       item->setAudioInfo(std::string());
       item->setVideoInfo(std::string());
       item->setModifiedDate(modified);
-      getInfoOfSubItems(*item);
       mediaItems_.push_back(std::move(item));
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <mutex>
 
 #include "app/DataHelper.h"
@@ -45,15 +46,36 @@ void remember(const std::optional<FileVersion>& version, std::shared_ptr<const M
 }  // namespace
 
 MediaRecords::MediaRecords(std::vector<std::string> texts) : texts_(std::move(texts)) {
-  index_.reserve(texts_.size());
-  for (size_t i = 0; i < texts_.size(); ++i)
-    if (const std::optional<std::string_view> key = MediaItem::keyOfFullInfoString(texts_[i]))
-      index_.emplace(*key, i);  // keeps the first
+  size_t capacity = 16;
+  while (capacity < 2 * texts_.size()) capacity *= 2;
+  slots_.assign(capacity, Slot{0, kNoText, 0, 0});
+  const size_t mask = capacity - 1;
+  for (size_t i = 0; i < texts_.size() && i < kNoText; ++i) {
+    const std::optional<std::string_view> key = MediaItem::keyOfFullInfoString(texts_[i]);
+    if (!key || texts_[i].size() > UINT32_MAX) continue;
+    const std::uint64_t hash = std::hash<std::string_view>{}(*key);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    size_t at = hash & mask;
+    bool seen = false;
+    for (; slots_[at].text != kNoText; at = (at + 1) & mask) {
+      if (slots_[at].tag == tag && keyOf(slots_[at]) == *key) {
+        seen = true;  // the first record of a key is the one found
+        break;
+      }
+    }
+    if (!seen)
+      slots_[at] = {tag, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(key->data() - texts_[i].data()),
+                    static_cast<std::uint32_t>(key->size())};
+  }
 }
 
 const std::string* MediaRecords::find(std::string_view key) const {
-  const auto it = index_.find(key);
-  return it == index_.end() ? nullptr : &texts_[it->second];
+  const std::uint64_t hash = std::hash<std::string_view>{}(key);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask; slots_[at].text != kNoText; at = (at + 1) & mask)
+    if (slots_[at].tag == tag && keyOf(slots_[at]) == key) return &texts_[slots_[at].text];
+  return nullptr;
 }
 
 std::shared_ptr<const MediaRecords> MediaRecords::load() {

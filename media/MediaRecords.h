@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The per-file record texts (MediaItem::getInfoString) in the order of the
@@ -29,7 +29,21 @@ class MediaRecords {
   static std::shared_ptr<const MediaRecords> save(std::vector<std::string> texts, bool* ok = nullptr);
 
  private:
+  // Where a key lies in texts_, which never changes after the index is
+  // built. A lookup reads one slot and then the text it names, which the
+  // caller reads next anyway: a scan looks up every listed file.
+  struct Slot {
+    std::uint32_t tag;   // the high half of the key's hash
+    std::uint32_t text;  // kNoText for an empty slot
+    std::uint32_t keyStart, keyLength;
+  };
+  static constexpr std::uint32_t kNoText = UINT32_MAX;
+
+  std::string_view keyOf(const Slot& slot) const {
+    return std::string_view(texts_[slot.text]).substr(slot.keyStart, slot.keyLength);
+  }
+
   std::vector<std::string> texts_;
-  // Views into texts_, which never changes after the index is built.
-  std::unordered_map<std::string_view, size_t> index_;
+  // Open addressing with linear probing; a power of two, at most half full.
+  std::vector<Slot> slots_;
 };

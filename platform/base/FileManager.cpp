@@ -97,29 +97,22 @@ bool failNesting(FileError* error, const char* verb, const std::string& from, co
 }
 
 // The names in an open folder, "." and ".." left out, in bytewise order.
+// Read straight from the descriptor: a directory stream would add a
+// second descriptor, a status call, two flag calls and a seek to every
+// folder listed.
 std::optional<std::vector<std::string>> listNames(int dirFd) {
-  int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);  // fdopendir takes ownership of it
-  if (copy < 0) return std::nullopt;
-  DirStream dir(fdopendir(copy));
-  if (!dir) {
-    int code = errno;
-    ::close(copy);
-    errno = code;
-    return std::nullopt;
-  }
-  rewinddir(dir.get());
+  alignas(dirent64) char buffer[32768];
   std::vector<std::string> names;
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (!entry) break;
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  if (int code = errno) {
-    dir.reset();
-    errno = code;  // as readdir left it, not as closedir did
-    return std::nullopt;
+    const ssize_t filled = getdents64(dirFd, buffer, sizeof buffer);
+    if (filled < 0) return std::nullopt;
+    if (filled == 0) break;
+    for (ssize_t at = 0; at < filled;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
   }
   std::sort(names.begin(), names.end());  // char_traits<char> compares as unsigned bytes
   return names;

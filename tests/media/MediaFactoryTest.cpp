@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/DataHelper.h"
@@ -230,6 +231,41 @@ TEST_F(MediaFactoryTest, ScanListsFoldersAndVisibleFiles) {
   EXPECT_EQ(library.stFiles(), (std::vector<std::string>{home.doc(".y.ssa"), home.doc("x.srt")}));
   EXPECT_EQ(library.preDirectory(), home.documents());
   EXPECT_EQ(curDirectoryPath, home.documents());
+}
+
+// Rescans of a folder of folders reuse the counts of folders that did not
+// change; a change to a folder's entries shows on the next scan all the same.
+TEST_F(MediaFactoryTest, FolderCountsFollowEveryChangeOnRescans) {
+  mkdir("Films/Inner");
+  touch("Films/one.mkv");
+  touch("Films/two.mkv");
+  touch("moved.mkv");
+  library.initMedias_withDirectory(0, std::nullopt);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    int files, folders;
+  };
+  const Change changes[] = {
+      {"a file moved in", [&] { fs::rename(home.doc("moved.mkv"), home.doc("Films/moved.mkv")); }, 3, 1},
+      {"a file replaced by a folder",
+       [&] {
+         fs::remove(home.doc("Films/one.mkv"));
+         fs::create_directory(home.doc("Films/one.mkv"));
+       },
+       2, 2},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    // Past the time after which a folder's counts are kept between scans.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    library.initMedias_withDirectory(1, std::nullopt);
+    change.make();
+    library.initMedias_withDirectory(1, std::nullopt);
+    EXPECT_EQ(itemNamed("Films")->numberOfFiles(), change.files);
+    EXPECT_EQ(itemNamed("Films")->numberOfFolders(), change.folders);
+  }
 }
 
 TEST_F(MediaFactoryTest, ParentDirectoryFollowsTheScannedFolder) {

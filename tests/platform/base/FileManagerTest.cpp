@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -136,6 +137,22 @@ TEST_F(FileManagerTest, ListsNamesInByteOrderAndReportsWhatCannotBeListed) {
   EXPECT_FALSE(fm.contentsOfDirectory(dir.file("B"), &error));
   EXPECT_EQ(error.code, ENOTDIR);
   EXPECT_EQ(fm.contentsOfDirectory(dir.file("sub")), std::vector<std::string>{"inner"});
+}
+
+// A folder whose entries take several reads of the folder is listed whole.
+TEST_F(FileManagerTest, ListsEveryNameOfALargeFolder) {
+  std::vector<std::string> expected;
+  for (int i = 999; i >= 0; --i) {
+    std::string name = std::to_string(i) + std::string(120, 'n');
+    writeFile(dir.file(name), "");
+    expected.push_back(std::move(name));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(fm.contentsOfDirectory(dir.path()), expected);
+  const auto entries = fm.entriesOfDirectory(dir.path());
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ((*entries)[i].name, expected[i]);
 }
 
 TEST_F(FileManagerTest, AttributesDescribeTheItemItselfNotALinksTarget) {
