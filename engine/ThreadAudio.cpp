@@ -26,7 +26,9 @@ namespace {
 
 const base::Logger kLog("engine/audio");
 
-constexpr auto kPausedPoll = std::chrono::milliseconds(10);
+// A control ends the wait while paused; the bound only keeps a missed
+// wake from holding the worker long.
+constexpr auto kPausedWait = std::chrono::seconds(1);
 constexpr auto kRoundPause = std::chrono::milliseconds(1);
 constexpr auto kRoundPauseAtEof = std::chrono::milliseconds(2);
 constexpr auto kPauseSettle = std::chrono::milliseconds(20);
@@ -102,6 +104,7 @@ bool ThreadAudio::Thread_Audio_Init(AvDecoderLib* lib) {
   // starts this worker, so a start never races state left from before.
   status_.set(WorkerStatus::kPaused);
   pace_ = clock_.enlist();
+  waker_ = pace_.waker();
   threadid_ = std::thread([this] {
     pace_.bindThisThread();
     Thread_Audio_Loop();
@@ -133,6 +136,7 @@ void ThreadAudio::Thread_Audio_Start() {
   if (needsPrime_) prime();
   playQueue_->start();
   status_.set(WorkerStatus::kRunning);
+  waker_.wake();  // out of the wait while paused
 }
 
 int64_t ThreadAudio::sinceStartWaitMs() {
@@ -223,6 +227,7 @@ void ThreadAudio::Thread_Audio_ChangeRate(float speed) { ishared_->fspeed = spee
 void ThreadAudio::Thread_Audio_Stop() {
   if (!playQueue_ && !threadid_.joinable()) return;
   status_.stop();
+  waker_.wake();
   if (ishared_ != nullptr) ishared_->stopsonic = 1;
   if (playQueue_) {
     playQueue_->stop();
@@ -270,7 +275,7 @@ void ThreadAudio::Thread_Audio_Loop() {
   const auto stopped = [this] { return status_.stopped(); };
   for (;;) {
     if (status_.paused()) {
-      pace_.sleepFor(kPausedPoll, stopped);
+      pace_.sleepFor(kPausedWait, [this] { return !status_.paused(); });
       continue;
     }
     // Rests are taken outside the lock, so a pause or flush from the main
@@ -487,13 +492,16 @@ void ThreadAudio::audio_queue_output_callback(audio::AudioQueue& queue, audio::A
   const int64_t aheadUs = static_cast<int64_t>(queue.queuedBytes()) * 1'000'000 / bytesPerSecond_;
   const int64_t grainUs = static_cast<int64_t>(queue.queuedGrainBytes()) * 1'000'000 / bytesPerSecond_;
   const int64_t now = clock_.nowUs();
+  bool picturesWait = false;
   {
     std::lock_guard sync(sh->Sync_Value_Lock);
     sh->AudioPktDecodedNum.fetch_add(1);
     if (sh->AudioPktDecodedNum % kReanchorEvery == 0) sh->AudioStartPlay = 0;
-    if (sh->VideoStartPlay == 0 && sh->isusing_sysplay == 0) sh->AudioStartPlay = 0;
+    picturesWait = sh->VideoStartPlay == 0 && sh->isusing_sysplay == 0;
+    if (picturesWait) sh->AudioStartPlay = 0;
     keepClockAnchor(entry->pts, now + aheadUs, grainUs);
   }
+  if (picturesWait && soundAnchored_) soundAnchored_();
   sh->iAudioRefPts = entry->pts;
   sh->iFirst_Audio_Pcm = 0;
 

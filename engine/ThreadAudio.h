@@ -67,6 +67,10 @@ class ThreadAudio {
   ThreadAudio(const ThreadAudio&) = delete;
   ThreadAudio& operator=(const ThreadAudio&) = delete;
 
+  // What the output calls, on its own thread, each time it anchors the
+  // clock on the sound while the pictures have yet to start (they wait for
+  // it). Before Thread_Audio_Init.
+  void onSoundAnchored(std::function<void()> anchored) { soundAnchored_ = std::move(anchored); }
   // Sets up the session, the output queue and its buffers and starts the
   // worker, paused: Thread_Audio_Start makes it play. False when no output
   // could be opened.
@@ -142,6 +146,10 @@ class ThreadAudio {
   // The worker thread's part in the clock: enlisted by Thread_Audio_Init,
   // retired by the thread as it ends.
   base::PlayClock::Worker pace_;
+  // Wakes the worker's sleep; set with pace_, then only read.
+  base::PlayClock::Waker waker_;
+  // Set before the output starts, then only read (see onSoundAnchored).
+  std::function<void()> soundAnchored_;
   const RoundCost roundCost_;
   int64_t roundsCosted_ = 0;  // the worker's own
   AvDecoderLib* avlib_ = nullptr;

@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr auto kPausedPoll = std::chrono::milliseconds(15);
+// A control ends the wait while paused; the bound only keeps a missed
+// wake from holding the worker long.
+constexpr auto kPausedWait = std::chrono::seconds(1);
 // A picture handed on ends the wait on an empty ring; the bound only
 // keeps a missed wake from holding the picture long.
 constexpr auto kEmptyWait = std::chrono::milliseconds(100);
-// How often the first picture looks whether the sound has started.
-constexpr auto kAnchorPoll = std::chrono::microseconds(1000);
 // Shortest and longest wait for a picture that is not yet due: waking
 // exactly when it falls due keeps the pacing tight without spinning.
 // The longest bounds how late a picture is for a change of the clock
@@ -99,7 +99,7 @@ void ThreadDisplay::Thread_Display_Loop() {
   ishared_->lastflashpts = -1;
   for (;;) {
     if (status_.paused()) {
-      pace_.sleepFor(kPausedPoll, [this] { return !status_.paused(); });
+      pace_.sleepFor(kPausedWait, [this] { return !status_.paused(); });
       continue;
     }
     int64_t controls = 0;
@@ -111,13 +111,16 @@ void ThreadDisplay::Thread_Display_Loop() {
     });
     if (status_.stopped()) return;
     // A pause, a start (a seek) or a stop meanwhile ends the wait, and so
-    // does a picture handed on while the ring was empty.
+    // do a picture handed on while the ring was empty and the sound's start
+    // the first picture waits for.
     if (rest && rest->count() > 0)
       pace_.sleepFor(*rest, [this, controls, handed] {
         return controls_ != controls || status_.stopped() ||
-               (awaitingPicture_ && ishared_->decode_videobuf_index != handed);
+               (awaitingPicture_ && ishared_->decode_videobuf_index != handed) ||
+               (awaitingSound_ && ishared_->AudioStartPlay != 0);
       });
     awaitingPicture_ = false;
+    awaitingSound_ = false;
   }
 }
 
@@ -131,7 +134,10 @@ std::chrono::microseconds ThreadDisplay::displayPass() {
   const int32_t slot = shown % sh->yuvnum;
   const int64_t f = sh->sharedyuv[slot].pts;
   const int64_t nowUs = clock_.nowUs();
-  if (!anchorClock(f, nowUs / 1000)) return kAnchorPoll;
+  if (!anchorClock(f, nowUs / 1000)) {
+    awaitingSound_ = true;
+    return std::chrono::milliseconds(kAudioAnchorWaitMs - (nowUs / 1000 - anchorWaitSinceMs_));
+  }
   // The media time when a draw begun now is on screen.
   const int64_t onScreen = av_clock_ms(sh, (nowUs + drawLeadUs_) / 1000);
   noteOversleep(nowUs);

@@ -49,6 +49,11 @@ class ThreadDisplay {
     if (awaitingPicture_) waker_.wake();
   }
 
+  // Ends this worker's wait; the first picture after a start waits for
+  // the sound's anchor, whose maker calls it then. Any thread, once
+  // Thread_Display_Init has run.
+  base::PlayClock::Waker waker() const { return waker_; }
+
   int32_t status() const { return status_.load(); }
 
  private:
@@ -91,6 +96,9 @@ class ThreadDisplay {
   // The thread waits on an empty ring for the next picture: set by it in
   // its pass, cleared after the wait; read by pictureHandedOn.
   std::atomic<bool> awaitingPicture_{false};
+  // The first picture waits for the sound's anchor (AudioStartPlay): set
+  // by the thread in its pass, cleared after the wait; read by its wait.
+  std::atomic<bool> awaitingSound_{false};
   AvDecoderLib* avlib_ = nullptr;
   TAVDecoderShared* ishared_ = nullptr;
   // When the picture began waiting for the sound's anchor (0: not waiting).

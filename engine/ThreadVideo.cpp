@@ -30,12 +30,13 @@ namespace {
 
 const base::Logger kLog("engine/video");
 
-constexpr auto kPausedPoll = std::chrono::milliseconds(10);
+// A control ends the wait while paused; the bound only keeps a missed
+// wake from holding the worker long.
+constexpr auto kPausedWait = std::chrono::seconds(1);
 // The display's freeing a slot ends the wait on a full ring; the bound
 // only keeps a missed wake from holding the decoder long.
 constexpr auto kRingFullWait = std::chrono::milliseconds(100);
 constexpr auto kStarvedPoll = std::chrono::milliseconds(10);
-constexpr auto kAfterFetch = std::chrono::microseconds(50);
 // Without video a pass has nothing to do but watch for the end.
 constexpr auto kAudioOnlyPoll = std::chrono::milliseconds(10);
 // How long the end of the input waits for the last pictures and sound.
@@ -212,6 +213,8 @@ bool ThreadVideo::openMedia() {
   }
   if (vp.iHasAudio) {
     athread_ = std::make_unique<ThreadAudio>(*clock_, request_.soundDecodeCost);
+    // The first picture after a start waits for the sound's anchor.
+    if (dthread_) athread_->onSoundAnchored([display = dthread_->waker()] { display.wake(); });
     if (!athread_->Thread_Audio_Init(avlib_)) {
       athread_.reset();
       vp.iHasAudio = 0;
@@ -252,7 +255,7 @@ void ThreadVideo::Thread_Video_Loop() {
     while (!status_.stopped() && !stopRequested()) {
       if (status_.paused()) {
         ishared_->iPlaying = 2;
-        pace_.sleepFor(kPausedPoll, [this] { return stopRequested(); });
+        pace_.sleepFor(kPausedWait, [this] { return stopRequested() || !status_.paused(); });
         continue;
       }
       const auto pass = status_.passIfRunning([this] { return videoPass(); });
@@ -368,10 +371,6 @@ ThreadVideo::PassResult ThreadVideo::videoPass() {
   }
 
   DecoderPacket* pkt = video_packet_fetch();
-  // A breather for the other workers, taken under the lock: not a wait for
-  // time, so it stays real on any clock (a virtual sleep here would hold
-  // the main thread's controls until the clock moved).
-  std::this_thread::sleep_for(kAfterFetch);
   if (pkt == nullptr) {
     if (sh->iEof) {
       if (!drained_) {
@@ -579,6 +578,7 @@ void ThreadVideo::Thread_Video_Start(int32_t ms) {
   std::lock_guard lock(status_.mutex());
   if (!opened_) return;  // not open yet: the loop starts itself once it is
   startAt(ms);
+  waker_.wake();  // out of the wait while paused
 }
 
 void ThreadVideo::startAt(int32_t ms) {
@@ -675,6 +675,7 @@ void ThreadVideo::Thread_Video_Continue() {
   }
   if (athread_) athread_->Thread_Audio_Start();
   status_.set(WorkerStatus::kRunning);
+  waker_.wake();
 }
 
 void ThreadVideo::Thread_Video_Flush() {

@@ -26,8 +26,12 @@ size_t NullSink::playFiller(const uint8_t*, size_t size, Interrupter& interrupte
 size_t NullSink::take(size_t size, Interrupter& interrupter, bool filler) {
   const int64_t leadUs = filler ? std::min(leadUs_, NullSink::kFillerLead.count()) : leadUs_;
   std::unique_lock lock(mutex_);
-  lastHeardUs_ = run_.handOver(nowUs(), size, filler);
-  const int64_t dueUs = run_.dueUs(leadUs);
+  const int64_t now = nowUs();
+  lastHeardUs_ = run_.handOver(now, size, filler);
+  int64_t dueUs = run_.dueUs(leadUs);
+  // Once the lead is full, back when a few pieces have room again rather
+  // than one: the queue's thread then wakes once for several hand-overs.
+  if (dueUs > now && leadUs >= 2 * kRefill.count()) dueUs = run_.dueUs(leadUs - kRefill.count());
   lock.unlock();
   // Back once no more than the lead is still to be heard.
   const bool done = interrupter.waitUntil(Time(std::chrono::microseconds(dueUs)));

@@ -16,9 +16,9 @@ namespace audio {
 //
 // Given a lead, it keeps that much sound ahead of what is heard, as a
 // device's buffer does: play() returns once no more than the lead is
-// still to be heard, and the sound plays on while the queue's thread is
-// held up. Sound that comes after what it had ran out is an underrun:
-// the gap was silence and the sound goes on from the moment it came.
+// still to be heard (once the lead is full, once kRefill of it has been
+// heard), and the sound plays on while the queue's thread is held up. Sound that comes after what it had ran out is an
+// underrun: the gap was silence and the sound goes on from the moment it came.
 //
 // Without a lead play() returns once its bytes are heard; a hand-over
 // late by no more than kSlack (what a device holds beyond what it plays)
@@ -34,6 +34,10 @@ class NullSink : public AudioSink {
   // next hand-over (the queue hands over 10 ms at a time) finds sound
   // still playing rather than a device run dry.
   static constexpr std::chrono::microseconds kFillerLead{10'000};
+  // With the lead full, play() waits until this much of it was heard: the
+  // queue hands over 10 ms at a time, so its thread wakes once for three
+  // hand-overs, not for each.
+  static constexpr std::chrono::microseconds kRefill{30'000};
 
   explicit NullSink(std::chrono::microseconds lead = std::chrono::microseconds(0)) : leadUs_(lead.count()) {}
 

@@ -2,8 +2,10 @@
 // through the frame-slot ring. Neither looks at the ring again and again
 // while it has to wait for the other: the decoder sleeps on a full ring
 // until the display frees a slot, the display sleeps on an empty ring
-// until a picture is handed on, and each goes on at once when woken. On
-// the virtual clock, so each worker's sleeps can be counted.
+// until a picture is handed on, and each goes on at once when woken. The
+// same for the other waits of the workers: while paused, until a control;
+// the first picture, until the sound starts. On the virtual clock, so each
+// worker's sleeps can be counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ using playtest::Player;
 
 constexpr const char* kVideoThread = "petrel-video";
 constexpr const char* kDisplayThread = "petrel-display";
+constexpr const char* kAudioThread = "petrel-audio";
 
 // `seconds` of 320x240 H.264 at 25 fps (a key frame every 12 pictures, B
 // pictures) with PCM sound.
@@ -155,6 +158,76 @@ TEST(FrameRing, TheFirstPictureIsDecodedBeforeTheInputIsReadFarAhead) {
   ASSERT_TRUE(p.advanceUntil([&] { return log.times().size() > before; }, 5s));
   queued = log.queued();
   EXPECT_LT(queued[before], readAhead / 4) << "video packets read after the seek before its first picture";
+}
+
+// A pause leaves the workers asleep until the next control, not looking
+// at their status every few milliseconds; a continue has each go on at
+// the very time it comes.
+TEST(Paused, TheWorkersSleepUntilAControlAndGoOnAtOnce) {
+  testsupport::TempDir dir;
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  DecodeLog rounds;  // the sound worker's decoding rounds
+  base::VirtualPlayClock* clock = &p.clock();
+  p.request().soundDecodeCost = [&rounds, clock](int64_t) {
+    rounds.note(clock->nowUs(), 0);
+    return 0us;
+  };
+  p.play(movie(dir, 8));
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 10; }, 5s));
+  p.lib().codec_pause();
+  ASSERT_TRUE(p.advanceFor(50ms));  // every worker has taken the pause
+  const char* const threads[] = {kVideoThread, kDisplayThread, kAudioThread};
+  std::vector<int> before;
+  for (const char* thread : threads) before.push_back(p.clock().sleepsOf(thread));
+  // Off the workers' old 10 ms steps, so a continue cannot come just as a
+  // poll would have ended anyway.
+  ASSERT_TRUE(p.advanceFor(2503ms));
+  for (size_t i = 0; i < std::size(threads); ++i) {
+    const int sleeps = p.clock().sleepsOf(threads[i]) - before[i];
+    EXPECT_LE(sleeps, 4) << threads[i] << " woke " << sleeps << " times in 2.5 s paused";
+  }
+  ASSERT_EQ(p.shared().iPlaying, 2);
+  const int64_t continuedUs = p.clock().nowUs();
+  const size_t roundsBefore = rounds.times().size();
+  p.lib().codec_continue();
+  ASSERT_TRUE(p.advanceFor(0us));  // the workers woken settle; the clock stays
+  EXPECT_EQ(p.shared().iPlaying, 1) << "the video worker did not go on when the continue came";
+  ASSERT_TRUE(p.advanceUntil([&] { return rounds.times().size() > roundsBefore; }, 1s));
+  // The sound worker rests 1 ms before each round.
+  EXPECT_LE(rounds.times()[roundsBefore] - continuedUs, 1000) << "the sound worker went on late";
+  ASSERT_TRUE(p.advanceUntil([&] { return p.parent().draws().size() >= 20; }, 2s)) << "the play did not go on";
+}
+
+// The sound is slow to start (its first decoding round takes 400 ms): the
+// first picture waits for it asleep, not looking every millisecond
+// whether the sound has started, and is drawn as its sound is heard.
+TEST(FirstPicture, SleepsUntilTheSoundStarts) {
+  testsupport::TempDir dir;
+  Player p(std::make_shared<base::VirtualPlayClock>());
+  p.request().soundDecodeCost = [](int64_t round) { return round == 0 ? std::chrono::microseconds(400ms) : 0us; };
+  p.play(movie(dir, 4));
+  ASSERT_TRUE(p.advanceUntil([&] { return !p.parent().draws().empty(); }, 3s));
+  const int sleeps = p.clock().sleepsOf(kDisplayThread);
+  const auto first = p.parent().draws().front();
+  std::printf("the display slept %d times before the first picture, drawn at %lld us\n", sleeps,
+              static_cast<long long>(first.atUs));
+  EXPECT_LE(sleeps, 10) << "the display looked " << sleeps << " times whether the sound had started";
+  EXPECT_EQ(first.pts, 0);
+  // When the sound (a sine from 0 s) was first heard: its first sample
+  // that is not silence, recorded once played.
+  ASSERT_TRUE(p.advanceFor(300ms));
+  ASSERT_NE(p.sink(), nullptr);
+  const auto samples = p.sink()->samples();
+  const auto loud = std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
+  ASSERT_NE(loud, samples.end()) << "no sound heard";
+  const uint64_t byte = static_cast<uint64_t>(loud - samples.begin()) * 2;
+  const int64_t bytesPerSecond = p.sink()->format().bytesPerSecond();
+  int64_t heardUs = -1;
+  for (const auto& piece : p.sink()->pieces())
+    if (byte >= piece.offset && byte < piece.offset + piece.size)
+      heardUs = piece.atUs + static_cast<int64_t>(byte - piece.offset) * 1'000'000 / bytesPerSecond;
+  ASSERT_GE(heardUs, 400'000) << "the sound started before it was decoded";
+  EXPECT_NEAR(double(first.atUs), double(heardUs), 20'000.0) << "the first picture was not drawn with its sound";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -262,6 +264,31 @@ TEST(NullSink, WithALeadPlaysOnWhileTheQueuesThreadIsHeldUp) {
       EXPECT_GE(heardUs, handedUs) << "heard before it was handed over, after " << c.name;
     EXPECT_EQ(sink.underruns(), c.underruns) << c.name;
   }
+}
+
+// With its lead full, the null output takes the queue's 10 ms pieces a
+// few at a time: play() waits for several pieces' room, so the queue's
+// thread wakes a third as often as pieces are played, not for every one,
+// and the lead stays nearly full.
+TEST(NullSink, WithItsLeadFullTakesSeveralPiecesPerWait) {
+  audio::NullSink sink(100ms);
+  audio::Interrupter interrupter;
+  ASSERT_TRUE(sink.open(kFormat));
+  const std::vector<uint8_t> piece(1764);  // 10 ms
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(sink.play(piece.data(), piece.size(), interrupter), piece.size());
+  // 600 ms more with the lead full: a play() that returns within 2 ms took
+  // its piece without waiting (a thread held up may count a few more).
+  int waits = 0;
+  uint64_t leastAhead = UINT64_MAX;
+  for (int i = 0; i < 60; ++i) {
+    const int64_t beforeUs = base::monotonicUs();
+    ASSERT_EQ(sink.play(piece.data(), piece.size(), interrupter), piece.size());
+    if (base::monotonicUs() - beforeUs > 2000) ++waits;
+    leastAhead = std::min(leastAhead, sink.latencyBytes());
+  }
+  std::printf("%d of 60 pieces waited\n", waits);
+  EXPECT_LE(waits, 30) << "the queue's thread waited for almost every piece";
+  EXPECT_GE(leastAhead, 17640u / 2) << "less than half the lead was left ahead";
 }
 
 // The program's own null output (no sound device) keeps sound ahead of
