@@ -102,6 +102,16 @@ struct RendererReset {
   ~RendererReset() { PlayBack::GetInstance().setRenderer(nullptr); }
 };
 
+// The control point hands an event on to PlayBack on its own thread, after
+// the renderer has had its answer: waits (up to 5 s) until the position is
+// `expected`, then returns it.
+int settledPos(PlayBack& playBack, int expected) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (playBack.pos() != expected && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return playBack.pos();
+}
+
 TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBack) {
   UPNP_IN_PRIVATE_NETWORK();
   FakeRenderer renderer(1);
@@ -150,7 +160,7 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
     playBack.Play_position(threeItems(), 0);
     testsupport::LogCapture log;
     EXPECT_EQ(renderer.notify(c.body, c.headers), c.status);
-    EXPECT_EQ(playBack.pos(), c.pos);
+    EXPECT_EQ(settledPos(playBack, c.pos), c.pos);
     EXPECT_EQ(log.contains(kStoppedLine), c.pos == 1);
   }
 }
@@ -170,7 +180,7 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   ASSERT_TRUE(first.reaches("subscribes=1 ", 1)) << first.state();
   playBack.Play_position(threeItems(), 0);
   EXPECT_EQ(first.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(playBack.pos(), 1) << "one registration steps once";
+  EXPECT_EQ(settledPos(playBack, 1), 1) << "one registration steps once";
 
   playBack.setRenderer(b);
   EXPECT_EQ(a->service(upnp::kAVTransportType)->events->observerCount(), 0u);
@@ -178,16 +188,16 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   ASSERT_TRUE(first.reaches("unsubscribes=1", 1)) << first.state();
   ASSERT_TRUE(second.reaches("subscribes=1 ", 1)) << second.state();
   EXPECT_EQ(first.notify(lastChange("STOPPED")), 412) << "the old renderer's events are not ours";
-  EXPECT_EQ(playBack.pos(), 1);
+  EXPECT_EQ(settledPos(playBack, 1), 1);
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(playBack.pos(), 2);
+  EXPECT_EQ(settledPos(playBack, 2), 2);
 
   // The second grants two seconds: the subscription is renewed before
   // they run out, and events keep coming.
   ASSERT_TRUE(second.counts("renewals", 1, std::chrono::seconds(5))) << second.state();
   ASSERT_EQ(upnp::ControlPoint::shared().subscriptionCount(), 1u);
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(playBack.pos(), 0) << "the playlist ran out, so it starts again";
+  EXPECT_EQ(settledPos(playBack, 0), 0) << "the playlist ran out, so it starts again";
 }
 
 // A renderer that refuses to renew: the subscription is dropped, and its
@@ -204,10 +214,10 @@ TEST(RendererEventsTest, ASubscriptionTheRendererWillNotRenewIsDropped) {
   ASSERT_TRUE(renderer.reaches("subscribes=1 ", 1)) << renderer.state();
   playBack.Play_position(threeItems(), 0);
   EXPECT_EQ(renderer.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(playBack.pos(), 1);
+  EXPECT_EQ(settledPos(playBack, 1), 1);
   ASSERT_TRUE(renderer.reaches("subscribes=1 ", 0, std::chrono::seconds(5))) << "dropped when renewal fails";
   EXPECT_EQ(renderer.notify(lastChange("STOPPED")), 412);
-  EXPECT_EQ(playBack.pos(), 1);
+  EXPECT_EQ(settledPos(playBack, 1), 1);
 }
 
 // Choosing a renderer is a tap on the main thread: it never waits for the
@@ -232,7 +242,7 @@ TEST(RendererEventsTest, ChoosingARendererNeverWaitsForItsAnswer) {
   ASSERT_TRUE(good.reaches("subscribes=1 ", 1)) << good.state();
   playBack.Play_position(threeItems(), 0);
   EXPECT_EQ(good.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(playBack.pos(), 1);
+  EXPECT_EQ(settledPos(playBack, 1), 1);
 }
 
 }  // namespace
