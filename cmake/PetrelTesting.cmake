@@ -20,11 +20,24 @@
 # A fixture or helper in a test file's anonymous namespace defined under one
 # name in two files of one executable fails that build; the file is then
 # marked SKIP_UNITY_BUILD_INCLUSION in its CMakeLists.txt.
+#
+# PETREL_TEST_PER_SUITE makes one CTest entry per suite instead of one per
+# test: the suite's tests then share one process, which saves a process
+# start (a good part of a second under ThreadSanitizer) for every test but
+# the first of each suite, and with it asks of every test that it leaves
+# nothing behind for the next. An entry may take PETREL_TEST_TIMEOUT for
+# each of its tests (cmake/PetrelSuiteTests.cmake).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 add_custom_target(thread_tests)
 add_custom_target(sanitized_tests)
 option(PETREL_SANITIZED_APART "Leave the SANITIZED test executables out of the default build" OFF)
+option(PETREL_TEST_PER_SUITE "One CTest entry (one process) per GoogleTest suite instead of one per test" OFF)
+if(PETREL_TSAN)
+  set(PETREL_TEST_TIMEOUT 600 CACHE STRING "Seconds one test may take in a suite's CTest entry")
+else()
+  set(PETREL_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may take in a suite's CTest entry")
+endif()
 
 function(petrel_add_test)
   cmake_parse_arguments(T "THREADS;SANITIZED" "NAME;LABEL" "SOURCES;GLOB;LIBS" ${ARGN})
@@ -69,7 +82,22 @@ function(petrel_add_test)
     # gone no suppression can match the report.
     set(env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1")
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env}")
+  if(PETREL_TEST_PER_SUITE)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites_include.cmake")
+    string(CONCAT settings
+         "set(petrel_suite_target [==[${T_NAME}]==])\n"
+         "set(petrel_suite_executable [==[$<TARGET_FILE:${T_NAME}>]==])\n"
+         "set(petrel_suite_workdir [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+         "set(petrel_suite_label ${T_LABEL})\n"
+         "set(petrel_suite_environment [==[${env}]==])\n"
+         "set(petrel_suite_timeout ${PETREL_TEST_TIMEOUT})\n"
+         "set(petrel_suite_settings [==[${include_file}]==])\n"
+         "include([==[${PROJECT_SOURCE_DIR}/cmake/PetrelSuiteTests.cmake]==])\n")
+    file(GENERATE OUTPUT "${include_file}" CONTENT "${settings}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  else()
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env}")
+  endif()
 endfunction()

@@ -97,20 +97,20 @@ std::vector<std::shared_ptr<upnp::MediaObject>> threeItems() {
   return items;
 }
 
+// GUPnP answers a notification before it hands the event on (from an idle
+// source on the control point's thread): a step the event makes is waited
+// for, briefly, not read at once.
+bool stepsTo(const PlayBack& playBack, int pos) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (playBack.pos() != pos && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return playBack.pos() == pos;
+}
+
 // Leaves the process-wide PlayBack without a renderer, whatever the test did.
 struct RendererReset {
   ~RendererReset() { PlayBack::GetInstance().setRenderer(nullptr); }
 };
-
-// The control point hands an event on to PlayBack on its own thread, after
-// the renderer has had its answer: waits (up to 5 s) until the position is
-// `expected`, then returns it.
-int settledPos(PlayBack& playBack, int expected) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (playBack.pos() != expected && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return playBack.pos();
-}
 
 TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBack) {
   UPNP_IN_PRIVATE_NETWORK();
@@ -160,7 +160,10 @@ TEST(RendererEventsTest, OnlyWellFormedNotificationsOfOurSubscriptionReachPlayBa
     playBack.Play_position(threeItems(), 0);
     testsupport::LogCapture log;
     EXPECT_EQ(renderer.notify(c.body, c.headers), c.status);
-    EXPECT_EQ(settledPos(playBack, c.pos), c.pos);
+    if (c.pos != 0) {
+      EXPECT_TRUE(stepsTo(playBack, c.pos)) << playBack.pos();
+    }
+    EXPECT_EQ(playBack.pos(), c.pos);
     EXPECT_EQ(log.contains(kStoppedLine), c.pos == 1);
   }
 }
@@ -180,7 +183,7 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   ASSERT_TRUE(first.reaches("subscribes=1 ", 1)) << first.state();
   playBack.Play_position(threeItems(), 0);
   EXPECT_EQ(first.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(settledPos(playBack, 1), 1) << "one registration steps once";
+  EXPECT_TRUE(stepsTo(playBack, 1)) << "one registration steps once";
 
   playBack.setRenderer(b);
   EXPECT_EQ(a->service(upnp::kAVTransportType)->events->observerCount(), 0u);
@@ -188,23 +191,25 @@ TEST(RendererEventsTest, ChoosingRenderersRegistersOnceOnTheCurrentOne) {
   ASSERT_TRUE(first.reaches("unsubscribes=1", 1)) << first.state();
   ASSERT_TRUE(second.reaches("subscribes=1 ", 1)) << second.state();
   EXPECT_EQ(first.notify(lastChange("STOPPED")), 412) << "the old renderer's events are not ours";
-  EXPECT_EQ(settledPos(playBack, 1), 1);
+  EXPECT_EQ(playBack.pos(), 1);
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(settledPos(playBack, 2), 2);
+  EXPECT_TRUE(stepsTo(playBack, 2)) << playBack.pos();
 
   // The second grants two seconds: the subscription is renewed before
   // they run out, and events keep coming.
   ASSERT_TRUE(second.counts("renewals", 1, std::chrono::seconds(5))) << second.state();
   ASSERT_EQ(upnp::ControlPoint::shared().subscriptionCount(), 1u);
   EXPECT_EQ(second.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(settledPos(playBack, 0), 0) << "the playlist ran out, so it starts again";
+  EXPECT_TRUE(stepsTo(playBack, 0)) << "the playlist ran out, so it starts again";
 }
 
 // A renderer that refuses to renew: the subscription is dropped, and its
 // events are no longer taken.
 TEST(RendererEventsTest, ASubscriptionTheRendererWillNotRenewIsDropped) {
   UPNP_IN_PRIVATE_NETWORK();
-  FakeRenderer renderer(3, {"--timeout", "2", "--refuse-renewals"});
+  // Four seconds granted: the event below must come before the renewal
+  // (at half of them) fails, also on a slow machine.
+  FakeRenderer renderer(3, {"--timeout", "4", "--refuse-renewals"});
   ASSERT_TRUE(renderer.started()) << renderer.error();
   const auto device = renderer.describe();
   ASSERT_TRUE(device);
@@ -214,10 +219,10 @@ TEST(RendererEventsTest, ASubscriptionTheRendererWillNotRenewIsDropped) {
   ASSERT_TRUE(renderer.reaches("subscribes=1 ", 1)) << renderer.state();
   playBack.Play_position(threeItems(), 0);
   EXPECT_EQ(renderer.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(settledPos(playBack, 1), 1);
-  ASSERT_TRUE(renderer.reaches("subscribes=1 ", 0, std::chrono::seconds(5))) << "dropped when renewal fails";
+  EXPECT_TRUE(stepsTo(playBack, 1)) << playBack.pos();
+  ASSERT_TRUE(renderer.reaches("subscribes=1 ", 0, std::chrono::seconds(8))) << "dropped when renewal fails";
   EXPECT_EQ(renderer.notify(lastChange("STOPPED")), 412);
-  EXPECT_EQ(settledPos(playBack, 1), 1);
+  EXPECT_EQ(playBack.pos(), 1);
 }
 
 // Choosing a renderer is a tap on the main thread: it never waits for the
@@ -242,7 +247,7 @@ TEST(RendererEventsTest, ChoosingARendererNeverWaitsForItsAnswer) {
   ASSERT_TRUE(good.reaches("subscribes=1 ", 1)) << good.state();
   playBack.Play_position(threeItems(), 0);
   EXPECT_EQ(good.notify(lastChange("STOPPED")), 200);
-  EXPECT_EQ(settledPos(playBack, 1), 1);
+  EXPECT_TRUE(stepsTo(playBack, 1)) << playBack.pos();
 }
 
 }  // namespace

@@ -526,6 +526,7 @@ TEST_F(SubtitleTrackTest, APickedFileIsNotUsedForTheNextItem) {
   chain.screen = screen.get();
   screen->setVideoDelegate(&chain);
   DataHelper::setUseIpod(false);
+  playOnVirtualClock();
   auto first = itemFor(testsupport::fixturePath(fx::kH264AacMkv));
   startPlay(first);
   screen->setExternalSubtitle(writeSrt("picked.srt", "1\r\n00:00:00,000 --> 00:00:09,000\r\nPicked\r\n\r\n"));
@@ -535,7 +536,7 @@ TEST_F(SubtitleTrackTest, APickedFileIsNotUsedForTheNextItem) {
   auto next = itemFor(testsupport::fixturePath(fx::kH264AacMovTextMp4));
   next->setSubtitleIndex(2);
   chain.next = next;
-  ASSERT_TRUE(waitFor([&] { return chain.count > 0; }, std::chrono::seconds(15))) << "the first play ends by itself";
+  ASSERT_TRUE(playUntil([&] { return chain.count > 0; }, std::chrono::seconds(15))) << "the first play ends by itself";
   driver->advance(0.5);  // the next item's start
   ASSERT_EQ(screen->currentItem(), next);
   EXPECT_FALSE(screen->getExternalSubtitle()) << "the pick went with its item";
