@@ -8,6 +8,7 @@
 #   petrel_suite_label       unit, integration or e2e
 #   petrel_suite_environment the tests' ENVIRONMENT (a list)
 #   petrel_suite_timeout     seconds one test may take
+#   petrel_suite_skip        tests left out (Suite.Name, ':' between them)
 #   petrel_suite_settings    the file that sets these
 # The suites are listed again only when the executable, the settings or
 # this file are newer than the list. An entry fails when any test of its
@@ -52,11 +53,15 @@ if(NOT EXISTS "${_petrel_suite_file}" OR NOT "${_petrel_suite_file}" IS_NEWER_TH
     endif()
   endforeach()
   set(_petrel_script "")
+  set(_petrel_filter_tail "")
+  if(petrel_suite_skip)
+    set(_petrel_filter_tail "-${petrel_suite_skip}")
+  endif()
   foreach(_petrel_suite IN LISTS _petrel_suites)
     # Each test of the suite keeps the time it would have alone.
     math(EXPR _petrel_timeout "${petrel_suite_timeout} * ${_petrel_count_${_petrel_suite}}")
     string(APPEND _petrel_script
-           "add_test([==[${_petrel_suite}]==] [==[${petrel_suite_executable}]==] [==[--gtest_filter=${_petrel_suite}.*]==])\n"
+           "add_test([==[${_petrel_suite}]==] [==[${petrel_suite_executable}]==] [==[--gtest_filter=${_petrel_suite}.*${_petrel_filter_tail}]==])\n"
            "set_tests_properties([==[${_petrel_suite}]==] PROPERTIES WORKING_DIRECTORY [==[${petrel_suite_workdir}]==]"
            " LABELS ${petrel_suite_label} TIMEOUT ${_petrel_timeout} ENVIRONMENT [==[${petrel_suite_environment}]==])\n")
     if(_petrel_suite MATCHES "^DISABLED_|/DISABLED_")

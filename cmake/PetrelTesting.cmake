@@ -26,13 +26,15 @@
 # start (a good part of a second under ThreadSanitizer) for every test but
 # the first of each suite, and with it asks of every test that it leaves
 # nothing behind for the next. An entry may take PETREL_TEST_TIMEOUT for
-# each of its tests (cmake/PetrelSuiteTests.cmake).
+# each of its tests (cmake/PetrelSuiteTests.cmake); the tests named in
+# PETREL_TEST_SKIP are left out of the entries.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 add_custom_target(thread_tests)
 add_custom_target(sanitized_tests)
 option(PETREL_SANITIZED_APART "Leave the SANITIZED test executables out of the default build" OFF)
 option(PETREL_TEST_PER_SUITE "One CTest entry (one process) per GoogleTest suite instead of one per test" OFF)
+set(PETREL_TEST_SKIP "" CACHE STRING "Tests (Suite.Name, ':' between them) the suites' entries leave out (PETREL_TEST_PER_SUITE)")
 if(PETREL_TSAN)
   set(PETREL_TEST_TIMEOUT 600 CACHE STRING "Seconds one test may take in a suite's CTest entry")
 else()
@@ -91,6 +93,7 @@ function(petrel_add_test)
          "set(petrel_suite_label ${T_LABEL})\n"
          "set(petrel_suite_environment [==[${env}]==])\n"
          "set(petrel_suite_timeout ${PETREL_TEST_TIMEOUT})\n"
+         "set(petrel_suite_skip [==[${PETREL_TEST_SKIP}]==])\n"
          "set(petrel_suite_settings [==[${include_file}]==])\n"
          "include([==[${PROJECT_SOURCE_DIR}/cmake/PetrelSuiteTests.cmake]==])\n")
     file(GENERATE OUTPUT "${include_file}" CONTENT "${settings}")

@@ -50,6 +50,7 @@ tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_
 # share of a sound-only play, which would measure the sanitizer rather than
 # the workers.
 full_speed_only='^(YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime)$'
+full_speed_only_filter='YuvRgb888aNeon.EveryYuvTripleAtSeveralOffsets:AudioOnly.PlayingSoundAloneUsesLittleProcessorTime'
 full_speed_targets="petrel_engine_tests petrel_engine_playback_tests"
 
 # The executables marked SANITIZED (tests/*/CMakeLists.txt) run in the
@@ -66,16 +67,18 @@ if [[ $apart == ON ]]; then
 fi
 
 if [[ ${PETREL_TEST_TSAN:-1} != 0 ]]; then
-  # The media fixtures are the first build's. The sanitizer makes code
-  # several times slower: a longer limit per test.
+  # The media fixtures are the first build's. Each suite's tests share one
+  # process (PETREL_TEST_PER_SUITE): a process takes most of a second to
+  # start under the sanitizer. The sanitizer makes code several times
+  # slower: a longer limit per test.
   # The A/V offset tests run on a virtual clock, so the sanitizer's
   # slow-down does not move their figures.
   PETREL_BUILD_TARGET=sanitized_tests \
     "$repo/scripts/build.sh" RelWithDebInfo "$tsan_dir" \
     -DPETREL_TSAN=ON -DPETREL_BUILD_BENCH=OFF -DPETREL_UNITY_TESTS=ON -DPETREL_FIXTURES_FROM="$dir/fixtures" \
-    "${tsan_flags[@]}"
+    -DPETREL_TEST_PER_SUITE=ON -DPETREL_TEST_SKIP="$full_speed_only_filter" "${tsan_flags[@]}"
   (cd "$tsan_dir" && ctest -j"$jobs" --timeout 600 --output-on-failure -L 'unit|integration' \
-    -E "_NOT_BUILT\$|^fuzz_replay_|$full_speed_only" "$@") || status=1
+    -E '_NOT_BUILT$|^fuzz_replay_' "$@") || status=1
 fi
 
 # The fuzz targets are fuzzed with clang (PETREL_FUZZ, tests/fuzz); their
