@@ -26,9 +26,6 @@ namespace {
 
 const base::Logger kLog("engine/audio");
 
-// A control ends the wait while paused; the bound only keeps a missed
-// wake from holding the worker long.
-constexpr auto kPausedWait = std::chrono::seconds(1);
 constexpr auto kRoundPause = std::chrono::milliseconds(1);
 constexpr auto kRoundPauseAtEof = std::chrono::milliseconds(2);
 constexpr auto kPauseSettle = std::chrono::milliseconds(20);
@@ -275,7 +272,7 @@ void ThreadAudio::Thread_Audio_Loop() {
   const auto stopped = [this] { return status_.stopped(); };
   for (;;) {
     if (status_.paused()) {
-      pace_.sleepFor(kPausedWait, [this] { return !status_.paused(); });
+      pace_.sleepFor(WorkerStatus::kPausedWait, [this] { return !status_.paused(); });
       continue;
     }
     // Rests are taken outside the lock, so a pause or flush from the main

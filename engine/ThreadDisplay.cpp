@@ -13,9 +13,6 @@
 
 namespace {
 
-// A control ends the wait while paused; the bound only keeps a missed
-// wake from holding the worker long.
-constexpr auto kPausedWait = std::chrono::seconds(1);
 // A picture handed on ends the wait on an empty ring; the bound only
 // keeps a missed wake from holding the picture long.
 constexpr auto kEmptyWait = std::chrono::milliseconds(100);
@@ -99,7 +96,7 @@ void ThreadDisplay::Thread_Display_Loop() {
   ishared_->lastflashpts = -1;
   for (;;) {
     if (status_.paused()) {
-      pace_.sleepFor(kPausedWait, [this] { return !status_.paused(); });
+      pace_.sleepFor(WorkerStatus::kPausedWait, [this] { return !status_.paused(); });
       continue;
     }
     int64_t controls = 0;

@@ -30,9 +30,6 @@ namespace {
 
 const base::Logger kLog("engine/video");
 
-// A control ends the wait while paused; the bound only keeps a missed
-// wake from holding the worker long.
-constexpr auto kPausedWait = std::chrono::seconds(1);
 // The display's freeing a slot ends the wait on a full ring; the bound
 // only keeps a missed wake from holding the decoder long.
 constexpr auto kRingFullWait = std::chrono::milliseconds(100);
@@ -255,7 +252,7 @@ void ThreadVideo::Thread_Video_Loop() {
     while (!status_.stopped() && !stopRequested()) {
       if (status_.paused()) {
         ishared_->iPlaying = 2;
-        pace_.sleepFor(kPausedWait, [this] { return stopRequested() || !status_.paused(); });
+        pace_.sleepFor(WorkerStatus::kPausedWait, [this] { return stopRequested() || !status_.paused(); });
         continue;
       }
       const auto pass = status_.passIfRunning([this] { return videoPass(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,9 @@
 class WorkerStatus {
  public:
   enum Status : int32_t { kRunning = 1, kPaused = 2, kStopped = 3 };
+  // How long a paused worker sleeps at most: a control ends the wait, the
+  // bound only keeps a missed wake from holding the worker long.
+  static constexpr std::chrono::seconds kPausedWait{1};
 
   explicit WorkerStatus(Status initial) : word_(initial) {}
   WorkerStatus(const WorkerStatus&) = delete;

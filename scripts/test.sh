@@ -49,8 +49,10 @@ tsan_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_
 # (one thread, over ten minutes under the sanitizer) and the processor-time
 # share of a sound-only play, which would measure the sanitizer rather than
 # the workers.
-full_speed_only='^(YuvRgb888aNeon\.EveryYuvTripleAtSeveralOffsets|AudioOnly\.PlayingSoundAloneUsesLittleProcessorTime)$'
 full_speed_only_filter='YuvRgb888aNeon.EveryYuvTripleAtSeveralOffsets:AudioOnly.PlayingSoundAloneUsesLittleProcessorTime'
+# The same names as a CTest regex.
+full_speed_only=${full_speed_only_filter//./\\.}
+full_speed_only="^(${full_speed_only//:/|})\$"
 full_speed_targets="petrel_engine_tests petrel_engine_playback_tests"
 
 # The executables marked SANITIZED (tests/*/CMakeLists.txt) run in the
