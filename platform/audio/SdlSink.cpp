@@ -17,6 +17,10 @@ namespace {
 
 const base::Logger log("audio/sdl");
 
+// The longest the queue's thread waits between looks at SDL's queue, so a
+// device that stalled and goes on is followed soon.
+constexpr int64_t kLongestDrainWaitUs = 50'000;
+
 bool exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
@@ -38,7 +42,7 @@ SdlSink::~SdlSink() {
 }
 
 bool SdlSink::open(const StreamFormat& format) {
-  if (!format.valid() || !soundLikelyAvailable()) return false;
+  if (!format.valid() || (drivers_ == Drivers::kDevices && !soundLikelyAvailable())) return false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log.debug("no SDL audio: %s", SDL_GetError());
     return false;
@@ -47,7 +51,8 @@ bool SdlSink::open(const StreamFormat& format) {
   const char* driver = SDL_GetCurrentAudioDriver();
   // The dummy driver's clock drifts and the disk driver writes files: the
   // null sink does their job better.
-  if (!driver || !std::strcmp(driver, "dummy") || !std::strcmp(driver, "disk")) return false;
+  const bool dummy = driver != nullptr && !std::strcmp(driver, "dummy");
+  if (!driver || !std::strcmp(driver, "disk") || (dummy && drivers_ == Drivers::kDevices)) return false;
   SDL_AudioSpec want{};
   want.freq = format.sampleRate;
   want.format = AUDIO_S16SYS;
@@ -60,6 +65,7 @@ bool SdlSink::open(const StreamFormat& format) {
     return false;
   }
   deviceBufferBytes_ = have.size;
+  bytesPerSecond_ = uint64_t(format.bytesPerSecond());
   leadBytes_ = uint64_t(format.bytesPerSecond()) * uint64_t(kDeviceLead.count()) / 1'000'000;
   log.info("playing through %s at %d Hz, %d channels", driver, have.freq, int(have.channels));
   SDL_PauseAudioDevice(device_, 0);
@@ -90,10 +96,22 @@ size_t SdlSink::queue(const uint8_t* data, size_t size, Interrupter& interrupter
     log.warn("queueing audio failed: %s", SDL_GetError());
     return taken;  // dropped, but the queue keeps its pace
   }
-  while (SDL_GetQueuedAudioSize(device_) > keepBytes) {
-    if (!interrupter.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(2))) break;
+  for (uint64_t queued = SDL_GetQueuedAudioSize(device_); queued > keepBytes;
+       queued = SDL_GetQueuedAudioSize(device_)) {
+    if (!interrupter.waitUntil(std::chrono::steady_clock::now() + drainWait(queued - keepBytes))) break;
   }
   return taken;
+}
+
+std::chrono::microseconds SdlSink::drainWait(uint64_t excessBytes) const {
+  // SDL takes its queue a device buffer at a time: looking sooner than the
+  // excess takes to play, or more often than twice a buffer, only wakes the
+  // thread to find the queue as it was. Looking late costs nothing heard:
+  // the lead still queued plays on meanwhile.
+  const auto us = [this](uint64_t bytes) {
+    return int64_t(bytes * 1'000'000 / std::max<uint64_t>(1, bytesPerSecond_));
+  };
+  return std::chrono::microseconds(std::clamp(us(excessBytes), us(deviceBufferBytes_) / 2, kLongestDrainWaitUs));
 }
 
 void SdlSink::pause() { SDL_PauseAudioDevice(device_, 1); }
