@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Prints the include graph between the program's folders and fails on a cycle.
+"""Prints the include graph between the program's folders and fails on a cycle
+or on a screen that includes another screen.
 
 A folder is one of the program's libraries: a top folder (engine, player, ...)
 or a folder under platform/ (platform/base, platform/ui, ...). Every
@@ -7,9 +8,13 @@ or a folder under platform/ (platform/base, platform/ui, ...). Every
 another makes an edge; the edge's count is the number of such lines. Tests,
 benchmarks and tools are not counted: they may reach any layer.
 
+The screens (library, network, player) meet only in shell/: none of them
+includes another, with or without a way back.
+
 Prints one edge a line, "from -> to  count", sorted; then, for each set of
-folders that reach one another (a cycle), the set and its edges both ways.
-Exits 1 when there is a cycle, 0 otherwise.
+folders that reach one another (a cycle), the set and its edges both ways,
+and each screen that includes another. Exits 1 when there is either, 0
+otherwise.
 
     scripts/include-graph.py [--root DIR]   (default: this repository)
 """
@@ -20,6 +25,7 @@ from collections import Counter
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NOT_PROGRAM = {"tests", "bench", "tools", "scripts", "resources", "cmake", "build"}
+SCREENS = {"library", "network", "player"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -127,7 +133,11 @@ def main():
         for (a, b), n in sorted(counts.items()):
             if a in members and b in members:
                 print(f"  {a} -> {b}  {n}", file=sys.stderr)
-    return 1 if cycles else 0
+    crossings = [(a, b, n) for (a, b), n in sorted(counts.items()) if a in SCREENS and b in SCREENS]
+    for a, b, n in crossings:
+        lines = f"{n} include{'s' if n > 1 else ''}"
+        print(f"screen {a} includes screen {b} ({lines}): screens meet only in shell/", file=sys.stderr)
+    return 1 if cycles or crossings else 0
 
 
 if __name__ == "__main__":

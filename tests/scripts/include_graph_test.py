@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """scripts/include-graph.py over small trees made here: the edges it counts
-and the cycles it fails on (exit 1), and what it leaves out (tests, a
+and the cycles and screen-to-screen includes it fails on (exit 1), and what it leaves out (tests, a
 folder's includes of itself, includes of files that do not exist)."""
 import os
 import subprocess
@@ -21,7 +21,7 @@ def run(files):
 
 
 CASES = [
-    # name, files, exit code, edge lines expected in the output, cycle line or None
+    # name, files, exit code, edge lines expected in the output, error line or None
     ("a chain of layers", {
         "shell/S.cpp": ["screen/V.h", "leaf/L.h", "leaf/M.h"],
         "screen/V.h": ["leaf/L.h"],
@@ -39,6 +39,13 @@ CASES = [
         "b/B.h": ["c/C.h"],
         "c/C.h": ["a/A.h"],
     }, 1, ["a -> b 1", "b -> c 1", "c -> a 1"], "cycle between folders: a b c"),
+    ("a screen including another with no way back", {
+        "shell/S.cpp": ["library/L.h", "player/P.h"],
+        "library/L.h": ["player/P.h", "media/M.h"],
+        "player/P.h": ["media/M.h"],
+        "media/M.h": [],
+    }, 1, ["shell -> library 1", "shell -> player 1", "library -> player 1", "library -> media 1", "player -> media 1"],
+     "screen library includes screen player (1 include)"),
     ("tests and missing headers make no edge", {
         "a/A.h": ["b/Gone.h"],
         "b/B.h": [],
@@ -63,7 +70,7 @@ def main():
             problems.append(f"{len(lines)} edges printed, expected {len(edges)}: {lines}")
         if cycle and cycle not in err:
             problems.append(f"no '{cycle}' in: {err!r}")
-        if not cycle and "cycle" in err:
+        if not cycle and err.strip():
             problems.append(f"a cycle reported: {err!r}")
         for problem in problems:
             print(f"{name}: {problem}")
