@@ -26,18 +26,20 @@ long sleepsOfThisThread() {
 
 // SDL's dummy driver plays nothing but takes its queue in real time, a
 // device buffer at a time, as a device does. The sink keeps its lead queued
-// and keeps to real time, while the queue's thread sleeps about once for
-// each piece it hands over rather than looking at SDL's queue every few ms.
+// and keeps to real time, while the queue's thread, handing the sound over
+// in 10 ms pieces as the audio queue does, sleeps about once a piece (a
+// busy machine may add a few) rather than looking at SDL's queue every
+// few ms.
 TEST(SdlSink, KeepsItsLeadAndSleepsAboutOnceAPiece) {
   testsupport::ScopedEnv driver("SDL_AUDIODRIVER", std::string("dummy"));
   audio::SdlSink sink(audio::SdlSink::Drivers::kDevicesOrDummy);
   ASSERT_TRUE(sink.open(kCdSound));
   audio::Interrupter interrupter;
-  const std::vector<uint8_t> piece(4096);  // 23 ms
+  const std::vector<uint8_t> piece(1764);  // 10 ms
   const uint64_t leadBytes = 176'400 * audio::AudioSink::kDeviceLead.count() / 1'000'000;
   while (sink.latencyBytes() < leadBytes) ASSERT_EQ(sink.play(piece.data(), piece.size(), interrupter), piece.size());
 
-  constexpr int kPieces = 43;  // 1 s
+  constexpr int kPieces = 100;  // 1 s
   const long sleepsBefore = sleepsOfThisThread();
   const int64_t startUs = base::monotonicUs();
   uint64_t leastAhead = UINT64_MAX;
@@ -51,5 +53,5 @@ TEST(SdlSink, KeepsItsLeadAndSleepsAboutOnceAPiece) {
               static_cast<long long>(elapsedUs / 1000), sleeps, static_cast<unsigned long long>(leastAhead));
   EXPECT_GE(elapsedUs, 900'000) << "the sink took the sound faster than it plays";
   EXPECT_GE(leastAhead, leadBytes / 2) << "less than half the lead was left ahead";
-  EXPECT_LE(sleeps, 3 * kPieces) << "the queue's thread woke far more often than SDL takes the pieces";
+  EXPECT_LE(sleeps, kPieces * 3 / 2) << "the queue's thread woke far more often than it handed sound over";
 }
