@@ -127,20 +127,6 @@ void markForBackup(const std::string& root, const std::string& path, const base:
 // only.
 FolderCounts folderCounts;
 
-// Gives a listed folder item the counts of its entries: those kept from an
-// earlier listing while the folder is unchanged, else counted now.
-void setSubItemCounts(MediaItem& folder, const std::string& path, const base::FileAttributes& attributes) {
-  std::optional<FolderCounts::Counts> counts = folderCounts.find(attributes);
-  if (!counts) {
-    const FolderCounts::Clock::time_point countStart = FolderCounts::Clock::now();
-    counts = base::FileManager::defaultManager().countEntriesOfDirectory(path);
-    if (!counts) return;
-    folderCounts.remember(attributes, *counts, countStart);
-  }
-  folder.setNumberOfFiles(counts->others);
-  folder.setNumberOfFolders(counts->folders);
-}
-
 // Case-folded UTF-16 form of a name, so that comparisons ignore case the
 // way the list's users expect, beyond ASCII too.
 std::u16string foldedName(std::string_view utf8) {
@@ -535,7 +521,6 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
 
     auto item = std::make_shared<MediaItem>();
     if (entry->kind == EntryKind::Directory) {
-      setSubItemCounts(*item, path, entry->attributes);
       item->setSpItem(kItemFolder);
       item->setItemName(name);
       item->setMediaPath(std::move(path));
@@ -545,6 +530,7 @@ void MediaFactory::initMedias_withDirectory(int flag, const std::optional<std::s
       item->setAudioInfo(std::string());
       item->setVideoInfo(std::string());
       item->setModifiedDate(modified);
+      getInfoOfSubItems(*item, entry->attributes);
       mediaItems_.push_back(std::move(item));
       continue;
     }
@@ -584,10 +570,15 @@ void MediaFactory::startDecodeImages(int /*flag*/) {
   if (mfDel_) mfDel_->MediaDataUpdated();
 }
 
-void MediaFactory::getInfoOfSubItems(MediaItem& folder) const {
+void MediaFactory::getInfoOfSubItems(MediaItem& folder, const base::FileAttributes& attributes) const {
   if (!folder.mediaPath()) return;
-  const auto counts = base::FileManager::defaultManager().countEntriesOfDirectory(*folder.mediaPath());
-  if (!counts) return;
+  std::optional<FolderCounts::Counts> counts = folderCounts.find(attributes);
+  if (!counts) {
+    const FolderCounts::Clock::time_point countStart = FolderCounts::Clock::now();
+    counts = base::FileManager::defaultManager().countEntriesOfDirectory(*folder.mediaPath());
+    if (!counts) return;
+    folderCounts.remember(attributes, *counts, countStart);
+  }
   folder.setNumberOfFiles(counts->others);
   folder.setNumberOfFolders(counts->folders);
 }

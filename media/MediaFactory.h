@@ -68,8 +68,10 @@ class MediaFactory : public MediaStore {
   void initMedias_withDirectory(int flag, const std::optional<std::string>& directory);
   // Loads the record of every file item, then tells the delegate.
   void startDecodeImages(int flag);
-  // Counts the direct entries of a folder item's directory.
-  void getInfoOfSubItems(MediaItem& folder) const;
+  // Counts the direct entries of a folder item's directory, whose
+  // attributes a listing just gave: the counts of an earlier listing serve
+  // while the folder is unchanged since (FolderCounts).
+  void getInfoOfSubItems(MediaItem& folder, const base::FileAttributes& attributes) const;
   // Rebuilds folderItems: the root, then folders to depth 4 below it, each
   // followed by its own subfolders; a level is not entered once more than
   // 50 folders are listed. Called with the root and level 1.

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that no two folders include each other
-# (scripts/include-graph.py), builds, generates the media fixtures and runs
-# the tests through CTest, each test once. The executables whose tests run
-# the threads that share the most state (marked SANITIZED in their
-# CMakeLists.txt: base, audio, avplayer, the engine, render, the window,
-# the HTTP and FTP servers, and the screens over them: player, library,
-# the media model, network with Wi-Fi transfer and UPnP, app and the shell's wiring) are
-# built and run in a second build, with ThreadSanitizer, in a folder beside
-# the first; the first build runs all the others (the ui toolkit's and the
-# GL layer's tests, one thread each, whose many processes take seconds each
-# to start under the sanitizer; the end-to-end runs of the program; the
-# fuzz replays) and the two tests that only mean something at full speed.
+# and no screen another (scripts/include-graph.py), builds, generates the
+# media fixtures and runs the tests through CTest, each test once. The
+# executables whose tests run the threads that share the most state
+# (marked SANITIZED in their CMakeLists.txt: the engine and what its
+# workers meet, the servers and the screens over them) are built and run
+# in a second build, with ThreadSanitizer, in a folder beside the first;
+# the first build runs all the others (the ui toolkit's and the GL layer's
+# tests, one thread each, whose many processes take seconds each to start
+# under the sanitizer; the end-to-end runs of the program; the fuzz
+# replays) and the two tests that only mean something at full speed.
 # PETREL_TEST_TWICE=1 runs the SANITIZED executables in the first build
 # too; PETREL_TEST_TSAN=0 leaves the sanitizer's build out and runs every
 # test in the first.

@@ -17,8 +17,9 @@ namespace audio {
 // Given a lead, it keeps that much sound ahead of what is heard, as a
 // device's buffer does: play() returns once no more than the lead is
 // still to be heard (once the lead is full, once kRefill of it has been
-// heard), and the sound plays on while the queue's thread is held up. Sound that comes after what it had ran out is an
-// underrun: the gap was silence and the sound goes on from the moment it came.
+// heard), and the sound plays on while the queue's thread is held up.
+// Sound that comes after what it had ran out is an underrun: the gap was
+// silence and the sound goes on from the moment it came.
 //
 // Without a lead play() returns once its bytes are heard; a hand-over
 // late by no more than kSlack (what a device holds beyond what it plays)

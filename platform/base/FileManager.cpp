@@ -30,11 +30,6 @@ const Logger log("base/files");
 // The freedesktop attribute backup tools read: "false" means "do not back up".
 constexpr const char* kBackupAttribute = "user.xdg.robots.backup";
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirStream = std::unique_ptr<DIR, DirCloser>;
-
 struct FreeDeleter {
   void operator()(char* p) const { free(p); }
 };
@@ -96,24 +91,32 @@ bool failNesting(FileError* error, const char* verb, const std::string& from, co
   return false;
 }
 
-// The names in an open folder, "." and ".." left out, in bytewise order.
-// Read straight from the descriptor: a directory stream would add a
-// second descriptor, a status call, two flag calls and a seek to every
-// folder listed.
-std::optional<std::vector<std::string>> listNames(int dirFd) {
+// Calls visit(name, type) for each entry of an open folder but "." and
+// "..", type as the folder keeps it (DT_UNKNOWN where it keeps none); false
+// when reading fails, with errno set. Read straight from the descriptor: a
+// directory stream would add a second descriptor, a status call, two flag
+// calls and a seek to every folder read.
+template <class Visit>
+bool forEachEntry(int dirFd, Visit&& visit) {
   alignas(dirent64) char buffer[32768];
-  std::vector<std::string> names;
   for (;;) {
     const ssize_t filled = getdents64(dirFd, buffer, sizeof buffer);
-    if (filled < 0) return std::nullopt;
-    if (filled == 0) break;
+    if (filled < 0) return false;
+    if (filled == 0) return true;
     for (ssize_t at = 0; at < filled;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
+      if (name != "." && name != "..") visit(name, entry->d_type);
     }
   }
+}
+
+// The names in an open folder, "." and ".." left out, in bytewise order.
+std::optional<std::vector<std::string>> listNames(int dirFd) {
+  std::vector<std::string> names;
+  if (!forEachEntry(dirFd, [&names](std::string_view name, unsigned char) { names.emplace_back(name); }))
+    return std::nullopt;
   std::sort(names.begin(), names.end());  // char_traits<char> compares as unsigned bytes
   return names;
 }
@@ -416,23 +419,19 @@ std::optional<std::vector<DirectoryEntry>> FileManager::entriesOfDirectory(const
 std::optional<FileManager::EntryCounts> FileManager::countEntriesOfDirectory(const std::string& path,
                                                                              FileError* error) const {
   UniqueFd dir(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  int copy = dir ? fcntl(dir.get(), F_DUPFD_CLOEXEC, 0) : -1;
-  DirStream stream(copy >= 0 ? fdopendir(copy) : nullptr);
-  if (!stream) {
-    if (copy >= 0) ::close(copy);
-    fail(error, errno, "list the folder", path);
-    return std::nullopt;
-  }
   EntryCounts counts;
-  while (const dirent* entry = readdir(stream.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {  // file systems that keep no type in the folder
-      const std::optional<FileAttributes> attributes = attributesAt(dir.get(), entry->d_name);
+  const auto count = [&](std::string_view name, unsigned char type) {
+    bool folder = type == DT_DIR;
+    if (type == DT_UNKNOWN) {  // file systems that keep no type in the folder
+      const std::optional<FileAttributes> attributes = attributesAt(dir.get(), std::string(name).c_str());
       folder = attributes && attributes->type == FileType::Directory;
     }
     ++(folder ? counts.folders : counts.others);
+  };
+  const bool read = dir && forEachEntry(dir.get(), count);
+  if (!read) {
+    fail(error, errno, "list the folder", path);
+    return std::nullopt;
   }
   return counts;
 }
